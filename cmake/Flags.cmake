@@ -1,0 +1,14 @@
+# Warnings, relative source paths in __FILE__ (the log tags use base names),
+# and the sanitizer builds.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
+if(VELDRAKKEN_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VELDRAKKEN_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT VELDRAKKEN_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "VELDRAKKEN_SANITIZER must be address, thread or empty")
+endif()

@@ -1,0 +1,120 @@
+#include "Port/Paths.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+
+#include "Port/GameTable.h"
+#include "Port/System.h"
+
+namespace Port {
+
+namespace {
+std::string g_userDataPath;
+std::string g_basePathOverride;
+
+constexpr int kMaxScanDepth = 32;
+
+SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {
+  auto* scan = static_cast<FolderScan*>(userdata);
+  std::string relative = scan->relative + name;
+  SDL_PathInfo info;
+  if (SDL_GetPathInfo((scan->root + relative).c_str(), &info)) {
+    if (info.type == SDL_PATHTYPE_FILE) {
+      scan->out->push_back(relative);
+    } else if (info.type == SDL_PATHTYPE_DIRECTORY) {
+      scan->subfolders.push_back(relative + "/");
+    }
+  }
+  return SDL_ENUM_CONTINUE;
+}
+
+bool ScanLevel(FolderScan& scan, int depth) {
+  scan.subfolders.clear();
+  bool listed = SDL_EnumerateDirectory((scan.root + scan.relative).c_str(), ScanEntry, &scan);
+  if (listed && depth != kMaxScanDepth) {
+    std::vector<std::string> subfolders = std::move(scan.subfolders);
+    for (const std::string& sub : subfolders) {
+      FolderScan child{scan.root, sub, scan.out, {}};
+      ScanLevel(child, depth + 1);
+    }
+  }
+  return listed;
+}
+}  // namespace
+
+void AttachConsole() {
+  if (System::ErrorStreamIsValid()) return;
+  if (System::AttachParentConsole()) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::fputc('\n', stderr);
+  }
+}
+
+std::string GetBasePath() {
+  if (!g_basePathOverride.empty()) return g_basePathOverride;
+  const char* base = SDL_GetBasePath();
+  return (base && *base) ? std::string(base) : std::string("./");
+}
+
+void SetBasePathOverride(const std::string& path) {
+  g_basePathOverride = path;
+  if (!g_basePathOverride.empty() && g_basePathOverride.back() != '/') g_basePathOverride += '/';
+}
+
+std::string GetPrefPath() {
+  const GameInfo& game = CurrentGameInfo();
+  std::string path;
+  if (char* pref = SDL_GetPrefPath(nullptr, game.prefFolderName)) {
+    path = pref;
+    SDL_free(pref);
+  }
+  if (path.empty()) {
+    path = GetBasePath() + game.fallbackSavesName;
+  } else {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  }
+  EnsureDirectory(path);
+  return path;
+}
+
+void SetUserDataPath(const std::string& path) { g_userDataPath = path; }
+const std::string& GetUserDataPath() { return g_userDataPath; }
+
+bool IsDirectory(const std::string& path) {
+  SDL_PathInfo info;
+  return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY;
+}
+
+bool IsFile(const std::string& path) {
+  SDL_PathInfo info;
+  return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  return SDL_CreateDirectory(path.c_str()) || IsDirectory(path);
+}
+
+bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
+  FolderScan scan;
+  scan.root = root;
+  if (!scan.root.empty() && scan.root.back() != '/' && scan.root.back() != '\\') scan.root += '/';
+  scan.out = &out;
+  return ScanLevel(scan, 0);
+}
+
+bool OpenPath(const std::string& path) {
+  // Windows wants backslashes; the Linux desktop opens the path as it is.
+  return SDL_OpenURL(path.c_str());
+}
+
+bool OpenUrl(const char* url) {
+  if (url == nullptr) return false;
+  return SDL_OpenURL(url);
+}
+
+const char* GetPlatformName() { return "linux"; }
+
+}  // namespace Port

@@ -1,0 +1,41 @@
+#pragma once
+// Console, program and user folders, file tests, folder listing and
+// opening paths with the system.
+
+#include <string>
+#include <vector>
+
+namespace Port {
+
+void AttachConsole();
+
+// The program's folder, ending with a separator ("./" when unknown).
+std::string GetBasePath();
+// The build's user data folder (created when missing), without a trailing separator.
+std::string GetPrefPath();
+void SetUserDataPath(const std::string& path);
+const std::string& GetUserDataPath();
+
+bool IsDirectory(const std::string& path);
+bool IsFile(const std::string& path);
+bool EnsureDirectory(const std::string& path);
+
+// Appends the relative paths ("/"-separated) of every file below root, down
+// to 32 levels; true when the root itself could be listed.
+bool ScanFolder(const std::string& root, std::vector<std::string>& out);
+
+struct FolderScan {
+  std::string root;      // ends with a separator
+  std::string relative;  // empty or ending with "/"
+  std::vector<std::string>* out = nullptr;
+  std::vector<std::string> subfolders;
+};
+
+bool OpenPath(const std::string& path);
+bool OpenUrl(const char* url);
+const char* GetPlatformName();
+
+// Tests point the program folder somewhere else; empty restores SDL's.
+void SetBasePathOverride(const std::string& path);
+
+}  // namespace Port

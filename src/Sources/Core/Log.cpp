@@ -1,0 +1,64 @@
+#include "Core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kMessageBuffer = 4096;
+
+int ReadThreshold() {
+  const char* value = std::getenv("VELDRAKKEN_LOG_LEVEL");
+  if (value == nullptr) return LOG_PRIORITY_INFO;
+  return std::atoi(value);
+}
+
+char PriorityLetter(int priority) {
+  static const char kLetters[] = "??VDIWEFS";
+  return (priority >= 0 && priority <= 8) ? kLetters[priority] : '?';
+}
+
+const char* BaseName(const char* path) {
+  if (path == nullptr) return "";
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+}  // namespace
+
+int Log_GetLevel() {
+  static const int threshold = ReadThreshold();  // thread-safe one-time initialisation
+  return threshold;
+}
+
+int Log_Write(int priority, const char* tag, const char* message) {
+  if (priority < Log_GetLevel()) return 0;
+  return std::fprintf(stderr, "%c/%s: %s\n", PriorityLetter(priority), tag ? tag : "",
+                      message ? message : "");
+}
+
+extern "C" int __android_log_print(int priority, const char* tag, const char* format, ...) {
+  if (priority < Log_GetLevel()) return 0;
+  char buffer[kMessageBuffer];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+  va_end(args);
+  return Log_Write(priority, tag, buffer);
+}
+
+void Log_Message(int priority, const char* sourcePath, const char* function, int line, const char* message) {
+  const char* base = BaseName(sourcePath);
+  __android_log_print(priority, base, "%s:%ld: %s : %s", base, static_cast<long>(line),
+                      function ? function : "", message ? message : "");
+}
+
+void Log_MessageF(int priority, const char* sourcePath, const char* function, int line, const char* format, ...) {
+  if (priority < Log_GetLevel()) return;
+  char buffer[kMessageBuffer];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+  va_end(args);
+  Log_Message(priority, sourcePath, function, line, buffer);
+}

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Port/GameTable.h"
+#include "Port/Paths.h"
+#include "Support/GameEnv.h"
+
+using vktest::TempDir;
+using vktest::WriteFile;
+
+namespace {
+std::vector<std::string> Scan(const std::string& root, bool* ok = nullptr) {
+  std::vector<std::string> out;
+  bool listed = Port::ScanFolder(root, out);
+  if (ok) *ok = listed;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+TEST(Paths, ScanFolderListsRelativePaths) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "1");
+  WriteFile(dir / ".hidden", "1");
+  WriteFile(dir / "Sub/B.txt", "1");
+  WriteFile(dir / "Sub/deeper/c.bin", "1");
+  std::filesystem::create_directories(dir / "empty");
+  std::vector<std::string> expected = {".hidden", "Sub/B.txt", "Sub/deeper/c.bin", "a.txt"};
+  EXPECT_EQ(Scan(dir.path()), expected);
+  EXPECT_EQ(Scan(dir.path() + "/"), expected);
+
+  // A folder's own files come before its subfolders' trees.
+  std::vector<std::string> raw;
+  Port::ScanFolder(dir.path(), raw);
+  auto pos = [&](const std::string& s) { return std::find(raw.begin(), raw.end(), s) - raw.begin(); };
+  EXPECT_LT(pos("Sub/B.txt"), pos("Sub/deeper/c.bin"));
+
+  bool ok = true;
+  EXPECT_TRUE(Scan(dir / "missing", &ok).empty());
+  EXPECT_FALSE(ok);
+}
+
+TEST(Paths, ScanFolderStopsBelowThirtyTwoLevels) {
+  TempDir dir;
+  std::string rel;
+  for (int depth = 0; depth <= 33; ++depth) {
+    WriteFile(dir.path() + "/" + rel + "f" + std::to_string(depth), "x");
+    rel += "d/";
+  }
+  std::vector<std::string> files = Scan(dir.path());
+  auto has = [&](int depth) {
+    std::string path;
+    for (int i = 0; i < depth; ++i) path += "d/";
+    return std::count(files.begin(), files.end(), path + "f" + std::to_string(depth)) == 1;
+  };
+  EXPECT_TRUE(has(0));
+  EXPECT_TRUE(has(32));
+  EXPECT_FALSE(has(33));
+}
+
+TEST(Paths, FileTests) {
+  TempDir dir;
+  WriteFile(dir / "f", "x");
+  EXPECT_TRUE(Port::IsFile(dir / "f"));
+  EXPECT_FALSE(Port::IsDirectory(dir / "f"));
+  EXPECT_TRUE(Port::IsDirectory(dir.path()));
+  EXPECT_FALSE(Port::IsFile(dir.path()));
+  EXPECT_FALSE(Port::IsFile(dir / "none"));
+  EXPECT_TRUE(Port::EnsureDirectory(dir / "new"));
+  EXPECT_TRUE(Port::EnsureDirectory(dir / "new"));
+  EXPECT_FALSE(Port::EnsureDirectory(dir / "f"));
+  EXPECT_FALSE(Port::EnsureDirectory(""));
+  EXPECT_FALSE(Port::OpenUrl(nullptr));
+  EXPECT_STREQ(Port::GetPlatformName(), "linux");
+}
+
+TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
+  vktest::GameEnv sandbox;
+  std::string pref = Port::GetPrefPath();
+  EXPECT_EQ(pref, Port::GetSavesFolder(Port::GetCurrentGame()));
+  EXPECT_NE(pref.back(), '/');
+  EXPECT_TRUE(Port::IsDirectory(pref));
+  Port::SetUserDataPath(pref);
+  EXPECT_EQ(Port::GetUserDataPath(), pref);
+}

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Port/GameTable.h"
+#include "Port/ProgramEntry.h"
+#include "Support/GameEnv.h"
+
+using namespace Port;
+using vktest::GameEnv;
+
+namespace {
+
+struct Outcome {
+  int exitCode = -100;
+  int buildGame = -100;  // the game RunGameBuild got, -100 when not called
+  std::vector<std::string> buildArgs;
+  bool setupOpened = false;
+  SetupRequest setup;
+  std::string err;
+};
+
+// Runs the entry with fake build and setup calls.
+Outcome Enter(std::vector<std::string> args, int setupAnswer = -1) {
+  Outcome o;
+  std::vector<std::string> storage = {"veldrakken"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  EntryServices services;
+  services.runGameBuild = [&](int game, int argc, char** av) {
+    o.buildGame = game;
+    for (int i = 0; i < argc; ++i) o.buildArgs.push_back(av[i]);
+    EXPECT_EQ(av[argc], nullptr);
+    return 7;
+  };
+  services.runSetup = [&](const SetupRequest& r) {
+    o.setupOpened = true;
+    o.setup = r;
+    return setupAnswer;
+  };
+  vktest::StderrCapture capture;
+  o.exitCode = ProgramMain(static_cast<int>(storage.size()), argv.data(), services);
+  o.err = capture.Take();
+  return o;
+}
+
+using Args = std::vector<std::string>;
+
+}  // namespace
+
+class ProgramEntry : public ::testing::Test {
+ protected:
+  GameEnv sandbox;
+  std::string LastGameFile() const { return sandbox.SavesFolder(0) + "/last-game.txt"; }
+};
+
+TEST_F(ProgramEntry, NoDataOpensSetupAndClosedSetupFails) {
+  Outcome o = Enter({});
+  EXPECT_TRUE(o.setupOpened);
+  EXPECT_EQ(o.setup.game, -1);
+  EXPECT_EQ(o.setup.message, "");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.buildGame, -100);
+  EXPECT_EQ(o.err,
+            "veldrakken: no game data (the setup was closed). Run again, or: veldrakken --extract-data <the 2.0.1 "
+            "APK>\n");
+}
+
+TEST_F(ProgramEntry, RequestedGameMissingEverywhere) {
+  Outcome o = Enter({"--game", "rimefall"});
+  EXPECT_TRUE(o.setupOpened);
+  EXPECT_EQ(o.setup.game, 1);
+  EXPECT_EQ(o.setup.message, "Rimefall isn't installed yet: drop its 2.0.1 APK here");
+
+  o = Enter({"--game", "fc"}, 0);
+  EXPECT_EQ(o.setup.message, "Fernmoor Chase isn't installed yet: drop its 2.0.1 APK here");
+  EXPECT_EQ(o.buildGame, 0);
+  EXPECT_EQ(o.exitCode, 7);
+}
+
+TEST_F(ProgramEntry, RememberedGameIsNotPassedToSetup) {
+  vktest::WriteFile(LastGameFile(), "rimefall\n");
+  Outcome o = Enter({});
+  EXPECT_TRUE(o.setupOpened);
+  EXPECT_EQ(o.setup.game, -1);
+  EXPECT_EQ(o.setup.message, "");
+}
+
+TEST_F(ProgramEntry, FallbackToTheInstalledGame) {
+  for (int installed : vktest::kGames) {
+    GameEnv local;
+    local.InstallNextToProgram(installed);
+    int missing = OtherGame(installed);
+    Outcome o = Enter({"--game", GetGameInfo(missing).id});
+    EXPECT_EQ(o.buildGame, installed);
+    EXPECT_FALSE(o.setupOpened);
+    EXPECT_EQ(o.err, std::string("veldrakken: ") + GetGameInfo(missing).fullTitle + " is not installed, starting " +
+                         GetGameInfo(installed).fullTitle + "\n");
+    EXPECT_EQ(o.buildArgs, Args{"veldrakken"});
+    EXPECT_FALSE(std::filesystem::exists(local.SavesFolder(0) + "/last-game.txt")) << "only one game installed";
+  }
+}
+
+TEST_F(ProgramEntry, ChoiceWithoutRequest) {
+  sandbox.InstallInSaves(1);
+  Outcome o = Enter({});
+  EXPECT_EQ(o.buildGame, 1);
+  EXPECT_EQ(o.err, "") << "no message without a request";
+  sandbox.InstallInSaves(0);
+  o = Enter({});
+  EXPECT_EQ(o.buildGame, 0);
+  EXPECT_EQ(vktest::ReadFile(LastGameFile()), "fernmoor\n") << "both installed: remembered";
+  o = Enter({"--game", "rf", "--windowed"});
+  EXPECT_EQ(o.buildGame, 1);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--windowed"}));
+  EXPECT_EQ(vktest::ReadFile(LastGameFile()), "rimefall\n");
+  o = Enter({});
+  EXPECT_EQ(o.buildGame, 1) << "the remembered game";
+}
+
+TEST_F(ProgramEntry, EnvironmentMakesAGameAvailableButIsNotRemembered) {
+  sandbox.env().Set("VELDRAKKEN_RF_APK", "/x.apk");
+  Outcome o = Enter({});
+  EXPECT_EQ(o.buildGame, 1);
+  EXPECT_FALSE(std::filesystem::exists(LastGameFile()));
+}
+
+TEST_F(ProgramEntry, UnknownGameIdExitsWithUsage) {
+  Outcome o = Enter({"--game", "FERNMOOR"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
+  EXPECT_FALSE(o.setupOpened);
+  EXPECT_EQ(o.buildGame, -100);
+}
+
+TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
+  Outcome o = Enter({"--game", "rimefall", "--extract-data", "x.apk"});
+  EXPECT_EQ(o.buildGame, 1);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--game", "rimefall", "--extract-data", "x.apk"}));
+  o = Enter({"--extract-data", "x.apk", "--game", "rimefall"});
+  EXPECT_EQ(o.buildGame, -1);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--extract-data", "x.apk", "--game", "rimefall"}));
+  o = Enter({"-h"});
+  EXPECT_EQ(o.buildGame, -1);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "-h"}));
+  o = Enter({"--help", "--game", "nonsense"});
+  EXPECT_EQ(o.buildArgs.size(), 4u) << "the scan stops at --help";
+  // -hx is an ordinary argument; it starts with "-", so it is no location.
+  o = Enter({"-hx"});
+  EXPECT_TRUE(o.setupOpened);
+}
+
+TEST_F(ProgramEntry, LocationArgumentSkipsTheChecks) {
+  Outcome o = Enter({"/some/folder"});
+  EXPECT_FALSE(o.setupOpened);
+  EXPECT_EQ(o.buildGame, 0);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "/some/folder"}));
+
+  vktest::WriteFile(LastGameFile(), "rf\n");
+  o = Enter({"--width", "800", "pack.apk", "--game", "fernmoor"});
+  EXPECT_EQ(o.buildGame, 0);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--width", "800", "pack.apk"}));
+  o = Enter({"--fps", "30", "pack.apk"});
+  EXPECT_EQ(o.buildGame, 1) << "the remembered game";
+  EXPECT_EQ(vktest::ReadFile(LastGameFile()), "rf\n") << "not written on this road";
+
+  // --width 800 alone: 800 is the value, not a location.
+  o = Enter({"--width", "800"});
+  EXPECT_TRUE(o.setupOpened);
+  // A --game at the very end is no option: it stays, and it is no location.
+  o = Enter({"--game"});
+  EXPECT_TRUE(o.setupOpened);
+}
+
+TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
+  vktest::TempDir dir;
+  std::map<std::string, std::optional<std::string>> env = {
+      {"XDG_DATA_HOME", dir / "xdg"}, {"HOME", dir / "home"},
+      {"VELDRAKKEN_DATA", std::nullopt}, {"VELDRAKKEN_APK", std::nullopt},
+      {"VELDRAKKEN_RF_DATA", std::nullopt}, {"VELDRAKKEN_RF_APK", std::nullopt}};
+  auto r = vktest::RunProgram(VK_PROGRAM, {"--game", "FERNMOOR"}, env);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
+
+  r = vktest::RunProgram(VK_PROGRAM, {}, env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, std::string("veldrakken: no game data (the setup was closed). Run again, or: ") + VK_PROGRAM +
+                       " --extract-data <the 2.0.1 APK>\n");
+}

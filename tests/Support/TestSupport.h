@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for the tests: temporary folders, environment changes that undo
+// themselves, files, captured output and running the program itself.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vktest {
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+// Sets or unsets environment variables for the guard's lifetime.
+class EnvGuard {
+ public:
+  EnvGuard() = default;
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+  void Set(const std::string& name, const std::string& value);
+  void Unset(const std::string& name);
+
+ private:
+  void Remember(const std::string& name);
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+void WriteFile(const std::string& path, const std::string& contents);  // makes the folders
+std::string ReadFile(const std::string& path);
+void MakeDirs(const std::string& path);
+
+// Everything written to the error stream (fd 2) while it lives.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  std::string Take();  // stops capturing and returns the text
+
+ private:
+  int saved_ = -1;
+  std::string file_;
+  bool done_ = false;
+  std::string text_;
+};
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with an argument list and environment changes (a value
+// of std::nullopt removes the variable); no shell is involved.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::optional<std::string>>& env = {});
+
+// Both games, for per-game test cases.
+inline constexpr int kGames[] = {0, 1};
+
+}  // namespace vktest

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Configures and builds the project.
+#   BUILD_DIR   build folder (default: build)
+#   BUILD_TYPE  Debug, Release (default) or Sanitize (AddressSanitizer +
+#               UndefinedBehaviorSanitizer) or Thread (ThreadSanitizer)
+#   Extra arguments are handed to the build tool (targets, -j N).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+BUILD_TYPE="${BUILD_TYPE:-Release}"
+DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
+
+[ -f "$DEPS_ROOT/deps.env" ] || { echo "build: run tools/setup.sh first" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$DEPS_ROOT/deps.env"
+
+case "$BUILD_TYPE" in
+  Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;
+  Sanitize) cmake_type=Debug; sanitizer=address ;;
+  Thread) cmake_type=RelWithDebInfo; sanitizer=thread ;;
+  *) echo "build: BUILD_TYPE must be Debug, Release, Sanitize or Thread" >&2; exit 2 ;;
+esac
+
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev/null)" != "$BUILD_TYPE" ]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -Wno-dev \
+    -DCMAKE_BUILD_TYPE="$cmake_type" \
+    -DVELDRAKKEN_SANITIZER="$sanitizer" \
+    -DCMAKE_PREFIX_PATH="$VELDRAKKEN_SDL3_PREFIX" \
+    -DVELDRAKKEN_IMGUI_DIR="$VELDRAKKEN_IMGUI_DIR" >"$BUILD_DIR.configure.log" 2>&1 \
+    || { cat "$BUILD_DIR.configure.log" >&2; echo "build: configuring failed" >&2; exit 1; }
+  echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
+fi
+cmake --build "$BUILD_DIR" -- "$@"

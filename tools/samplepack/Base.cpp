@@ -1,0 +1,39 @@
+// Tag files, the key files of the game table and the padding that brings a
+// package up to the game's file count.
+#include <cstdio>
+
+#include "Port/GameTable.h"
+#include "SamplePack.h"
+
+namespace samplepack {
+
+void AddTags(Pack& pack) {
+  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
+  std::string tag = info.tagFileName;
+  std::string androidTag = tag.substr(0, tag.size() - 4) + "_android.tag";
+  pack.Add("common.tag", "common\n");
+  pack.Add("common_android.tag", "common_android\n");
+  pack.Add(tag, std::string(info.id) + "\n");
+  pack.Add(androidTag, std::string(info.id) + "_android\n");
+}
+
+void AddKeyFiles(Pack& pack) {
+  // Minimal content for now; each file's real writer replaces it.
+  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
+  for (int i = 0; i < info.keyFileCount; ++i) {
+    const char* path = info.keyFiles[i].path;
+    if (!pack.assets.count(path)) pack.Add(path, std::string("sample ") + path + "\n");
+  }
+}
+
+void AddPadding(Pack& pack) {
+  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
+  int missing = info.expectedFileCount - static_cast<int>(pack.assets.size());
+  for (int i = 0; i < missing; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "sample/padding/%04d.txt", i);
+    pack.Add(name, std::string(name) + "\n");
+  }
+}
+
+}  // namespace samplepack

@@ -1,0 +1,88 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Port/GameTable.h"
+#include "SamplePack.h"
+#include "Zip.h"
+
+namespace samplepack {
+
+void Pack::Add(const std::string& path, std::string_view text) { assets[path] = Bytes(text.begin(), text.end()); }
+void Pack::Add(const std::string& path, Bytes bytes) { assets[path] = std::move(bytes); }
+
+Pack Build(int game) {
+  Pack pack;
+  pack.game = game == 1 ? 1 : 0;
+  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
+  pack.rootFiles["AndroidManifest.xml"] = BinaryManifest(info.packageId, "2.0.1", 201);
+  pack.rootFiles["classes.dex"] = Bytes{'d', 'e', 'x', '\n', '0', '3', '5', 0};
+  pack.rootFiles["META-INF/MANIFEST.MF"] = [] {
+    std::string t = "Manifest-Version: 1.0\r\nCreated-By: veldrakken-samplepack\r\n\r\n";
+    return Bytes(t.begin(), t.end());
+  }();
+
+  AddTags(pack);
+  AddKeyFiles(pack);
+  AddPadding(pack);
+  return pack;
+}
+
+namespace {
+bool Compressed(const std::string& name) {
+  for (const char* ext : {".ogg", ".png", ".jpg", ".pkm"}) {
+    std::size_t n = std::char_traits<char>::length(ext);
+    if (name.size() >= n && name.compare(name.size() - n, n, ext) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+Bytes ApkBytes(const Pack& pack) {
+  std::vector<ZipEntry> entries;
+  entries.push_back({"AndroidManifest.xml", &pack.rootFiles.at("AndroidManifest.xml"), true});
+  for (const auto& [name, data] : pack.rootFiles) {
+    if (name != "AndroidManifest.xml" && name.rfind("META-INF/", 0) != 0) entries.push_back({name, &data, true});
+  }
+  for (const auto& [name, data] : pack.assets) entries.push_back({"assets/" + name, &data, !Compressed(name)});
+  for (const auto& [name, data] : pack.rootFiles) {
+    if (name.rfind("META-INF/", 0) == 0) entries.push_back({name, &data, true});
+  }
+  return MakeZip(entries);
+}
+
+namespace {
+bool WriteFile(const std::filesystem::path& file, const Bytes& data, std::string* error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    if (error) *error = "cannot write " + file.string();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool WriteApk(const Pack& pack, const std::string& file, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path path(file);
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  return WriteFile(path, ApkBytes(pack), error);
+}
+
+bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error) {
+  std::error_code ec;
+  for (const auto& [name, data] : pack.assets) {
+    std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+      if (error) *error = "cannot create " + path.parent_path().string();
+      return false;
+    }
+    if (!WriteFile(path, data, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace samplepack

@@ -1,0 +1,43 @@
+#pragma once
+// The project's sample game packages: small, complete, deterministic
+// stand-ins for the players' 2.0.1 packages of both games, in the games'
+// own formats. Every reader of a game format has its writer here.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace samplepack {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Pack {
+  int game = 0;                           // 0 Fernmoor Chase, 1 Rimefall
+  std::map<std::string, Bytes> assets;    // path below "assets/" -> contents
+  std::map<std::string, Bytes> rootFiles; // package files outside "assets/"
+
+  void Add(const std::string& path, std::string_view text);
+  void Add(const std::string& path, Bytes bytes);
+};
+
+// Everything of one game's package, the same bytes on every run.
+Pack Build(int game);
+
+// The package as an APK (zip) file, or as the data folder an unpack gives.
+bool WriteApk(const Pack& pack, const std::string& file, std::string* error);
+bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error);
+
+// The APK's bytes, as WriteApk writes them.
+Bytes ApkBytes(const Pack& pack);
+
+// The binary AndroidManifest.xml of a package id and version name.
+Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode);
+
+// The game's files, one writer per format family.
+void AddTags(Pack& pack);
+void AddKeyFiles(Pack& pack);
+void AddPadding(Pack& pack);  // last: fills up to the game's file count
+
+}  // namespace samplepack
