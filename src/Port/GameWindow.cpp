@@ -52,6 +52,7 @@ void GLAPIENTRY CompressedTexImage2DWithEtc2(GLenum target, GLint level, GLenum 
 
 SDL_Window* CreateGlWindow(bool desktop, const char* title, int width, int height, SDL_WindowFlags flags,
                            SDL_GLContext* outContext) {
+  *outContext = nullptr;
   SetContextAttributes(desktop);
   SDL_Window* window = SDL_CreateWindow(title, width, height, flags);
   if (!window) {
