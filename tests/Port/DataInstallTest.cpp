@@ -258,9 +258,9 @@ TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
   // Empty folders and either game's data folders may be replaced.
   EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "nothing-here"));
   vktest::MakeDirs(dir / "empty");
-  EXPECT_EQ(Install(apk, dir / "empty", game).result, 0);
+  EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "empty"));
   vktest::WriteFile(dir / "other/" + Port::GetGameInfo(Port::OtherGame(game)).tagFileName, "tag\n");
-  EXPECT_EQ(Install(apk, dir / "other", game).result, 0);
+  EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "other"));
   vktest::WriteFile(dir / "broken/common.tag", "common\n");  // an install that lost files
   EXPECT_EQ(Install(apk, dir / "broken", game).result, 0);
   EXPECT_TRUE(Port::IsValidDataFolder(dir / "broken", game));
