@@ -35,6 +35,22 @@ Bytes ApkBytes(const Pack& pack);
 // The binary AndroidManifest.xml of a package id and version name.
 Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode);
 
+struct ManifestOptions {
+  bool utf8 = false;                     // a UTF-8 string pool in place of UTF-16
+  std::vector<std::string> extraStrings; // appended to the pool (UTF-8 text)
+};
+Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode,
+                     const ManifestOptions& options);
+// A string pool chunk alone (type 0x0001), as BinaryManifest writes it.
+Bytes StringPoolChunk(const std::vector<std::string>& strings, bool utf8);
+
+// The CRC-32 of each key file of the pack's game, in key-file table order.
+struct KeyFileCrc {
+  std::string path;  // below "assets/"
+  std::uint32_t crc32;
+};
+std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack);
+
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
 void AddKeyFiles(Pack& pack);
