@@ -24,6 +24,7 @@ Pack Build(int game) {
 
   AddTags(pack);
   AddKeyFiles(pack);
+  AddSounds(pack);
   AddPadding(pack);
   return pack;
 }
