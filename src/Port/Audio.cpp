@@ -525,6 +525,10 @@ FMOD_RESULT System::release() {
 }
 
 FMOD_RESULT Sound::set3DMinMaxDistance(float minimum, float maximum) {
+  // Callers set distances before the sound plays; the lock only keeps a
+  // late change from racing the mixer.
+  std::unique_lock<std::recursive_mutex> guard;
+  if (System* system = g_system) guard = std::unique_lock<std::recursive_mutex>(system->lock);
   minDistance = minimum;
   maxDistance = maximum > minimum ? maximum : minimum + 1.0f;
   return FMOD_OK;
