@@ -25,6 +25,7 @@ Pack Build(int game) {
   AddTags(pack);
   AddRunLengthFiles(pack);
   AddKeyFiles(pack);
+  AddSounds(pack);
   AddPadding(pack);
   return pack;
 }

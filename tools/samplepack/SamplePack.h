@@ -58,6 +58,17 @@ std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack);
 void AddTags(Pack& pack);
 void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);
+void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
+
+// A RIFF/WAVE file: interleaved samples in -1..1, written as 8-bit or
+// 16-bit PCM or as 32-bit float.
+struct WavFormat {
+  int rate = 22050;
+  int channels = 1;
+  int bits = 16;
+  bool floatSamples = false;
+};
+Bytes MakeWav(const WavFormat& format, const std::vector<float>& samples);
 
 }  // namespace samplepack
