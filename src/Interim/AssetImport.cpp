@@ -10,3 +10,16 @@ const std::vector<std::uint8_t>* LoadGltfAsset(const std::string& /*fileName*/, 
 void ClearGltfCache() {}
 
 }  // namespace Port
+
+// Stand-in for the recording until it is built: nothing is ever recorded.
+#include "Port/Recording.h"
+
+namespace Port {
+
+bool IsRecording() { return false; }
+void RecordVideoFrame(int, int) {}
+void RecordAudioFrame() {}
+void StopRecording() {}
+double RecordingClock() { return -1.0; }
+
+}  // namespace Port
