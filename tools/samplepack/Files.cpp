@@ -1,33 +1,15 @@
 // What the file manager reads in the games' files: run-length blocks. The
-// map layer files (".man") are written in their layout: six raw layers and
+// map layer file (".man") is written in its layout: six raw layers and
 // seven run-length layers.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
-#include "Port/GameTable.h"
 #include "SamplePack.h"
 
 namespace samplepack {
-
-Bytes RunLengthBlock(const Bytes& decoded) {
-  Bytes pairs;
-  for (std::size_t i = 0; i < decoded.size();) {
-    std::uint8_t value = decoded[i];
-    std::size_t run = 1;
-    while (run < 255 && i + run < decoded.size() && decoded[i + run] == value) ++run;
-    pairs.push_back(value);
-    pairs.push_back(static_cast<std::uint8_t>(run));
-    i += run;
-  }
-  Bytes block;
-  std::uint32_t length = static_cast<std::uint32_t>(pairs.size());
-  for (int k = 0; k < 4; ++k) block.push_back(static_cast<std::uint8_t>(length >> (8 * k)));
-  block.insert(block.end(), pairs.begin(), pairs.end());
-  return block;
-}
 
 namespace {
 
@@ -46,9 +28,11 @@ void PutRun(Bytes& pairs, std::uint8_t value, std::size_t count) {
 void PutBlock(Bytes& out, const std::vector<std::pair<std::uint8_t, std::size_t>>& runs) {
   Bytes pairs;
   for (const auto& [value, count] : runs) PutRun(pairs, value, count);
+  std::size_t at = out.size();
+  out.resize(at + 4 + pairs.size());
   std::uint32_t length = static_cast<std::uint32_t>(pairs.size());
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(length >> (8 * k)));
-  out.insert(out.end(), pairs.begin(), pairs.end());
+  for (std::size_t k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(length >> (8 * k));
+  std::copy(pairs.begin(), pairs.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 4));
 }
 
 // Rows of side cells whose value changes every band cells: (i / band + j / band) % 4.
@@ -92,14 +76,25 @@ Bytes MapLayerFile() {
 
 }  // namespace
 
-void AddRunLengthFiles(Pack& pack) {
-  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
-  for (int i = 0; i < info.keyFileCount; ++i) {
-    std::string path = info.keyFiles[i].path;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".man") != 0) continue;
-    static const Bytes kMapLayers = MapLayerFile();
-    pack.Add(path, kMapLayers);
+Bytes RunLengthBlock(const Bytes& decoded) {
+  std::vector<std::pair<std::uint8_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (!runs.empty() && runs.back().first == decoded[i]) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(decoded[i], 1);
+    }
   }
+  Bytes block;
+  PutBlock(block, runs);
+  return block;
+}
+
+void AddRunLengthFiles(Pack& pack) {
+  // One whole map layer file, the first map's: 5.5 MB each, all of them
+  // would make every sample package heavy. The other maps keep the key
+  // files' minimal content.
+  pack.Add("areas/area1.man", MapLayerFile());
 }
 
 }  // namespace samplepack

@@ -41,7 +41,7 @@ Bytes BinaryManifest(const std::string& packageId, const std::string& versionNam
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
 void AddTables(Pack& pack);  // text tables and a balance file
-void AddRunLengthFiles(Pack& pack);  // the map layer files, with their run-length blocks
+void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 

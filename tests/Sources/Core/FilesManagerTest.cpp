@@ -261,12 +261,9 @@ class BothReaders : public ::testing::Test {
     pack.Add("overrun.rle", twice);
     pack.Add("cut.rle", rle({4, 2, 5}, 10));
     pack.Add("short.rle", Bytes{4, 0});
-    Bytes big;  // more than one 64 KiB chunk
-    for (int i = 0; i < 40000; ++i) {
-      big.push_back(static_cast<std::uint8_t>(i));
-      big.push_back(2);
-    }
-    pack.Add("big.rle", rle(big, static_cast<std::int32_t>(big.size())));
+    Bytes big(80000);  // 80,000 bytes of pairs: more than one 64 KiB chunk
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i / 2);
+    pack.Add("big.rle", samplepack::RunLengthBlock(big));
     readers_ = std::make_unique<Readers>(pack);
     ASSERT_TRUE(readers_->looseOk);
     ASSERT_TRUE(readers_->packageOk);
