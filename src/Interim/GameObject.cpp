@@ -1,6 +1,40 @@
-// Stand-in for the hunt pause until the game object is built: no hunt runs,
-// so the game menu is never open.
+// Stand-in for the game object until it is built: its first frame stands
+// for the game's own initialisation (the menu's set-up asks for the late
+// stage, then the game counts as initialised); no hunt ever runs, so the
+// game menu is never open.
+#include "Core/AppCore.h"
+#include "Game/Game.h"
+#include "Game/SaveGameManager.h"
 #include "Port/HuntPause.h"
+#include "Utils/FeaturesManager.h"
+
+bool g_gamePaused = false;
+float g_frameTime = 0.0f;
+
+namespace {
+bool g_initialised = false;
+}
+
+void Game::Process() {
+  if (!g_initialised) {
+    g_initialised = true;
+    AppCore::GetInstance()->LateInitialize();
+    AppCore::GetInstance()->SetGameInitialized();
+  }
+  guiReloadRequested = false;
+}
+
+void Game::Pause() { SaveGameManager::GetInstance()->SaveGame(); }
+
+void Game::CheckDailyReward() {
+  const std::uint32_t flags = AppCore::GetInstance()->GetStageFlags();
+  if ((flags & AppCore::kGameInitialized) && (flags & AppCore::kVeryLateDone) && currentStage == kGameStageMenuMain) {
+    FeaturesManager::GetInstance()->CheckDailyReward();
+  }
+}
+
+void Game::FinishHunt(bool) {}
+void Game::ResetHuntRecords() {}
 
 namespace Port {
 

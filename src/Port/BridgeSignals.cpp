@@ -32,9 +32,9 @@ void AppLifecycleSignals::LogLifeCycle(const char* text) {
   __android_log_print(LOG_PRIORITY_DEBUG, "LifeCycle", "%s", text ? text : "");
 }
 
-int AppLifecycleSignals::GetVersionCode() const { return 201; }
+int AppLifecycleSignals::GetVersionCode() { return 201; }
 
-std::string AppLifecycleSignals::GetVersionName() const { return std::string("2.0.1-") + Port::GetPlatformName(); }
+std::string AppLifecycleSignals::GetVersionName() { return std::string("2.0.1-") + Port::GetPlatformName(); }
 
 void SurfaceSignals::Create() { Replace(g_surface, std::make_unique<SurfaceSignals>()); }
 

@@ -53,8 +53,8 @@ class AppLifecycleSignals {
 
   // A "LifeCycle" debug line (priority 3).
   void LogLifeCycle(const char* text);
-  int GetVersionCode() const;
-  std::string GetVersionName() const;
+  static int GetVersionCode();
+  static std::string GetVersionName();
 };
 
 // The surface holder; lives from the launch until the program ends.

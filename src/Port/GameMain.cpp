@@ -5,7 +5,6 @@
 #include <SDL3/SDL.h>
 #include <epoxy/gl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,15 +29,15 @@
 #include "Port/Paths.h"
 #include "Port/Recording.h"
 #include "Port/Render/ScreenEffects.h"
+#include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Setup.h"
 #include "Port/TestScript.h"
+#include "Port/WindowOptions.h"
 
 namespace Port {
 
 namespace {
-
-constexpr int kMaxWindowSide = 16384;
 
 void PrintUsage(const char* programName) {
   std::printf(
@@ -48,19 +47,6 @@ void PrintUsage(const char* programName) {
       "       %s --extract-data <the 2.0.1 APK of either game> [destination folder, default <exe dir>/data\n"
       "       or <exe dir>/data-rimefall]\n",
       programName, programName);
-}
-
-// A window side: a whole decimal number of pixels from 1 to kMaxWindowSide.
-bool ParseWindowSide(const char* text, int* out) {
-  if (!text || !*text) return false;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  errno = 0;
-  long value = std::strtol(text, nullptr, 10);
-  if (errno != 0 || value < 1 || value > kMaxWindowSide) return false;
-  *out = static_cast<int>(value);
-  return true;
 }
 
 // The frame's calls into the rest of the program.
@@ -143,9 +129,7 @@ int GameMain(int argc, char** argv) {
     } else if (!std::strcmp(arg, "--extract-data")) {
       return RunExtractCommand(argc, argv, i, expectedGame);
     } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height")) && hasValue) {
-      if (!ParseWindowSide(argv[i + 1], !std::strcmp(arg, "--width") ? &width : &height)) {
-        std::fprintf(stderr, "veldrakken: %s needs a whole number of pixels from 1 to %d, not \"%s\" (see %s --help)\n",
-                     arg, kMaxWindowSide, argv[i + 1], programName);
+      if (!ParseWindowSizeOption(arg, argv[i + 1], !std::strcmp(arg, "--width") ? &width : &height, programName)) {
         return 2;
       }
       ++i;

@@ -6,6 +6,7 @@
 #include "Port/GameMain.h"
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
+#include "Port/WindowOptions.h"
 
 namespace Port {
 
@@ -36,6 +37,10 @@ int ProgramMain(int argc, char** argv, const EntryServices& services) {
         ++i;
       } else if (!std::strcmp(arg, "--extract-data") || !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
         return services.runGameBuild(requested, argc, argv);
+      } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height")) && i + 1 < argc) {
+        // A nonsense size is a usage error before any game is chosen.
+        if (!ParseWindowSizeOption(arg, argv[i + 1], nullptr, programName)) return 2;
+        ++i;
       }
     }
     // Second pass: drop the game option, keep the rest in order.

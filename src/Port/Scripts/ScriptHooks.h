@@ -1,10 +1,22 @@
 #pragma once
 // The game's hooks into the script runtime.
 
+#include <SDL3/SDL.h>
+
 namespace ScriptHooks {
 
 // The text a script set for the key, else the program's own text of the
 // key (Port::GetPortString), else null.
 const char* LookupText(const char* key);
+
+// Once a frame with the frame time in seconds: stage and hunt events, the
+// script tick with timers and the "frame" event.
+void OnFrame(float seconds);
+// The "key" event; true when a handler consumed it.
+bool OnKey(SDL_Scancode scancode, bool pressed);
+// The "back" event; true when a handler cancelled it.
+bool OnBackEvent();
+// The back key for an open script page; true when one was open.
+bool OnBack();
 
 }  // namespace ScriptHooks

@@ -1,8 +1,5 @@
 #pragma once
-// The script runtime as the main loop drives it: start and stop, the
-// per-frame tick and the back key's script takers.
-
-#include <SDL3/SDL.h>
+// The script runtime's start and stop, as the main function calls them.
 
 namespace Scripts {
 
@@ -12,17 +9,3 @@ void Start();
 void Stop();
 
 }  // namespace Scripts
-
-namespace ScriptHooks {
-
-// Once a frame with the frame time in seconds: stage and hunt events, the
-// script tick with timers and the "frame" event.
-void OnFrame(float seconds);
-// The "key" event; true when a handler consumed it.
-bool OnKey(SDL_Scancode scancode, bool pressed);
-// The "back" event; true when a handler cancelled it.
-bool OnBackEvent();
-// The back key for an open script page; true when one was open.
-bool OnBack();
-
-}  // namespace ScriptHooks
