@@ -1,5 +1,6 @@
 // Stand-in for the content rules until they are built: no mod content, so
-// there is nothing to license, rank or save.
+// loading the rules adds nothing to the balance table, and there is
+// nothing to license, rank or save.
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
