@@ -24,6 +24,7 @@ Pack Build(int game) {
 
   AddTags(pack);
   AddTables(pack);
+  AddRunLengthFiles(pack);
   AddKeyFiles(pack);
   AddPadding(pack);
   return pack;
