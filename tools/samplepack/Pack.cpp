@@ -23,6 +23,7 @@ Pack Build(int game) {
   }();
 
   AddTags(pack);
+  AddRender(pack);
   AddKeyFiles(pack);
   AddPadding(pack);
   return pack;

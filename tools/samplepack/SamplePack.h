@@ -37,6 +37,7 @@ Bytes BinaryManifest(const std::string& packageId, const std::string& versionNam
 
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
+void AddRender(Pack& pack);    // shaders and textures of the renderer
 void AddKeyFiles(Pack& pack);
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 
