@@ -24,6 +24,7 @@ Pack Build(int game) {
 
   AddTags(pack);
   AddRender(pack);
+  AddTables(pack);
   AddKeyFiles(pack);
   AddPadding(pack);
   return pack;

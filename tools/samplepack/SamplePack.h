@@ -37,7 +37,8 @@ Bytes BinaryManifest(const std::string& packageId, const std::string& versionNam
 
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
-void AddRender(Pack& pack);    // shaders and textures of the renderer
+void AddRender(Pack& pack);  // shaders and textures of the renderer
+void AddTables(Pack& pack);  // text tables and a balance file
 void AddKeyFiles(Pack& pack);
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 

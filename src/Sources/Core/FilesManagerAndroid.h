@@ -1,0 +1,37 @@
+#pragma once
+// The file manager over the game's Android package (a zip), for runs
+// started on a package instead of a data folder. Entries are found by their
+// file name alone, whatever folder of the package holds them (the first in
+// the archive's directory wins).
+
+#include <string>
+#include <unordered_map>
+
+#include "Core/FilesManager.h"
+
+struct zip;
+
+class FilesManagerAndroid : public FilesManager {
+ public:
+  FilesManagerAndroid() = default;
+  ~FilesManagerAndroid() override;
+
+  bool Init(const char* packagePath) override;
+  bool OpenFileOfType(FileHandler& file, const char* name, const char* type, bool flag) override;
+  void CloseFile(FileHandler& file) override;
+  bool ReadFile(FileHandler& file, void* destination, std::size_t count) const override;
+  bool ReadRleFile(FileHandler& file, void* destination, std::size_t destinationSize) const override;
+  void SkipBytes(FileHandler& file, int count) const override;
+  bool SeekFile(FileHandler& file, std::int64_t offset) const override;
+
+  const std::string& GetPackagePath() const { return packagePath_; }
+
+ private:
+  std::size_t ReadSome(FileHandler& file, void* destination, std::size_t count) const;
+  void CloseArchive();
+
+  std::string packagePath_;
+  struct zip* archive_ = nullptr;
+  // File name (the part after the last "/") -> first entry of that name.
+  std::unordered_map<std::string, std::uint64_t> entries_;
+};

@@ -1,0 +1,186 @@
+#include "Core/Math.h"
+
+namespace Math {
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDegToRad = kPi / 180.0f;
+constexpr float kFloatEpsilon = 1.1920929e-7f;
+
+// a / b, or 0 when b is 0: degenerate extents give zero terms, not NaN.
+inline float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+void Fill(Matrix4x4& out, float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7,
+          float m8, float m9, float m10, float m11, float m12, float m13, float m14, float m15) {
+  float* m = out.m;
+  m[0] = m0, m[1] = m1, m[2] = m2, m[3] = m3;
+  m[4] = m4, m[5] = m5, m[6] = m6, m[7] = m7;
+  m[8] = m8, m[9] = m9, m[10] = m10, m[11] = m11;
+  m[12] = m12, m[13] = m13, m[14] = m14, m[15] = m15;
+}
+
+struct SinCos {
+  float s, c;
+  explicit SinCos(float radians) : s(std::sin(radians)), c(std::cos(radians)) {}
+};
+
+// Camera space to world: roll about z, pitch about x, minus the heading
+// about y, then the camera's position.
+struct CameraTransform {
+  SinCos roll, pitch, heading;
+  Vector3 position;
+
+  Vector3 Apply(const Vector3& p) const {
+    const float x1 = roll.c * p.x - roll.s * p.y;
+    const float y1 = roll.s * p.x + roll.c * p.y;
+    const float z1 = p.z;
+    const float y2 = pitch.c * y1 - pitch.s * z1;
+    const float z2 = pitch.s * y1 + pitch.c * z1;
+    const float x3 = heading.c * x1 + heading.s * z2;
+    const float z3 = -heading.s * x1 + heading.c * z2;
+    return {x3 + position.x, y2 + position.y, z3 + position.z};
+  }
+};
+
+}  // namespace
+
+void Matrix4x4::RotationX(float radians) {
+  const SinCos a(radians);
+  Fill(*this, 1, 0, 0, 0, 0, a.c, a.s, 0, 0, -a.s, a.c, 0, 0, 0, 0, 1);
+}
+
+void Matrix4x4::RotationY(float radians) {
+  const SinCos a(radians);
+  Fill(*this, a.c, 0, -a.s, 0, 0, 1, 0, 0, a.s, 0, a.c, 0, 0, 0, 0, 1);
+}
+
+void Matrix4x4::RotationZ(float radians) {
+  const SinCos a(radians);
+  Fill(*this, a.c, a.s, 0, 0, -a.s, a.c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
+void Matrix4x4::Scale(float x, float y, float z) { Fill(*this, x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1); }
+
+void Matrix4x4::Translation(float x, float y, float z) {
+  Fill(*this, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+}
+
+void Matrix4x4::Orthographic(float l, float r, float b, float t, float n, float f) {
+  Fill(*this, Quotient(2, r - l), 0, 0, 0,  //
+       0, Quotient(2, t - b), 0, 0,         //
+       0, 0, Quotient(-2, f - n), 0,        //
+       Quotient(-(r + l), r - l), Quotient(-(t + b), t - b), Quotient(-(f + n), f - n), 1);
+}
+
+void Matrix4x4::Perspective(float n, float f, float horizontalFov, float verticalFov) {
+  const float k = Quotient(1, std::tan(verticalFov * kPi / 360.0f));
+  Fill(*this, k * Quotient(verticalFov, horizontalFov), 0, 0, 0,  //
+       0, k, 0, 0,                                                 //
+       0, 0, Quotient(n + f, n - f), -1,                           //
+       0, 0, Quotient(2 * n * f, n - f), 0);
+}
+
+void Matrix4x4::Multiply(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out) {
+  const float* x = a.m;
+  const float* y = b.m;
+  float r[16];
+#define VK_MATH_ROW(i)                                                              \
+  r[4 * i + 0] = x[4 * i] * y[0] + x[4 * i + 1] * y[4] + x[4 * i + 2] * y[8] + x[4 * i + 3] * y[12]; \
+  r[4 * i + 1] = x[4 * i] * y[1] + x[4 * i + 1] * y[5] + x[4 * i + 2] * y[9] + x[4 * i + 3] * y[13]; \
+  r[4 * i + 2] = x[4 * i] * y[2] + x[4 * i + 1] * y[6] + x[4 * i + 2] * y[10] + x[4 * i + 3] * y[14]; \
+  r[4 * i + 3] = x[4 * i] * y[3] + x[4 * i + 1] * y[7] + x[4 * i + 2] * y[11] + x[4 * i + 3] * y[15];
+  VK_MATH_ROW(0)
+  VK_MATH_ROW(1)
+  VK_MATH_ROW(2)
+  VK_MATH_ROW(3)
+#undef VK_MATH_ROW
+  for (int i = 0; i < 16; ++i) out.m[i] = r[i];
+}
+
+Plane PlaneFromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+  Vector3 n = Cross(p1 - p0, p2 - p0);
+  n = n * (1.0f / (Length(n) + kFloatEpsilon));
+  return {n, Dot(n, p0)};
+}
+
+bool IntersectTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
+                       const Vector3& direction, Vector3& hit) {
+  const Plane plane = PlaneFromPoints(a, b, c);
+  const Vector3& n = plane.n;
+  const float t0 = Dot(n, origin - a);
+  const float t1 = Dot(n, hit - a);
+  if (t0 * t1 > -1.0f) return false;  // one side, or an end within the tolerance
+  const float k = Dot(n, direction);
+  if (k == 0.0f) return false;
+  const Vector3 p = origin + direction * std::fabs(t0 / k);
+  if (Dot(Cross(b - a, p - a), n) < 0.0f) return false;
+  if (Dot(Cross(c - b, p - b), n) < 0.0f) return false;
+  if (Dot(Cross(a - c, p - c), n) < 0.0f) return false;
+  if (!(LengthSquared(origin - hit) > LengthSquared(origin - p))) return false;
+  hit = p;
+  return true;
+}
+
+Vector3 ClosestPointOnTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p) {
+  const Vector3 e1 = b - a;
+  const Vector3 e2 = c - a;
+  const Vector3 ap = p - a;
+  const float u = Quotient(Dot(ap, e1), Dot(e1, e1));
+  const float v = Quotient(Dot(ap, e2), Dot(e2, e2));
+  if (u >= 0 && v >= 0 && u + v <= 1) return a + e1 * u + e2 * v;
+  if (u <= 0) {
+    if (v <= 0) return a;
+    if (v >= 1) return c;
+    return a + e2 * v;
+  }
+  if (v <= 0) {
+    if (u >= 1) return b;
+    return a + e1 * u;
+  }
+  if (u >= v + 1) return b;
+  if (u <= v - 1) return c;
+  const float t = (u + 1 - v) * 0.5f;
+  return a + e1 * t + e2 * (1 - t);
+}
+
+Frustum Frustum::FromCorners(const Vector3& e, const Vector3& c1, const Vector3& c2, const Vector3& c3,
+                             const Vector3& c4) {
+  Frustum f;
+  f.planes[kLeft] = PlaneFromPoints(e, c1, c2);
+  f.planes[kRight] = PlaneFromPoints(e, c3, c4);
+  f.planes[kTop] = PlaneFromPoints(e, c2, c3);
+  f.planes[kBottom] = PlaneFromPoints(e, c4, c1);
+  f.planes[kFar] = PlaneFromPoints(c1, c4, c3);
+  const Vector3 nearNormal = -f.planes[kFar].n;
+  f.planes[kNear] = {nearNormal, Dot(nearNormal, e)};
+  return f;
+}
+
+bool Frustum::ContainsPoint(const Vector3& p) const {
+  for (const Plane& plane : planes) {
+    if (!(Dot(plane.n, p) - plane.d > -90.0f)) return false;
+  }
+  return true;
+}
+
+int Frustum::TestSphere(const Vector3& centre, float r2) const {
+  int result = 1;
+  for (const Plane& plane : planes) {
+    const float s = Dot(plane.n, centre) - plane.d;
+    const float s2 = s * std::fabs(s);
+    if (s2 <= -r2) return 0;
+    if (s2 <= r2) result = 2;
+  }
+  return result;
+}
+
+Frustum Camera::GetFrustum(float x) const {
+  const float w = x * std::tan(fov.x * kPi / 360.0f);
+  const float h = w * Quotient(fov.y, fov.x);
+  const CameraTransform toWorld{SinCos(roll * kDegToRad), SinCos(beta * kDegToRad), SinCos(-alpha * kDegToRad),
+                                position};
+  return Frustum::FromCorners(toWorld.Apply({0, 0, 0}), toWorld.Apply({-w, -h, -x}), toWorld.Apply({-w, h, -x}),
+                              toWorld.Apply({w, h, -x}), toWorld.Apply({w, -h, -x}));
+}
+
+}  // namespace Math
