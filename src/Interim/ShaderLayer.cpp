@@ -4,17 +4,17 @@
 // folder, as the layer will.
 #include <SDL3/SDL.h>
 
-#include "Core/FilesManager.h"
+#include "Port/LooseFilesManager.h"
 #include "Port/Render/Shaders.h"
 
 std::string Shaders_PrepareSource(const char*, bool, const char* source) { return source ? source : ""; }
 
 std::string Shaders_ReadGameOwnSource(const char* name, bool fragment) {
-  auto* loose = dynamic_cast<Port::LooseFilesManager*>(FilesManager::GetInstance());
+  auto* loose = dynamic_cast<Port::LooseFilesManager*>(&FilesManager::GetInstance());
   if (!loose || !name) return {};
   std::string file = std::string(name) + (fragment ? ".fsh" : ".vsh");
-  std::string path = loose->FindPath(file);
-  std::string gamePath = loose->GetDataFolder() + "/shaders/" + file;
+  std::string path = loose->LookupPath(file);
+  std::string gamePath = loose->GetFolder() + "/shaders/" + file;
   if (path.empty() || path == gamePath) return {};
   std::size_t size = 0;
   void* data = SDL_LoadFile(gamePath.c_str(), &size);

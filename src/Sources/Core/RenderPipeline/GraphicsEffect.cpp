@@ -89,7 +89,7 @@ namespace {
 bool ReadShaderFile(const char* name, const char* type, std::string& text, bool& opened) {
   FileHandler file;
   file.size = -1;
-  FilesManager* files = FilesManager::GetInstance();
+  FilesManager* files = &FilesManager::GetInstance();
   opened = files->OpenFileOfType(file, name, type, true);
   if (!opened) return false;
   std::int64_t size = files->GetFileSize(file);
