@@ -25,6 +25,7 @@ Pack Build(int game) {
   AddTags(pack);
   AddRender(pack);
   AddTables(pack);
+  AddRunLengthFiles(pack);
   AddKeyFiles(pack);
   AddPadding(pack);
   return pack;

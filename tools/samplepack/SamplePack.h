@@ -32,6 +32,9 @@ bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error
 // The APK's bytes, as WriteApk writes them.
 Bytes ApkBytes(const Pack& pack);
 
+// A run-length block: 32-bit little-endian length, then (value, count) pairs.
+Bytes RunLengthBlock(const Bytes& decoded);
+
 // The binary AndroidManifest.xml of a package id and version name.
 Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode);
 
@@ -39,6 +42,7 @@ Bytes BinaryManifest(const std::string& packageId, const std::string& versionNam
 void AddTags(Pack& pack);
 void AddRender(Pack& pack);  // shaders and textures of the renderer
 void AddTables(Pack& pack);  // text tables and a balance file
+void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 

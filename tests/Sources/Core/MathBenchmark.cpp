@@ -52,7 +52,11 @@ BENCHMARK(BM_IntersectTriangle);
 // The same steps on plain floats, inline.
 void BM_IntersectTriangleBaseline(benchmark::State& state) {
   const auto tris = MakeTriangles();
-  const float ox = 1, oy = 2, oz = 100, dx = 0, dy = 0, dz = -1;
+  // Runtime values, as the function gets them, not constants to fold.
+  Vector3 origin{1, 2, 100}, dir{0, 0, -1};
+  benchmark::DoNotOptimize(origin);
+  benchmark::DoNotOptimize(dir);
+  const float ox = origin.x, oy = origin.y, oz = origin.z, dx = dir.x, dy = dir.y, dz = dir.z;
   for (auto _ : state) {
     float hx = 1, hy = 2, hz = -1000;
     int hits = 0;
@@ -116,7 +120,9 @@ void BM_TestSphereBaseline(benchmark::State& state) {
     planes[i][0] = f.planes[i].n.x, planes[i][1] = f.planes[i].n.y;
     planes[i][2] = f.planes[i].n.z, planes[i][3] = f.planes[i].d;
   }
-  const float r2 = 2500;
+  float radius2 = 2500;
+  benchmark::DoNotOptimize(radius2);
+  const float r2 = radius2;
   for (auto _ : state) {
     int sum = 0;
     for (const Vector3& c : centres) {

@@ -83,17 +83,28 @@ TEST(ThreadPoolConcurrency, DestroyingThePoolRunsItsWholeBacklog) {
 }
 
 TEST(ThreadPoolConcurrency, ThrowingTaskReachesTheReaderAndThePoolGoesOn) {
-  thread_pool::ThreadPool pool(4);
-  auto failed = pool.Submit([]() -> int { throw std::runtime_error("task failed"); });
+  std::exception_ptr error;
+  {
+    thread_pool::ThreadPool pool(4);
+    auto failed = pool.Submit([]() -> int { throw std::runtime_error("task failed"); });
+    try {
+      failed.get();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::vector<std::future<int>> later;
+    for (int i = 0; i < 64; ++i) later.push_back(pool.Submit([i] { return i * 2; }));
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(later[i].get(), i * 2);
+  }
+  // Looked at once the workers are gone: the exception's reference count
+  // lives in the uninstrumented runtime, so ThreadSanitizer cannot see that
+  // a worker dropping the task's state is ordered after this thread's read.
+  ASSERT_TRUE(error);
   try {
-    failed.get();
-    FAIL() << "no exception";
+    std::rethrow_exception(error);
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "task failed");
   }
-  std::vector<std::future<int>> later;
-  for (int i = 0; i < 64; ++i) later.push_back(pool.Submit([i] { return i * 2; }));
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(later[i].get(), i * 2);
 }
 
 TEST(ThreadPoolConcurrency, RequestForNoWorkersStillRunsTasks) {
