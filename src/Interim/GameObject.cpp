@@ -1,4 +1,5 @@
-// Stand-in for the game object until it is built: its first frame stands
+// Stand-in for the game object until it is built: a game on the main menu
+// without a hunter. Its first frame stands
 // for the game's own initialisation (the menu's set-up asks for the late
 // stage, then the game counts as initialised); no hunt ever runs, so the
 // game menu is never open.
@@ -10,6 +11,13 @@
 
 bool g_gamePaused = false;
 float g_frameTime = 0.0f;
+bool firstLaunch = false;
+bool SurvivalMode = false;
+
+Game* Game::GetInstance() {
+  static Game* instance = new Game();
+  return instance;
+}
 
 namespace {
 bool g_initialised = false;

@@ -1,6 +1,9 @@
-// Stand-ins for the menus and the touch controls until they are built:
-// they draw nothing; the menu's list of renderable objects is real.
+// Stand-ins for the menus, the in-hunt interface and the touch controls
+// until they are built: they draw nothing, the back key finds nothing to
+// close, no hunt runs (so pausing opens no game menu) and touches reach no
+// control; the menu's list of renderable objects is real.
 #include "Game/GUIControls.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 
 Menu* Menu::GetInstance() {
@@ -10,6 +13,15 @@ Menu* Menu::GetInstance() {
 
 void Menu::RenderBackground() {}
 void Menu::DrawHealthBar(float, float, float, const color::rgba<unsigned char>*, float) {}
+bool Menu::OnBackPressed() { return false; }
+void Menu::PushNotification(const char*) {}
+
+GameGUI* GameGUI::GetInstance() {
+  static GameGUI* instance = new GameGUI();
+  return instance;
+}
+
+void GameGUI::OnPause() {}
 
 GUIControlManager* GUIControlManager::GetInstance() {
   static GUIControlManager instance;
@@ -18,3 +30,7 @@ GUIControlManager* GUIControlManager::GetInstance() {
 
 void GUIControlManager::Render() {}
 void GUIControlManager::RenderTransition() {}
+void GUIControlManager::OnTouchesBegan(const std::vector<std::pair<float, float>>&) {}
+void GUIControlManager::OnTouchesMoved(const std::vector<std::pair<float, float>>&) {}
+void GUIControlManager::OnTouchesEnded(const std::vector<std::pair<float, float>>&) {}
+void GUIControlManager::ResetTouches() {}

@@ -34,8 +34,6 @@ float VirtualScreenCenterY = 160;
 Math::Vector2 VirtualScreenScale{1, 1};
 Math::Vector2 DefaultFieldOfView{75, 50};
 
-extern bool firstLaunch;
-
 namespace {
 
 constexpr const char* kSource = "src/Sources/Core/AppCore";

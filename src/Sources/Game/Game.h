@@ -28,7 +28,24 @@ class Game {
   std::int32_t loadingStep = 0;   // -1 when loading starts, one up per step
   GameStage currentStage = kGameStageMenuMain;
   Player* player = nullptr;       // the hunter; null when no hunt runs
+  bool guiReloadRequested = false;  // the touch controls and the game menu must be rebuilt
+
+  // The per-frame step; the first one runs the game's own initialisation.
+  void Process();
+  // The pause save.
+  void Pause();
+  // The foreground check: the daily reward on the main menu.
+  void CheckDailyReward();
+  void FinishHunt(bool success);
+  // Forgets the records of the hunt that was left.
+  void ResetHuntRecords();
 };
 
 // True while the hunt runs in survival mode.
 extern bool SurvivalMode;
+// The game time stands still while set (game menu, popups, script pages).
+extern bool g_gamePaused;
+// The smoothed frame time in seconds.
+extern float g_frameTime;
+// Set at start; the save file keeps it.
+extern bool firstLaunch;

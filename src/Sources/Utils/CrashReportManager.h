@@ -9,4 +9,8 @@ class CrashReportManager {
   void LogNonFatal(const char* function, const char* prettyFunction, const char* sourceFile, int line,
                    const char* text);
   void ForceCrash();
+  // A life-cycle breadcrumb, while the life-cycle bridge exists.
+  void LogLifeCycle(const char* text);
+  // Accepted and discarded.
+  void SetCustomKey(const char* key, const char* value);
 };

@@ -8,4 +8,6 @@ class FeaturesManager {
   // Stores an RGBA picture (rows top to bottom) among the user's
   // screenshots; the caller keeps its buffer.
   virtual void SaveScreenshotToFile(const void* rgbaPixels, int width, int height, int byteCount);
+  // Grants the daily reward when a new calendar day has begun.
+  void CheckDailyReward();
 };

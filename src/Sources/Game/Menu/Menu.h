@@ -21,6 +21,10 @@ class Menu {
   // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.
   void DrawHealthBar(float x, float y, float percent, const color::rgba<unsigned char>* colour, float scale);
   void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
+  // The back action: closes a popup or steps back a screen; true when taken.
+  bool OnBackPressed();
+  // Queues a text for the notification bar.
+  void PushNotification(const char* text);
 
   std::vector<RenderableObject*> renderableObjects;  // drawn in list order
 };
