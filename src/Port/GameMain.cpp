@@ -21,6 +21,7 @@
 #include "Port/GameWindow.h"
 #include "Port/HuntPause.h"
 #include "Port/Input.h"
+#include "Port/LeakCheck.h"
 #include "Port/LaunchOptions.h"
 #include "Port/LooseFilesManager.h"
 #include "Port/MainThreadTasks.h"
@@ -201,6 +202,7 @@ int GameMain(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  KeepGlDriverForLeakCheck();
   if (IsRecording()) {
     rate = -1;
     SDL_GL_SetSwapInterval(0);

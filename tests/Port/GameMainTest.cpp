@@ -1,0 +1,202 @@
+// The program end to end under the test display: options, a run over the
+// sample data that the test driver quits, frame captures, pacing, the
+// start-up breadcrumbs, a refused launch and the save file left alone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SamplePack.h"
+#include "Support/TestSupport.h"
+
+using vktest::ProgramResult;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A sandbox with the sample data folder of a game and its own user folders.
+class GameRun {
+ public:
+  explicit GameRun(int game = 0) : game_(game) {
+    EXPECT_TRUE(samplepack::WriteFolder(samplepack::Build(game), dataFolder(), nullptr));
+  }
+  std::string dataFolder() const { return dir_ / "data"; }
+  std::string savesFolder() const { return dir_ / (game_ == 0 ? "xdg/veldrakken" : "xdg/veldrakken-rimefall"); }
+  std::string path(const std::string& name) const { return dir_ / name; }
+
+  ProgramResult Start(const std::string& script, std::vector<std::string> args = {},
+                      std::map<std::string, std::optional<std::string>> env = {}) {
+    vktest::WriteFile(dir_ / "script.txt", script);
+    env.emplace("VELDRAKKEN_SCRIPT", dir_ / "script.txt");
+    env["XDG_DATA_HOME"] = dir_ / "xdg";
+    env["HOME"] = dir_.path();
+    env.emplace("VELDRAKKEN_LOG_LEVEL", std::nullopt);
+    env.emplace("VELDRAKKEN_TEST_SWITCH", std::nullopt);
+    env.emplace("VELDRAKKEN_RECORD", std::nullopt);
+    std::vector<std::string> all = {"--game", game_ == 0 ? "fernmoor" : "rimefall", "--windowed", "--width", "320",
+                                    "--height", "200"};
+    all.insert(all.end(), args.begin(), args.end());
+    if (std::find(args.begin(), args.end(), "NO-DATA") == args.end()) all.push_back(dataFolder());
+    else all.erase(std::find(all.begin(), all.end(), "NO-DATA"));
+    return vktest::RunProgram(VK_PROGRAM, all, env);
+  }
+
+ private:
+  int game_;
+  vktest::TempDir dir_;
+};
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(GameMain, HelpPrintsTheUsage) {
+  for (const char* option : {"--help", "-h"}) {
+    ProgramResult r = vktest::RunProgram(VK_PROGRAM, {option});
+    EXPECT_EQ(r.exitCode, 0) << option;
+    EXPECT_TRUE(Contains(r.out, "usage: ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "--extract-data <the 2.0.1 APK of either game>")) << r.out;
+  }
+}
+
+TEST(GameMain, NonsenseWindowSizeIsAUsageError) {
+  vktest::TempDir dir;
+  for (const char* option : {"--width", "--height"}) {
+    for (const char* value : {"abc", "0", "-640", "12x", "99999", "", "1e3"}) {
+      ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--windowed", option, value, dir / "nothing"},
+                                           {{"XDG_DATA_HOME", dir / "xdg"}, {"HOME", dir.path()}});
+      EXPECT_EQ(r.exitCode, 2) << option << " " << value;
+      EXPECT_TRUE(Contains(r.err, std::string("veldrakken: ") + option + " needs a whole number of pixels from 1 to "))
+          << r.err;
+    }
+  }
+}
+
+TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
+  for (int game : vktest::kGames) {
+    GameRun run(game);
+    ProgramResult r = run.Start("120 quit\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "veldrakken: game data folder " + run.dataFolder() + " (command line), saves " +
+                                    run.savesFolder() + "\n"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "veldrakken: GL ")) << r.err;
+    EXPECT_TRUE(Contains(r.err, ", renderer ")) << r.err;
+  }
+}
+
+TEST(GameMain, ShotSavesThePictureOfTheFrame) {
+  GameRun run;
+  const std::string shot = run.path("frame 60.bmp");
+  ProgramResult r = run.Start("60 shot " + shot + "\n61 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: frame 60 -> " + shot + "\n")) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  const std::string bytes = vktest::ReadFile(shot);
+  ASSERT_GT(bytes.size(), 54u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  // 320 x 200 pixels of four bytes, at least (the window may be larger on a
+  // high-density display).
+  EXPECT_GE(bytes.size(), 320u * 200u * 4u);
+}
+
+TEST(GameMain, QuitAndShotInOneFrameEndBeforeTheFrameIsDrawn) {
+  GameRun run;
+  const std::string shot = run.path("never.bmp");
+  ProgramResult r = run.Start("5 shot " + shot + "\n5 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST(GameMain, StageBreadcrumbsInTheirOrder) {
+  GameRun run;
+  ProgramResult r = run.Start("3 quit\n", {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(LinesWith(r.err, "D/LifeCycle: "),
+            (std::vector<std::string>{"AppCore::InitializeBaseGame", "AppCore::InitializeBaseGame (End)",
+                                      "AppCore::InitializeCore", "AppCore::InitializeCore (End)",
+                                      "AppCore::LateInitialize", "AppCore::LateInitialize (End)",
+                                      "AppCore::VeryLateInitialize (End)"}))
+      << r.err;
+  // The final save of the shutdown comes after them.
+  EXPECT_LT(r.err.find("AppCore::VeryLateInitialize (End)"), r.err.find("void AppCore::Destroy() : begin"));
+}
+
+TEST(GameMain, DefaultThresholdHidesTheBreadcrumbs) {
+  GameRun run;
+  ProgramResult r = run.Start("1 quit\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_FALSE(Contains(r.err, "LifeCycle")) << r.err;
+}
+
+TEST(GameMain, ThreeHundredFramesAtThirtyTakeAboutTenSeconds) {
+  GameRun run;
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult r = run.Start("300 quit\n", {"--fps", "30"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // 300 periods of 1/30 s, plus the start-up and the end of a sanitizer
+  // build on a busy machine.
+  EXPECT_GT(seconds, 9.5);
+  EXPECT_LT(seconds, 45.0);
+}
+
+TEST(GameMain, ScriptFpsCapReplacesTheRate) {
+  GameRun run;
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult r = run.Start("0 fps 20\n40 quit\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: frame 0: fps cap 20\n")) << r.err;
+  EXPECT_GT(seconds, 1.9);
+}
+
+TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
+  GameRun run;
+  const std::string bogus = run.path("game.apk");
+  vktest::WriteFile(bogus, "this is not a package");
+  ProgramResult r = run.Start("1 quit\n", {"NO-DATA", bogus});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + bogus + "\n")) << r.err;
+}
+
+TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchEndsTheLoopInItsFrame) {
+  GameRun run;
+  vktest::TempDir other;
+  ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(1), other / "data", nullptr));
+  ProgramResult r = run.Start("", {},
+                              {{"VELDRAKKEN_SCRIPT", run.path("missing.txt")},
+                               {"VELDRAKKEN_TEST_SWITCH", "0"},
+                               {"VELDRAKKEN_RF_DATA", other / "data"}});
+  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + run.path("missing.txt") + "\n")) << r.err;
+  // The loop ended in frame 0 with the switch pending; starting the other
+  // game's process is the game switch's part.
+  EXPECT_TRUE(Contains(r.err, "Rimefall")) << r.err;
+}
+
+TEST(GameMain, QuittingInFrameZeroLeavesTheSaveAlone) {
+  GameRun run;
+  const std::string save = run.savesFolder() + "/veldrakken.st";
+  const std::string before = std::string("an existing save of the player's own, ") + std::string(600, '\x5a');
+  vktest::WriteFile(save, before);
+  ProgramResult r = run.Start("0 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(vktest::ReadFile(save), before);
+  EXPECT_FALSE(std::filesystem::exists(save + ".bak"));
+}

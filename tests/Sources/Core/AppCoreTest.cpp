@@ -1,0 +1,247 @@
+// The application core's stages and the application object, in a GL
+// context over the sample data. Each case runs in a process of its own
+// (CTest), so every stage starts unrun.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <sys/time.h>
+#include <vector>
+
+#include "Core/AppCore.h"
+#include "Core/Application.h"
+#include "Core/FilesManager.h"
+#include "Core/PlatformUtils.h"
+#include "Port/BridgeServices.h"
+#include "Port/BridgeSignals.h"
+#include "Port/GameTable.h"
+#include "Port/MainThreadTasks.h"
+#include "Port/Paths.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+// Lines of the error stream that begin with `prefix`, without it.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A GL context, the sample data of a game and a user data folder; the
+// application launched over them when asked.
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_TRUE(data.initialised());
+    Port::SetUserDataPath(user.path());
+  }
+  void TearDown() override { Application::Destroy(); }
+
+  bool Launch(const std::string& location) {
+    Application::Create();
+    const std::string none;
+    FernChaseAndroid::ApplicationDidFinishLaunchingData launch{none, none, user.path(), location, true, false};
+    auto answer = FernChaseAndroid::ApplicationDidFinishLaunching(launch);
+    return answer.has_value() && *answer;
+  }
+
+  vktest::GlTestContext gl{"es"};
+  vktest::SampleData data{0};
+  vktest::TempDir user;
+};
+
+using AppCoreStages = AppFixture;
+
+// The log threshold is read once per process, at the first log line: it
+// is set before the fixture's data folder logs anything.
+struct DebugLogLevel {
+  DebugLogLevel() { env.Set("VELDRAKKEN_LOG_LEVEL", "3"); }
+  vktest::EnvGuard env;
+};
+class AppCoreBreadcrumbs : public DebugLogLevel, public AppFixture {};
+using ApplicationObject = AppFixture;
+
+struct ScreenCase {
+  float width, height;
+  float virtualWidth, virtualHeight, scaleX, scaleY, fovX, fovY;
+};
+
+class AppCoreScreen : public AppFixture, public ::testing::WithParamInterface<ScreenCase> {};
+
+}  // namespace
+
+TEST_P(AppCoreScreen, VirtualScreenAndFieldOfViewFromTheAspect) {
+  const ScreenCase& c = GetParam();
+  AppCore* core = AppCore::GetInstance();
+  core->InitializeCore(c.width, c.height);
+  EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
+  EXPECT_NEAR(VirtualScreenSize.y, c.virtualHeight, 0.05);
+  EXPECT_NEAR(VirtualScreenScale.x, c.scaleX, 0.001);
+  EXPECT_NEAR(VirtualScreenScale.y, c.scaleY, 0.001);
+  EXPECT_NEAR(VirtualScreenCenterX, c.virtualWidth / 2, 0.05);
+  EXPECT_NEAR(DefaultFieldOfView.x, c.fovX, 0.05);
+  EXPECT_NEAR(DefaultFieldOfView.y, c.fovY, 0.05);
+  EXPECT_EQ(core->GetStageFlags(), AppCore::kCoreBegun | AppCore::kCoreDone);
+
+  // A second surface does not run the stage again.
+  core->InitializeCore(2 * c.width, c.height);
+  EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, AppCoreScreen,
+                         ::testing::Values(ScreenCase{1280, 720, 568.9f, 320, 2.25f, 2.25f, 88.9f, 50},
+                                           ScreenCase{1024, 768, 480, 360, 2.1333f, 2.1333f, 75, 56.25f},
+                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}));
+
+TEST_F(AppCoreBreadcrumbs, InTheirOrderAndEachStageOnce) {
+  vktest::StderrCapture err;
+  ASSERT_TRUE(Launch(data.folder()));  // the base stage
+  AppCore* core = AppCore::GetInstance();
+  core->InitializeBaseGame();
+  core->InitializeCore(1280, 720);
+  core->LateInitialize();
+  // The ad service is ready at once: the last stage has run inside the late one.
+  EXPECT_EQ(core->GetStageFlags(), 0xFFu);
+  core->LateInitialize();
+  core->VeryLateInitialize();
+  EXPECT_EQ(LinesWith(err.Take(), "D/LifeCycle: "),
+            (std::vector<std::string>{"AppCore::InitializeBaseGame", "AppCore::InitializeBaseGame (End)",
+                                      "AppCore::InitializeCore", "AppCore::InitializeCore (End)",
+                                      "AppCore::LateInitialize", "AppCore::LateInitialize (End)",
+                                      "AppCore::VeryLateInitialize (End)"}));
+  EXPECT_FALSE(core->IsGameInitialized());
+  core->SetGameInitialized();
+  EXPECT_TRUE(core->IsGameInitialized());
+  EXPECT_TRUE(*AppLifecycleSignals::Get()->isInitialized());
+}
+
+TEST_F(AppCoreStages, RunStateThroughPauseResumeAndForeground) {
+  AppCore* core = AppCore::GetInstance();
+  core->Resume();  // not paused: nothing
+  EXPECT_EQ(core->GetRunState(), AppCore::kRunning);
+  core->Pause();
+  EXPECT_EQ(core->GetRunState(), AppCore::kPaused);
+  core->Resume();
+  EXPECT_EQ(core->GetRunState(), AppCore::kResumed);
+  core->EnterForeground();
+  EXPECT_EQ(core->GetRunState(), AppCore::kRunning);
+}
+
+TEST(AppCore, PoolSizeAndClock) {
+  EXPECT_EQ(AppCore::PoolSizeFor(0), 4u);
+  EXPECT_EQ(AppCore::PoolSizeFor(3), 4u);
+  EXPECT_EQ(AppCore::PoolSizeFor(12), 12u);
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  EXPECT_NEAR(AppCore::GetInstance()->GetTime(), static_cast<double>(now.tv_sec), 2.0);
+}
+
+TEST_F(ApplicationObject, LaunchCreatesTheBridgesAndShutdownReleasesThemInOrder) {
+  ASSERT_TRUE(Launch(data.folder()));
+  Application* app = Application::GetInstance();
+  EXPECT_TRUE(app->IsInitialized());
+  EXPECT_EQ(app->GetDataPath(), user.path());
+  EXPECT_EQ(AppCore::GetInstance()->GetDataPath(), user.path());
+  EXPECT_EQ(PlatformUtils::GetInstance()->GetDocumentsPath(), user.path());
+  EXPECT_EQ(AppCore::GetInstance()->GetStageFlags(), AppCore::kBaseBegun | AppCore::kBaseDone);
+  EXPECT_NE(AppLifecycleSignals::Get(), nullptr);
+  EXPECT_NE(SurfaceSignals::Get(), nullptr);
+  EXPECT_NE(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
+  EXPECT_NE(WebViewBridge::Get(), nullptr);
+
+  app->Shutdown();
+  EXPECT_FALSE(app->IsInitialized());
+  EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
+  EXPECT_EQ(CrashLogBridge::Get(), nullptr);
+  EXPECT_EQ(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
+  EXPECT_EQ(ApplovinManager::Get(), nullptr);
+  // The surface holder and the network bridge stay until the program ends.
+  EXPECT_NE(SurfaceSignals::Get(), nullptr);
+  EXPECT_NE(com_brenk_fernchase_managers::NetworkStateManager::Get(), nullptr);
+  // No launch handler is left.
+  EXPECT_FALSE(FernChaseAndroid::ApplicationDidFinishLaunching.num_slots());
+  app->Shutdown();  // a second run is harmless
+  Application::Destroy();
+  EXPECT_EQ(Application::GetInstance(), nullptr);
+}
+
+TEST_F(ApplicationObject, RefusedDataLocationFailsTheLaunchAndCreatesNoBridge) {
+  FilesManager::SetInstance(nullptr);  // the package reader, which refuses a missing file
+  EXPECT_FALSE(Launch(user / "missing.apk"));
+  EXPECT_FALSE(Application::GetInstance()->IsInitialized());
+  EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
+  EXPECT_EQ(SurfaceSignals::Get(), nullptr);
+}
+
+TEST_F(ApplicationObject, TouchesArriveWithYUpwardsAndInsetsReadZero) {
+  ASSERT_TRUE(Launch(data.folder()));
+  SurfaceSignals* surface = SurfaceSignals::Get();
+  surface->sizeChanged(640, 400);
+  surface->touch(10, 0);
+  surface->touch(20, 400);
+  EXPECT_EQ(Application::GetInstance()->GetPendingTouches(),
+            (std::vector<std::pair<float, float>>{{10.0f, 400.0f}, {20.0f, 0.0f}}));
+  surface->touchesBegan();
+  EXPECT_TRUE(Application::GetInstance()->GetPendingTouches().empty());
+
+  float insets[4] = {1, 1, 1, 1};
+  PlatformUtils::GetInstance()->GetSafeAreaInsets(&insets[0], &insets[1], &insets[2], &insets[3]);
+  EXPECT_EQ(std::vector<float>(insets, insets + 4), std::vector<float>(4, 0.0f));
+}
+
+TEST_F(ApplicationObject, FramesRunTheGameAndTheTutorialCallsFollowTheHelpScreen) {
+  ASSERT_TRUE(Launch(data.folder()));
+  SurfaceSignals::Get()->created(480, 320);
+  SurfaceSignals::Get()->sizeChanged(480, 320);
+  EXPECT_EQ(AppCore::GetInstance()->GetStageFlags() & AppCore::kCoreDone, AppCore::kCoreDone);
+
+  vktest::StderrCapture err;
+  SurfaceSignals::Get()->drawFrame();  // the game's first frame brings the late stages up
+  EXPECT_EQ(AppCore::GetInstance()->GetStageFlags(), 0x1FFu);
+  TutorialVisible = true;
+  TutorialGroup = 1;
+  SurfaceSignals::Get()->drawFrame();
+  SurfaceSignals::Get()->drawFrame();  // the same group: no second call
+  TutorialGroup = 7;                   // no such group: no call
+  SurfaceSignals::Get()->drawFrame();
+  TutorialVisible = false;
+  SurfaceSignals::Get()->drawFrame();
+  TutorialVisible = true;
+  TutorialGroup = 1;  // reopened on the same group: set again
+  SurfaceSignals::Get()->drawFrame();
+  std::vector<std::string> help = LinesWith(err.Take(), "I/Help: ");
+  ASSERT_EQ(help.size(), 4u);
+  EXPECT_EQ(help[0], "showTutorial (not available)");
+  EXPECT_EQ(help[1].rfind("tutorial group hunting_", 0), 0u) << help[1];
+  EXPECT_EQ(help[2], "showTutorial (not available)");
+  EXPECT_EQ(help[3], help[1]);
+}
+
+TEST_F(ApplicationObject, CloudLoadFailsQuietlyInTheNextTaskRun) {
+  ASSERT_TRUE(Launch(data.folder()));
+  Port::RunMainThreadTasks();  // the network bridge's first state
+  int failures = 0;
+  com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshotFailed.connect(
+      [&failures](int code) { failures += code == 4000; });
+  AppCore::GetInstance()->LateInitialize();  // asks the cloud for its data
+  EXPECT_EQ(failures, 0);
+  Port::RunMainThreadTasks();
+  EXPECT_EQ(failures, 1);
+  EXPECT_FALSE(AppCore::GetInstance()->IsCloudSyncPending());
+  // After the shutdown a posted answer finds no object.
+  com_brenk_fernchase_managers::GamesCloudManager::Get()->loadSavedGame();
+  Application::Destroy();
+  Port::RunMainThreadTasks();
+  EXPECT_EQ(failures, 1);
+}
