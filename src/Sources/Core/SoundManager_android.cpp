@@ -7,6 +7,7 @@
 #include "Core/FilesManager.h"
 #include "Core/Log.h"
 #include "Core/SoundManager.h"
+#include "Port/BridgeSignals.h"
 
 namespace {
 
@@ -18,7 +19,12 @@ constexpr FMOD_MODE kLoadMode = 0x08200A09;
 
 }  // namespace
 
-SoundManagerAndroid::SoundManagerAndroid() = default;
+SoundManagerAndroid::SoundManagerAndroid() {
+  if (AppLifecycleSignals* life = AppLifecycleSignals::Get()) {
+    AddConnection(life->resume.connect([this] { OnResume(); }));
+    AddConnection(life->background.connect([this] { OnBackground(); }));
+  }
+}
 
 SoundManagerAndroid::~SoundManagerAndroid() {
   for (boost::signals2::connection& c : connections_) c.disconnect();

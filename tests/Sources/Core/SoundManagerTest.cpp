@@ -10,6 +10,7 @@
 
 #include "Core/FilesManager.h"
 #include "Core/SoundManager.h"
+#include "Port/BridgeSignals.h"
 #include "Port/Audio.h"
 #include "Port/GameTable.h"
 #include "Port/LooseFilesManager.h"
@@ -49,8 +50,17 @@ class SoundManagerFixture : public ::testing::Test {
     ASSERT_TRUE(FilesManager::GetInstance().Init(dir.path().c_str()));
     sm = std::make_unique<SoundManagerAndroid>();
   }
+  // The life-cycle holder the sound manager connects to when it is made.
+  void OpenWithLifecycle(int game) {
+    const std::string none;
+    FernChaseAndroid::ApplicationDidFinishLaunchingData data{none, none, none, none, true, false};
+    AppLifecycleSignals::Create(data);
+    Open(game);
+  }
   void TearDown() override {
     if (sm) sm->releaseAll();
+    sm.reset();
+    AppLifecycleSignals::Destroy();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   FMOD::System* sys() { return sm->getSystem(); }
@@ -388,6 +398,26 @@ TEST_F(SoundManagerFixture, BackgroundAndResumePauseTheDevice) {
   EXPECT_TRUE(SDL_AudioDevicePaused(device));
   sm->OnResume();
   EXPECT_FALSE(SDL_AudioDevicePaused(device));
+}
+
+TEST_F(SoundManagerFixture, LifecycleSignalsPauseAndResumeTheDevice) {
+  OpenWithLifecycle(0);
+  env.Unset("VELDRAKKEN_RECORD");
+  sm->initialize();
+  SDL_AudioStream* stream = sys()->deviceStream;
+  ASSERT_NE(stream, nullptr);
+  SDL_AudioDeviceID device = SDL_GetAudioStreamDevice(stream);
+  AppLifecycleSignals* life = AppLifecycleSignals::Get();
+  life->pause();
+  life->background();
+  EXPECT_TRUE(SDL_AudioDevicePaused(device));
+  life->resume();
+  life->foreground();
+  EXPECT_FALSE(SDL_AudioDevicePaused(device));
+  // A sound manager that is gone has left the signals.
+  sm->releaseAll();
+  sm.reset();
+  life->background();
 }
 
 }  // namespace
