@@ -148,7 +148,10 @@ TEST(GameMain, DefaultThresholdHidesTheBreadcrumbs) {
 TEST(GameMain, ThreeHundredFramesAtThirtyTakeAboutTenSeconds) {
   GameRun run;
   const auto start = std::chrono::steady_clock::now();
-  ProgramResult r = run.Start("300 quit\n", {"--fps", "30"});
+  // A timing check only: the leak check at exit, which the other runs make,
+  // is left out here (on a loaded machine its thread-stopping tracer has
+  // been seen to fail after a run this long).
+  ProgramResult r = run.Start("300 quit\n", {"--fps", "30"}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // 300 periods of 1/30 s, plus the start-up and the end of a sanitizer
