@@ -174,8 +174,8 @@ class UIRendererDrawTest : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
-    data_ = std::make_unique<SampleData>();
-    ASSERT_TRUE(data_->ok());
+    data_ = std::make_unique<SampleData>(0);
+    ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
     RenderPipeline* pipeline = RenderPipeline::GetInstance();
     pipeline->Initialize();
@@ -203,6 +203,8 @@ class UIRendererDrawTest : public ::testing::TestWithParam<const char*> {
     UIRenderer_Init();
     g_draws.clear();
     g_binds.clear();
+    while (glGetError() != GL_NO_ERROR) {
+    }
   }
   void TearDown() override {
     if (g_realBind) {
