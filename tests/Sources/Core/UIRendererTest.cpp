@@ -79,7 +79,11 @@ TEST(UIRendererTest, LimitsRefuseTheCallWithTheirLine) {
   EXPECT_EQ(UIQuadCount, 512);
   std::string text = log.Take();
   EXPECT_EQ(Count(text, "Too many elements in UI (Max: 512)"), 1) << text;
-  EXPECT_NE(text.find("E/UIRenderer:"), std::string::npos) << text;
+  EXPECT_NE(text.find("E/UIRenderer: UIRenderer:"), std::string::npos) << text;
+  EXPECT_NE(text.find(": void UIRenderer_AddQuadsToRenderList(const float*, const float*, "
+                      "color::rgba<unsigned char>*, int, int, int) : Too many elements"),
+            std::string::npos)
+      << text;
 
   // The quad cap: exactly 8092 fit, one more is refused.
   UIRenderer_Init();
