@@ -13,6 +13,7 @@ bool g_gamePaused = false;
 float g_frameTime = 0.0f;
 bool firstLaunch = false;
 bool SurvivalMode = false;
+double FrameClockTime = 0;
 
 Game* Game::GetInstance() {
   static Game* instance = new Game();
@@ -24,6 +25,7 @@ bool g_initialised = false;
 }
 
 void Game::Process() {
+  FrameClockTime = AppCore::GetInstance()->GetTime();
   if (!g_initialised) {
     g_initialised = true;
     AppCore::GetInstance()->LateInitialize();

@@ -110,6 +110,11 @@ extern float VirtualScreenCenterX;
 extern float VirtualScreenCenterY;
 // Window pixels per interface unit in x and in y.
 extern Math::Vector2 VirtualScreenScale;
+// The launch data's device kind: a tablet unless the program was started
+// with --phone.
+extern bool DeviceIsTablet;
+// The application clock in seconds, sampled once a frame.
+extern double FrameClockTime;
 // The default field of view in degrees (horizontal, vertical) that the
 // hunter's camera starts every frame from.
 extern Math::Vector2 DefaultFieldOfView;

@@ -15,7 +15,7 @@
 #include "Utils/HelpManager.h"
 
 int SurfaceState = 2;
-bool TabletLayout = true;
+bool DeviceIsTablet = true;
 bool SecondLaunchFlag = false;
 bool TutorialVisible = false;
 int TutorialGroup = 0;
@@ -54,7 +54,7 @@ Application::~Application() { Shutdown(); }
 
 bool Application::FernChaseAndroid_OnApplicationDidFinishLaunching(
     FernChaseAndroid::ApplicationDidFinishLaunchingData& data) {
-  TabletLayout = data.tabletLayout;
+  DeviceIsTablet = data.tabletLayout;
   SecondLaunchFlag = data.secondFlag;
   if (!FilesManager::GetInstance().Init(data.dataLocation.c_str())) return false;
 

@@ -53,8 +53,7 @@ class Application {
 
 // The surface state: 2 no surface has existed yet, 1 paused, 0 running.
 extern int SurfaceState;
-// The launch's layout flags: the tablet layout and the second launch flag.
-extern bool TabletLayout;
+// The launch's second flag, beside the tablet layout (DeviceIsTablet).
 extern bool SecondLaunchFlag;
 // The help screen's tutorial: shown or not, and its page group (0 to 3).
 extern bool TutorialVisible;
