@@ -184,6 +184,12 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
 
+  // The setup opens; with an empty unattended list it ends without a game.
+  // (SDL unloads the system libraries it used, whose kept allocations the
+  // leak suppressions then cannot name.)
+  env["VELDRAKKEN_SETUP_APK"] = "";
+  env["LSAN_OPTIONS"] = "detect_leaks=0";
+  env["SDL_VIDEO_DRIVER"] = "x11";
   r = vktest::RunProgram(VK_PROGRAM, {}, env);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("veldrakken: no game data (the setup was closed). Run again, or: ") + VK_PROGRAM +
