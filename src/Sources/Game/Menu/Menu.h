@@ -1,0 +1,26 @@
+#pragma once
+// The menu object as the renderer sees it: the background draw, the
+// loading bar and the renderable objects (popups and screen layers).
+
+#include <vector>
+
+#include "Core/Color.h"
+
+class RenderableObject {
+ public:
+  virtual ~RenderableObject() = default;
+  virtual void Render() = 0;
+  bool shown = false;
+};
+
+class Menu {
+ public:
+  static Menu* GetInstance();
+  // The current menu screen's background, logo and the area loading text.
+  void RenderBackground();
+  // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.
+  void DrawHealthBar(float x, float y, float percent, const color::rgba<unsigned char>* colour, float scale);
+  void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
+
+  std::vector<RenderableObject*> renderableObjects;  // drawn in list order
+};
