@@ -43,9 +43,10 @@ void SwitchToOtherGame() {
   const int target = OtherGame(OwnGame());
   const GameInfo& info = GetGameInfo(target);
   if (!IsGameAvailable(target)) {
-    if (!HaveLaunchOptions()) return;
+    const LaunchOptions* stored = GetStoredLaunchOptions();
+    if (!stored) return;
     std::fprintf(stderr, "veldrakken: %s is not installed: the setup asks for its APK\n", info.fullTitle);
-    const LaunchOptions& options = StoredLaunchOptions();
+    const LaunchOptions& options = *stored;
     if (options.pauseHook) options.pauseHook();
     SetupRequest request;
     request.requestedGame = target;
@@ -53,7 +54,7 @@ void SwitchToOtherGame() {
     request.intro = std::string(info.shortTitle) + " isn't installed yet: drop its 2.0.1 APK here";
     const int chosen = RunSetup(request);
     // The hooks may be replaced while the setup runs; read them anew.
-    const LaunchOptions& after = StoredLaunchOptions();
+    const LaunchOptions& after = *GetStoredLaunchOptions();
     if (after.window && after.glContext) SDL_GL_MakeCurrent(after.window, after.glContext);
     if (after.resumeHook) after.resumeHook();
     if (chosen != target || !IsGameAvailable(target)) {
@@ -75,8 +76,9 @@ void RequestGameSwitch(int game) {
 bool IsGameSwitchPending() { return g_pendingGame != -1; }
 
 void CaptureWindowState() {
-  if (!HaveLaunchOptions()) return;
-  const LaunchOptions& options = StoredLaunchOptions();
+  const LaunchOptions* stored = GetStoredLaunchOptions();
+  if (!stored) return;
+  const LaunchOptions& options = *stored;
   if (!options.window) {
     g_nextWindowed = options.windowed;
     g_nextWidth = options.width;
@@ -99,10 +101,9 @@ std::vector<std::string> SwitchArguments(int game) {
     args.insert(args.end(), {"--windowed", "--width", std::to_string(g_nextWidth), "--height",
                              std::to_string(g_nextHeight)});
   }
-  if (HaveLaunchOptions()) {
-    const LaunchOptions& options = StoredLaunchOptions();
-    if (!options.desktopLayout) args.push_back("--phone");
-    if (options.fps != 60) args.insert(args.end(), {"--fps", std::to_string(options.fps)});
+  if (const LaunchOptions* options = GetStoredLaunchOptions()) {
+    if (!options->desktopLayout) args.push_back("--phone");
+    if (options->fps != 60) args.insert(args.end(), {"--fps", std::to_string(options->fps)});
   }
   return args;
 }

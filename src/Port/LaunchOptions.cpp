@@ -12,8 +12,6 @@ void StoreLaunchOptions(const LaunchOptions& options) {
   g_stored = true;
 }
 
-bool HaveLaunchOptions() { return g_stored; }
-
-const LaunchOptions& StoredLaunchOptions() { return g_options; }
+const LaunchOptions* GetStoredLaunchOptions() { return g_stored ? &g_options : nullptr; }
 
 }  // namespace Port

@@ -1,32 +1,31 @@
 #pragma once
-// The launch options of the running game, as its main function stores them
-// for the game switch: the window and GL context, the layout and frame rate,
-// the window options of the command line and the pause and resume hooks.
+// The options of this run as the game switch and the setup opened from the
+// menus need them later: the window, the layout, the frame rate and the
+// window size of the command line, and the hooks that pause and resume the
+// game around a setup screen.
 
 #include <SDL3/SDL.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace Port {
 
 struct LaunchOptions {
-  SDL_Window* window = nullptr;       // null when stored before a window exists
-  SDL_GLContext glContext = nullptr;
-  bool desktopLayout = true;          // false when started with --phone
-  int fps = 60;                       // the run's frame rate
-  bool windowed = false;              // started with --windowed
-  int width = 1280;                   // window size of the command line
+  SDL_Window* window = nullptr;      // null when there is no window yet
+  SDL_GLContext glContext = nullptr; // null likewise
+  std::uint8_t desktopLayout = 1;    // the tablet layout; 0 with --phone
+  int fps = 60;
+  std::uint8_t windowed = 0;         // the inverse of fullscreen
+  int width = 1280;                  // the options' size, not the window's pixels
   int height = 720;
-  std::function<void()> pauseHook;    // either may be empty
+  std::function<void()> pauseHook;
   std::function<void()> resumeHook;
 };
 
-// Keeps a copy of the options (the hooks replace those stored before) and
-// marks them as stored.
+// Keeps a copy of the options and marks them stored.
 void StoreLaunchOptions(const LaunchOptions& options);
-
-// Whether options were stored, and the stored copy (defaults until then).
-bool HaveLaunchOptions();
-const LaunchOptions& StoredLaunchOptions();
+// The stored copy; null until StoreLaunchOptions has run.
+const LaunchOptions* GetStoredLaunchOptions();
 
 }  // namespace Port
