@@ -156,8 +156,8 @@ int GameMain(int argc, char** argv) {
   if (!IsUsableLocation(data)) {
     SetupRequest request;
     if (HasGameData(0) || HasGameData(1)) {
-      request.game = game;
-      request.message = std::string(GetGameInfo(game).shortTitle) + " isn't installed yet: drop its 2.0.1 APK here";
+      request.requestedGame = game;
+      request.intro = std::string(GetGameInfo(game).shortTitle) + " isn't installed yet: drop its 2.0.1 APK here";
     }
     const int installed = RunSetup(request);
     if (installed >= 0 && installed != game) {

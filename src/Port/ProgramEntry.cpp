@@ -91,9 +91,9 @@ int ProgramMain(int argc, char** argv, const EntryServices& services) {
 
   if (chosen < 0) {
     SetupRequest request;
-    request.game = requested;
+    request.requestedGame = requested;
     if (requested >= 0) {
-      request.message = std::string(GetGameInfo(requested).shortTitle) +
+      request.intro = std::string(GetGameInfo(requested).shortTitle) +
                         " isn't installed yet: drop its 2.0.1 APK here";
     }
     chosen = services.runSetup(request);

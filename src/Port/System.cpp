@@ -1,8 +1,14 @@
 #include "Port/System.h"
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
 
 namespace Port::System {
 
@@ -23,6 +29,55 @@ std::string RoamingAppDataFolder() {
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+namespace {
+std::string g_executableOverride;
+constexpr std::size_t kMaxPath = 32768;
+}  // namespace
+
+std::string ExecutablePath() {
+  if (!g_executableOverride.empty()) return g_executableOverride;
+  std::vector<char> buffer(kMaxPath);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+void SetExecutablePathOverride(const std::string& path) { g_executableOverride = path; }
+
+void SetEnvironmentValue(const char* name, const char* value) {
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
+  std::vector<std::string> items;
+  items.reserve(args.size() + 1);
+  items.push_back(program);
+  items.insert(items.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& item : items) argv.push_back(item.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!ErrorStreamIsValid()) {
+    // No streams to hand on: the new process reads and writes nothing.
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (error) *error = static_cast<unsigned long>(rc);
+    return false;
+  }
+  if (error) *error = 0;
+  return true;
 }
 
 }  // namespace Port::System

@@ -1,9 +1,11 @@
 #pragma once
 // The few operating-system services the program takes from Windows, each
 // with its Linux form: console attachment, the roaming application-data
-// folder. (Process creation and sockets join this layer with their users.)
+// folder, the program's own executable, the environment and process
+// creation. (Sockets join this layer with their users.)
 
 #include <string>
+#include <vector>
 
 namespace Port::System {
 
@@ -23,5 +25,26 @@ std::string RoamingAppDataFolder();
 
 // The separator placed between the application-data folder and a name.
 constexpr char kAppDataSeparator = '/';
+
+// The program's own executable (Windows: GetModuleFileNameW; Linux: the
+// link /proc/self/exe), in UTF-8; empty when it cannot be found or its path
+// is 32768 characters or longer.
+std::string ExecutablePath();
+
+// Tests point the program's own executable somewhere else; empty restores it.
+void SetExecutablePathOverride(const std::string& path);
+
+// Sets (value not null) or removes (null) a variable of the process's own
+// environment, which a started process inherits.
+void SetEnvironmentValue(const char* name, const char* value);
+
+// Starts a program as a new process with an argument list (the program's
+// path is put before it as the first argument), the current environment and
+// the current folder, without a shell, and does not wait for it. The
+// standard streams are passed on when the error stream is valid
+// (ErrorStreamIsValid); otherwise the new process gets none of them (they
+// read and write nothing). True when the process started; otherwise
+// *error holds the system's error code.
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error);
 
 }  // namespace Port::System

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SamplePack.h"
@@ -179,18 +180,27 @@ TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
   EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + bogus + "\n")) << r.err;
 }
 
-TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchEndsTheLoopInItsFrame) {
+TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOtherGame) {
   GameRun run;
   vktest::TempDir other;
   ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(1), other / "data", nullptr));
+  // The other game's process runs a script of its own: a frame capture
+  // that tells the test it ran, then the end.
+  const std::string marker = other / "rimefall frame 1.bmp";
+  vktest::WriteFile(other / "after.txt", "1 shot " + marker + "\n2 quit\n");
   ProgramResult r = run.Start("", {},
                               {{"VELDRAKKEN_SCRIPT", run.path("missing.txt")},
                                {"VELDRAKKEN_TEST_SWITCH", "0"},
+                               {"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
                                {"VELDRAKKEN_RF_DATA", other / "data"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + run.path("missing.txt") + "\n")) << r.err;
-  // The loop ended in frame 0 with the switch pending; starting the other
-  // game's process is the game switch's part.
-  EXPECT_TRUE(Contains(r.err, "Rimefall")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: starting --game rimefall --windowed --width 320 --height 200\n")) << r.err;
+  for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // its end, before the folders go
 }
 
 TEST(GameMain, QuittingInFrameZeroLeavesTheSaveAlone) {

@@ -59,8 +59,8 @@ class ProgramEntry : public ::testing::Test {
 TEST_F(ProgramEntry, NoDataOpensSetupAndClosedSetupFails) {
   Outcome o = Enter({});
   EXPECT_TRUE(o.setupOpened);
-  EXPECT_EQ(o.setup.game, -1);
-  EXPECT_EQ(o.setup.message, "");
+  EXPECT_EQ(o.setup.requestedGame, -1);
+  EXPECT_EQ(o.setup.intro, "");
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.buildGame, -100);
   EXPECT_EQ(o.err,
@@ -71,11 +71,11 @@ TEST_F(ProgramEntry, NoDataOpensSetupAndClosedSetupFails) {
 TEST_F(ProgramEntry, RequestedGameMissingEverywhere) {
   Outcome o = Enter({"--game", "rimefall"});
   EXPECT_TRUE(o.setupOpened);
-  EXPECT_EQ(o.setup.game, 1);
-  EXPECT_EQ(o.setup.message, "Rimefall isn't installed yet: drop its 2.0.1 APK here");
+  EXPECT_EQ(o.setup.requestedGame, 1);
+  EXPECT_EQ(o.setup.intro, "Rimefall isn't installed yet: drop its 2.0.1 APK here");
 
   o = Enter({"--game", "fc"}, 0);
-  EXPECT_EQ(o.setup.message, "Fernmoor Chase isn't installed yet: drop its 2.0.1 APK here");
+  EXPECT_EQ(o.setup.intro, "Fernmoor Chase isn't installed yet: drop its 2.0.1 APK here");
   EXPECT_EQ(o.buildGame, 0);
   EXPECT_EQ(o.exitCode, 7);
 }
@@ -84,8 +84,8 @@ TEST_F(ProgramEntry, RememberedGameIsNotPassedToSetup) {
   vktest::WriteFile(LastGameFile(), "rimefall\n");
   Outcome o = Enter({});
   EXPECT_TRUE(o.setupOpened);
-  EXPECT_EQ(o.setup.game, -1);
-  EXPECT_EQ(o.setup.message, "");
+  EXPECT_EQ(o.setup.requestedGame, -1);
+  EXPECT_EQ(o.setup.intro, "");
 }
 
 TEST_F(ProgramEntry, FallbackToTheInstalledGame) {
@@ -184,6 +184,12 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
 
+  // The setup opens; with an empty unattended list it ends without a game.
+  // (SDL unloads the system libraries it used, whose kept allocations the
+  // leak suppressions then cannot name.)
+  env["VELDRAKKEN_SETUP_APK"] = "";
+  env["LSAN_OPTIONS"] = "detect_leaks=0";
+  env["SDL_VIDEO_DRIVER"] = "x11";
   r = vktest::RunProgram(VK_PROGRAM, {}, env);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("veldrakken: no game data (the setup was closed). Run again, or: ") + VK_PROGRAM +
