@@ -8,6 +8,7 @@ Math::Vector2 VirtualScreenSize{480, 320};
 float VirtualScreenCenterX = 240;
 Math::Vector2 VirtualScreenScale{1, 1};
 bool SurvivalMode = false;
+float g_gameTime = 0;
 
 Game* Game::GetInstance() {
   static Game* instance = new Game();

@@ -32,3 +32,5 @@ class Game {
 
 // True while the hunt runs in survival mode.
 extern bool SurvivalMode;
+// The game time: the sum of the game time steps, seconds; map loading sets 0.
+extern float g_gameTime;
