@@ -18,3 +18,12 @@ GUIControlManager* GUIControlManager::GetInstance() {
 
 void GUIControlManager::Render() {}
 void GUIControlManager::RenderTransition() {}
+
+#include "Game/Menu/GameGUI.h"
+
+GameGUI* GameGUI::GetInstance() {
+  static GameGUI instance;
+  return &instance;
+}
+
+void GameGUI::RenderScreenOverlay() {}

@@ -81,3 +81,44 @@ bool ModelManager::IntersectRay(int, const ModelPlacement*, float, const RenderM
                                 Math::Vector3*, const Math::Vector3*, std::uint16_t*, Math::Vector3*) {
   return false;
 }
+
+// The instance queue: pushes are counted under a lock, the main pass
+// empties it; nothing is drawn yet.
+#include <mutex>
+
+#include "Interim/InterimCalls.h"
+
+namespace {
+std::mutex g_queueMutex;
+int g_queued = 0;
+int g_texturedDraws = 0;
+}  // namespace
+
+namespace interim {
+int QueuedModelInstances() {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  return g_queued;
+}
+int SkySphereDraws() { return g_texturedDraws; }
+}  // namespace interim
+
+void ModelManager::PushToRender(int model, const ModelPlacement*, const color::rgba<float>*, float,
+                                const RenderModelAniState*, int, float) {
+  if (model < 0 || model >= kSlotCount) return;
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  if (g_queued < 1024) ++g_queued;
+}
+
+void ModelManager::RenderWorldModels(bool reflection, bool shadow) {
+  if (reflection || shadow) return;
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  g_queued = 0;
+}
+
+void ModelManager::RenderModelByIndexTextured(const Math::Matrix4x4*, int, RenderModelAniState*) { ++g_texturedDraws; }
+
+void ModelManager::ClearRenderQueue() {
+  for (Model& m : models) m.loaded = false;
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  g_queued = 0;
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Core/Color.h"
 #include "Core/Math.h"
 
 typedef std::uint32_t U32;
@@ -45,6 +46,18 @@ class ModelManager {
   bool IntersectRay(int model, const ModelPlacement* placement, float scale, const RenderModelAniState* aniState,
                     const Math::Vector3* start, Math::Vector3* end, const Math::Vector3* direction,
                     std::uint16_t* faceFlags, Math::Vector3* normal);
+
+  // Queues one instance for the next world passes; any thread (the queue
+  // has its own lock).
+  void PushToRender(int model, const ModelPlacement* placement, const color::rgba<float>* colour, float scale,
+                    const RenderModelAniState* aniState, int quarterTurns, float shadowStrength);
+  // The queued instances for the reflection, the shadow map or (both
+  // false) the main picture, which empties the queue. Main thread.
+  void RenderWorldModels(bool reflection, bool shadow);
+  // Draws one model now, white, with the texture bound by the caller.
+  void RenderModelByIndexTextured(const Math::Matrix4x4* mvp, int model, RenderModelAniState* aniState);
+  // Marks every slot free without freeing anything and empties the queue.
+  void ClearRenderQueue();
 
   Model models[kSlotCount];
 

@@ -28,6 +28,8 @@ class Game {
   std::int32_t loadingStep = 0;   // -1 when loading starts, one up per step
   GameStage currentStage = kGameStageMenuMain;
   Player* player = nullptr;       // the hunter; null when no hunt runs
+  float m_windSpeed = 4;          // 4 to 18
+  float m_windDirX = 1, m_windDirZ = 0;
 };
 
 // True while the hunt runs in survival mode.

@@ -59,11 +59,13 @@ void FillQuadIndices(std::uint16_t* indices, std::size_t quads) {
 Terrain::Terrain() {
   m_birthplaces.reserve(64);
   m_objects.reserve(64);
-  Keep(m_grassData, std::shared_ptr<GrassRenderData>(new GrassRenderData()));
-  auto sprites = std::shared_ptr<SpritesRenderData>(new SpritesRenderData());
-  sprites->reserved = -1;
-  Keep(m_spritesData, std::move(sprites));
-  Keep(m_terrainAndWaterData, std::shared_ptr<TerrainAndWaterRenderData>(new TerrainAndWaterRenderData()));
+  m_grassRecord.reset(new GrassRenderData());
+  m_spritesRecord.reset(new SpritesRenderData());
+  m_spritesRecord->reserved = -1;
+  m_terrainAndWaterRecord.reset(new TerrainAndWaterRenderData());
+  Keep(m_grassData, m_grassRecord);
+  Keep(m_spritesData, m_spritesRecord);
+  Keep(m_terrainAndWaterData, m_terrainAndWaterRecord);
 }
 
 Terrain::~Terrain() {
@@ -85,6 +87,9 @@ void Terrain::SetMap(const char* name, int timeOfDay) {
 }
 
 void Terrain::Release() {
+  // The frame's tasks read the layers, the mask and the model table: let
+  // them finish before anything they read goes away.
+  ClaimAllRenderData();
   if (m_grassMask) {
     m_grassMask->Free();
     delete m_grassMask;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "Core/Math.h"
 #include "Core/SharedPtrFuture.h"
 #include "Game/Terrain/TerrainRenderData.h"
+
+class Player;
 
 struct Birthplace {
   float x = 0, z = 0;  // world units
@@ -110,6 +113,16 @@ struct MapImage {
 // there is none, it is unsupported, or a PNG of the name exists.
 MapImage* ReadMapImage(const char* name);
 
+// The three sound manager calls the map's sounds make; a test may put a
+// recorder in place of the sound manager.
+class MapSoundOutput {
+ public:
+  virtual ~MapSoundOutput() = default;
+  virtual void PlayAmbient(int sound, float volume);
+  virtual void PlayMusic(int sound, float volume);
+  virtual void PlaySound(int sound, int source, const Math::Vector3* position, int headRelative, float volume);
+};
+
 class Terrain {
  public:
   static constexpr int kCells = 1024;
@@ -159,6 +172,37 @@ class Terrain {
   // Read the next three tokens of the description being read.
   std::uint8_t* ReadColorBytes(std::uint8_t* out) const;
   float* ReadColorFloats(float* out) const;
+
+  // The per-frame preparation: each starts the task that fills its record,
+  // on the application core's pool while "lefty_mode" is on, else at once.
+  // Owner thread only (otherwise SharedPtrFutureInvalidThreadAccessException).
+  void PrepareWaterAndGround(const Math::Camera& camera, const Math::Frustum& frustum, float frameTime);
+  void PrepareObjects(const Math::Camera& camera, const Math::Frustum& frustum);
+  void PrepareGrass(const Math::Camera& camera, const Math::Frustum& frustum);
+  // UpdateClouds, then the three preparations.
+  void PrepareFrame(const Math::Camera& camera, const Math::Frustum& frustum, float frameTime);
+  // Claims every pending task's record (a task's exception is logged, not
+  // raised).
+  void ClaimAllRenderData();
+  // The grass preset the grass task would run with, 0 when no grass is
+  // prepared.
+  int GrassPresetForFrame() const;
+
+  // Sky and clouds.
+  void UpdateClouds(float dt);
+  void RenderSky(bool mirrored);
+
+  // Drawing of the prepared records (main thread).
+  void RenderGround(const Math::Camera& camera, bool mirrored, bool underwaterPass);
+  void RenderWater(const Math::Camera& camera);
+  void RenderGrass(const Math::Camera& camera, bool mirrored);
+  void RenderObjectSprites(const Math::Camera& camera, bool mirrored);
+
+  // The map's ambient track, random sounds and underwater music for this
+  // frame; source is the hunter's sound source slot.
+  void UpdateAmbientSounds(const Player* hunter, int source);
+  // Null restores the sound manager.
+  void SetSoundOutput(MapSoundOutput* output) { m_soundOutput = output; }
 
   // Level L of the height pyramid (level 9 first in memory).
   std::uint16_t* PyramidLevel(int level);
@@ -215,6 +259,10 @@ class Terrain {
   SharedPtrFuture<GrassRenderData> m_grassData;
   SharedPtrFuture<SpritesRenderData> m_spritesData;
   SharedPtrFuture<TerrainAndWaterRenderData> m_terrainAndWaterData;
+  // The one record of each kind, refilled every frame.
+  std::shared_ptr<GrassRenderData> m_grassRecord;
+  std::shared_ptr<SpritesRenderData> m_spritesRecord;
+  std::shared_ptr<TerrainAndWaterRenderData> m_terrainAndWaterRecord;
   float m_skyPlaneVertices[18][3] = {};
   float m_skyPlaneTexCoords[18][2] = {};
   std::uint8_t m_skyPlaneColors[18][4] = {};
@@ -240,6 +288,7 @@ class Terrain {
 
  private:
   Terrain();
+  MapSoundOutput* m_soundOutput = nullptr;
   float LoadRawLayers();
   float LoadRunLengthLayers();
   // One run-length layer of the open map file into destination.
