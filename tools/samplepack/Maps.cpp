@@ -203,7 +203,7 @@ SampleMap SampleMapParameters(int game, const std::string& name) {
   m.fogPoisonous = m.index == 2 ? 1 : 0;
   m.rockRise = 2;
   m.markers = {{512, 500}, {512, 512}, {512, 524}};
-  if (m.index % 2 == 1) m.extraBirthplaces = {{65536.0f + 1024 * k, -66048.0f, 180.0f}};
+  if (m.index % 2 == 1 && name != "trophy") m.extraBirthplaces = {{65536.0f + 1024 * k, -66048.0f, 180.0f}};
   m.rst = Rst(m);
   return m;
 }

@@ -15,6 +15,7 @@
 #include "Port/GameTable.h"
 #include "SamplePack.h"
 #include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -26,7 +27,7 @@ class TerrainLoad : public ::testing::TestWithParam<int> {
     gl_ = std::make_unique<vktest::GlTestContext>(vktest::kGlKinds[0]);
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(GetParam());
-    ASSERT_TRUE(data_->ok());
+    ASSERT_TRUE(data_->initialised());
     SoundManager::GetInstance()->initialize();
     Game::GetInstance()->player = &hunter_;
     TextureManager::GetInstance()->AddTexture("white.tga", 0);
@@ -153,7 +154,8 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
     EXPECT_TRUE(models.models[o.modelIndex].loaded);
     EXPECT_EQ(models.models[o.modelIndex].ownerTag, 4u);
   }
-  EXPECT_EQ(models.models[t.m_objects[0].modelIndex].flags, 1u | 4u | 8u) << "quarter turns, waving, no far sprite";
+  EXPECT_EQ(models.models[t.m_objects[0].modelIndex].flags, 1u | 4u) << "quarter turns, waving";
+  EXPECT_EQ(models.models[t.m_objects[1].modelIndex].flags, 1u | 8u) << "quarter turns, never a far sprite";
   SoundManager* sounds = SoundManager::GetInstance();
   for (int k = 0; k < 2; ++k) {
     ASSERT_GE(t.m_sounds[k].soundId, 0);
