@@ -97,12 +97,18 @@ void Terrain::Release() {
   }
   m_grassAtlas.texture.clear();
   m_grassMaskTexture.clear();
-  if (!InTrophyRoom()) Sprites_RemoveSprite(m_mapPictureSprite, true);
+  // The picture is removed once: later sprites move down into its index.
+  if (!InTrophyRoom() && m_mapPictureSprite >= 0) {
+    Sprites_RemoveSprite(m_mapPictureSprite, true);
+    m_mapPictureSprite = -1;
+  }
   ModelManager& models = ModelManager::GetInstance();
   for (int i = 0; i < ModelManager::kSlotCount; ++i) {
     if (models.models[i].loaded && (models.models[i].ownerTag & 4)) models.ReleaseModel(i);
   }
   TextureManager::GetInstance()->ReleaseTexturesWithFlags(4);
+  if (!m_soundsLoaded) return;
+  m_soundsLoaded = false;
   SoundManager* sounds = SoundManager::GetInstance();
   std::uint64_t soundsCount = std::min<std::uint64_t>(m_soundsCount, kMaxSounds);
   std::uint64_t ambientsCount = std::min<std::uint64_t>(m_ambientsCount, kMaxAmbients);

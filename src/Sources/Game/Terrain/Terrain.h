@@ -245,7 +245,7 @@ class Terrain {
   std::uint64_t m_watersCount = 0;
   MapFog m_fogs[kMaxFogs];
   std::uint64_t m_fogsCount = 0;
-  std::int32_t m_mapPictureSprite = 0;
+  std::int32_t m_mapPictureSprite = -1;  // -1 while no map picture is loaded
   std::uint64_t m_skyPlaneSegments = 0;
   std::string m_detailMapTexture;
   std::int32_t m_detailMapTextureId = -1;
@@ -293,4 +293,9 @@ class Terrain {
   float LoadRunLengthLayers();
   // One run-length layer of the open map file into destination.
   void ReadLayer(std::uint8_t* destination, std::size_t size);
+
+  // The map's sounds are loaded (stages 6 and 7) and not yet released: a
+  // second release, or one before any map, must not free slots that other
+  // code has since been given.
+  bool m_soundsLoaded = false;
 };

@@ -235,6 +235,7 @@ float Terrain::Load(int stage) {
 
     case 6: {
       SoundManager* sounds = SoundManager::GetInstance();
+      m_soundsLoaded = true;
       for (std::uint64_t k = 0; k < m_soundsCount && k < kMaxSounds; ++k)
         m_sounds[k].soundId = sounds->addSound(m_sounds[k].file.c_str(), 2, 1536, 7680);
       return 1.0f;
@@ -242,6 +243,7 @@ float Terrain::Load(int stage) {
 
     case 7: {
       SoundManager* sounds = SoundManager::GetInstance();
+      m_soundsLoaded = true;
       m_underwaterSound = sounds->addSound("a_underw.wav", 1, 0, 0);
       for (std::uint64_t k = 0; k < m_ambientsCount && k < kMaxAmbients; ++k) {
         m_ambients[k].soundId = sounds->addSound(m_ambients[k].file.c_str(), 1, 0, 0);
