@@ -13,6 +13,8 @@ Math::Vector2 VirtualScreenScale{1, 1};
 bool SurvivalMode = false;
 float g_gameTime = 0;
 GameTimingBlock GameTiming;
+bool DeviceIsTablet = true;
+double FrameClockTime = 0;
 
 Game* Game::GetInstance() {
   static Game* instance = new Game();

@@ -36,3 +36,8 @@ struct GameTimingBlock {
   float renderQuality = 1;  // 0..1
 };
 extern GameTimingBlock GameTiming;
+// The launch data's device kind: a tablet unless the program was started
+// with --phone.
+extern bool DeviceIsTablet;
+// The application clock in seconds, sampled once a frame.
+extern double FrameClockTime;

@@ -344,9 +344,9 @@ void Terrain::CreateMapPicture() {
   std::snprintf(name, sizeof name, "%s_%s_map%s", m_mapName.c_str(), TimeName(m_timeOfDay), ".tga");
   m_mapPictureSprite = Sprites_AddSprite(name, 0, 0, 0, 0);
   if (m_mapPictureSprite >= 0) {
-    char* spriteName = g_sprites[m_mapPictureSprite].name;
-    std::strncpy(spriteName, name, sizeof g_sprites[0].name - 1);
-    spriteName[sizeof g_sprites[0].name - 1] = 0;
+    char* spriteName = Sprites[m_mapPictureSprite].name;
+    std::strncpy(spriteName, name, sizeof Sprites[0].name - 1);
+    spriteName[sizeof Sprites[0].name - 1] = 0;
   }
 }
 

@@ -117,7 +117,7 @@ void ExpectWalkable(const Terrain& t, float x, float z, const char* what) {
 
 TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   Terrain& t = *Terrain::GetInstance();
-  int spritesBefore = g_spritesCount;
+  int spritesBefore = SpritesCount;
   vktest::StderrCapture err;
   LoadAll(t, "area1", 1);
   std::string log = err.Take();
@@ -143,9 +143,9 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   EXPECT_EQ(t.m_grassMask->channels, 1);
   EXPECT_EQ(t.m_grassMask->GetTexel(3, 0, 0), 12) << "rows top-down";
   EXPECT_TRUE(t.m_grassEnabled);
-  ASSERT_EQ(g_spritesCount, spritesBefore + 1);
+  ASSERT_EQ(SpritesCount, spritesBefore + 1);
   EXPECT_EQ(t.m_mapPictureSprite, spritesBefore);
-  EXPECT_STREQ(g_sprites[t.m_mapPictureSprite].name, "area1_day_map.tga");
+  EXPECT_STREQ(Sprites[t.m_mapPictureSprite].name, "area1_day_map.tga");
 
   // Models, sounds, derived tables.
   ModelManager& models = ModelManager::GetInstance();
@@ -186,7 +186,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   t.Release();
   EXPECT_EQ(t.m_grassMask, nullptr);
   EXPECT_EQ(t.m_grassAtlas.texture, "");
-  EXPECT_EQ(g_spritesCount, spritesBefore);
+  EXPECT_EQ(SpritesCount, spritesBefore);
   for (const MapObjectType& o : t.m_objects) EXPECT_FALSE(models.models[o.modelIndex].loaded);
   for (const TextureRecord& r : textures->textures) EXPECT_FALSE(!r.name.empty() && (r.ownerFlags & 4)) << r.name;
   EXPECT_GE(textures->GetTextureIndexByName("particle.tga"), 0);
@@ -197,7 +197,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   // A second release frees nothing that is not the map's.
   int other = Sprites_AddSprite("particle.tga", 0, 0, 0, 0);
   t.Release();
-  EXPECT_EQ(g_spritesCount, other + 1);
+  EXPECT_EQ(SpritesCount, other + 1);
   EXPECT_TRUE(sounds->getSlot(keptSound).loaded);
 }
 
@@ -209,9 +209,9 @@ TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   hunter_.trophyRoom = 1;
   int picture = Sprites_AddSprite("particle.tga", 0, 0, 0, 0);
   t.m_mapPictureSprite = picture;
-  int sprites = g_spritesCount;
+  int sprites = SpritesCount;
   LoadAll(t, "trophy", 1);
-  EXPECT_EQ(g_spritesCount, sprites) << "no map picture in the trophy room";
+  EXPECT_EQ(SpritesCount, sprites) << "no map picture in the trophy room";
   ASSERT_EQ(t.m_birthplaces.size(), 24u);
   EXPECT_EQ(t.m_birthplaces[0].x, 35584);
   EXPECT_EQ(t.m_birthplaces[0].z, -34048);
@@ -220,7 +220,7 @@ TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   for (const Birthplace& b : t.m_birthplaces) ExpectWalkable(t, b.x, b.z, "trophy stand");
   ExpectWalkable(t, 39168, -36096, "trophy spawn");
   t.Release();
-  EXPECT_EQ(g_spritesCount, sprites);
+  EXPECT_EQ(SpritesCount, sprites);
   EXPECT_EQ(t.m_mapPictureSprite, picture);
 }
 
