@@ -14,6 +14,8 @@ float g_frameTime = 0.0f;
 bool firstLaunch = false;
 bool SurvivalMode = false;
 double FrameClockTime = 0;
+float g_gameTime = 0;
+GameTimingBlock GameTiming;
 
 Game* Game::GetInstance() {
   static Game* instance = new Game();

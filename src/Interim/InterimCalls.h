@@ -11,3 +11,20 @@ int CloudSaveProgressCalls();
 int NonFatalReportCalls();
 
 }  // namespace interim
+
+namespace interim {
+
+// The model queue stand-in: instances pushed since the last main pass, and
+// the immediate textured draws (the sky sphere).
+int QueuedModelInstances();
+int SkySphereDraws();
+
+}  // namespace interim
+
+namespace interim {
+
+// The creature stand-in's immediate draws.
+int WeaponDraws();
+int CompassDraws();
+
+}  // namespace interim

@@ -34,3 +34,4 @@ void GUIControlManager::OnTouchesBegan(const std::vector<std::pair<float, float>
 void GUIControlManager::OnTouchesMoved(const std::vector<std::pair<float, float>>&) {}
 void GUIControlManager::OnTouchesEnded(const std::vector<std::pair<float, float>>&) {}
 void GUIControlManager::ResetTouches() {}
+void GameGUI::RenderScreenOverlay() {}

@@ -25,7 +25,7 @@ Pack Build(int game) {
   AddTags(pack);
   AddRender(pack);
   AddTables(pack);
-  AddRunLengthFiles(pack);
+  AddMaps(pack);
   AddKeyFiles(pack);
   AddSounds(pack);
   AddInterface(pack);

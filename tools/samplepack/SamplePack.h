@@ -3,10 +3,12 @@
 // stand-ins for the players' 2.0.1 packages of both games, in the games'
 // own formats. Every reader of a game format has its writer here.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace samplepack {
@@ -58,7 +60,7 @@ std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack);
 void AddTags(Pack& pack);
 void AddRender(Pack& pack);  // shaders and textures of the renderer
 void AddTables(Pack& pack);  // text tables and a balance file
-void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
+void AddMaps(Pack& pack);  // the hunting maps (Maps.cpp)
 void AddKeyFiles(Pack& pack);
 void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
 void AddInterface(Pack& pack);  // sprite description files, sprite sheets and fonts (Interface.cpp)
@@ -73,5 +75,31 @@ struct WavFormat {
   bool floatSamples = false;
 };
 Bytes MakeWav(const WavFormat& format, const std::vector<float>& samples);
+
+// One sample hunting map as the sample tool writes it: the parameters its
+// description is made from and, from MakeSampleMap, its layers as they
+// stand in the layer file (run-length layers decoded).
+struct SampleMap {
+  std::string name;
+  int index = 0;  // in SampleMapNames
+  struct Box {
+    int i0 = 0, i1 = 0, j0 = 0, j1 = 0;  // cells, inclusive
+    bool Has(int i, int j) const { return i >= i0 && i <= i1 && j >= j0 && j <= j1; }
+  };
+  int lakeI = 0, lakeJ = 0, lakeRadius = 0;  // cells
+  int waterLevel = 0;                        // of water type 1, height units
+  Box fogBox;                                // fog volume 1 (the first fog record)
+  int fogAltitude = 0, fogPoisonous = 0;
+  int rockRise = 0;                          // additional rise of object type 1
+  std::vector<std::pair<int, int>> markers;  // start markers (cells) in the object layer
+  std::vector<std::array<float, 3>> extraBirthplaces;  // x, z, alpha added by the description
+  std::string rst;
+  Bytes heights, shadows[3], flags, farRotation;
+  Bytes tiles, farTiles, objects, objectHeights, water, fog, ambient;
+};
+std::vector<std::string> SampleMapNames(int game);
+SampleMap SampleMapParameters(int game, const std::string& name);
+SampleMap MakeSampleMap(int game, const std::string& name);
+Bytes MapLayerFile(const SampleMap& map);
 
 }  // namespace samplepack

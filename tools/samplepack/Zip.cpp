@@ -21,7 +21,9 @@ void Put32(Bytes& out, std::uint32_t v) {
 
 Bytes Deflate(const Bytes& in) {
   z_stream zs{};
-  if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+  // The megabytes of map layers compress well and quickly at the fast level.
+  int level = in.size() > (1u << 20) ? 1 : 9;
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
   Bytes out(deflateBound(&zs, static_cast<uLong>(in.size())));
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(in.size());
@@ -38,6 +40,9 @@ Bytes Deflate(const Bytes& in) {
 Bytes MakeZip(const std::vector<ZipEntry>& entries) {
   Bytes out;
   Bytes central;
+  std::size_t total = 0;
+  for (const ZipEntry& e : entries) total += e.data->size() + e.name.size() + 64;
+  out.reserve(total);
   for (const ZipEntry& e : entries) {
     const Bytes& data = *e.data;
     std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));

@@ -39,6 +39,8 @@ class Game {
   void FinishHunt(bool success);
   // Forgets the records of the hunt that was left.
   void ResetHuntRecords();
+  float m_windSpeed = 4;          // 4 to 18
+  float m_windDirX = 1, m_windDirZ = 0;
 };
 
 // True while the hunt runs in survival mode.
@@ -49,3 +51,5 @@ extern bool g_gamePaused;
 extern float g_frameTime;
 // Set at start; the save file keeps it.
 extern bool firstLaunch;
+// The game time: the sum of the game time steps, seconds; map loading sets 0.
+extern float g_gameTime;

@@ -13,4 +13,5 @@ class Player {
   unsigned char scoped = 0;
   unsigned char binoculars = 0;
   unsigned char viewfinder = 0;
+  int mapSoundSource = 0;  // the source slot of the map's sounds
 };

@@ -68,10 +68,7 @@ void RenderPipeline::Initialize() {
   }
   initialized = true;
   targetFramebuffer = 0;
-  screenSize[0] = VirtualScreenSize.x * VirtualScreenScale.x;
-  screenSize[1] = VirtualScreenSize.y * VirtualScreenScale.y;
-  screenWidth = static_cast<std::int32_t>(screenSize[0]);
-  screenHeight = static_cast<std::int32_t>(screenSize[1]);
+  UpdateScreenSize();
 }
 
 void RenderPipeline::CreateRenderTargets() {
@@ -152,7 +149,16 @@ void RenderPipeline::ReleaseRenderTarget(GLuint* framebuffer, GLuint* texture, G
   }
 }
 
+void RenderPipeline::UpdateScreenSize() {
+  screenSize[0] = VirtualScreenSize.x * VirtualScreenScale.x;
+  screenSize[1] = VirtualScreenSize.y * VirtualScreenScale.y;
+  screenWidth = static_cast<std::int32_t>(screenSize[0]);
+  screenHeight = static_cast<std::int32_t>(screenSize[1]);
+}
+
 void RenderPipeline::Render() {
+  // The window may have been resized since the last frame.
+  UpdateScreenSize();
   if (targetsPending) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -163,10 +169,6 @@ void RenderPipeline::Render() {
     std::memcpy(screenQuad, quad, sizeof quad);
     targetsPending = false;
     screenshotState = 0;
-    screenSize[0] = VirtualScreenSize.x * VirtualScreenScale.x;
-    screenSize[1] = VirtualScreenSize.y * VirtualScreenScale.y;
-    screenWidth = static_cast<std::int32_t>(screenSize[0]);
-    screenHeight = static_cast<std::int32_t>(screenSize[1]);
     glViewport(0, 0, screenWidth, screenHeight);
     CreateRenderTargets();
   }

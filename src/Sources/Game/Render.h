@@ -69,6 +69,12 @@ class RenderPipeline {
   void ReleaseRenderTarget(GLuint* framebuffer, GLuint* texture, GLuint* depth = nullptr);
   void Render();
   void RenderWorld();
+  // The world pass's matrices from a camera; waterLevel is the surface the
+  // reflection mirrors about.
+  void ComputeWorldMatrices(const Math::Camera& view, bool underwater, float waterLevel);
+  // Reads the drawable size from the virtual screen (it changes with the
+  // window).
+  void UpdateScreenSize();
   void RenderMenu();
   void Update() {}
   void Release(bool contextLost);
@@ -115,6 +121,7 @@ class RenderPipeline {
   bool targetsPending = true;
 
  private:
+  void BindTarget(const RenderTarget& target);
   void DrawScreenQuad(const color::rgba<unsigned char>* colours);
   std::size_t screenshotBytes = 0;
 };

@@ -4,7 +4,7 @@
 #include "Game/Terrain/Terrain.h"
 
 TEST(TerrainDetail, LevelFromTheGraphicsPreset) {
-  const Terrain& terrain = Terrain::GetInstance();
+  const Terrain& terrain = *Terrain::GetInstance();
   SettingsManager& settings = SettingsManager::GetInstance();
   EXPECT_EQ(terrain.GetDetailLevel(), 3) << "no setting";
   struct Case {

@@ -1,0 +1,22 @@
+// Stand-in for the creatures and the hunter's gear until they are built:
+// no weapon or compass is drawn; the draws are counted.
+#include "Game/CharactersManager.h"
+#include "Interim/InterimCalls.h"
+
+namespace {
+int g_weaponDraws = 0;
+int g_compassDraws = 0;
+}  // namespace
+
+namespace interim {
+int WeaponDraws() { return g_weaponDraws; }
+int CompassDraws() { return g_compassDraws; }
+}  // namespace interim
+
+CharactersManager* CharactersManager::GetInstance() {
+  static CharactersManager instance;
+  return &instance;
+}
+
+void CharactersManager::Weapon_PushToRender() { ++g_weaponDraws; }
+void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }
