@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/ExtractCommand.h"
 #include "Port/GameMain.h"
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
@@ -17,18 +18,19 @@ int GameMain(int argc, char** argv) {
   AttachConsole();
   const char* programName = (argc > 0 && argv[0]) ? argv[0] : "veldrakken";
   const char* location = nullptr;
+  int expectedGame = -1;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(arg, "--game") && hasValue) {
-      if (ParseGameId(argv[i + 1]) < 0) {
+      expectedGame = ParseGameId(argv[i + 1]);
+      if (expectedGame < 0) {
         std::fprintf(stderr, "veldrakken: unknown game \"%s\" (--game fernmoor | rimefall)\n", argv[i + 1]);
         return 2;
       }
       ++i;
     } else if (!std::strcmp(arg, "--extract-data")) {
-      std::fprintf(stderr, "veldrakken: unpacking a package is not available in this build yet\n");
-      return 1;
+      return RunExtractCommand(argc, argv, i, expectedGame);
     } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height") || !std::strcmp(arg, "--fps")) &&
                hasValue) {
       ++i;

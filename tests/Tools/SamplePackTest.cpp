@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
 
 #include "Port/GameTable.h"
 #include "SamplePack.h"
@@ -86,6 +89,26 @@ TEST_P(SamplePack, FolderIsValidDataOfItsGameOnly) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(vktest::ReadFile(dir / "t.apk").size(), samplepack::ApkBytes(samplepack::Build(game)).size());
   EXPECT_EQ(vktest::RunProgram(VK_SAMPLEPACK, {"--game", "nope", "--apk", "x"}).exitCode, 2);
+}
+
+TEST_P(SamplePack, ReportsTheKeyFilesChecksums) {
+  int game = GetParam();
+  const Port::GameInfo& info = Port::GetGameInfo(game);
+  samplepack::Pack pack = samplepack::Build(game);
+  std::vector<samplepack::KeyFileCrc> crcs = samplepack::KeyFileCrcs(pack);
+  ASSERT_EQ(static_cast<int>(crcs.size()), info.keyFileCount);
+  std::string lines;
+  for (int i = 0; i < info.keyFileCount; ++i) {
+    EXPECT_EQ(crcs[i].path, info.keyFiles[i].path);
+    const samplepack::Bytes& data = pack.assets.at(crcs[i].path);
+    EXPECT_EQ(crcs[i].crc32, crc32(0L, data.data(), static_cast<uInt>(data.size())));
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %08x\n", crcs[i].path.c_str(), static_cast<unsigned>(crcs[i].crc32));
+    lines += line;
+  }
+  auto r = vktest::RunProgram(VK_SAMPLEPACK, {"--game", info.id, "--crcs"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, SamplePack, ::testing::ValuesIn(vktest::kGames));

@@ -1,5 +1,7 @@
 // Tag files, the key files of the game table and the padding that brings a
 // package up to the game's file count.
+#include <zlib.h>
+
 #include <cstdio>
 
 #include "Port/GameTable.h"
@@ -24,6 +26,19 @@ void AddKeyFiles(Pack& pack) {
     const char* path = info.keyFiles[i].path;
     if (!pack.assets.count(path)) pack.Add(path, std::string("sample ") + path + "\n");
   }
+}
+
+std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack) {
+  const Port::GameInfo& info = Port::GetGameInfo(pack.game);
+  std::vector<KeyFileCrc> crcs;
+  for (int i = 0; i < info.keyFileCount; ++i) {
+    const char* path = info.keyFiles[i].path;
+    auto it = pack.assets.find(path);
+    if (it == pack.assets.end()) continue;
+    const Bytes& data = it->second;
+    crcs.push_back({path, static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())))});
+  }
+  return crcs;
 }
 
 void AddPadding(Pack& pack) {

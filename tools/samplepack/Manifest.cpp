@@ -1,5 +1,6 @@
 // The binary XML form of AndroidManifest.xml: an XML document chunk with a
-// UTF-16 string pool, a resource map and the manifest element.
+// string pool (UTF-16 as the build tools write it, or UTF-8), a resource
+// map and the manifest element.
 #include "SamplePack.h"
 
 namespace samplepack {
@@ -17,14 +18,75 @@ void Set32(Bytes& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-Bytes StringPool(const std::vector<std::string>& strings) {
+// UTF-8 text as UTF-16 units (invalid bytes pass through as one unit each).
+std::vector<std::uint16_t> Utf16Units(const std::string& s) {
+  std::vector<std::uint16_t> units;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xF0) {
+      n = 4;
+      cp = c & 0x07;
+    } else if (c >= 0xE0) {
+      n = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xC0) {
+      n = 2;
+      cp = c & 0x1F;
+    }
+    if (n > 1 && i + n <= s.size()) {
+      for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    } else {
+      n = 1;
+      cp = c;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units.push_back(static_cast<std::uint16_t>(0xD800 | (cp >> 10)));
+      units.push_back(static_cast<std::uint16_t>(0xDC00 | (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<std::uint16_t>(cp));
+    }
+    i += n;
+  }
+  return units;
+}
+
+void PutUtf16String(Bytes& data, const std::string& s) {
+  std::vector<std::uint16_t> units = Utf16Units(s);
+  std::uint32_t n = static_cast<std::uint32_t>(units.size());
+  if (n > 0x7FFF) {
+    Put16(data, 0x8000 | (n >> 16));
+    Put16(data, n & 0xFFFF);
+  } else {
+    Put16(data, n);
+  }
+  for (std::uint16_t u : units) Put16(data, u);
+  Put16(data, 0);
+}
+
+void PutUtf8Length(Bytes& data, std::size_t n) {
+  if (n > 0x7F) data.push_back(static_cast<std::uint8_t>(0x80 | ((n >> 8) & 0x7F)));
+  data.push_back(static_cast<std::uint8_t>(n & 0xFF));
+}
+
+void PutUtf8String(Bytes& data, const std::string& s) {
+  PutUtf8Length(data, Utf16Units(s).size());
+  PutUtf8Length(data, s.size());
+  data.insert(data.end(), s.begin(), s.end());
+  data.push_back(0);
+}
+
+}  // namespace
+
+Bytes StringPoolChunk(const std::vector<std::string>& strings, bool utf8) {
   Bytes data;
   std::vector<std::uint32_t> offsets;
   for (const std::string& s : strings) {
     offsets.push_back(static_cast<std::uint32_t>(data.size()));
-    Put16(data, static_cast<std::uint32_t>(s.size()));
-    for (unsigned char c : s) Put16(data, c);
-    Put16(data, 0);
+    if (utf8) PutUtf8String(data, s);
+    else PutUtf16String(data, s);
   }
   while (data.size() % 4) data.push_back(0);
   const std::uint32_t header = 28;
@@ -34,7 +96,7 @@ Bytes StringPool(const std::vector<std::string>& strings) {
   Put32(pool, 0);  // size, set below
   Put32(pool, static_cast<std::uint32_t>(strings.size()));
   Put32(pool, 0);  // styles
-  Put32(pool, 0);  // flags: UTF-16
+  Put32(pool, utf8 ? 0x100 : 0);
   Put32(pool, header + 4 * static_cast<std::uint32_t>(strings.size()));
   Put32(pool, 0);
   for (std::uint32_t o : offsets) Put32(pool, o);
@@ -42,6 +104,8 @@ Bytes StringPool(const std::vector<std::string>& strings) {
   Set32(pool, 4, static_cast<std::uint32_t>(pool.size()));
   return pool;
 }
+
+namespace {
 
 void Node(Bytes& out, std::uint16_t type, const Bytes& ext) {
   Put16(out, type);
@@ -54,14 +118,20 @@ void Node(Bytes& out, std::uint16_t type, const Bytes& ext) {
 }  // namespace
 
 Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode) {
+  return BinaryManifest(packageId, versionName, versionCode, ManifestOptions{});
+}
+
+Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode,
+                     const ManifestOptions& options) {
   // Attribute names first, in resource-id order, as the build tools write them.
   enum { kVersionCode, kVersionName, kAndroid, kUri, kPackage, kManifest, kPackageValue, kVersionValue };
   std::vector<std::string> strings = {"versionCode", "versionName", "android",
                                       "http://schemas.android.com/apk/res/android",
                                       "package", "manifest", packageId, versionName};
+  strings.insert(strings.end(), options.extraStrings.begin(), options.extraStrings.end());
   const std::uint32_t none = 0xffffffff;
 
-  Bytes body = StringPool(strings);
+  Bytes body = StringPoolChunk(strings, options.utf8);
   // Resource map: android:versionCode, android:versionName.
   Put16(body, 0x0180);
   Put16(body, 8);

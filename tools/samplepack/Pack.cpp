@@ -27,6 +27,7 @@ Pack Build(int game) {
   AddTables(pack);
   AddRunLengthFiles(pack);
   AddKeyFiles(pack);
+  AddSounds(pack);
   AddPadding(pack);
   return pack;
 }

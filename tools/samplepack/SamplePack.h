@@ -38,12 +38,39 @@ Bytes RunLengthBlock(const Bytes& decoded);
 // The binary AndroidManifest.xml of a package id and version name.
 Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode);
 
+struct ManifestOptions {
+  bool utf8 = false;                     // a UTF-8 string pool in place of UTF-16
+  std::vector<std::string> extraStrings; // appended to the pool (UTF-8 text)
+};
+Bytes BinaryManifest(const std::string& packageId, const std::string& versionName, int versionCode,
+                     const ManifestOptions& options);
+// A string pool chunk alone (type 0x0001), as BinaryManifest writes it.
+Bytes StringPoolChunk(const std::vector<std::string>& strings, bool utf8);
+
+// The CRC-32 of each key file of the pack's game, in key-file table order.
+struct KeyFileCrc {
+  std::string path;  // below "assets/"
+  std::uint32_t crc32;
+};
+std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack);
+
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
 void AddRender(Pack& pack);  // shaders and textures of the renderer
 void AddTables(Pack& pack);  // text tables and a balance file
 void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);
+void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
+
+// A RIFF/WAVE file: interleaved samples in -1..1, written as 8-bit or
+// 16-bit PCM or as 32-bit float.
+struct WavFormat {
+  int rate = 22050;
+  int channels = 1;
+  int bits = 16;
+  bool floatSamples = false;
+};
+Bytes MakeWav(const WavFormat& format, const std::vector<float>& samples);
 
 }  // namespace samplepack

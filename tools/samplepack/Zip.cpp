@@ -77,7 +77,7 @@ Bytes MakeZip(const std::vector<ZipEntry>& entries) {
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
-    Put32(central, 0100644u << 16);
+    Put32(central, e.unixMode << 16);
     Put32(central, offset);
     central.insert(central.end(), e.name.begin(), e.name.end());
   }

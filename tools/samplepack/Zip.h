@@ -13,6 +13,7 @@ struct ZipEntry {
   std::string name;
   const Bytes* data;
   bool deflate;
+  std::uint32_t unixMode = 0100644;  // file type and permissions (a link: 0120777)
 };
 
 Bytes MakeZip(const std::vector<ZipEntry>& entries);

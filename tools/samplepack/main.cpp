@@ -1,4 +1,4 @@
-// veldrakken-samplepack --game fernmoor|rimefall --apk FILE | --folder DIR
+// veldrakken-samplepack --game fernmoor|rimefall --apk FILE | --folder DIR | --crcs
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   int game = -1;
   std::string apk, folder;
+  bool crcs = false;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--game") && hasValue) {
@@ -17,16 +18,26 @@ int main(int argc, char** argv) {
       apk = argv[++i];
     } else if (!std::strcmp(argv[i], "--folder") && hasValue) {
       folder = argv[++i];
+    } else if (!std::strcmp(argv[i], "--crcs")) {
+      crcs = true;
     } else {
       game = -2;
       break;
     }
   }
-  if (game < 0 || apk.empty() == folder.empty()) {
-    std::fprintf(stderr, "usage: %s --game fernmoor|rimefall --apk FILE | --folder DIR\n", argv[0]);
+  int outputs = !apk.empty() + !folder.empty() + crcs;
+  if (game < 0 || outputs != 1) {
+    std::fprintf(stderr, "usage: %s --game fernmoor|rimefall --apk FILE | --folder DIR | --crcs\n", argv[0]);
     return 2;
   }
   samplepack::Pack pack = samplepack::Build(game);
+  if (crcs) {
+    // The key files' CRC-32 values, "path crc" a line.
+    for (const samplepack::KeyFileCrc& k : samplepack::KeyFileCrcs(pack)) {
+      std::printf("%s %08x\n", k.path.c_str(), static_cast<unsigned>(k.crc32));
+    }
+    return 0;
+  }
   std::string error;
   bool ok = apk.empty() ? samplepack::WriteFolder(pack, folder, &error) : samplepack::WriteApk(pack, apk, &error);
   if (!ok) {

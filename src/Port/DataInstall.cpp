@@ -1,0 +1,385 @@
+// The staged unpack of a package into a data folder: extract into
+// D.partial, test it as complete game data, move D aside, rename the new
+// folder into place, delete the old one last.
+#include "Port/DataInstall.h"
+
+#include <SDL3/SDL.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "Port/Apk.h"
+#include "Port/GameTable.h"
+#include "Port/Paths.h"
+
+namespace Port {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1024 * 1024;
+constexpr int kMaxRemoveDepth = 64;
+constexpr int kRemoveAttempts = 20;
+constexpr auto kRemoveWait = std::chrono::milliseconds(50);
+constexpr int kRenameAttempts = 50;
+constexpr auto kRenameWait = std::chrono::milliseconds(100);
+
+// Android SDK files that ship in the packages' assets but are no game data.
+// A name ending in "/" is a folder prefix; the others are whole names.
+constexpr const char* kSkipList[] = {
+    "ad-viewer/",
+    "dexopt/",
+    "audience_network.dex",
+    "cid",
+    "fyb_iframe_endcard_tmpl.html",
+    "fyb_static_endcard_tmpl.html",
+    "ia_js_load_monitor.txt",
+    "ia_mraid_bridge.txt",
+    "rv_binddatas.xml",
+    "tt_mime_type.pro",
+};
+
+std::string PathToUtf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool Exists(const fs::path& path, bool followLinks) {
+  std::error_code ec;
+  fs::file_status st = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+  if (st.type() == fs::file_type::not_found) return false;
+  return !ec;
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Device names that Windows reserves in every folder, with or without an
+// extension ("NUL", "nul.txt", "Com1.tar.gz").
+bool IsReservedDeviceName(const std::string& part) {
+  std::string base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = AsciiUpper(c);
+  for (const char* name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == name) return true;
+  }
+  if (base.size() >= 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
+    std::string tail = base.substr(3);
+    if (tail.size() == 1 && tail[0] >= '0' && tail[0] <= '9') return true;
+    // The superscript digits 1, 2 and 3 in UTF-8.
+    if (tail == "\xC2\xB9" || tail == "\xC2\xB2" || tail == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+// No link on the way from folder to the file: an output never goes through
+// a link to somewhere else.
+bool NoLinkOnTheWay(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty() && part != ".") {
+      path += "/" + part;
+      std::error_code ec;
+      fs::file_status st = fs::symlink_status(Utf8Path(path), ec);
+      if (st.type() == fs::file_type::not_found) return true;
+      if (ec || st.type() == fs::file_type::symlink) return false;
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& output, std::vector<unsigned char>& buffer,
+                  std::uint64_t& bytes) {
+  zip_file_t* entry = zip_fopen_index(archive, index, 0);
+  if (entry == nullptr) return false;
+  SDL_IOStream* out = SDL_IOFromFile(output.c_str(), "wb");
+  if (out == nullptr) {
+    zip_fclose(entry);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (SDL_WriteIO(out, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n)) {
+      ok = false;
+      break;
+    }
+    bytes += static_cast<std::uint64_t>(n);
+  }
+  if (!SDL_CloseIO(out)) ok = false;
+  zip_fclose(entry);
+  return ok;
+}
+
+}  // namespace
+
+fs::path Utf8Path(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+bool IsSkippedAsset(const std::string& relative) {
+  for (const char* name : kSkipList) {
+    std::size_t n = std::strlen(name);
+    if (name[n - 1] == '/') {
+      if (relative.compare(0, n, name) == 0) return true;
+    } else if (relative == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSafeEntryName(const std::string& relative) {
+  if (relative.empty() || relative[0] == '/' || relative[0] == '\\') return false;
+  if (relative.find('\\') != std::string::npos || relative.find(':') != std::string::npos) return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = relative.find_first_of("/\\", start);
+    std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (part.back() == '.' || part.back() == ' ') return false;
+      if (IsReservedDeviceName(part)) return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+int ExtractAssets(const char* apk, const std::string& folder) {
+  int zipError = 0;
+  zip_t* archive = zip_open(apk, ZIP_RDONLY, &zipError);
+  if (archive == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, zipError);
+    std::fprintf(stderr, "veldrakken: cannot open %s: %s\n", apk, zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return 1;
+  }
+  if (!EnsureDirectory(folder)) {
+    std::fprintf(stderr, "veldrakken: cannot create %s: %s\n", folder.c_str(), SDL_GetError());
+    zip_close(archive);
+    return 1;
+  }
+
+  std::vector<unsigned char> buffer(kCopyBufferSize);
+  long extracted = 0, leftOut = 0, failed = 0;
+  std::uint64_t bytes = 0;
+  zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (rawName == nullptr) continue;
+    const std::string name = rawName;
+    if (name.size() <= 7 || name.compare(0, 7, "assets/") != 0 || name.back() == '/') continue;
+    const std::string relative = name.substr(7);
+    if (IsSkippedAsset(relative) || !IsSafeEntryName(relative)) {
+      ++leftOut;
+      continue;
+    }
+    const std::string output = folder + "/" + relative;
+    bool written = false;
+    if (NoLinkOnTheWay(folder, relative)) {
+      std::size_t slash = output.rfind('/');
+      EnsureDirectory(output.substr(0, slash));
+      written = NoLinkOnTheWay(folder, relative) && ExtractEntry(archive, index, output, buffer, bytes);
+    }
+    if (written) {
+      ++extracted;
+    } else {
+      ++failed;
+      std::fprintf(stderr, "veldrakken: failed to extract %s\n", name.c_str());
+    }
+  }
+  zip_close(archive);
+
+  std::fflush(stderr);
+  std::printf("veldrakken: extracted %ld files (%.1f MB) from %s into %s", extracted,
+              static_cast<double>(bytes) / 1048576.0, apk, folder.c_str());
+  if (leftOut != 0) std::printf(", left out %ld Android SDK files", leftOut);
+  std::printf("\n");
+  std::fflush(stdout);
+
+  if (failed != 0) {
+    std::fprintf(stderr, "veldrakken: %ld files could not be extracted\n", failed);
+    return 1;
+  }
+  if (extracted == 0) {
+    std::fprintf(stderr, "veldrakken: no assets/ in %s: is it the game's APK?\n", apk);
+    return 1;
+  }
+  return 0;
+}
+
+bool IsReplaceableDataFolder(const std::string& destination) {
+  const fs::path path = Utf8Path(destination);
+  if (!Exists(path, false)) return true;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return false;
+  fs::directory_iterator it(path, ec);
+  if (ec) return false;
+  if (it == fs::directory_iterator()) return true;
+  for (const char* marker : {"common.tag", GetGameInfo(0).tagFileName, GetGameInfo(1).tagFileName}) {
+    if (IsFile(destination + "/" + marker)) return true;
+  }
+  return false;
+}
+
+int InstallGameData(const ApkCandidate& package, const std::string& destination, int game) {
+  return InstallGameData(package.path, destination, game, nullptr);
+}
+
+int InstallGameData(const std::string& apk, const std::string& destination, int game, std::mutex* lock) {
+  const GameInfo& info = GetGameInfo(game);
+  // Whatever lives at the destination is moved aside and deleted below:
+  // only ever do that to game data.
+  if (!IsReplaceableDataFolder(destination)) {
+    std::fprintf(stderr,
+                 "veldrakken: %s already exists and is not a game data folder; it was left as it is. "
+                 "Give a new or empty destination folder.\n",
+                 destination.c_str());
+    return 1;
+  }
+
+  const std::string staging = StagingPath(destination);
+  std::unique_lock<std::mutex> guard;
+  if (lock) guard = std::unique_lock<std::mutex>(*lock);
+  std::error_code ec;
+  bool removed = RemoveTree(Utf8Path(staging), ec, 0);
+  if (guard.owns_lock()) guard.unlock();
+  if (!removed) {
+    std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", staging.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  if (ExtractAssets(apk.c_str(), staging) != 0) return 1;
+  if (!IsValidDataFolder(staging, game)) {
+    std::fprintf(stderr, "veldrakken: %s is not the complete data of %s\n", staging.c_str(), info.fullTitle);
+    return 1;
+  }
+
+  if (lock) guard = std::unique_lock<std::mutex>(*lock);
+  std::string aside;
+  if (Exists(Utf8Path(destination), false)) {
+    aside = destination + ".old";
+    for (unsigned long n = 2; Exists(Utf8Path(aside), false); ++n) aside = destination + ".old" + std::to_string(n);
+    RenameWithRetries(destination, aside, ec);
+    if (ec) {
+      std::fprintf(stderr, "veldrakken: cannot move %s aside: %s\n", destination.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  RenameWithRetries(staging, destination, ec);
+  if (ec) {
+    std::fprintf(stderr, "veldrakken: cannot rename %s to %s: %s\n", staging.c_str(), destination.c_str(),
+                 ec.message().c_str());
+    if (!aside.empty()) {
+      std::error_code back;
+      RenameWithRetries(aside, destination, back);
+    }
+    return 1;
+  }
+  if (!aside.empty()) RemoveTree(Utf8Path(aside), ec, 0);
+  std::fprintf(stderr, "veldrakken: %s data installed in %s\n", info.fullTitle, destination.c_str());
+  return 0;
+}
+
+bool RemoveTree(const fs::path& path, std::error_code& error, int depth) {
+  error.clear();
+  fs::file_status st = fs::symlink_status(path, error);
+  if (st.type() == fs::file_type::not_found) {
+    error.clear();
+    return true;
+  }
+  if (error) return false;
+
+  if (st.type() == fs::file_type::directory && depth != kMaxRemoveDepth) {
+    std::vector<fs::path> entries;
+    fs::directory_iterator it(path, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) entries.push_back(it->path());
+    if (error) return false;
+    for (const fs::path& entry : entries) {
+      if (!RemoveTree(entry, error, depth + 1)) return false;
+    }
+  }
+
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    std::error_code removeError, statusError;
+    fs::remove(path, removeError);
+    fs::file_status after = fs::symlink_status(path, statusError);
+    if (after.type() == fs::file_type::not_found) {
+      error.clear();
+      return true;
+    }
+    if (removeError) error = removeError;
+    else if (statusError) error = statusError;
+    else error = std::make_error_code(std::errc::directory_not_empty);
+    std::this_thread::sleep_for(kRemoveWait);
+  }
+  return false;
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  RemoveTree(Utf8Path(folder), ec, 0);
+}
+
+void RenameWithRetries(const std::string& from, const std::string& to, std::error_code& error) {
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    error.clear();
+    fs::rename(Utf8Path(from), Utf8Path(to), error);
+    if (!error) return;
+    std::this_thread::sleep_for(kRenameWait);
+  }
+}
+
+std::string StagingPath(const std::string& destination) { return destination + ".partial"; }
+
+std::string ChooseDataFolder(int game) {
+  const std::string base = GetBaseDataFolder(game);
+  const std::string probe = StagingPath(base);
+  const bool existed = Exists(Utf8Path(probe), true);
+  std::error_code ec;
+  fs::create_directories(Utf8Path(probe), ec);
+  // One path form on this platform, so one attempt.
+  const std::string testFile = probe + "/.write_test";
+  if (SDL_IOStream* file = SDL_IOFromFile(testFile.c_str(), "wb")) {
+    SDL_CloseIO(file);
+    SDL_RemovePath(testFile.c_str());
+    return base;
+  }
+  if (!existed) RemoveTree(Utf8Path(probe), ec, 0);
+  return GetSavesDataFolder(game);
+}
+
+std::string MakeTempFolderPath() {
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec || folder.empty()) folder = Utf8Path(GetSavesFolder(0));
+  std::random_device device("default");
+  const std::uint32_t random = device();
+  const std::uint32_t ticks = static_cast<std::uint32_t>(SDL_GetTicksNS() & 0xffffffffu);
+  char name[48];
+  std::snprintf(name, sizeof name, "veldrakken-setup-%08x%08x", static_cast<unsigned>(random),
+                static_cast<unsigned>(ticks));
+  return PathToUtf8(folder / name);
+}
+
+std::string MakeSetupTempFolder() { return MakeTempFolderPath(); }
+
+}  // namespace Port

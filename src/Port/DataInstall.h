@@ -1,0 +1,54 @@
+#pragma once
+// Unpacking a checked package into a game's data folder through a staging
+// folder, and the folder operations around it: where the data goes, the
+// setup's temporary folder, and removal of folder trees.
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+namespace Port {
+
+struct ApkCandidate;
+
+// Unpacks the files under "assets/" into folder; 0 success, 1 failure.
+int ExtractAssets(const char* apk, const std::string& folder);
+
+// Staged install into destination (see StagingPath); the lock, when given,
+// is held while the staging folder is removed and during the swap.
+// 0 success, 1 failure (with its message on the error stream).
+int InstallGameData(const std::string& apk, const std::string& destination, int game, std::mutex* lock = nullptr);
+// The same for a checked package (its APK path, the bundle's copy if any).
+int InstallGameData(const ApkCandidate& package, const std::string& destination, int game);
+
+// True when an install may move destination aside and delete it: it does
+// not exist, or it is an empty folder, or a folder that holds game data
+// (common.tag or a game's tag file).
+bool IsReplaceableDataFolder(const std::string& destination);
+
+// Removes a tree without following links, down to 64 levels, with retries.
+bool RemoveTree(const std::filesystem::path& path, std::error_code& error, int depth = 0);
+void RemoveFolder(const std::string& folder);
+void RenameWithRetries(const std::string& from, const std::string& to, std::error_code& error);
+
+std::string StagingPath(const std::string& destination);
+// The folder next to the program when it is writable, else the saves
+// folder's "data".
+std::string ChooseDataFolder(int game);
+// A fresh "veldrakken-setup-..." path in the system's temporary folder; not created.
+std::string MakeTempFolderPath();
+std::string MakeSetupTempFolder();
+
+// True when an archive entry name (below "assets/") may be written: no
+// absolute or drive path, no ".." part, no backslash or colon, and no part
+// that Windows reserves (device names, names ending in a dot or a space).
+bool IsSafeEntryName(const std::string& relative);
+// True when the name (below "assets/") is one of the Android SDK files
+// that are left out of an unpack.
+bool IsSkippedAsset(const std::string& relative);
+
+// A UTF-8 string as a file-system path.
+std::filesystem::path Utf8Path(const std::string& utf8);
+
+}  // namespace Port

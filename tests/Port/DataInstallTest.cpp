@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "Port/DataInstall.h"
+#include "Port/GameTable.h"
+#include "Port/Paths.h"
+#include "PackageFixtures.h"
+#include "Support/GameEnv.h"
+
+using namespace pkgtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int result = -1;
+  std::string out, err;
+};
+
+Outcome Extract(const std::string& apk, const std::string& folder) {
+  Outcome r;
+  StdoutCapture out;
+  vktest::StderrCapture err;
+  r.result = Port::ExtractAssets(apk.c_str(), folder);
+  r.err = err.Take();
+  r.out = out.Take();
+  return r;
+}
+
+Outcome Install(const std::string& apk, const std::string& folder, int game, std::mutex* lock = nullptr) {
+  Outcome r;
+  StdoutCapture out;
+  vktest::StderrCapture err;
+  r.result = Port::InstallGameData(apk, folder, game, lock);
+  r.err = err.Take();
+  r.out = out.Take();
+  return r;
+}
+
+// Every path below root, relative, sorted.
+std::set<std::string> Tree(const std::string& root) {
+  std::set<std::string> paths;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    paths.insert(fs::relative(it->path(), root).string() + (it->is_directory() && !it->is_symlink() ? "/" : ""));
+  }
+  return paths;
+}
+
+}  // namespace
+
+// ---- Extraction ----
+
+TEST(ExtractAssets, SkipListAndUnsafeNames) {
+  vktest::TempDir dir;
+  const std::vector<std::string> leftOut = {
+      // Android SDK files
+      "assets/cid", "assets/ad-viewer/a.js", "assets/dexopt/x", "assets/tt_mime_type.pro",
+      // out of the folder, absolute, drive and Windows separators
+      "assets/../x", "assets/a/../../x", "assets/a/..", "assets//abs", "assets/a\\b", "assets/..\\..\\y",
+      "assets/\\abs", "assets/c:x", "assets/C:/x",
+      // names Windows reserves
+      "assets/CON", "assets/nul.txt", "assets/dir/Com1.tar.gz", "assets/lpt9", "assets/aux .png",
+      "assets/conout$", "assets/COM\xC2\xB9", "assets/trail.", "assets/trail /x", "assets/d/end ",
+  };
+  const std::vector<std::pair<std::string, std::string>> extracted = {
+      {"assets/cid2", "cid2"}, {"assets/ad-viewerx", "ad-viewerx"}, {"assets/a/./b", "a/b"},
+      {"assets/a//c", "a/c"},  {"assets/empty", "empty"},           {"assets/CONSOLE.txt", "CONSOLE.txt"},
+      {"assets/com10", "com10"}, {"assets/.hidden", ".hidden"},      {"assets/x.y.z", "x.y.z"},
+  };
+  std::vector<Entry> entries = {{"assets/", {}}, {"assets/sub/", {}}, {"other/x", ToBytes("o")},
+                                {"x/assets/y", ToBytes("o")}, {"Assets/z", ToBytes("o")}};
+  for (const std::string& name : leftOut) entries.push_back({name, ToBytes("bad")});
+  for (const auto& [name, path] : extracted) entries.push_back({name, path == "empty" ? Bytes{} : ToBytes(name)});
+  WriteZip(dir / "p.apk", entries);
+
+  Outcome r = Extract(dir / "p.apk", dir / "out/data");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(extracted.size()) + " files (0.0 MB) from " +
+                       (dir / "p.apk") + " into " + (dir / "out/data") + ", left out " +
+                       std::to_string(leftOut.size()) + " Android SDK files\n");
+  for (const auto& [name, path] : extracted) {
+    EXPECT_EQ(vktest::ReadFile(dir / "out/data/" + path), path == "empty" ? "" : name) << name;
+  }
+  EXPECT_EQ(Tree(dir / "out"), (std::set<std::string>{"data/", "data/a/", "data/a/b", "data/a/c", "data/cid2",
+                                                      "data/ad-viewerx", "data/empty", "data/CONSOLE.txt",
+                                                      "data/com10", "data/.hidden", "data/x.y.z"}));
+  std::set<std::string> everything = {"p.apk", "out/"};
+  for (const std::string& p : Tree(dir / "out")) everything.insert("out/" + p);
+  EXPECT_EQ(Tree(dir.path()), everything) << "nothing outside the folder";
+  EXPECT_FALSE(fs::exists(dir / "x"));
+  EXPECT_FALSE(fs::exists("/abs"));
+}
+
+TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
+  vktest::TempDir dir;
+  vktest::MakeDirs(dir / "outside");
+  vktest::WriteFile(dir / "outside/file", "keep");
+  vktest::MakeDirs(dir / "data");
+  fs::create_directory_symlink(dir / "outside", dir / "data/dirlink");
+  fs::create_symlink(dir / "outside/file", dir / "data/filelink");
+  // A link entry in the archive is written as a plain file, never as a link.
+  WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777},
+                           {"assets/arclink/x", ToBytes("x")},
+                           {"assets/dirlink/new", ToBytes("x")},
+                           {"assets/dirlink/sub/new", ToBytes("x")},
+                           {"assets/filelink", ToBytes("x")},
+                           {"assets/ok", ToBytes("ok")}});
+  Outcome r = Extract(dir / "p.apk", dir / "data");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err,
+            "veldrakken: failed to extract assets/arclink/x\n"
+            "veldrakken: failed to extract assets/dirlink/new\n"
+            "veldrakken: failed to extract assets/dirlink/sub/new\n"
+            "veldrakken: failed to extract assets/filelink\n"
+            "veldrakken: 4 files could not be extracted\n");
+  EXPECT_EQ(r.out, "veldrakken: extracted 2 files (0.0 MB) from " + (dir / "p.apk") + " into " + (dir / "data") +
+                       "\n");
+  EXPECT_EQ(Tree(dir / "outside"), std::set<std::string>{"file"});
+  EXPECT_EQ(vktest::ReadFile(dir / "outside/file"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data/arclink")));
+  EXPECT_EQ(vktest::ReadFile(dir / "data/arclink"), "../outside");
+  EXPECT_EQ(vktest::ReadFile(dir / "data/ok"), "ok");
+}
+
+TEST(ExtractAssets, FailuresAndEmptyPackages) {
+  vktest::TempDir dir;
+  vktest::WriteFile(dir / "text.apk", "no zip");
+  Outcome r = Extract(dir / "text.apk", dir / "out");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err.rfind("veldrakken: cannot open " + (dir / "text.apk") + ": ", 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out"));
+
+  WriteZip(dir / "none.apk", {{"AndroidManifest.xml", ToBytes("m")}, {"assets/", {}}, {"res/x", ToBytes("x")}});
+  vktest::WriteFile(dir / "file", "x");
+  r = Extract(dir / "none.apk", dir / "file/out");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err.rfind("veldrakken: cannot create " + (dir / "file/out") + ": ", 0), 0u) << r.err;
+
+  r = Extract(dir / "none.apk", dir / "out");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.out, "veldrakken: extracted 0 files (0.0 MB) from " + (dir / "none.apk") + " into " + (dir / "out") +
+                       "\n");
+  EXPECT_EQ(r.err, "veldrakken: no assets/ in " + (dir / "none.apk") + ": is it the game's APK?\n");
+
+  // One damaged entry among others: the rest is still written.
+  Bytes zip = ZipOf({{"assets/a", ToBytes("aaaa")},
+                     {"assets/bad", ToBytes("damaged entry contents"), false},
+                     {"assets/c", Bytes(3 * 1024 * 1024 / 2, 'c')}});
+  const std::string marker = "damaged entry contents";
+  auto at = std::search(zip.begin(), zip.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, zip.end());
+  *at = 'D';  // the stored CRC no longer matches
+  WriteBytes(dir / "damaged.apk", zip);
+  r = Extract(dir / "damaged.apk", dir / "d");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "veldrakken: failed to extract assets/bad\nveldrakken: 1 files could not be extracted\n");
+  EXPECT_EQ(r.out, "veldrakken: extracted 2 files (1.5 MB) from " + (dir / "damaged.apk") + " into " + (dir / "d") +
+                       "\n");
+  EXPECT_EQ(vktest::ReadFile(dir / "d/a"), "aaaa");
+  EXPECT_EQ(vktest::ReadFile(dir / "d/c").size(), 3u * 1024 * 1024 / 2);
+}
+
+// ---- The staged install ----
+
+class InstallGame : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(game), apk, nullptr));
+  }
+  int game = GetParam();
+  const Port::GameInfo& info = Port::GetGameInfo(game);
+  vktest::TempDir dir;
+  std::string apk = dir / "game.apk";
+  std::string dest = dir / "games/data";
+};
+
+TEST_P(InstallGame, FreshDestination) {
+  std::mutex lock;
+  Outcome r = Install(apk, dest, game, &lock);
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.err, std::string("veldrakken: ") + info.fullTitle + " data installed in " + dest + "\n");
+  EXPECT_EQ(r.out.rfind("veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (", 0), 0u)
+      << r.out;
+  EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
+  EXPECT_EQ(Port::CountFiles(dest), info.expectedFileCount);
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(dir / "games")) top.insert(e.path().filename().string());
+  EXPECT_EQ(top, std::set<std::string>{"data"}) << "no staging or old folder is left";
+  EXPECT_TRUE(lock.try_lock()) << "the lock is released";
+  lock.unlock();
+}
+
+TEST_P(InstallGame, OldDataIsRotatedAsideAndDeletedLast) {
+  vktest::GameEnv::MakeDataFolder(dest, game);
+  vktest::WriteFile(dest + "/old-only.txt", "old");
+  vktest::WriteFile(dest + ".old/keep", "1");
+  vktest::WriteFile(dest + ".old2/keep", "2");
+  vktest::WriteFile(dest + ".partial/stale.txt", "left from an interrupted run");
+  Outcome r = Install(apk, dest, game);
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
+  EXPECT_FALSE(fs::exists(dest + "/old-only.txt"));
+  EXPECT_FALSE(fs::exists(dest + "/stale.txt"));
+  EXPECT_FALSE(fs::exists(dest + ".partial"));
+  EXPECT_FALSE(fs::exists(dest + ".old3")) << "the old data went through .old3 and was deleted";
+  EXPECT_EQ(vktest::ReadFile(dest + ".old/keep"), "1");
+  EXPECT_EQ(vktest::ReadFile(dest + ".old2/keep"), "2");
+
+  // Old data that cannot be deleted (too deep a tree) stays under its aside
+  // name, and the install still succeeds.
+  std::string deep = dest + "/deep";
+  for (int level = 0; level < 66; ++level) deep += "/d";
+  vktest::WriteFile(deep + "/file", "x");
+  r = Install(apk, dest, game);
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dest + ".old3" + deep.substr(dest.size()) + "/file"));
+  EXPECT_FALSE(fs::exists(dest + "/deep"));
+  EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
+}
+
+TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
+  samplepack::Pack pack = samplepack::Build(game);
+  pack.assets.erase(info.tagFileName);
+  ASSERT_TRUE(samplepack::WriteApk(pack, apk, nullptr));
+  vktest::GameEnv::MakeDataFolder(dest, game);
+  Outcome r = Install(apk, dest, game);
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "veldrakken: " + Port::StagingPath(dest) + " is not the complete data of " + info.fullTitle + "\n");
+  EXPECT_EQ(vktest::ReadFile(dest + "/common.tag"), "common\n");
+  EXPECT_EQ(vktest::ReadFile(dest + "/" + info.keyFiles[0].path), "x") << "the old data is untouched";
+  EXPECT_TRUE(fs::exists(dest + ".partial"));
+
+  // The other game's package is not complete data of this one either.
+  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(Port::OtherGame(game)), apk, nullptr));
+  EXPECT_EQ(Install(apk, dest, game).result, 1);
+  EXPECT_EQ(Install(dir / "missing.apk", dest, game).result, 1);
+  EXPECT_EQ(vktest::ReadFile(dest + "/" + info.keyFiles[0].path), "x");
+}
+
+TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
+  // A folder of other things is left alone, and so is a file.
+  vktest::WriteFile(dest + "/letters/mum.txt", "dear mum");
+  Outcome r = Install(apk, dest, game);
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.err, "veldrakken: " + dest +
+                       " already exists and is not a game data folder; it was left as it is. Give a new or empty "
+                       "destination folder.\n");
+  EXPECT_EQ(Tree(dir / "games"), (std::set<std::string>{"data/", "data/letters/", "data/letters/mum.txt"}));
+  vktest::WriteFile(dir / "plain", "file");
+  EXPECT_EQ(Install(apk, dir / "plain", game).result, 1);
+  EXPECT_EQ(vktest::ReadFile(dir / "plain"), "file");
+
+  // Empty folders and either game's data folders may be replaced.
+  EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "nothing-here"));
+  vktest::MakeDirs(dir / "empty");
+  EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "empty"));
+  vktest::WriteFile(dir / "other/" + Port::GetGameInfo(Port::OtherGame(game)).tagFileName, "tag\n");
+  EXPECT_TRUE(Port::IsReplaceableDataFolder(dir / "other"));
+  vktest::WriteFile(dir / "broken/common.tag", "common\n");  // an install that lost files
+  EXPECT_EQ(Install(apk, dir / "broken", game).result, 0);
+  EXPECT_TRUE(Port::IsValidDataFolder(dir / "broken", game));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGames));
+
+// ---- Folder operations ----
+
+TEST(RemoveTree, LinksAreRemovedNotFollowed) {
+  vktest::TempDir dir;
+  vktest::WriteFile(dir / "target/precious", "keep");
+  vktest::WriteFile(dir / "tree/a/b/file", "x");
+  fs::create_directory_symlink(dir / "target", dir / "tree/a/dirlink");
+  fs::create_symlink(dir / "target/precious", dir / "tree/filelink");
+  fs::create_symlink(dir / "nowhere", dir / "tree/dangling");
+  std::error_code ec;
+  EXPECT_TRUE(Port::RemoveTree(dir / "tree", ec, 0));
+  EXPECT_FALSE(ec);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "tree")));
+  EXPECT_EQ(vktest::ReadFile(dir / "target/precious"), "keep");
+  EXPECT_TRUE(Port::RemoveTree(dir / "tree", ec, 0)) << "an absent path is removed";
+
+  // A link given as the top is removed as a link too.
+  fs::create_directory_symlink(dir / "target", dir / "toplink");
+  Port::RemoveFolder(dir / "toplink");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "toplink")));
+  EXPECT_TRUE(fs::exists(dir / "target/precious"));
+}
+
+TEST(RemoveTree, StopsBelow64Levels) {
+  vktest::TempDir dir;
+  std::string path = dir / "top";
+  for (int level = 1; level <= 66; ++level) path += "/d";
+  vktest::WriteFile(path + "/deep", "x");
+  std::error_code ec;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Port::RemoveTree(dir / "top", ec, 0));
+  EXPECT_EQ(ec, std::errc::directory_not_empty);
+  EXPECT_TRUE(fs::exists(path + "/deep"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "twenty tries";
+
+  // 64 levels below the top are still removed whole.
+  std::string ok = dir / "ok";
+  for (int level = 1; level <= 63; ++level) ok += "/d";
+  vktest::WriteFile(ok + "/file", "x");
+  EXPECT_TRUE(Port::RemoveTree(dir / "ok", ec, 0));
+  EXPECT_FALSE(fs::exists(dir / "ok"));
+}
+
+TEST(RenameWithRetries, RenamesAndReportsTheLastError) {
+  vktest::TempDir dir;
+  vktest::WriteFile(dir / "a/f", "x");
+  std::error_code ec;
+  Port::RenameWithRetries(dir / "a", dir / "b", ec);
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(vktest::ReadFile(dir / "b/f"), "x");
+
+  auto start = std::chrono::steady_clock::now();
+  Port::RenameWithRetries(dir / "a", dir / "c", ec);
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900)) << "fifty tries";
+}
+
+TEST(DataFolders, ChooseDataFolderTestsThatTheProgramFolderIsWritable) {
+  vktest::GameEnv sandbox;
+  for (int game : vktest::kGames) {
+    const std::string base = Port::GetBaseDataFolder(game);
+    EXPECT_EQ(Port::ChooseDataFolder(game), base);
+    EXPECT_TRUE(fs::is_directory(base + ".partial")) << "the probe folder stays for the install";
+    EXPECT_FALSE(fs::exists(base + ".partial/.write_test"));
+    // A probe that cannot be written: the saves folder's data folder.
+    fs::create_directories(base + ".partial/.write_test");
+    EXPECT_EQ(Port::ChooseDataFolder(game), Port::GetSavesDataFolder(game));
+    EXPECT_TRUE(fs::is_directory(base + ".partial")) << "a probe folder that was there before is kept";
+  }
+  vktest::WriteFile(sandbox.dir() / "file", "x");
+  Port::SetBasePathOverride(sandbox.dir() / "file/sub");
+  EXPECT_EQ(Port::ChooseDataFolder(1), Port::GetSavesDataFolder(1));
+  Port::SetBasePathOverride(sandbox.base());
+}
+
+TEST(DataFolders, TemporaryFolderPath) {
+  vktest::TempDir tmp;
+  vktest::EnvGuard env;
+  env.Set("TMPDIR", tmp.path());
+  const std::string a = Port::MakeTempFolderPath(), b = Port::MakeSetupTempFolder();
+  EXPECT_TRUE(std::regex_match(a, std::regex(tmp.path() + "/veldrakken-setup-[0-9a-f]{16}"))) << a;
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(fs::exists(a)) << "only the path is made";
+  EXPECT_EQ(Port::StagingPath("/x/data"), "/x/data.partial");
+}
