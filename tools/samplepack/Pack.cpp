@@ -28,6 +28,7 @@ Pack Build(int game) {
   AddRunLengthFiles(pack);
   AddKeyFiles(pack);
   AddSounds(pack);
+  AddModels(pack);
   AddPadding(pack);
   return pack;
 }

@@ -61,6 +61,7 @@ void AddTables(Pack& pack);  // text tables and a balance file
 void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);
 void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
+void AddModels(Pack& pack);   // .3dn models and their textures (Models.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 
 // A RIFF/WAVE file: interleaved samples in -1..1, written as 8-bit or

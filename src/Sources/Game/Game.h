@@ -32,3 +32,9 @@ class Game {
 
 // True while the hunt runs in survival mode.
 extern bool SurvivalMode;
+
+// The game's frame timing, written by its frame processing: the game clock
+// in seconds (the sum of the game time steps; map loading sets it to 0) and
+// the render quality 0..1 adapted to the frame rate.
+extern float g_gameTime;
+extern float g_graphicsQuality;
