@@ -8,6 +8,7 @@
 #include "SamplePack.h"
 
 namespace vktest {
+inline namespace data_folder {
 
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {
   Port::SetCurrentGame(game);
@@ -22,4 +23,5 @@ SampleData::SampleData(int game, const std::map<std::string, std::string>& extra
   FilesManager::SetInstance(std::move(files));
 }
 
+}  // namespace data_folder
 }  // namespace vktest
