@@ -8,7 +8,6 @@
 #include "SamplePack.h"
 
 namespace vktest {
-inline namespace data_folder {
 
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {
   Port::SetCurrentGame(game);
@@ -23,5 +22,4 @@ SampleData::SampleData(int game, const std::map<std::string, std::string>& extra
   FilesManager::SetInstance(std::move(files));
 }
 
-}  // namespace data_folder
 }  // namespace vktest

@@ -9,9 +9,6 @@
 #include "Support/TestSupport.h"
 
 namespace vktest {
-// An inline namespace of its own: GlTestContext.h has a SampleData too, and
-// a test program that uses both must not mix up their members.
-inline namespace data_folder {
 
 class SampleData {
  public:
@@ -27,5 +24,4 @@ class SampleData {
   bool initialised_ = false;
 };
 
-}  // namespace data_folder
 }  // namespace vktest
