@@ -1,10 +1,12 @@
-// Stand-ins for the mobile-service managers until they are built: errors
-// are counted and dropped, the program is never ended from here, and
-// screenshots are kept in memory.
+// Stand-ins for the mobile-service managers until they are built: cloud
+// requests, errors and non-fatal reports are counted and dropped, the
+// program is never ended from here, and screenshots are kept in memory.
 #include "Interim/MobileServices.h"
 
 #include <cstring>
 
+#include "Interim/InterimCalls.h"
+#include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
 #include "Utils/FeaturesManager.h"
 
@@ -15,12 +17,23 @@ std::vector<Screenshot>& Shots() {
   return shots;
 }
 int g_errors = 0;
+int g_cloudSaves = 0;
+int g_nonFatal = 0;
 }  // namespace
 
 const std::vector<Screenshot>& SavedScreenshots() { return Shots(); }
 int RecordedErrorCount() { return g_errors; }
+int CloudSaveProgressCalls() { return g_cloudSaves; }
+int NonFatalReportCalls() { return g_nonFatal; }
 
 }  // namespace interim
+
+CloudManager* CloudManager::GetInstance() {
+  static CloudManager instance;
+  return &instance;
+}
+
+void CloudManager::SaveProgress() { ++interim::g_cloudSaves; }
 
 CrashReportManager* CrashReportManager::GetInstance() {
   static CrashReportManager instance;
@@ -28,7 +41,9 @@ CrashReportManager* CrashReportManager::GetInstance() {
 }
 
 void CrashReportManager::RecordError(int, const char*, const char*) { ++interim::g_errors; }
-void CrashReportManager::LogNonFatal(const char*, const char*, const char*, int, const char*) {}
+void CrashReportManager::LogNonFatal(const char*, const char*, const char*, int, const char*) {
+  ++interim::g_nonFatal;
+}
 void CrashReportManager::ForceCrash() {}
 
 FeaturesManager* FeaturesManager::GetInstance() {

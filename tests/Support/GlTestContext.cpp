@@ -4,12 +4,8 @@
 #include <link.h>
 
 #include <cstring>
-#include <memory>
 
-#include "Core/FilesManager.h"
 #include "Port/GameWindow.h"
-#include "Port/LooseFilesManager.h"
-#include "SamplePack.h"
 
 namespace vktest {
 namespace {
@@ -89,15 +85,6 @@ std::uint32_t OffscreenTarget::Pixel(int x, int y) const {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-SampleData::SampleData(int game, const std::vector<std::pair<std::string, std::string>>& extraFiles) {
-  std::string error;
-  if (!samplepack::WriteFolder(samplepack::Build(game), dir_.path(), &error)) return;
-  for (const auto& [path, contents] : extraFiles) WriteFile(dir_ / path, contents);
-  auto files = std::make_unique<Port::LooseFilesManager>();
-  ok_ = files->Init(dir_.path().c_str());
-  FilesManager::SetInstance(std::move(files));
 }
 
 }  // namespace vktest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
 namespace vktest {
@@ -46,20 +47,6 @@ class OffscreenTarget {
  private:
   int width_, height_;
   GLuint framebuffer_ = 0, texture_ = 0, depth_ = 0;
-};
-
-// The sample package of a game written into a temporary folder and
-// installed as the file manager (a Port::LooseFilesManager). extraFiles
-// (path below the folder -> contents) are written beside the package.
-class SampleData {
- public:
-  explicit SampleData(int game = 0, const std::vector<std::pair<std::string, std::string>>& extraFiles = {});
-  const std::string& folder() const { return dir_.path(); }
-  bool ok() const { return ok_; }
-
- private:
-  TempDir dir_;
-  bool ok_ = false;
 };
 
 // The context kinds the renderer runs in.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "Core/AppCore.h"
@@ -56,8 +57,8 @@ class RenderTest : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
-    data_ = std::make_unique<SampleData>();
-    ASSERT_TRUE(data_->ok());
+    data_ = std::make_unique<SampleData>(0);
+    ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
     VirtualScreenScale = {1, 1};
   }

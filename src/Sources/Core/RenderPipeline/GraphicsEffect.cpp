@@ -217,6 +217,7 @@ bool GraphicsEffect::Apply() {
 }
 
 GLint GraphicsEffect::GetUniformLocation(const char* name) {
+  if (!name) return -1;
   auto it = m_uniformCache.find(name);
   if (it != m_uniformCache.end()) return it->second;
   GLint location = glGetUniformLocation(m_program, name);
@@ -225,6 +226,7 @@ GLint GraphicsEffect::GetUniformLocation(const char* name) {
 }
 
 GLint GraphicsEffect::GetAttribLocation(const char* name) {
+  if (!name) return -1;
   auto it = m_attribCache.find(name);
   if (it != m_attribCache.end()) return it->second;
   GLint location = glGetAttribLocation(m_program, name);

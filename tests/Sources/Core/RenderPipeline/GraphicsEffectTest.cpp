@@ -78,11 +78,11 @@ const std::map<std::string, std::vector<const char*>> kUniforms = {
 
 class GraphicsEffectTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void Start(const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  void Start(const std::map<std::string, std::string>& files = {}) {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0, files);
-    ASSERT_TRUE(data_->ok());
+    ASSERT_TRUE(data_->initialised());
   }
   std::unique_ptr<GlTestContext> gl_;
   std::unique_ptr<SampleData> data_;

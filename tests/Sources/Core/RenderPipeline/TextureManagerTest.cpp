@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,11 @@ std::string Vdt(int width, int height) {
 
 class TextureManagerTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUpContext(const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  void SetUpContext(const std::map<std::string, std::string>& files = {}) {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0, files);
-    ASSERT_TRUE(data_->ok());
+    ASSERT_TRUE(data_->initialised());
     sprite_.reset(GraphicsEffect::Create("sh_gui_sprite"));
     ASSERT_NE(sprite_, nullptr);
   }
@@ -132,10 +133,10 @@ class TextureManagerTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(TextureManagerTest, TgaOfEveryDepthAndRowOrderReadsBackItsPixels) {
-  std::vector<std::pair<std::string, std::string>> files;
+  std::map<std::string, std::string> files;
   for (int bits : {8, 24, 32})
     for (bool top : {false, true})
-      files.push_back({"t/tga" + std::to_string(bits) + (top ? "top" : "bottom") + ".tga", Tga(3, 3, bits, top)});
+      files.insert({"t/tga" + std::to_string(bits) + (top ? "top" : "bottom") + ".tga", Tga(3, 3, bits, top)});
   SetUpContext(files);
   for (int bits : {8, 24, 32}) {
     for (bool top : {false, true}) {

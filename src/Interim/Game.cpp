@@ -1,0 +1,3 @@
+// Stand-in for the Game module's unit values until the Game is built: the
+// first-launch flag that the save file keeps.
+bool firstLaunch = false;
