@@ -4,6 +4,7 @@
 // immediate draws.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +18,6 @@
 #include "Game/Game.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -31,13 +31,12 @@ class ModelDrawingTest : public ::testing::TestWithParam<std::tuple<const char*,
   void SetUp() override {
     gl_ = std::make_unique<GlTestContext>(std::get<0>(GetParam()));
     ASSERT_TRUE(gl_->ok()) << gl_->error();
-    Port::SetCurrentGame(std::get<1>(GetParam()));
     Port::ModelFileData second = modeltest::Square();
     second.texture = "crate";  // the crate's texture
     data_ = std::make_unique<SampleData>(std::get<1>(GetParam()),
-                                         std::vector<std::pair<std::string, std::string>>{
+                                         std::map<std::string, std::string>{
                                              {"second_crate.3dn", modeltest::Bytes(second)}});
-    ASSERT_TRUE(data_->ok());
+    ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
     VirtualScreenScale = {1, 1};
   }
