@@ -324,10 +324,11 @@ void ModelManager::ReleaseModelsWithOwner(U32 mask) {
   }
 }
 
+// The lists go with the queue's records: a list left behind would point at
+// the records of the next frame's pushes.
 void ModelManager::ReleaseAllModels() {
   for (int i = 0; i < kMaxModels; ++i) ReleaseModel(i);
-  std::lock_guard<std::mutex> lock(queueMutex);
-  instanceCount = 0;
+  EndMainPass();
 }
 
 // ---- the instance queue ----
@@ -625,10 +626,9 @@ void ModelManager::RenderWorldModels(bool reflection, bool shadow) {
     }
     if (main) list.count = 0;
   }
-  if (main) {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    instanceCount = 0;
-  }
+  // Also the lists of models released since their pushes, which the loop
+  // skipped: their positions would name the next frame's records.
+  if (main) EndMainPass();
   DisableArray(position);
   DisableArray(texCoord);
   DisableArray(shades);

@@ -428,6 +428,13 @@ TEST(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
   EXPECT_EQ(models.GetInstanceCount(), 0);
   EXPECT_EQ(models.instanceLists[0].count, 0);
 
+  // Releasing everything empties the lists with the queue.
+  models.PushToRender(2, &p, &white, 1, nullptr, 0, 1);
+  models.ReleaseAllModels();
+  EXPECT_EQ(models.GetInstanceCount(), 0);
+  EXPECT_EQ(models.instanceLists[2].count, 0);
+  ASSERT_EQ(models.AddModel("q0.3dn", 0, 0, 1.0f), 0);
+
   models.PushToRender(0, &p, &white, 1, nullptr, 0, 1);
   models.ClearRenderQueue();
   EXPECT_EQ(models.GetInstanceCount(), 0);

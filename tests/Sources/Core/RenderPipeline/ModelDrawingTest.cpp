@@ -168,6 +168,14 @@ TEST_P(ModelDrawingTest, AQueuedCrateIsDrawnByTheMainPassOnly) {
   EXPECT_EQ(models().GetInstanceCount(), 0);
   EXPECT_EQ(models().instanceLists[crate].count, 0);
   EXPECT_EQ(models().instanceLists[tree].count, 0);
+  const color::rgba<float> opaqueWhite{1, 1, 1, 1};
+  const ModelPlacement farAway{1000, 0, 0, 0, 0, 0};
+
+  // A model released after its pushes leaves no list behind.
+  models().PushToRender(tree, &farAway, &opaqueWhite, 1, nullptr, 0, 1);
+  models().ReleaseModel(tree);
+  models().RenderWorldModels(false, false);
+  EXPECT_EQ(models().instanceLists[tree].count, 0);
 
   // The next frame starts empty.
   clear();
