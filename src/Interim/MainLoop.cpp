@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Core/AppCore.h"
 #include "Port/ExtractCommand.h"
 #include "Port/GameMain.h"
 #include "Port/GameTable.h"
@@ -34,8 +35,9 @@ int GameMain(int argc, char** argv) {
     } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height") || !std::strcmp(arg, "--fps")) &&
                hasValue) {
       ++i;
-    } else if (!std::strcmp(arg, "--fullscreen") || !std::strcmp(arg, "--windowed") ||
-               !std::strcmp(arg, "--phone")) {
+    } else if (!std::strcmp(arg, "--phone")) {
+      DeviceIsTablet = false;
+    } else if (!std::strcmp(arg, "--fullscreen") || !std::strcmp(arg, "--windowed")) {
     } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
       std::printf(
           "usage: %s [--game fernmoor | rimefall] [--windowed [--width W] [--height H]] [--phone] [--fps N]\n"

@@ -29,6 +29,7 @@ Pack Build(int game) {
   AddKeyFiles(pack);
   AddSounds(pack);
   AddModels(pack);
+  AddInterface(pack);
   AddPadding(pack);
   return pack;
 }

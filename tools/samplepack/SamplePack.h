@@ -62,6 +62,7 @@ void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run
 void AddKeyFiles(Pack& pack);
 void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
 void AddModels(Pack& pack);   // .3dn models and their textures (Models.cpp)
+void AddInterface(Pack& pack);  // sprite description files, sprite sheets and fonts (Interface.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 
 // A RIFF/WAVE file: interleaved samples in -1..1, written as 8-bit or

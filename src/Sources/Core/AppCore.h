@@ -9,3 +9,8 @@ extern Math::Vector2 VirtualScreenSize;
 extern float VirtualScreenCenterX;
 // Window pixels per interface unit in x and in y.
 extern Math::Vector2 VirtualScreenScale;
+// The launch data's device kind: a tablet unless the program was started
+// with --phone.
+extern bool DeviceIsTablet;
+// The application clock in seconds, sampled once a frame.
+extern double FrameClockTime;

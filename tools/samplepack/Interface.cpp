@@ -1,0 +1,569 @@
+// The interface's files: the sprite description files the menus load, the
+// sprite sheets they name, and the four bitmap fonts with their page
+// images.
+//
+// The glyphs come from a small built-in 5 x 7 pixel set (with two rows for
+// descenders and two above for accents), drawn at a whole-pixel scale per
+// font. Accented letters are a base letter with an accent mark; the set
+// covers printable ASCII and the Latin-1 letters and marks of English,
+// German, French and Spanish.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SamplePack.h"
+
+namespace samplepack {
+namespace {
+
+// One glyph a line: the character (or xHH for a Latin-1 code), then seven
+// rows of five pixels and up to two descender rows.
+const char* const kGlyphRows = R"GLYPHS(
+! ..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..
+" .#.#. .#.#. ..... ..... ..... ..... .....
+# .#.#. ##### .#.#. .#.#. ##### .#.#. .....
+$ ..#.. .#### #.#.. .###. ..#.# ####. ..#..
+% ##..# ##.#. ...#. ..#.. .#... .#.## #..##
+& .##.. #..#. .##.. .#... #.#.# #..#. .##.#
+' ..#.. ..#.. ..... ..... ..... ..... .....
+( ...#. ..#.. .#... .#... .#... ..#.. ...#.
+) .#... ..#.. ...#. ...#. ...#. ..#.. .#...
+* ..... ..#.. #.#.# .###. #.#.# ..#.. .....
++ ..... ..#.. ..#.. ##### ..#.. ..#.. .....
+, ..... ..... ..... ..... ..... ..#.. ..#.. .#...
+- ..... ..... ..... ##### ..... ..... .....
+. ..... ..... ..... ..... ..... ..... ..#..
+/ ....# ...#. ...#. ..#.. .#... .#... #....
+0 .###. #...# #..## #.#.# ##..# #...# .###.
+1 ..#.. .##.. ..#.. ..#.. ..#.. ..#.. .###.
+2 .###. #...# ....# ...#. ..#.. .#... #####
+3 ##### ...#. ..#.. ...#. ....# #...# .###.
+4 ...#. ..##. .#.#. #..#. ##### ...#. ...#.
+5 ##### #.... ####. ....# ....# #...# .###.
+6 ..##. .#... #.... ####. #...# #...# .###.
+7 ##### ....# ...#. ..#.. .#... .#... .#...
+8 .###. #...# #...# .###. #...# #...# .###.
+9 .###. #...# #...# .#### ....# ...#. .##..
+: ..... ..... ..#.. ..... ..... ..#.. .....
+; ..... ..... ..#.. ..... ..... ..#.. ..#.. .#...
+< ...#. ..#.. .#... #.... .#... ..#.. ...#.
+= ..... ..... ##### ..... ##### ..... .....
+> .#... ..#.. ...#. ....# ...#. ..#.. .#...
+? .###. #...# ....# ...#. ..#.. ..... ..#..
+@ .###. #...# ....# .##.# #.#.# #.#.# .###.
+A .###. #...# #...# #...# ##### #...# #...#
+B ####. #...# #...# ####. #...# #...# ####.
+C .###. #...# #.... #.... #.... #...# .###.
+D ###.. #..#. #...# #...# #...# #..#. ###..
+E ##### #.... #.... ####. #.... #.... #####
+F ##### #.... #.... ####. #.... #.... #....
+G .###. #...# #.... #.### #...# #...# .####
+H #...# #...# #...# ##### #...# #...# #...#
+I .###. ..#.. ..#.. ..#.. ..#.. ..#.. .###.
+J ..### ...#. ...#. ...#. ...#. #..#. .##..
+K #...# #..#. #.#.. ##... #.#.. #..#. #...#
+L #.... #.... #.... #.... #.... #.... #####
+M #...# ##.## #.#.# #.#.# #...# #...# #...#
+N #...# #...# ##..# #.#.# #..## #...# #...#
+O .###. #...# #...# #...# #...# #...# .###.
+P ####. #...# #...# ####. #.... #.... #....
+Q .###. #...# #...# #...# #.#.# #..#. .##.#
+R ####. #...# #...# ####. #.#.. #..#. #...#
+S .#### #.... #.... .###. ....# ....# ####.
+T ##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#..
+U #...# #...# #...# #...# #...# #...# .###.
+V #...# #...# #...# #...# #...# .#.#. ..#..
+W #...# #...# #...# #.#.# #.#.# #.#.# .#.#.
+X #...# #...# .#.#. ..#.. .#.#. #...# #...#
+Y #...# #...# .#.#. ..#.. ..#.. ..#.. ..#..
+Z ##### ....# ...#. ..#.. .#... #.... #####
+[ .###. .#... .#... .#... .#... .#... .###.
+\ #.... .#... .#... ..#.. ...#. ...#. ....#
+] .###. ...#. ...#. ...#. ...#. ...#. .###.
+^ ..#.. .#.#. #...# ..... ..... ..... .....
+_ ..... ..... ..... ..... ..... ..... #####
+` .#... ..#.. ..... ..... ..... ..... .....
+a ..... ..... .###. ....# .#### #...# .####
+b #.... #.... #.##. ##..# #...# #...# ####.
+c ..... ..... .###. #.... #.... #...# .###.
+d ....# ....# .##.# #..## #...# #...# .####
+e ..... ..... .###. #...# ##### #.... .###.
+f ..##. .#..# .#... ###.. .#... .#... .#...
+g ..... ..... .#### #...# #...# .#### ....# ....# .###.
+h #.... #.... #.##. ##..# #...# #...# #...#
+i ..#.. ..... .##.. ..#.. ..#.. ..#.. .###.
+j ...#. ..... ..##. ...#. ...#. ...#. ...#. #..#. .##..
+k #.... #.... #..#. #.#.. ##... #.#.. #..#.
+l .##.. ..#.. ..#.. ..#.. ..#.. ..#.. .###.
+m ..... ..... ##.#. #.#.# #.#.# #...# #...#
+n ..... ..... #.##. ##..# #...# #...# #...#
+o ..... ..... .###. #...# #...# #...# .###.
+p ..... ..... ####. #...# #...# ####. #.... #.... #....
+q ..... ..... .##.# #..## #...# .#### ....# ....# ....#
+r ..... ..... #.##. ##..# #.... #.... #....
+s ..... ..... .###. #.... .###. ....# ####.
+t .#... .#... ###.. .#... .#... .#..# ..##.
+u ..... ..... #...# #...# #...# #..## .##.#
+v ..... ..... #...# #...# #...# .#.#. ..#..
+w ..... ..... #...# #...# #.#.# #.#.# .#.#.
+x ..... ..... #...# .#.#. ..#.. .#.#. #...#
+y ..... ..... #...# #...# #...# .#### ....# ....# .###.
+z ..... ..... ##### ...#. ..#.. .#... #####
+{ ...#. ..#.. ..#.. .#... ..#.. ..#.. ...#.
+| ..#.. ..#.. ..#.. ..#.. ..#.. ..#.. ..#..
+} .#... ..#.. ..#.. ...#. ..#.. ..#.. .#...
+~ ..... ..... .#... #.#.# ...#. ..... .....
+xC6 .#### #.#.. #.#.. ##### #.#.. #.#.. #.###
+xE6 ..... ..... ##.#. ..#.# .#### #.#.. ##.##
+xDF .##.. #..#. #..#. #.#.. #..#. #...# #.##.
+xD8 .#### #..## #.#.# #.#.# #.#.# ##..# ####.
+xF8 ..... ..... .###. #..## #.#.# ##..# .###.
+xD7 ..... #...# .#.#. ..#.. .#.#. #...# .....
+xF7 ..... ..#.. ..... ##### ..... ..#.. .....
+xD0 ###.. #..#. #...# ###.# #...# #..#. ###..
+xF0 ..#.# ...#. .#### #...# #...# #...# .###.
+xDE #.... ####. #...# #...# ####. #.... #....
+xFE ..... #.... ####. #...# #...# ####. #.... #.... .....
+xA1 ..#.. ..... ..#.. ..#.. ..#.. ..#.. ..#..
+xBF ..#.. ..... ..#.. .#... #.... #...# .###.
+xAB ..... ..#.# .#.#. #.#.. .#.#. ..#.# .....
+xBB ..... #.#.. .#.#. ..#.# .#.#. #.#.. .....
+xB0 .##.. #..#. .##.. ..... ..... ..... .....
+xAA .##.. ...#. .###. .###. ..... .###. .....
+xBA .##.. #..#. .##.. ..... .###. ..... .....
+xB7 ..... ..... ..... ..#.. ..... ..... .....
+)GLYPHS";
+
+constexpr int kCellWidth = 5;
+constexpr int kCellHeight = 11;  // two accent rows, seven rows, two descender rows
+
+using Bitmap = std::array<std::array<bool, kCellWidth>, kCellHeight>;
+
+void PutRows(Bitmap& bitmap, int firstRow, const std::vector<std::string>& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int x = 0; x < kCellWidth && x < static_cast<int>(rows[r].size()); ++x)
+      if (rows[r][x] == '#') bitmap[firstRow + r][x] = true;
+}
+
+std::map<int, Bitmap> BaseGlyphs() {
+  std::map<int, Bitmap> glyphs;
+  std::istringstream lines(kGlyphRows);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    int code;
+    std::size_t rest;
+    if (line.size() > 3 && line[0] == 'x' && line[3] == ' ') {
+      code = std::stoi(line.substr(1, 2), nullptr, 16);
+      rest = 4;
+    } else {
+      code = static_cast<unsigned char>(line[0]);
+      rest = 2;
+    }
+    std::istringstream rowText(line.substr(rest));
+    std::vector<std::string> rows;
+    for (std::string row; rowText >> row;) rows.push_back(row);
+    Bitmap bitmap{};
+    PutRows(bitmap, 2, rows);
+    glyphs[code] = bitmap;
+  }
+  return glyphs;
+}
+
+enum Accent { kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kCedilla };
+
+const std::vector<std::string>& AccentRows(Accent accent) {
+  static const std::vector<std::string> rows[] = {
+      {".#...", "..#.."}, {"...#.", "..#.."}, {"..#..", ".#.#."}, {".##.#", "#.##."},
+      {".#.#.", "....."}, {".###.", ".###."}, {"..#..", ".##.."},
+  };
+  return rows[accent];
+}
+
+// The accented letters: code, base letter, accent.
+struct Composed {
+  int code;
+  int base;
+  Accent accent;
+};
+const Composed kComposed[] = {
+    {0xC0, 'A', kGrave},      {0xC1, 'A', kAcute},      {0xC2, 'A', kCircumflex}, {0xC3, 'A', kTilde},
+    {0xC4, 'A', kDiaeresis},  {0xC5, 'A', kRing},       {0xC7, 'C', kCedilla},    {0xC8, 'E', kGrave},
+    {0xC9, 'E', kAcute},      {0xCA, 'E', kCircumflex}, {0xCB, 'E', kDiaeresis},  {0xCC, 'I', kGrave},
+    {0xCD, 'I', kAcute},      {0xCE, 'I', kCircumflex}, {0xCF, 'I', kDiaeresis},  {0xD1, 'N', kTilde},
+    {0xD2, 'O', kGrave},      {0xD3, 'O', kAcute},      {0xD4, 'O', kCircumflex}, {0xD5, 'O', kTilde},
+    {0xD6, 'O', kDiaeresis},  {0xD9, 'U', kGrave},      {0xDA, 'U', kAcute},      {0xDB, 'U', kCircumflex},
+    {0xDC, 'U', kDiaeresis},  {0xDD, 'Y', kAcute},      {0xE0, 'a', kGrave},      {0xE1, 'a', kAcute},
+    {0xE2, 'a', kCircumflex}, {0xE3, 'a', kTilde},      {0xE4, 'a', kDiaeresis},  {0xE5, 'a', kRing},
+    {0xE7, 'c', kCedilla},    {0xE8, 'e', kGrave},      {0xE9, 'e', kAcute},      {0xEA, 'e', kCircumflex},
+    {0xEB, 'e', kDiaeresis},  {0xEC, 0x131, kGrave},    {0xED, 0x131, kAcute},    {0xEE, 0x131, kCircumflex},
+    {0xEF, 0x131, kDiaeresis}, {0xF1, 'n', kTilde},     {0xF2, 'o', kGrave},      {0xF3, 'o', kAcute},
+    {0xF4, 'o', kCircumflex}, {0xF5, 'o', kTilde},      {0xF6, 'o', kDiaeresis},  {0xF9, 'u', kGrave},
+    {0xFA, 'u', kAcute},      {0xFB, 'u', kCircumflex}, {0xFC, 'u', kDiaeresis},  {0xFD, 'y', kAcute},
+    {0xFF, 'y', kDiaeresis},
+};
+
+// Every glyph of the fonts, by code (32 is the space, which has no pixels).
+const std::map<int, Bitmap>& FontGlyphs() {
+  static const std::map<int, Bitmap> glyphs = [] {
+    std::map<int, Bitmap> all = BaseGlyphs();
+    Bitmap dotless{};  // the i without its dot, under the accents
+    PutRows(dotless, 2, {".....", ".....", ".##..", "..#..", "..#..", "..#..", ".###."});
+    all[0x131] = dotless;
+    for (const Composed& c : kComposed) {
+      Bitmap bitmap = all.at(c.base);
+      const bool capital = c.base >= 'A' && c.base <= 'Z';
+      const int row = c.accent == kCedilla ? 9 : capital ? 0 : 2;
+      PutRows(bitmap, row, AccentRows(c.accent));
+      all[c.code] = bitmap;
+    }
+    all.erase(0x131);
+    all[' '] = Bitmap{};
+    return all;
+  }();
+  return glyphs;
+}
+
+void Put16(Bytes& out, unsigned v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+// A 32-bit TGA, rows bottom first, from RGBA pixels with the top row first.
+Bytes Tga32(int width, int height, const std::vector<std::uint32_t>& rgba) {
+  Bytes out = {0, 0, 2, 0, 0, 0, 0, 0};
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<unsigned>(width));
+  Put16(out, static_cast<unsigned>(height));
+  out.push_back(32);
+  out.push_back(8);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = rgba[static_cast<std::size_t>(y) * width + x];
+      out.push_back(static_cast<std::uint8_t>(c >> 8));
+      out.push_back(static_cast<std::uint8_t>(c >> 16));
+      out.push_back(static_cast<std::uint8_t>(c >> 24));
+      out.push_back(static_cast<std::uint8_t>(c));
+    }
+  }
+  return out;
+}
+
+int PowerOfTwo(int v) {
+  int p = 8;
+  while (p < v) p *= 2;
+  return p;
+}
+
+// ---- fonts ----
+
+struct FontSpec {
+  const char* name;
+  const char* type;  // "fnthd" (drawn at half size) or "fnt"
+  int pixel;         // font pixels per glyph pixel
+  int lineHeight;    // font pixels
+  int yoffset;       // font pixels from the line's top to the glyph cell
+};
+
+const FontSpec kFonts[] = {
+    {"ccra14", "fnt", 1, 14, 1},
+    {"lith18", "fnthd", 3, 36, 2},
+    {"ofs13", "fnthd", 2, 26, 2},
+    {"ofs15", "fnthd", 2, 30, 4},
+};
+
+// A few kerning pairs, one of them starting with an accented capital.
+const int kKerningPairs[][2] = {{'A', 'V'}, {'V', 'A'}, {'T', 'o'}, {'L', 'T'}, {0xC4, 'V'}};
+
+void AddFont(Pack& pack, const FontSpec& spec) {
+  const auto& glyphs = FontGlyphs();
+  const int k = spec.pixel;
+  const int cellW = kCellWidth * k + 2, cellH = kCellHeight * k + 2;
+  const int count = static_cast<int>(glyphs.size());
+  // The grid whose page is smallest (and squarest).
+  int columns = 1, pageW = 0, pageH = 0;
+  for (int c = 1; c <= count; ++c) {
+    const int w = PowerOfTwo(c * cellW), h = PowerOfTwo((count + c - 1) / c * cellH);
+    const bool smaller = w * h < pageW * pageH || (w * h == pageW * pageH && std::max(w, h) < std::max(pageW, pageH));
+    if (pageW == 0 || smaller) columns = c, pageW = w, pageH = h;
+  }
+  std::vector<std::uint32_t> page(static_cast<std::size_t>(pageW) * pageH, 0xFFFFFF00u);
+  const std::string pageFile = std::string(spec.name) + "_0.tga";
+
+  std::string text;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "info face=\"SampleMono\" size=%d bold=0 italic=0 charset=\"\" unicode=0 stretchH=100 smooth=0 aa=1 "
+                "padding=0,0,0,0 spacing=1,1\n",
+                spec.lineHeight);
+  text += line;
+  std::snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n",
+                spec.lineHeight, spec.yoffset + 9 * k, pageW, pageH);
+  text += line;
+  std::snprintf(line, sizeof line, "page id=0 file=\"%s\"\n", pageFile.c_str());
+  text += line;
+  std::snprintf(line, sizeof line, "chars count=%d\n", count);
+  text += line;
+  int index = 0;
+  for (const auto& [code, bitmap] : glyphs) {
+    if (code == ' ') {
+      std::snprintf(line, sizeof line,
+                    "char id=32   x=0     y=0     width=0     height=0     xoffset=0     yoffset=0     xadvance=%d    "
+                    " page=0  chnl=15\n",
+                    4 * k);
+      text += line;
+      continue;
+    }
+    const int gx = (index % columns) * cellW + 1, gy = (index / columns) * cellH + 1;
+    ++index;
+    for (int r = 0; r < kCellHeight; ++r)
+      for (int c = 0; c < kCellWidth; ++c)
+        if (bitmap[r][c])
+          for (int dy = 0; dy < k; ++dy)
+            for (int dx = 0; dx < k; ++dx)
+              page[static_cast<std::size_t>(gy + r * k + dy) * pageW + gx + c * k + dx] = 0xFFFFFFFFu;
+    std::snprintf(line, sizeof line,
+                  "char id=%-4d x=%-5d y=%-5d width=%-5d height=%-5d xoffset=0     yoffset=%-5d xadvance=%-5d "
+                  "page=0  chnl=15\n",
+                  code, gx, gy, kCellWidth * k, kCellHeight * k, spec.yoffset, (kCellWidth + 1) * k);
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "kernings count=%d\n", static_cast<int>(std::size(kKerningPairs)));
+  text += line;
+  for (const auto& pair : kKerningPairs) {
+    std::snprintf(line, sizeof line, "kerning first=%d  second=%d  amount=%d\n", pair[0], pair[1], -k);
+    text += line;
+  }
+  pack.Add("fonts/" + std::string(spec.name) + "." + spec.type, text);
+  pack.Add("fonts/" + pageFile, Tga32(pageW, pageH, page));
+}
+
+// ---- sprites ----
+
+struct SpriteSpec {
+  std::string name;
+  int width, height;  // interface units
+  std::string picture;  // sprites with the same picture share a rectangle; empty: its own
+  bool dim = false;     // the inactive look: a darker picture
+};
+
+struct SpriteFile {
+  std::string file;   // without ".cfg"
+  std::string sheet;  // sheet texture base name
+  std::vector<SpriteSpec> sprites;
+};
+
+std::uint32_t Hash(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+std::vector<SpriteFile> SpriteFiles(int game) {
+  const int areas = game == 0 ? 7 : 5, species = game == 0 ? 18 : 15, weapons = 8;
+  std::vector<SpriteFile> files;
+
+  SpriteFile backgrounds{"sprites_backgrounds", "ui_backgrounds", {}};
+  for (const char* n : {"menu_main_background", "menu_hunt_background", "menu_more_background", "menu_options_background",
+                        "menu_help_background", "menu_about_background", "menu_shop_background",
+                        "game_gallery_background"})
+    backgrounds.sprites.push_back({n, 160, 100, "screen"});
+  for (const char* n : {"base_popup_background", "buy_area_popup_background", "buy_dino_popup_background",
+                        "buy_weapon_popup_background", "few_points_popup_background", "daily_reward_popup_background"})
+    backgrounds.sprites.push_back({n, 120, 80, "popup"});
+  for (const char* n : {"trophy_info_window", "game_stats_window", "game_stats_window_2"})
+    backgrounds.sprites.push_back({n, 100, 64, "window"});
+  backgrounds.sprites.push_back({"notification_bar", 128, 16, ""});
+  files.push_back(backgrounds);
+
+  SpriteFile buttons{"sprites_buttons", "ui_buttons", {}};
+  buttons.sprites = {{"button_small_01", 48, 18, ""},        {"button_small_02", 48, 18, ""},
+                     {"button_small_03", 48, 18, ""},        {"button_small_04", 48, 18, ""},
+                     {"button_small_05", 48, 18, ""},        {"button_med_01", 72, 20, ""},
+                     {"button_med_02", 72, 20, ""},          {"button_med_03", 72, 20, ""},
+                     {"button_med_04", 72, 20, ""},          {"button_back", 48, 18, ""},
+                     {"button_close", 18, 18, ""},           {"button_close_pressed", 18, 18, "", true},
+                     {"button_mini", 30, 14, ""},            {"button_tiny", 18, 12, ""},
+                     {"button_cell_lock", 14, 14, ""},       {"slider_body", 90, 6, ""},
+                     {"slider_controller", 12, 12, ""},      {"button_game_delete_trophy", 24, 24, ""},
+                     {"button_game_relocate", 24, 24, ""},   {"button_game_trophy_lock", 24, 24, ""},
+                     {"button_game_trophy_unlock", 24, 24, ""}};
+  auto icons = [&](const char* kind, int count) {
+    for (int i = 1; i <= count; ++i) {
+      buttons.sprites.push_back({"button_" + std::string(kind) + "_active_" + std::to_string(i), 24, 24, ""});
+      buttons.sprites.push_back({"button_" + std::string(kind) + "_inactive_" + std::to_string(i), 24, 24, "", true});
+    }
+  };
+  icons("area", areas);
+  icons("dino", species);
+  icons("weapon", weapons);
+  files.push_back(buttons);
+
+  SpriteFile gui{"sprites_game_gui", "ui_game_gui", {}};
+  gui.sprites = {{"game_fire", 36, 36, ""},
+                 {"game_alternative_fire", 30, 30, ""},
+                 {"game_binoculars", 24, 24, ""},
+                 {"game_call", 24, 24, ""},
+                 {"game_call_circle", 24, 24, ""},
+                 {"game_cell", 30, 30, ""},
+                 {"game_active_cell", 30, 30, ""},
+                 {"game_health_bar_overlay", 128, 12, ""},
+                 {"game_health_bar_progress", 124, 8, ""},
+                 {"game_photomode_shot", 30, 30, ""},
+                 {"game_photomode_zoom_in", 24, 24, ""},
+                 {"game_photomode_zoom_out", 24, 24, ""},
+                 {"game_resuply_button", 30, 30, ""},
+                 {"game_show_gallery", 24, 24, ""},
+                 {"movement_controller", 48, 48, ""},
+                 {"movement_controller_center", 18, 18, ""},
+                 {"binoculars_crosshair", 48, 48, ""},
+                 {"binoculars_sight", 96, 96, ""},
+                 {"optic_sight", 96, 96, ""},
+                 {"viewfinder_part_1", 24, 24, ""},
+                 {"viewfinder_part_2", 24, 24, ""},
+                 {"map_left_border", 6, 96, ""},
+                 {"map_right_border", 6, 96, ""},
+                 {"map_upper_border", 96, 6, ""},
+                 {"map_upper_border2", 96, 6, ""},
+                 {"map_lower_border", 96, 6, ""},
+                 {"map_lower_border2", 96, 6, ""},
+                 {"character_on_map", 6, 6, ""},
+                 {"player_on_map", 6, 6, ""},
+                 {"player_view_on_map", 24, 24, ""}};
+  for (int i = 1; i <= weapons; ++i) gui.sprites.push_back({"game_weapon_button_" + std::to_string(i), 36, 36, ""});
+  for (const char* n : {"icon_camouflage", "icon_cover_scent", "icon_dawn", "icon_day", "icon_night", "icon_observer",
+                        "icon_radar", "icon_tranquilizer"})
+    gui.sprites.push_back({n, 16, 16, ""});
+  files.push_back(gui);
+
+  SpriteFile menu{"sprites_menu", "ui_menu", {}};
+  menu.sprites = {{"menu_main_logo", 120, 48, ""},
+                  {"menu_main_logo_small", 72, 30, ""},
+                  {"menu_hunt_cell_button", 48, 48, ""},
+                  {"menu_hunt_cell_button_inactive", 48, 48, "", true},
+                  {"menu_hunt_cell_empty", 48, 48, ""},
+                  {"menu_hunt_cell_selector", 50, 50, ""},
+                  {"menu_cell_daily_reward", 42, 42, ""},
+                  {"menu_profile_info_points", 14, 14, ""},
+                  {"menu_profile_info_relocates", 14, 14, ""},
+                  {"menu_profile_info_resupplies", 14, 14, ""},
+                  {"icon_cloud_save", 14, 14, ""},
+                  {"icon_cloud_load", 14, 14, ""}};
+  files.push_back(menu);
+
+  if (game == 0) {
+    files.push_back({"sprites_free_to_play_shop",
+                     "ui_shop",
+                     {{"menu_shop_footer", 180, 24, ""},
+                      {"menu_shop_plus_fx", 24, 24, ""},
+                      {"menu_shop_plus_icon", 14, 14, ""},
+                      {"menu_shop_relocates", 30, 30, ""},
+                      {"menu_shop_resupplies", 30, 30, ""}}});
+    // The game's own logo replaces the common one.
+    files.push_back({"sprites_menu_fernchase",
+                     "ui_menu_fernchase",
+                     {{"menu_main_logo", 120, 48, ""}, {"service_google_analytics", 24, 24, ""}}});
+  } else {
+    files.push_back({"sprites_menu_rimefall",
+                     "ui_menu_rimefall",
+                     {{"menu_main_logo", 120, 48, ""}, {"service_google_analytics", 24, 24, ""}}});
+    files.push_back({"sprites_free_version",
+                     "ui_free_version",
+                     {{"menu_shop_plus_fx", 24, 24, ""}, {"menu_shop_plus_icon", 14, 14, ""}}});
+  }
+  return files;
+}
+
+struct Placed {
+  int sheet, x, y;  // x, y in interface units (the sheet's half-pixel units)
+};
+
+constexpr int kSheetUnits = 256;  // a sheet is at most 512 x 512 pixels
+
+void AddSpriteFile(Pack& pack, const SpriteFile& file) {
+  // Shelf packing in file order; sprites of one picture share the first's place.
+  std::map<std::string, Placed> pictures;
+  std::vector<Placed> places;
+  std::vector<std::pair<int, int>> sheetExtent(1, {0, 0});
+  int sheet = 0, x = 0, y = 0, shelf = 0;
+  for (const SpriteSpec& s : file.sprites) {
+    auto shared = s.picture.empty() ? pictures.end() : pictures.find(s.picture);
+    if (shared != pictures.end()) {
+      places.push_back(shared->second);
+      continue;
+    }
+    if (x + s.width > kSheetUnits) {
+      x = 0;
+      y += shelf;
+      shelf = 0;
+    }
+    if (y + s.height > kSheetUnits) {
+      ++sheet;
+      sheetExtent.push_back({0, 0});
+      x = y = shelf = 0;
+    }
+    Placed p{sheet, x, y};
+    places.push_back(p);
+    if (!s.picture.empty()) pictures[s.picture] = p;
+    x += s.width;
+    shelf = std::max(shelf, s.height);
+    sheetExtent[sheet].first = std::max(sheetExtent[sheet].first, x);
+    sheetExtent[sheet].second = std::max(sheetExtent[sheet].second, y + s.height);
+  }
+
+  // The sheets: each sprite a filled rectangle in a colour of its own with a
+  // darker frame one unit wide; the rest transparent.
+  std::vector<std::vector<std::uint32_t>> pixels;
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& [w, h] : sheetExtent) {
+    const int pw = PowerOfTwo(w * 2), ph = PowerOfTwo(h * 2);
+    sizes.push_back({pw, ph});
+    pixels.emplace_back(static_cast<std::size_t>(pw) * ph, 0u);
+  }
+  std::string text = "// Sprites of " + file.file + ".cfg\n";
+  for (std::size_t i = 0; i < file.sprites.size(); ++i) {
+    const SpriteSpec& s = file.sprites[i];
+    const Placed& p = places[i];
+    const std::uint32_t h = Hash(s.picture.empty() ? file.file + s.name : s.picture);
+    unsigned r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
+    if (s.dim) r /= 2, g /= 2, b /= 2;
+    const std::uint32_t fill = (r << 24) | (g << 16) | (b << 8) | 0xFF;
+    const std::uint32_t frame = ((r / 2) << 24) | ((g / 2) << 16) | ((b / 2) << 8) | 0xFF;
+    auto& sheetPixels = pixels[p.sheet];
+    const int pw = sizes[p.sheet].first;
+    for (int py = 0; py < s.height * 2; ++py)
+      for (int px = 0; px < s.width * 2; ++px) {
+        const bool edge = px < 2 || py < 2 || px >= s.width * 2 - 2 || py >= s.height * 2 - 2;
+        sheetPixels[static_cast<std::size_t>(p.y * 2 + py) * pw + p.x * 2 + px] = edge ? frame : fill;
+      }
+    const std::string texture = file.sheet + "_" + std::to_string(p.sheet);
+    char line[512];
+    // The tablet keys name the same sheet with the rectangle in its pixels.
+    std::snprintf(line, sizeof line,
+                  "sprite = %s\n{\n\ttexture = \"%s\"\n\ttc_x = %d\n\ttc_y = %d\n\ttc_width = %d\n\ttc_height = %d\n"
+                  "\ttablet_texture = \"%s\"\n\ttablet_tc_x = %d\n\ttablet_tc_y = %d\n\ttablet_tc_width = %d\n"
+                  "\ttablet_tc_height = %d\n}\n\n",
+                  s.name.c_str(), texture.c_str(), p.x, p.y, s.width, s.height, texture.c_str(), p.x * 2, p.y * 2,
+                  s.width * 2, s.height * 2);
+    text += line;
+  }
+  pack.Add("sprites/" + file.file + ".cfg", text);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pack.Add("textures/" + file.sheet + "_" + std::to_string(i) + ".tga",
+             Tga32(sizes[i].first, sizes[i].second, pixels[i]));
+}
+
+}  // namespace
+
+void AddInterface(Pack& pack) {
+  for (const SpriteFile& file : SpriteFiles(pack.game)) AddSpriteFile(pack, file);
+  for (const FontSpec& font : kFonts) AddFont(pack, font);
+}
+
+}  // namespace samplepack
