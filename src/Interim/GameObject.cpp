@@ -15,6 +15,7 @@ bool firstLaunch = false;
 bool SurvivalMode = false;
 double FrameClockTime = 0;
 float g_gameTime = 0;
+float g_graphicsQuality = 1;
 GameTimingBlock GameTiming;
 
 Game* Game::GetInstance() {

@@ -28,6 +28,7 @@ Pack Build(int game) {
   AddMaps(pack);
   AddKeyFiles(pack);
   AddSounds(pack);
+  AddModels(pack);
   AddInterface(pack);
   AddPadding(pack);
   return pack;

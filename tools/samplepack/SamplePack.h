@@ -63,6 +63,7 @@ void AddTables(Pack& pack);  // text tables and a balance file
 void AddMaps(Pack& pack);  // the hunting maps (Maps.cpp)
 void AddKeyFiles(Pack& pack);
 void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
+void AddModels(Pack& pack);   // .3dn models and their textures (Models.cpp)
 void AddInterface(Pack& pack);  // sprite description files, sprite sheets and fonts (Interface.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 

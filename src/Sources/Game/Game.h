@@ -53,3 +53,5 @@ extern float g_frameTime;
 extern bool firstLaunch;
 // The game time: the sum of the game time steps, seconds; map loading sets 0.
 extern float g_gameTime;
+// The render quality 0..1 adapted to the frame rate.
+extern float g_graphicsQuality;

@@ -103,7 +103,7 @@ void Terrain::Release() {
     m_mapPictureSprite = -1;
   }
   ModelManager& models = ModelManager::GetInstance();
-  for (int i = 0; i < ModelManager::kSlotCount; ++i) {
+  for (int i = 0; i < ModelManager::kMaxModels; ++i) {
     if (models.models[i].loaded && (models.models[i].ownerTag & 4)) models.ReleaseModel(i);
   }
   TextureManager::GetInstance()->ReleaseTexturesWithFlags(4);
@@ -199,7 +199,7 @@ bool Terrain::TraceObjectAtCell(int i, int j, unsigned objectIndex, const Math::
   if (static_cast<unsigned>(i) > 1023u || static_cast<unsigned>(j) > 1023u) return false;
   int m = m_objects[objectIndex].modelIndex;
   ModelManager& models = ModelManager::GetInstance();
-  if (m < 0 || m >= ModelManager::kSlotCount || !models.models[m].loaded) return false;
+  if (m < 0 || m >= ModelManager::kMaxModels || !models.models[m].loaded) return false;
   const Model& model = models.models[m];
   float base = m_objectHeightMap[i * kCells + j] * 64.0f;
   Math::Vector3 c{(i + 0.5f) * 256.0f, base + 0.5f * model.height, (j + 0.5f) * -256.0f};

@@ -339,7 +339,7 @@ void FillObjects(const Terrain& t, const Math::Camera& camera, const Math::Frust
     const unsigned o = t.m_objectMap[cell];
     if (o == 255 || o >= t.m_objects.size()) continue;
     const MapObjectType& rec = t.m_objects[o];
-    if (rec.modelIndex < 0 || rec.modelIndex >= ModelManager::kSlotCount) continue;
+    if (rec.modelIndex < 0 || rec.modelIndex >= ModelManager::kMaxModels) continue;
     const Model& model = models.models[rec.modelIndex];
     if (!model.loaded) continue;
     const float base = t.m_objectHeightMap[cell] * 64.0f - 18.0f;
