@@ -68,7 +68,7 @@ class SetupScreen : public ::testing::Test {
                {"VELDRAKKEN_SETUP_SHOT", dir / "shots/shot"}};
     for (const char* v : {"VELDRAKKEN_DATA", "VELDRAKKEN_APK", "VELDRAKKEN_RF_DATA", "VELDRAKKEN_RF_APK",
                           "VELDRAKKEN_SETUP_APK", "VELDRAKKEN_SETUP_BACK", "VELDRAKKEN_SETUP_ACCEPT",
-                          "VELDRAKKEN_SETUP_PLAY", "VELDRAKKEN_SCRIPT"}) {
+                          "VELDRAKKEN_SETUP_PLAY"}) {
       env[v] = std::nullopt;
     }
     // The screen's own code is leak-checked in process (the add-mode tests);
@@ -76,6 +76,9 @@ class SetupScreen : public ::testing::Test {
     // which the suppressions can no longer name.
     env["LSAN_OPTIONS"] = "detect_leaks=0";
     env["SDL_VIDEO_DRIVER"] = "x11";  // the tests run under Xvfb; no Wayland attempt and its message
+    // The game that the setup starts ends in its first frame.
+    vktest::WriteFile(dir / "quit.txt", "0 quit\n");
+    env["VELDRAKKEN_SCRIPT"] = dir / "quit.txt";
     for (const auto& [name, value] : extra) env[name] = value;
     vktest::ProgramResult r = vktest::RunProgram(program(), {}, env);
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the temporary folder is left behind";
