@@ -16,7 +16,6 @@ namespace interim {
 
 // The model queue stand-in: instances pushed since the last main pass, and
 // the immediate textured draws (the sky sphere).
-int QueuedModelInstances();
 int SkySphereDraws();
 
 }  // namespace interim

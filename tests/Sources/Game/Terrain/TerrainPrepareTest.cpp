@@ -20,7 +20,7 @@ struct Snapshot {
 
 Snapshot PrepareOnce(Terrain& t, const Math::Camera& camera) {
   const Math::Frustum frustum = camera.GetFrustum(19456);
-  ModelManager::GetInstance().RenderWorldModels(false, false);  // empties the queue
+  ModelManager::GetInstance().EndMainPass();  // empties the queue
   t.m_waterPhase = 1;
   t.PrepareWaterAndGround(camera, frustum, 0.25f);
   t.PrepareObjects(camera, frustum);
@@ -29,7 +29,7 @@ Snapshot PrepareOnce(Terrain& t, const Math::Camera& camera) {
   s.ground = vktest::Bytes(t.m_terrainAndWaterData.Get());
   s.grass = vktest::Bytes(t.m_grassData.Get());
   s.sprites = vktest::Bytes(t.m_spritesData.Get());
-  s.models = interim::QueuedModelInstances();
+  s.models = ModelManager::GetInstance().GetInstanceCount();
   return s;
 }
 
@@ -213,12 +213,12 @@ TEST(TerrainPrepare, ObjectsAreModelsNearSpritesFartherAndZoomKeepsModels) {
     EXPECT_EQ(s->texCoords[4 * q][0], 128 * 2);  // sprite 6 of a 4-wide atlas: column 2, row 1
     EXPECT_EQ(s->texCoords[4 * q][1], 128 * 2);
   }
-  const int models = interim::QueuedModelInstances();
+  const int models = ModelManager::GetInstance().GetInstanceCount();
   Game::GetInstance()->player = new Player();
   Game::GetInstance()->player->binoculars = 1;
-  ModelManager::GetInstance().RenderWorldModels(false, false);
+  ModelManager::GetInstance().EndMainPass();
   t.PrepareObjects(camera, frustum);
-  EXPECT_GT(interim::QueuedModelInstances(), models) << "zoomed, objects stay models farther away";
+  EXPECT_GT(ModelManager::GetInstance().GetInstanceCount(), models) << "zoomed, objects stay models farther away";
   delete Game::GetInstance()->player;
   Game::GetInstance()->player = nullptr;
 }
