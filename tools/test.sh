@@ -18,9 +18,11 @@ BUILD_DIR="$ROOT/build-tsan" BUILD_TYPE=Thread "$ROOT/tools/build.sh" -j "$JOBS"
 BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" >/dev/null \
   || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 2>&1 | tail -40; exit 1; }
 
+# -noreset: the server otherwise resets whenever its last client leaves, and a
+# test that connects during the reset finds no display.
 run_ctest() { # build-dir [ctest args]
   local dir="$1"; shift
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
 }
 run_ctest "$ROOT/build-tsan" -L concurrency
 run_ctest "$ROOT/build-test"
