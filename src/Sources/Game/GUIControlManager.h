@@ -1,0 +1,24 @@
+#pragma once
+// The touch-controls manager (the parts the platform layer reads).
+
+#include <vector>
+
+class GUIControlManager {
+ public:
+  struct Control {
+    bool visible = false;
+  };
+
+  static GUIControlManager* GetInstance();
+
+  // Seconds left of the input block (counted down each frame); while above
+  // 0 no control reacts and looking mode waits.
+  float m_inputBlockTimer = 0;
+  std::vector<Control> m_controls;
+
+  int GetControlCount() const { return static_cast<int>(m_controls.size()); }
+  // The control exists (index below the count) and is visible.
+  bool IsControlVisible(int index) const {
+    return index >= 0 && index < GetControlCount() && m_controls[static_cast<std::size_t>(index)].visible;
+  }
+};
