@@ -1,11 +1,13 @@
 // Stand-in for the script runtime until it is built: no script mod runs,
-// the console answers that the runtime is not running, and the event hooks
-// answer what the tests ask of them (interim::g_script*).
+// no script sets a text (the text lookup answers the program's own table
+// only), the console answers that the runtime is not running, and the event
+// hooks answer what the tests ask of them (interim::g_script*).
 #include "Interim/ScriptRuntime.h"
 
 #include <string>
 #include <vector>
 
+#include "Port/PortStrings.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 
@@ -19,6 +21,8 @@ bool g_scriptsDraw = false;
 }  // namespace interim
 
 namespace ScriptHooks {
+
+const char* LookupText(const char* key) { return Port::GetPortString(key); }
 
 bool OnKey(int scancode, bool pressed) {
   return interim::g_scriptKeyHandler && interim::g_scriptKeyHandler(scancode, pressed);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "SamplePack.h"
+
 #include <filesystem>
 
 #include "Port/ExtractCommand.h"
@@ -146,8 +150,13 @@ TEST_F(ExtractCommand, ProgramRuns) {
     const std::string dest = sandbox.dir() / (std::string("installed-") + info.id);
     vktest::ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--extract-data", Apk(game), dest}, env);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (0.0 MB) from " +
-                         Apk(game) + " into " + dest + ".partial\n");
+    // The size is that of the files written, so it grows with the sample package.
+    double bytes = 0;
+    for (const auto& [name, data] : samplepack::Build(game).assets) bytes += static_cast<double>(data.size());
+    char megabytes[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.1f", bytes / (1024.0 * 1024.0));
+    EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (" + megabytes +
+                         " MB) from " + Apk(game) + " into " + dest + ".partial\n");
     EXPECT_NE(r.err.find(std::string(info.fullTitle) + " data installed in " + dest), std::string::npos) << r.err;
     EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
   }

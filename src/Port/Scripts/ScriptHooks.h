@@ -1,8 +1,11 @@
 #pragma once
-// The game's and the platform layer's doors into the script runtime's
-// events.
+// The game's and the platform layer's hooks into the script runtime.
 
 namespace ScriptHooks {
+
+// The text a script set for the key, else the program's own text of the
+// key (Port::GetPortString), else null.
+const char* LookupText(const char* key);
 
 // The "key" event; true when a handler consumed it.
 bool OnKey(int scancode, bool pressed);

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Core/FilesManager.h"
+#include "Core/SettingsManager.h"
+#include "Port/Paths.h"
+#include "Support/TestSupport.h"
+
+namespace {
+// A user data folder of the test's own.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override { Port::SetUserDataPath(dir_.path()); }
+  std::string Main() const { return dir_ / "config_settings.json"; }
+  std::string Backup() const { return Main() + ".bak"; }
+  std::string Temporary() const { return Main() + ".tmp"; }
+  bool Exists(const std::string& path) const { return FilesManager::PathExists(path.c_str(), false); }
+
+  std::string LoadLogged() {
+    vktest::StderrCapture capture;
+    SettingsManager::GetInstance().Load();
+    return capture.Take();
+  }
+  std::string SaveLogged(bool force) {
+    vktest::StderrCapture capture;
+    SettingsManager::GetInstance().TrySave(force);
+    return capture.Take();
+  }
+
+  vktest::TempDir dir_;
+};
+
+std::string File(const std::string& settingsJson) { return "{\"version\": 1, \"settings\": [" + settingsJson + "]}"; }
+}  // namespace
+
+TEST_F(Settings, NoFileNoBackup) {
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("W/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to open settings file '" + Main() + "' for reading (or its backup .bak file)."),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
+  EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
+}
+
+TEST_F(Settings, WrittenFormIsExact) {
+  SettingsManager& s = SettingsManager::GetInstance();
+  s.SetFloat("sound_volume", 0.8f);
+  EXPECT_EQ(SaveLogged(false), "") << "nothing is written before saving is allowed";
+  EXPECT_FALSE(Exists(Main()));
+  s.SetSaveEnabled(true);
+  std::string log = SaveLogged(false);
+  EXPECT_NE(log.find("I/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_EQ(vktest::ReadFile(Main()),
+            "{\n"
+            "    \"version\": 1,\n"
+            "    \"settings\": [\n"
+            "        {\n"
+            "            \"name\": \"sound_volume\",\n"
+            "            \"type\": \"float\",\n"
+            "            \"value\": 0.800000011920929\n"
+            "        }\n"
+            "    ]\n"
+            "}");
+  EXPECT_FALSE(Exists(Temporary()));
+  EXPECT_FALSE(Exists(Backup()));
+  EXPECT_FALSE(s.IsChanged());
+
+  // The same value again changes nothing and writes nothing.
+  s.SetFloat("sound_volume", 0.8f);
+  EXPECT_FALSE(s.IsChanged());
+  EXPECT_EQ(SaveLogged(false), "");
+  EXPECT_FALSE(Exists(Backup()));
+}
+
+TEST_F(Settings, EveryTypeIsWritten) {
+  SettingsManager& s = SettingsManager::GetInstance();
+  s.SetBool("camera_invert_x", true);
+  s.SetInt("firing_method", -2);
+  s.SetUInt("big", 4000000000u);
+  s.SetFloat("camera_sensitivity", 2.0f);
+  s.SetString("name", "a \"quoted\" \\ text");
+  SaveLogged(true);
+  std::string text = vktest::ReadFile(Main());
+  for (const char* part : {"            \"name\": \"camera_invert_x\",\n            \"type\": \"boolean\",\n"
+                           "            \"value\": true\n",
+                           "\"type\": \"int32\",\n            \"value\": -2\n",
+                           "\"type\": \"uint32\",\n            \"value\": 4000000000\n",
+                           "\"type\": \"float\",\n            \"value\": 2.0\n",
+                           "\"type\": \"string\",\n            \"value\": \"a \\\"quoted\\\" \\\\ text\"\n"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin\n" << text;
+  }
+}
+
+TEST_F(Settings, EmptyManagerForcedWritesAnEmptyObject) {
+  SaveLogged(true);
+  EXPECT_EQ(vktest::ReadFile(Main()), "{}");
+}
+
+TEST_F(Settings, ReadsEveryTypeAndTheFirstOfTwoNames) {
+  vktest::WriteFile(Main(), File(R"({"name": "b", "type": "boolean", "value": true},
+      {"name": "i", "type": "int32", "value": -7},
+      {"name": "wide", "type": "int32", "value": 4294967297},
+      {"name": "u", "type": "uint32", "value": 4000000000},
+      {"name": "f", "type": "float", "value": 2},
+      {"name": "f", "type": "float", "value": 9.5},
+      {"name": "s", "type": "string", "value": "true"},
+      {"name": "neg", "type": "float", "value": -2.7})"));
+  EXPECT_EQ(LoadLogged(), "");
+  const SettingsManager& s = SettingsManager::GetInstance();
+  EXPECT_TRUE(s.GetBool("b", false));
+  EXPECT_EQ(s.GetInt("i", 0), -7);
+  EXPECT_EQ(s.GetInt("wide", 0), 1) << "the low 32 bits";
+  EXPECT_EQ(s.GetInt("u", 0), static_cast<std::int32_t>(4000000000u));
+  EXPECT_TRUE(s.GetBool("u", false));
+  EXPECT_FLOAT_EQ(s.GetFloat("f", 0), 2.0f) << "the first entry of a name counts";
+  EXPECT_TRUE(s.GetBool("s", false));
+  EXPECT_EQ(s.GetInt("s", 5), 0);
+  EXPECT_EQ(s.GetFloat("s", 5), 0.0f);
+  EXPECT_EQ(s.GetInt("neg", 0), -2);
+  EXPECT_FALSE(s.GetBool("neg", true));
+  EXPECT_FALSE(s.IsChanged());
+}
+
+TEST_F(Settings, WrongTypedElementsAreSkippedWithTheirWarning) {
+  vktest::WriteFile(Main(), File(R"(1, "text", null,
+      {"name": 5, "type": "boolean", "value": true},
+      {"type": "boolean", "value": true},
+      {"name": "", "type": "boolean", "value": true},
+      {"name": "t1", "type": 3, "value": true},
+      {"name": "t2", "type": "", "value": true},
+      {"name": "t3", "type": "double", "value": 1.5},
+      {"name": "v1", "type": "int32", "value": true},
+      {"name": "v2", "type": "uint32", "value": 1.5},
+      {"name": "v3", "type": "boolean", "value": 1},
+      {"name": "v4", "type": "string", "value": 4},
+      {"name": "v5", "type": "float"},
+      {"name": "good", "type": "int32", "value": 3})"));
+  std::string log = LoadLogged();
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Found setting object with wrong type of 'name' field."), 2) << log;
+  EXPECT_EQ(count("Found setting object with empty 'name' field."), 1) << log;
+  EXPECT_EQ(count("Found setting object with wrong type of 'type' field."), 1) << log;
+  EXPECT_EQ(count("Found setting object with empty 'type' field."), 1) << log;
+  EXPECT_EQ(count("Found setting object with unknown 'type' field value: 'double'."), 1) << log;
+  EXPECT_EQ(count("Found setting object with wrong type of 'value' field (must be number, boolean or string), or "
+                  "parsed JSON type is incompatible with type declared in 'type' field."),
+            5)
+      << log;
+  EXPECT_EQ(count("W/SettingsManager"), 11) << log;
+  const SettingsManager& s = SettingsManager::GetInstance();
+  for (const char* name : {"t1", "t2", "t3", "v1", "v2", "v3", "v4", "v5"}) EXPECT_FALSE(s.HasSetting(name)) << name;
+  EXPECT_EQ(s.GetInt("good", 0), 3);
+}
+
+TEST_F(Settings, FileThatIsNotAnObject) {
+  vktest::WriteFile(Main(), "[1, 2]");
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to parse settings file '" + Main() +
+                     "' (or its backup .bak file). Error code: 0, position: 0."),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(Settings, DamagedFileWithoutBackup) {
+  vktest::WriteFile(Main(), "{\"settings\": [");
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("Failed to parse settings file '" + Main() + "' (or its backup .bak file). Error code: "),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(SettingsManager::GetInstance().HasSetting("lefty_mode"));
+}
+
+TEST_F(Settings, MissingFileReadsTheBackup) {
+  vktest::WriteFile(Backup(), File(R"({"name": "lefty_mode", "type": "boolean", "value": true})"));
+  EXPECT_EQ(LoadLogged(), "");
+  EXPECT_TRUE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
+}
+
+TEST_F(Settings, SaveKeepsThePreviousFileAsBackup) {
+  const std::string old = File(R"({"name": "camera_invert_x", "type": "boolean", "value": false})");
+  vktest::WriteFile(Main(), old);
+  vktest::WriteFile(Backup(), "older");
+  SettingsManager& s = SettingsManager::GetInstance();
+  s.Load();
+  s.SetSaveEnabled(true);
+  s.SetBool("camera_invert_x", true);
+  std::string log = SaveLogged(false);
+  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_EQ(vktest::ReadFile(Backup()), old);
+  EXPECT_NE(vktest::ReadFile(Main()).find("\"value\": true"), std::string::npos);
+  EXPECT_FALSE(Exists(Temporary()));
+}
+
+TEST_F(Settings, DamagedFileReadsTheBackupAndKeepsItGood) {
+  const std::string good = File(R"({"name": "measurement", "type": "int32", "value": 1},
+      {"name": "sound_volume", "type": "float", "value": 0.5})");
+  vktest::WriteFile(Main(), "{ damaged");
+  vktest::WriteFile(Backup(), good);
+  SettingsManager& s = SettingsManager::GetInstance();
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("'" + Main() + "' is damaged"), std::string::npos) << log;
+  EXPECT_EQ(s.GetInt("measurement", 0), 1);
+  EXPECT_FLOAT_EQ(s.GetFloat("sound_volume", 0.8f), 0.5f);
+
+  s.SetSaveEnabled(true);
+  s.SetBool("show_fps", true);
+  SaveLogged(false);
+  EXPECT_EQ(vktest::ReadFile(Backup()), good) << "the damaged file never becomes the backup";
+  std::string main = vktest::ReadFile(Main());
+  EXPECT_NE(main.find("\"show_fps\""), std::string::npos);
+  EXPECT_NE(main.find("\"measurement\""), std::string::npos);
+
+  // From then on the saves rotate as usual.
+  s.SetBool("show_fps", false);
+  SaveLogged(false);
+  EXPECT_EQ(vktest::ReadFile(Backup()), main);
+}
+
+TEST_F(Settings, SettersAndConversions) {
+  SettingsManager& s = SettingsManager::GetInstance();
+  s.SetFloat("f", 2.7f);
+  EXPECT_EQ(s.GetInt("f", 0), 2);
+  EXPECT_TRUE(s.GetBool("f", false));
+  s.SetFloat("f", -2.7f);
+  EXPECT_EQ(s.GetInt("f", 0), -2);
+  EXPECT_FALSE(s.GetBool("f", true));
+  s.SetFloat("huge", 1e30f);
+  EXPECT_EQ(s.GetInt("huge", 0), -1) << "whole part through 64 bits, low 32 bits kept";
+
+  s.TrySave(true);
+  EXPECT_FALSE(s.IsChanged());
+  s.SetFloat("two", 2.0f);
+  s.TrySave(true);
+  s.SetInt("two", 2);  // equal once converted: nothing happens
+  EXPECT_FALSE(s.IsChanged());
+  s.SetInt("two", 3);
+  EXPECT_TRUE(s.IsChanged());
+  EXPECT_EQ(s.GetFloat("two", 0), 3.0f);
+
+  s.SetString("two", "text");  // not a string setting: left alone
+  EXPECT_EQ(s.GetInt("two", 0), 3);
+  s.SetString("str", std::string("12"));
+  EXPECT_EQ(s.GetInt("str", 0), 12);
+  EXPECT_FLOAT_EQ(s.GetFloat("str", 0), 12.0f);
+  s.SetString("str", nullptr);
+  s.SetString(nullptr, "x");
+  s.SetBool(nullptr, true);
+  EXPECT_EQ(s.GetInt(nullptr, 9), 9);
+  EXPECT_EQ(s.GetInt("absent", 9), 9);
+
+  s.SetBool("b", true);
+  EXPECT_EQ(s.GetInt("b", 0), 1);
+  EXPECT_EQ(s.GetFloat("b", 0), 1.0f);
+  s.SetUInt("u", 0);
+  EXPECT_FALSE(s.GetBool("u", true));
+
+  SettingType type;
+  EXPECT_TRUE(SettingsManager::TypeFromName("uint32", &type));
+  EXPECT_EQ(type, SETTING_UINT32);
+  EXPECT_FALSE(SettingsManager::TypeFromName("double", &type));
+  EXPECT_STREQ(SettingsManager::TypeName(4), "string");
+  EXPECT_EQ(SettingsManager::TypeName(5), nullptr);
+  EXPECT_EQ(SettingsManager::TypeName(-1), nullptr);
+}
+
+TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
+  SettingsManager& s = SettingsManager::GetInstance();
+  s.SetBool("lefty_mode", true);
+  s.TrySave(true);
+  const std::string saved = vktest::ReadFile(Main());
+
+  // A value that JSON cannot hold: the temporary file goes, the file stays.
+  s.SetFloat("sound_volume", std::nanf(""));
+  EXPECT_EQ(SaveLogged(false), "") << "saving is not allowed yet";
+  std::string log = SaveLogged(true);
+  EXPECT_NE(log.find("Failed to output temporary settings file '" + Temporary() + "' for writing."), std::string::npos)
+      << log;
+  EXPECT_FALSE(Exists(Temporary()));
+  EXPECT_EQ(vktest::ReadFile(Main()), saved);
+  EXPECT_FALSE(Exists(Backup()));
+  EXPECT_FALSE(s.IsChanged()) << "tried again only after the next change";
+
+  // A folder that cannot take the temporary file.
+  Port::SetUserDataPath(dir_ / "missing");
+  s.SetFloat("sound_volume", 0.5f);
+  log = SaveLogged(true);
+  EXPECT_NE(log.find("Failed to open temporary settings file '" + dir_ / "missing/config_settings.json.tmp" +
+                     "' for writing."),
+            std::string::npos)
+      << log;
+}

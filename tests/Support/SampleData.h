@@ -1,0 +1,27 @@
+#pragma once
+// A game's sample package unpacked into a temporary data folder, with extra
+// files of a test, served by an installed Port::LooseFilesManager. Sets the
+// process's game, so use it once per test.
+
+#include <map>
+#include <string>
+
+#include "Support/TestSupport.h"
+
+namespace vktest {
+
+class SampleData {
+ public:
+  // extra: path below the data folder -> contents; an empty contents
+  // removes the sample file of that path.
+  explicit SampleData(int game, const std::map<std::string, std::string>& extra = {});
+  const std::string& folder() const { return folder_; }
+  bool initialised() const { return initialised_; }
+
+ private:
+  TempDir dir_;
+  std::string folder_;
+  bool initialised_ = false;
+};
+
+}  // namespace vktest
