@@ -2,7 +2,7 @@
 // core builds them: the surface holder only, as the input mapping raises it.
 #include <memory>
 
-#include "Core/SurfaceSignals.h"
+#include "Port/BridgeSignals.h"
 
 namespace {
 std::unique_ptr<SurfaceSignals> g_surface;
@@ -15,4 +15,4 @@ void SurfaceSignals::Create() {
 
 void SurfaceSignals::Destroy() { g_surface.reset(); }
 
-SurfaceSignals* SurfaceSignals::GetInstance() { return g_surface.get(); }
+SurfaceSignals* SurfaceSignals::Get() { return g_surface.get(); }

@@ -24,8 +24,8 @@ namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 
-bool OnKey(int scancode, bool pressed) {
-  return interim::g_scriptKeyHandler && interim::g_scriptKeyHandler(scancode, pressed);
+bool OnKey(SDL_Scancode scancode, bool pressed) {
+  return interim::g_scriptKeyHandler && interim::g_scriptKeyHandler(static_cast<int>(scancode), pressed);
 }
 
 bool OnMouse(const char* button, bool down, float x, float y, float wheel) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Core/SurfaceSignals.h"
+#include "Port/BridgeSignals.h"
 #include "Game/CharactersManager.h"
 #include "Game/GUIControlManager.h"
 #include "Game/Game.h"
@@ -39,7 +39,7 @@ int TouchCoordinate(float value) {
 
 // One touch point and its phase; dropped while no surface holder exists.
 void RaiseTouch(int phase, float x, float y) {
-  SurfaceSignals* surface = SurfaceSignals::GetInstance();
+  SurfaceSignals* surface = SurfaceSignals::Get();
   if (!surface) return;
   surface->touch(TouchCoordinate(x), TouchCoordinate(y));
   switch (phase) {
@@ -143,7 +143,7 @@ void HandleKey(InputState& state, const SDL_KeyboardEvent& key, bool down) {
   const int scancode = static_cast<int>(key.scancode);
   const bool hasByte = scancode >= 1 && scancode <= kMaxScancode;
   if (!down) {
-    ScriptHooks::OnKey(scancode, false);
+    ScriptHooks::OnKey(key.scancode, false);
     if (hasByte) state.keys[scancode] = 0;
     ReleaseBound(state, scancode);
     return;
@@ -152,7 +152,7 @@ void HandleKey(InputState& state, const SDL_KeyboardEvent& key, bool down) {
     if (hasByte) state.keys[scancode] = 1;
     return;
   }
-  if (ScriptHooks::OnKey(scancode, true)) return;
+  if (ScriptHooks::OnKey(key.scancode, true)) return;
   if (hasByte) state.keys[scancode] = 1;
   if (Game::GetInstance()->GetCurrentStage() == GameStage_Game) PressBound(state, scancode);
 }

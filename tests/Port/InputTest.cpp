@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/SurfaceSignals.h"
+#include "Port/BridgeSignals.h"
 #include "Game/CharactersManager.h"
 #include "Game/GUIControlManager.h"
 #include "Game/Game.h"
@@ -68,7 +68,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     Port::SetUserDataPath(dir.path());  // default bindings, no file
     SurfaceSignals::Create();
-    SurfaceSignals* s = SurfaceSignals::GetInstance();
+    SurfaceSignals* s = SurfaceSignals::Get();
     s->touch.connect([this](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
     s->touchesBegan.connect([this] { touches.back() = "began " + touches.back(); });
     s->touchesMoved.connect([this] { touches.back() = "moved " + touches.back(); });

@@ -1,6 +1,8 @@
 #pragma once
 // The game's and the platform layer's hooks into the script runtime.
 
+#include <SDL3/SDL.h>
+
 namespace ScriptHooks {
 
 // The text a script set for the key, else the program's own text of the
@@ -8,7 +10,7 @@ namespace ScriptHooks {
 const char* LookupText(const char* key);
 
 // The "key" event; true when a handler consumed it.
-bool OnKey(int scancode, bool pressed);
+bool OnKey(SDL_Scancode scancode, bool pressed);
 // The "mouse" event (button "left", "middle", "right", "x1", "x2", "other",
 // "" for button 0, or "wheel"); true when a handler consumed it.
 bool OnMouse(const char* button, bool down, float x, float y, float wheel);
