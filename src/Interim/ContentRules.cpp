@@ -1,9 +1,28 @@
 // Stand-in for the content rules until they are built: no mod content, so
-// loading the rules adds nothing to the balance table.
+// loading the rules adds nothing to the balance table, and there is
+// nothing to license, rank or save.
+#include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
+
+namespace {
+int g_saves = 0;
+int g_loads = 0;
+int g_grants = 0;
+}  // namespace
+
+namespace interim {
+int ContentSaveCalls() { return g_saves; }
+int ContentLoadCalls() { return g_loads; }
+int GrantedLicenceCalls() { return g_grants; }
+}  // namespace interim
 
 namespace Content {
 
 void EnsureLoaded() {}
+void GrantLicence(int, int) { ++g_grants; }
+bool HasLicence(int, int) { return false; }
+int TrophyPriority(int) { return -1; }
+void Load() { ++g_loads; }
+void Save() { ++g_saves; }
 
 }  // namespace Content

@@ -1,11 +1,4 @@
-// Stand-in for the Game object and the hunter until they are built: a game
-// on its main menu without a hunter. Tests set the fields directly.
-#include "Game/Game.h"
-#include "Game/Player.h"
-
+// Stand-in for the Game module's unit values until the Game is built: the
+// first-launch flag that the save file keeps and the pause flag.
+bool firstLaunch = false;
 bool g_gamePaused = false;
-
-Game* Game::GetInstance() {
-  static Game game;
-  return &game;
-}

@@ -6,7 +6,7 @@
 
 #include "Port/BridgeSignals.h"
 #include "Game/CharactersManager.h"
-#include "Game/GUIControlManager.h"
+#include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
@@ -60,8 +60,8 @@ void RaiseTouchAtMouse(const InputState& state, int phase) {
 // The hunter while a hunt runs, else null.
 Player* HuntPlayer() {
   Game* game = Game::GetInstance();
-  if (game->GetCurrentStage() != GameStage_Game) return nullptr;
-  return game->GetPlayer();
+  if (game->currentStage != kGameStageGame) return nullptr;
+  return game->player;
 }
 
 bool InTrophyRoom(const Player* player) { return player && player->trophyRoom; }
@@ -154,7 +154,7 @@ void HandleKey(InputState& state, const SDL_KeyboardEvent& key, bool down) {
   }
   if (ScriptHooks::OnKey(key.scancode, true)) return;
   if (hasByte) state.keys[scancode] = 1;
-  if (Game::GetInstance()->GetCurrentStage() == GameStage_Game) PressBound(state, scancode);
+  if (Game::GetInstance()->currentStage == kGameStageGame) PressBound(state, scancode);
 }
 
 void HandleFocusLost(InputState& state) {

@@ -10,7 +10,7 @@
 
 #include "Port/BridgeSignals.h"
 #include "Game/CharactersManager.h"
-#include "Game/GUIControlManager.h"
+#include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
@@ -81,16 +81,16 @@ class InputTest : public ::testing::Test {
   }
   void TearDown() override {
     SurfaceSignals::Destroy();
-    Game::GetInstance()->m_currentStage = GameStage_MenuMain;
-    Game::GetInstance()->m_player = nullptr;
+    Game::GetInstance()->currentStage = kGameStageMenuMain;
+    Game::GetInstance()->player = nullptr;
     *GameGUI::GetInstance() = GameGUI();
     interim::g_scriptKeyHandler = nullptr;
     interim::g_scriptMouseHandler = nullptr;
   }
   // A hunt in progress with the hunter alive and nothing in the way.
   void StartHunt(int guiState = GameGUIState_Hunt) {
-    Game::GetInstance()->m_currentStage = GameStage_Game;
-    Game::GetInstance()->m_player = &player;
+    Game::GetInstance()->currentStage = kGameStageGame;
+    Game::GetInstance()->player = &player;
     gui->m_state = guiState;
   }
   // Looking mode, as a scripted test run may capture without focus.
@@ -388,7 +388,7 @@ TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {
   interim::g_scriptPageOpen = true;  // the overlay is not set up: it takes nothing
   EXPECT_TRUE(Port::MayCaptureMouse());
   interim::g_scriptPageOpen = false;
-  Game::GetInstance()->m_player = nullptr;
+  Game::GetInstance()->player = nullptr;
   EXPECT_FALSE(Port::MayCaptureMouse());
 }
 
@@ -397,7 +397,7 @@ class InputPerGame : public InputTest, public ::testing::WithParamInterface<int>
 TEST_P(InputPerGame, MenuPopupBlocksLookingOnlyInTheFirstGame) {
   Port::SetCurrentGame(GetParam());
   StartHunt();
-  Menu::GetInstance()->m_popup96Shown = true;
+  Menu::GetInstance()->popup96Shown = true;
   EXPECT_EQ(Port::MayCaptureMouse(), GetParam() == 1);
 }
 

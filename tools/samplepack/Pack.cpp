@@ -23,6 +23,7 @@ Pack Build(int game) {
   }();
 
   AddTags(pack);
+  AddRender(pack);
   AddTables(pack);
   AddRunLengthFiles(pack);
   AddKeyFiles(pack);

@@ -56,6 +56,7 @@ std::vector<KeyFileCrc> KeyFileCrcs(const Pack& pack);
 
 // The game's files, one writer per format family.
 void AddTags(Pack& pack);
+void AddRender(Pack& pack);  // shaders and textures of the renderer
 void AddTables(Pack& pack);  // text tables and a balance file
 void AddRunLengthFiles(Pack& pack);  // the first map's layer file, with its run-length blocks
 void AddKeyFiles(Pack& pack);

@@ -8,4 +8,16 @@ namespace Content {
 // do nothing. Their balance values reach the game through BalanceManager_SetValue.
 void EnsureLoaded();
 
+// Kinds: 0 maps, 1 species, 2 weapons. Records a licence of the added item.
+void GrantLicence(int kind, int id);
+// False when no added item of that kind and id exists; true when it is
+// free; otherwise whether its licence was granted.
+bool HasLicence(int kind, int id);
+// -1 for a species type that no definition covers, else at least 0.
+int TrophyPriority(int speciesType);
+// The content save file next to the save file: read after every load of
+// the save file, written after every save.
+void Load();
+void Save();
+
 }  // namespace Content

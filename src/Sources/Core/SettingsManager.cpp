@@ -190,6 +190,11 @@ float SettingsManager::GetFloat(const char* name, float defaultValue) const {
   return s ? AsFloat(*s) : defaultValue;
 }
 
+std::string SettingsManager::GetString(const char* name, const std::string& defaultValue) const {
+  const Setting* s = Find(name);
+  return s && s->type == SETTING_STRING ? s->text : defaultValue;
+}
+
 // --- file --------------------------------------------------------------
 
 void SettingsManager::Load() {

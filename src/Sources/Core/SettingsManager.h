@@ -45,6 +45,8 @@ class SettingsManager {
   bool GetBool(const char* name, bool defaultValue) const;
   std::int32_t GetInt(const char* name, std::int32_t defaultValue) const;
   float GetFloat(const char* name, float defaultValue) const;
+  // The text of a string setting; the default for any other type.
+  std::string GetString(const char* name, const std::string& defaultValue) const;
   // The manager holds a setting of that name, of any type.
   bool HasSetting(const char* name) const;
 

@@ -1,37 +1,36 @@
 #pragma once
-// The Game object: the current stage and the hunter it owns, and the game
-// timing values every per-frame step reads.
+// The game object: the stage the game is on, the hunt being loaded and the
+// hunter.
 
-struct Player;
+#include <cstdint>
 
-enum GameStage : int {
-  GameStage_Unknown = -1,
-  GameStage_MenuMain = 0,
-  GameStage_MenuHunt = 1,
-  GameStage_MenuOptions = 2,
-  GameStage_MenuMore = 3,
-  GameStage_MenuHelp = 4,
-  GameStage_MenuAbout = 5,
-  GameStage_MenuShop = 6,
-  GameStage_Loading = 7,
-  GameStage_Game = 8,
-  GameStage_MenuPrivacy = 9,
-  GameStage_MenuPrivacyDocTou = 10,
-  GameStage_MenuPrivacyDocTou2 = 11,
+#include "Game/Player.h"
+
+using GameStage = std::int32_t;
+enum : GameStage {
+  kGameStageUnknown = -1,
+  kGameStageMenuMain = 0,
+  kGameStageMenuHunt = 1,
+  kGameStageMenuOptions = 2,
+  kGameStageMenuMore = 3,
+  kGameStageMenuHelp = 4,
+  kGameStageMenuAbout = 5,
+  kGameStageMenuShop = 6,
+  kGameStageLoading = 7,
+  kGameStageGame = 8,
 };
 
 class Game {
  public:
-  // Created on the first call, never deleted.
   static Game* GetInstance();
 
-  GameStage GetCurrentStage() const { return m_currentStage; }
-  // The hunter; null before Game::Init made him.
-  Player* GetPlayer() const { return m_player; }
-
-  GameStage m_currentStage = GameStage_MenuMain;
-  GameStage m_nextStage = GameStage_MenuMain;
-  Player* m_player = nullptr;
+  bool loading = false;           // a hunt area is being loaded
+  std::int32_t loadingStep = 0;   // -1 when loading starts, one up per step
+  GameStage currentStage = kGameStageMenuMain;
+  Player* player = nullptr;       // the hunter; null when no hunt runs
 };
 
+// True while the hunt runs in survival mode.
+extern bool SurvivalMode;
+// The game is held (popups, menus and scripts set it); the game time stops.
 extern bool g_gamePaused;

@@ -1,12 +1,31 @@
 #pragma once
-// The menu object (the parts the platform layer reads).
+// The menu object as the renderer sees it: the background draw, the
+// loading bar and the renderable objects (popups and screen layers).
+
+#include <vector>
+
+#include "Core/Color.h"
+
+class RenderableObject {
+ public:
+  virtual ~RenderableObject() = default;
+  virtual void Render() = 0;
+  bool shown = false;
+};
 
 class Menu {
  public:
   static Menu* GetInstance();
+  // The current menu screen's background, logo and the area loading text.
+  void RenderBackground();
+  // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.
+  void DrawHealthBar(float x, float y, float percent, const color::rgba<unsigned char>* colour, float scale);
+  void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
 
-  // Popup 96 is showing (it holds looking mode off in the first build).
-  bool IsPopupShown(int popup) const { return popup == 96 && m_popup96Shown; }
+  std::vector<RenderableObject*> renderableObjects;  // drawn in list order
 
-  bool m_popup96Shown = false;
+  // Whether one of the menu's numbered popups is showing; popup 96 keeps
+  // the mouse out of looking mode.
+  bool IsPopupShown(int popup) const { return popup == 96 && popup96Shown; }
+  bool popup96Shown = false;
 };

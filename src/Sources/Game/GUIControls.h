@@ -1,15 +1,20 @@
 #pragma once
-// The touch-controls manager (the parts the platform layer reads).
+// The touch-control registry.
 
+#include <cstddef>
 #include <vector>
 
 class GUIControlManager {
  public:
+  static GUIControlManager* GetInstance();
+  // The controls of the active group.
+  void Render();
+  // The screen-transition fade as a full-screen sprite.
+  void RenderTransition();
+
   struct Control {
     bool visible = false;
   };
-
-  static GUIControlManager* GetInstance();
 
   // Seconds left of the input block (counted down each frame); while above
   // 0 no control reacts and looking mode waits.

@@ -1,0 +1,304 @@
+#include "Game/SaveGameManager.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Core/FilesManager.h"
+#include "Core/Log.h"
+#include "Core/ProfileCipher.h"
+#include "Core/SettingsManager.h"
+#include "Game/ProfileManager.h"
+#include "Port/Content/Content.h"
+#include "Port/GameTable.h"
+#include "Port/Paths.h"
+
+// The game's first-launch flag (a unit value of the Game module), kept in
+// the save file's header.
+extern bool firstLaunch;
+
+namespace {
+
+constexpr const char* kSaveFileName = "veldrakken.st";
+constexpr const char* kOldSaveFileName = "VeldrakkenData.dt";
+
+// A save file as read, before its records are deciphered.
+struct SaveFileImage {
+  SaveFileHeader header;
+  std::uint8_t records[SaveFileLayout::kTagOffset];  // header and the two records
+  std::uint32_t tag;
+  std::uint8_t items[sizeof(PlayerProfileItemsStatus)];
+  std::int32_t timestamp;
+};
+
+bool IsEarlierFormat(std::uint32_t version) {
+  return version == SaveFileLayout::kEarlierFormatFloatBits || version == 0 || version == 1;
+}
+
+bool ReadExactly(FILE* file, void* destination, std::size_t count) {
+  return std::fread(destination, 1, count, file) == count;
+}
+
+// Reads a save file from its start; false when it is short or implausible.
+bool ReadSaveFile(FILE* file, int game, SaveFileImage& image) {
+  if (!ReadExactly(file, image.records, sizeof image.records)) return false;
+  std::memcpy(&image.header, image.records, sizeof image.header);
+  if (std::bit_cast<float>(image.header.version) <= 0.0f) return false;
+  if (image.header.cameraSensitivity <= 0.0f) return false;
+  const std::size_t itemsSize = SaveFileLayout::ItemsSize(game);
+  if (!ReadExactly(file, &image.tag, sizeof image.tag)) return false;
+  std::memset(image.items, 0, sizeof image.items);
+  if (!ReadExactly(file, image.items, itemsSize)) return false;
+  if (!ReadExactly(file, &image.timestamp, sizeof image.timestamp)) return false;
+  if (!IsEarlierFormat(image.header.version)) {
+    std::vector<std::uint8_t> reserved(SaveFileLayout::kReservedSize);
+    if (!ReadExactly(file, reserved.data(), reserved.size())) return false;
+  }
+  return true;
+}
+
+// Every record of the image passes its check (read on copies, without the
+// readers' fallbacks).
+bool RecordsAreSound(const SaveFileImage& image) {
+  PlayerProfile profile;
+  std::memcpy(&profile, image.records + SaveFileLayout::kProfileOffset, sizeof profile);
+  if (!DecryptProfileRecord(&profile, kPlayerProfileShape.size, kPlayerProfileShape.units,
+                            kPlayerProfileShape.checkOffset)) {
+    return false;
+  }
+  PlayerTrophyProfile trophies;
+  std::memcpy(&trophies, image.records + SaveFileLayout::kTrophyOffset, sizeof trophies);
+  if (!DecryptProfileRecord(&trophies, kTrophyProfileShape.size, kTrophyProfileShape.units,
+                            kTrophyProfileShape.checkOffset)) {
+    return false;
+  }
+  if (image.tag != SaveFileLayout::kItemsTag) return false;
+  PlayerProfileItemsStatus items;
+  std::memcpy(&items, image.items, sizeof items);
+  const ProfileRecordShape shape = ItemsStatusShape();
+  return DecryptProfileRecord(&items, shape.size, shape.units, shape.checkOffset);
+}
+
+// The cipher's key template comes from the settings (with its default).
+void ApplyKeyTemplateSetting() {
+  const std::string wanted =
+      SettingsManager::GetInstance().GetString(kProfileKeyTemplateSetting, ProfileCipher_DefaultKeyTemplate());
+  if (wanted != ProfileCipher_KeyTemplate()) ProfileCipher_SetKeyTemplate(wanted);
+}
+
+// Fills in the settings that the settings store does not hold yet.
+void ApplyHeaderSettings(const SaveFileHeader& header, bool withGraphicsPreset) {
+  SettingsManager& settings = SettingsManager::GetInstance();
+  auto missing = [&](const char* name) { return !settings.HasSetting(name); };
+  if (withGraphicsPreset && missing("graphics_preset")) settings.SetInt("graphics_preset", header.graphicsPreset);
+  if (missing("measurement")) settings.SetInt("measurement", header.measurement);
+  if (missing("firing_method")) settings.SetInt("firing_method", header.firingMethod);
+  if (missing("sound_volume")) settings.SetFloat("sound_volume", header.soundVolume);
+  if (missing("camera_sensitivity") && header.cameraSensitivity > 0.0f) {
+    settings.SetFloat("camera_sensitivity", header.cameraSensitivity);
+  }
+  if (missing("camera_acceleration") && header.cameraAcceleration > 0.0f) {
+    settings.SetFloat("camera_acceleration", header.cameraAcceleration);
+  }
+  if (missing("camera_invert_x")) settings.SetBool("camera_invert_x", header.cameraInvertX > 0);
+  if (missing("camera_invert_y")) settings.SetBool("camera_invert_y", header.cameraInvertY > 0);
+  if (missing("no_blood_trails")) settings.SetBool("no_blood_trails", header.noBloodTrails > 0);
+  if (missing("lefty_mode")) settings.SetBool("lefty_mode", header.leftyMode > 0);
+}
+
+SaveFileHeader HeaderFromSettings() {
+  const SettingsManager& settings = SettingsManager::GetInstance();
+  SaveFileHeader header{};
+  header.version = SaveFileLayout::kCurrentVersion;
+  header.soundVolume = settings.GetFloat("sound_volume", 0.8f);
+  header.cameraSensitivity = settings.GetFloat("camera_sensitivity", 2.0f);
+  header.cameraAcceleration = settings.GetFloat("camera_acceleration", 0.1f);
+  header.graphicsPreset = settings.GetInt("graphics_preset", 1);
+  header.measurement = settings.GetInt("measurement", 0);
+  header.cameraInvertX = settings.GetBool("camera_invert_x", false) ? 1 : 0;
+  header.cameraInvertY = settings.GetBool("camera_invert_y", false) ? 1 : 0;
+  header.firingMethod = settings.GetInt("firing_method", 1);
+  header.noBloodTrails = settings.GetBool("no_blood_trails", false) ? 1 : 0;
+  header.leftyMode = settings.GetBool("lefty_mode", false) ? 1 : 0;
+  header.profileValid = ProfileManager::GetInstance()->profileValid ? 1 : 0;
+  header.firstLaunch = firstLaunch ? 1 : 0;
+  return header;
+}
+
+}  // namespace
+
+namespace SaveFileLayout {
+std::size_t ItemsSize(int game) { return GetProfileGameRow(game).itemsRecordSize; }
+std::size_t TimestampOffset(int game) { return kItemsOffset + ItemsSize(game); }
+std::size_t ReservedOffset(int game) { return TimestampOffset(game) + 4; }
+std::size_t CurrentFileSize(int game) { return ReservedOffset(game) + kReservedSize; }
+}  // namespace SaveFileLayout
+
+SaveGameManager* SaveGameManager::GetInstance() {
+  static SaveGameManager* instance = new SaveGameManager();
+  return instance;
+}
+
+std::string SaveGameManager::SavePath() { return Port::GetUserDataPath() + "/" + kSaveFileName; }
+std::string SaveGameManager::OldSavePath() { return Port::GetUserDataPath() + "/" + kOldSaveFileName; }
+
+void SaveGameManager::SaveGame() {
+  LOG_I("begin");
+  ProfileManager* profile = ProfileManager::GetInstance();
+  const int game = Port::GetCurrentGame();
+  profile->profileValid = true;
+  profile->CountUnlockedItems();
+
+  const SaveFileHeader header = HeaderFromSettings();
+  ApplyKeyTemplateSetting();
+  PlayerProfile playerProfile;
+  PlayerTrophyProfile trophyProfile;
+  PlayerProfileItemsStatus itemsStatus;
+  ProfileManager::getPlayerProfileEncrypted(profile->playerProfile, &playerProfile);
+  ProfileManager::getPlayerTrophyProfileEncrypted(profile->trophyProfile, &trophyProfile);
+  ProfileManager::getPlayerProfileItemsStatusEncrypted(profile->itemsStatus, &itemsStatus);
+  const std::int32_t timestamp = profile->UpdateTimestamp();
+
+  std::vector<std::uint8_t> image(SaveFileLayout::CurrentFileSize(game), 0);
+  std::memcpy(image.data() + SaveFileLayout::kHeaderOffset, &header, sizeof header);
+  std::memcpy(image.data() + SaveFileLayout::kProfileOffset, &playerProfile, sizeof playerProfile);
+  std::memcpy(image.data() + SaveFileLayout::kTrophyOffset, &trophyProfile, sizeof trophyProfile);
+  const std::uint32_t tag = SaveFileLayout::kItemsTag;
+  std::memcpy(image.data() + SaveFileLayout::kTagOffset, &tag, sizeof tag);
+  std::memcpy(image.data() + SaveFileLayout::kItemsOffset, &itemsStatus, SaveFileLayout::ItemsSize(game));
+  std::memcpy(image.data() + SaveFileLayout::TimestampOffset(game), &timestamp, sizeof timestamp);
+
+  const std::string path = SavePath();
+  const std::string temporaryPath = path + ".tmp";
+  const std::string backupPath = path + ".bak";
+  FILE* file = std::fopen(temporaryPath.c_str(), "wb");
+  if (file == nullptr) {
+    LOG_E("Cannot save game to temporary file '%s'!", temporaryPath.c_str());
+    return;
+  }
+  bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
+    // An incomplete file never replaces the save: the previous one stays.
+    LOG_E("Cannot save game to temporary file '%s'!", temporaryPath.c_str());
+    std::remove(temporaryPath.c_str());
+    return;
+  }
+
+  if (FilesManager::ReplaceWithBackup(temporaryPath.c_str(), path.c_str(), backupPath.c_str())) {
+    LOG_I("Save Game (Player Profile) stored to file: '%s' (with a backup).", path.c_str());
+  } else {
+    LOG_E("Failed to save save game to file '%s' with a backup!", path.c_str());
+  }
+  Content::Save();
+  LOG_I("end");
+}
+
+SaveGameManager::LoadGameResult SaveGameManager::LoadGame() {
+  LOG_I("begin");
+  const std::string path = SavePath();
+  const LoadGameResult result = LoadGameInternal(path);
+  if (result == Corrupted) {
+    LOG_E("Save game file '%s' (or its backup) is corrupted!", path.c_str());
+    ProfileManager::GetInstance()->ResetProfile();
+  } else if (result == NotExists) {
+    LOG_I("Save game file '%s' (or its backup) not exists.", path.c_str());
+  }
+  Content::Load();
+  LOG_I("end");
+  return result;
+}
+
+SaveGameManager::LoadGameResult SaveGameManager::LoadGameInternal(const std::string& path) {
+  ProfileManager* profile = ProfileManager::GetInstance();
+  const int game = Port::GetCurrentGame();
+  ApplyKeyTemplateSetting();
+
+  // A main file that opens but is damaged gives way to a sound backup.
+  const std::string backupPath = path + ".bak";
+  auto isIntact = [game](FILE* candidate) {
+    SaveFileImage probe;
+    return ReadSaveFile(candidate, game, probe) && RecordsAreSound(probe);
+  };
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact);
+  if (file == nullptr) {
+    profile->ResetProfile();
+    if (game == 1) return LoadSaveGameRimefallAndroidDeprecated();
+    return NotExists;
+  }
+
+  SaveFileImage image;
+  const bool readable = ReadSaveFile(file, game, image);
+  std::fclose(file);
+  if (!readable) {
+    profile->ResetProfile();
+    return Corrupted;
+  }
+
+  PlayerProfile playerProfile;
+  if (ProfileManager::getPlayerProfileDecrypted(&playerProfile, image.records + SaveFileLayout::kProfileOffset,
+                                                sizeof playerProfile)) {
+    profile->playerProfile = playerProfile;
+  }
+  ProfileManager::getPlayerTrophyProfileDecrypted(&profile->trophyProfile,
+                                                  image.records + SaveFileLayout::kTrophyOffset,
+                                                  sizeof(PlayerTrophyProfile));
+  if (image.tag == SaveFileLayout::kItemsTag) {
+    ProfileManager::getPlayerProfileItemsStatusDecrypted(&profile->itemsStatus, image.items,
+                                                         std::uint32_t(SaveFileLayout::ItemsSize(game)));
+  } else {
+    LOG_E("Items data not found in save game file '%s' (or its backup).", path.c_str());
+  }
+  if (image.timestamp > 0) profile->timestamp = image.timestamp;
+
+  ApplyHeaderSettings(image.header, true);
+  profile->profileValid = image.header.profileValid != 0;
+  firstLaunch = image.header.firstLaunch != 0;
+  return Loaded;
+}
+
+SaveGameManager::LoadGameResult SaveGameManager::LoadSaveGameRimefallAndroidDeprecated() {
+  LOG_I("begin");
+  const std::string path = OldSavePath();
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return NotExists;
+  LOG_W("Very old file data in file '%s'.", path.c_str());
+  std::uint8_t bytes[SaveFileLayout::kOldFileSize];
+  const bool complete = ReadExactly(file, bytes, sizeof bytes);
+  std::fclose(file);
+  if (!complete) return Corrupted;
+
+  ProfileManager* profile = ProfileManager::GetInstance();
+  OldPlayerProfile old;
+  std::memcpy(&old, bytes + SaveFileLayout::kOldProfileOffset, sizeof old);
+  if (!profile->decryptOldPlayerProfile(&old)) return Corrupted;
+
+  // Words 1 to 12 of the old header lie where the current header has them.
+  SaveFileHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  ApplyHeaderSettings(header, false);
+  profile->profileValid = header.profileValid != 0;
+  firstLaunch = header.firstLaunch != 0;
+
+  PlayerProfile& p = profile->playerProfile;
+  p.score = old.score;
+  p.arcadeScore = old.arcadeScore;
+  p.arcadeWaves = old.arcadeWaves;
+  p.arcadeTime = old.arcadeTime;
+  p.timePlayed = old.timePlayed;
+  p.pathTraveled = old.pathTraveled;
+  p.shotsMade = old.shotsMade;
+  p.shotsSucceed = old.shotsSucceed;
+  p.areasFlags = old.areasFlags;
+  p.dinosFlags = old.dinosFlags;
+  for (int i = 0; i < kTrophySlotCount; ++i) {
+    p.trophies[i] = old.trophies[i];
+    if (p.trophies[i].ctype >= 0) p.trophies[i].ctype += 100;
+  }
+  p.formatMark = 2;
+  p.check = 0xFFFFFFFFu;
+  LOG_I("end");
+  return Loaded;
+}

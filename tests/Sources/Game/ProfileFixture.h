@@ -1,0 +1,64 @@
+#pragma once
+// A profile of one game in a fresh user data folder, for the profile and
+// save file tests (each test case runs in a process of its own).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Game/BalanceManager.h"
+#include "Game/ProfileManager.h"
+#include "Game/SaveGameManager.h"
+#include "Port/GameTable.h"
+#include "Port/Paths.h"
+#include "Support/TestSupport.h"
+
+extern bool firstLaunch;
+
+class ProfileFixture : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    Port::SetUserDataPath(dir_.path());
+    BalanceManager_Init();
+    profile()->ResetProfile();
+    firstLaunch = false;
+  }
+
+  int game() const { return GetParam(); }
+  const ProfileGameRow& row() const { return GetProfileGameRow(GetParam()); }
+  ProfileManager* profile() { return ProfileManager::GetInstance(); }
+  SaveGameManager* saves() { return SaveGameManager::GetInstance(); }
+  std::string savePath() const { return dir_ / "veldrakken.st"; }
+
+  // A profile with something in every field.
+  void FillProfile() {
+    PlayerProfile& p = profile()->playerProfile;
+    p.score = 1234;
+    p.arcadeScore = 77;
+    p.arcadeWaves = 5;
+    p.relocates = 3;
+    p.resupplies = 4;
+    p.arcadeTime = 12.5f;
+    p.timePlayed = 120.0f;
+    p.pathTraveled = 1234.56f;
+    p.shotsMade = 40;
+    p.shotsSucceed = 31;
+    p.areasFlags = 0x15;
+    p.dinosFlags = 0x80000003u;
+    for (int i = 0; i < 3; ++i) {
+      p.trophies[i] = {row().trophyRanks[i], i + 1, 2 * i, 100 + i, 1.0f + 0.25f * float(i), 30.5f + float(i)};
+      profile()->trophyProfile.items[i].ctype = row().trophyRanks[i];
+      profile()->trophyProfile.items[i].carried[2] = 99 + i;
+    }
+    profile()->trophyProfile.items[1].isLocked = 1;
+    profile()->ItemStatus(kProfileArea, 2) = 1;
+    profile()->ItemStatus(kProfileSpecies, 3) = 1;
+    profile()->ItemStatus(kProfileWeapon, 7) = 1;
+    profile()->ItemsFlags() = 0x5A5A;
+    profile()->CountUnlockedItems();
+  }
+
+  vktest::TempDir dir_;
+};

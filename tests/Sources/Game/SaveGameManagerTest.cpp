@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Core/ProfileCipher.h"
+#include "Core/SettingsManager.h"
+#include "Interim/InterimCalls.h"
+#include "ProfileFixture.h"
+
+using SaveGameTest = ProfileFixture;
+
+namespace {
+
+template <typename T>
+void Put(std::string& bytes, std::size_t offset, T value) {
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+template <typename T>
+T Get(const std::string& bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// The records compared without their check fields.
+bool SameProfile(const PlayerProfile& a, const PlayerProfile& b) { return std::memcmp(&a, &b, 628) == 0; }
+bool SameTrophies(const PlayerTrophyProfile& a, const PlayerTrophyProfile& b) {
+  return std::memcmp(&a, &b, 672) == 0;
+}
+
+}  // namespace
+
+TEST_P(SaveGameTest, RoundTripThroughTheSaveFile) {
+  FillProfile();
+  firstLaunch = true;
+  const PlayerProfile profileBefore = profile()->playerProfile;
+  const PlayerTrophyProfile trophiesBefore = profile()->trophyProfile;
+  const PlayerProfileItemsStatus itemsBefore = profile()->itemsStatus;
+  const int contentSaves = interim::ContentSaveCalls();
+  saves()->SaveGame();
+  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
+  const std::int32_t savedTimestamp = profile()->timestamp;
+  EXPECT_GT(savedTimestamp, 0);
+
+  const std::string file = vktest::ReadFile(savePath());
+  ASSERT_EQ(file.size(), game() == 0 ? 47672u : 47652u);
+  EXPECT_EQ(Get<std::uint32_t>(file, 0), 2u);
+  EXPECT_EQ(Get<float>(file, 4), 0.8f);
+  EXPECT_EQ(Get<float>(file, 8), 2.0f);
+  EXPECT_EQ(Get<std::int32_t>(file, 32), 1);  // firing method
+  EXPECT_EQ(Get<std::int32_t>(file, 44), 1);
+  EXPECT_EQ(Get<std::int32_t>(file, 48), 1);
+  EXPECT_EQ(Get<std::uint32_t>(file, 1360), 0xAB5DCF87u);
+  EXPECT_EQ(Get<std::int32_t>(file, game() == 0 ? 1508 : 1488), savedTimestamp);
+  EXPECT_NE(Get<std::int32_t>(file, 52), profileBefore.score);  // enciphered
+  EXPECT_EQ(Get<std::uint8_t>(file, 52 + 624), 2);               // the plain format mark
+  EXPECT_EQ(file.find_first_not_of('\0', game() == 0 ? 1512 : 1492), std::string::npos);
+  if (game() == 0) {
+    EXPECT_EQ(Get<std::int32_t>(file, 1364 + 136), 0x5A5A);  // the plain flags word
+  }
+
+  profile()->ResetProfile();
+  profile()->timestamp = 0;
+  firstLaunch = false;
+  profile()->profileValid = false;
+  const int contentLoads = interim::ContentLoadCalls();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(interim::ContentLoadCalls(), contentLoads + 1);
+  EXPECT_TRUE(SameProfile(profile()->playerProfile, profileBefore));
+  EXPECT_EQ(profile()->playerProfile.check, 0xFFFFFFFFu);
+  EXPECT_TRUE(SameTrophies(profile()->trophyProfile, trophiesBefore));
+  EXPECT_EQ(profile()->trophyProfile.items[1].isLocked, 1);
+  EXPECT_EQ(std::memcmp(&profile()->itemsStatus, &itemsBefore, row().itemsRecordSize - 4), 0);
+  EXPECT_EQ(profile()->timestamp, savedTimestamp);
+  EXPECT_TRUE(profile()->profileValid);
+  EXPECT_TRUE(firstLaunch);
+}
+
+TEST_P(SaveGameTest, BackupRoad) {
+  profile()->playerProfile.score = 111;
+  saves()->SaveGame();
+  profile()->playerProfile.score = 222;
+  saves()->SaveGame();
+  ASSERT_TRUE(Port::IsFile(savePath() + ".bak"));
+
+  // No main file: the backup is read.
+  std::string main = vktest::ReadFile(savePath());
+  std::remove(savePath().c_str());
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 111);
+
+  // A damaged main file next to a good backup: the backup is read, and the
+  // next save keeps it as the backup instead of the damaged file.
+  main[52 + 100] ^= 0x40;
+  vktest::WriteFile(savePath(), main);
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 111);
+  profile()->playerProfile.score += 5;
+  saves()->SaveGame();
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 116);
+  std::remove(savePath().c_str());
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 111);  // the good backup survived
+}
+
+TEST_P(SaveGameTest, DamagedFilesGiveAFreshProfile) {
+  profile()->playerProfile.score = 700;
+  saves()->SaveGame();
+  const std::string good = vktest::ReadFile(savePath());
+  std::remove((savePath() + ".bak").c_str());
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string zeroSensitivity = good;
+  Put(zeroSensitivity, 8, 0.0f);
+  std::string noReserved = good.substr(0, good.size() - 1);
+  std::string zeroVersion = good;
+  Put(zeroVersion, 0, 0u);
+  const Case cases[] = {
+      {"1000 bytes", good.substr(0, 1000)},
+      {"camera sensitivity 0", zeroSensitivity},
+      {"reserved block cut", noReserved},
+      {"version word 0", zeroVersion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vktest::WriteFile(savePath(), c.bytes);
+    profile()->playerProfile.score = 1;
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Corrupted);
+    EXPECT_NE(log.Take().find("Save game file '" + savePath() + "' (or its backup) is corrupted!"),
+              std::string::npos);
+    EXPECT_EQ(profile()->playerProfile.score, 50);
+  }
+
+  // Nothing at all.
+  std::remove(savePath().c_str());
+  vktest::StderrCapture log;
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::NotExists);
+  EXPECT_NE(log.Take().find("(or its backup) not exists."), std::string::npos);
+}
+
+TEST_P(SaveGameTest, EarlierFormatAndBrokenRecords) {
+  FillProfile();
+  saves()->SaveGame();
+  std::remove((savePath() + ".bak").c_str());
+  const std::string good = vktest::ReadFile(savePath());
+  const std::size_t end = game() == 0 ? 1512 : 1492;
+
+  // The earlier format ends after the time stamp.
+  std::string earlier = good.substr(0, end);
+  Put(earlier, 0, 0x3E4BC6A8u);
+  vktest::WriteFile(savePath(), earlier);
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 1234);
+
+  // A wrong items tag: profile and trophies load, the item states stay fresh.
+  std::string noTag = good;
+  Put(noTag, 1360, 0u);
+  vktest::WriteFile(savePath(), noTag);
+  profile()->ResetProfile();
+  {
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_NE(log.Take().find("Items data not found in save game file"), std::string::npos);
+  }
+  EXPECT_EQ(profile()->playerProfile.score, 1234);
+  EXPECT_EQ(profile()->trophyProfile.items[1].isLocked, 1);
+  EXPECT_FALSE(profile()->IsAreaUnlocked(2));
+
+  // Broken records with no backup: each reader's fallback, and the load still succeeds.
+  std::string broken = good;
+  broken[52 + 8] ^= 1;      // profile
+  broken[684 + 8] ^= 1;     // trophy room
+  broken[1364 + 8] ^= 1;    // items
+  vktest::WriteFile(savePath(), broken);
+  profile()->ResetProfile();
+  profile()->trophyProfile.items[3].isLocked = 1;
+  {
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_NE(log.Take().find("not valid profile !"), std::string::npos);
+  }
+  EXPECT_EQ(profile()->playerProfile.score, 50);
+  EXPECT_EQ(profile()->trophyProfile.items[3].isLocked, 0);
+  EXPECT_FALSE(profile()->IsAreaUnlocked(2));
+  EXPECT_TRUE(profile()->IsAreaUnlocked(0));
+}
+
+TEST_P(SaveGameTest, HeaderSettingsFillOnlyMissingOnes) {
+  saves()->SaveGame();
+  std::string file = vktest::ReadFile(savePath());
+  Put(file, 4, 0.3f);         // sound volume
+  Put(file, 16, 2);           // graphics preset
+  Put(file, 40, 1);           // lefty mode
+  vktest::WriteFile(savePath(), file);
+  SettingsManager& settings = SettingsManager::GetInstance();
+  settings.SetFloat("sound_volume", 0.5f);
+  ASSERT_FALSE(settings.HasSetting("lefty_mode"));
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(settings.GetFloat("sound_volume", 0.0f), 0.5f);
+  EXPECT_TRUE(settings.GetBool("lefty_mode", false));
+  EXPECT_EQ(settings.GetInt("graphics_preset", -1), 2);
+  EXPECT_EQ(settings.GetFloat("camera_sensitivity", 0.0f), 2.0f);
+}
+
+TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
+  profile()->playerProfile.score = 300;
+  saves()->SaveGame();
+  saves()->SaveGame();
+  const std::string main = vktest::ReadFile(savePath());
+  const std::string backup = vktest::ReadFile(savePath() + ".bak");
+  vktest::MakeDirs(savePath() + ".tmp");  // a folder in the way
+  const int contentSaves = interim::ContentSaveCalls();
+  profile()->playerProfile.score = 999;
+  vktest::StderrCapture log;
+  saves()->SaveGame();
+  EXPECT_NE(log.Take().find("Cannot save game to temporary file '" + savePath() + ".tmp'!"), std::string::npos);
+  EXPECT_EQ(vktest::ReadFile(savePath()), main);
+  EXPECT_EQ(vktest::ReadFile(savePath() + ".bak"), backup);
+  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
+}
+
+TEST_P(SaveGameTest, KeyTemplateComesFromTheSettings) {
+  SettingsManager& settings = SettingsManager::GetInstance();
+  settings.SetString(kProfileKeyTemplateSetting, "MyOwnSaveKey(%lu)-1234");
+  profile()->playerProfile.score = 4321;
+  saves()->SaveGame();
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 4321);
+
+  // The default template cannot read that file.
+  settings.SetString(kProfileKeyTemplateSetting, ProfileCipher_DefaultKeyTemplate());
+  profile()->ResetProfile();
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile()->playerProfile.score, 50);
+}
+
+namespace {
+
+// The old mobile file: a 56-byte header and the enciphered old record.
+std::string OldSaveFile() {
+  std::string bytes(680, '\0');
+  Put(bytes, 4, 0.25f);  // sound volume
+  Put(bytes, 8, 3.0f);   // camera sensitivity
+  Put(bytes, 16, 2);     // graphics preset: not taken
+  Put(bytes, 28, 1);     // invert y
+  Put(bytes, 44, 1);     // profile valid
+  Put(bytes, 48, 1);     // first launch
+  OldPlayerProfile old{};
+  old.score = 640;
+  old.arcadeScore = 3;
+  old.timePlayed = 3600.0f;
+  old.pathTraveled = 42.5f;
+  old.shotsMade = 12;
+  old.shotsSucceed = 9;
+  old.areasFlags = 3;
+  old.dinosFlags = 0x7FFF;
+  for (int i = 0; i < kTrophySlotCount; ++i) {
+    old.trophies[i] = {i < 15 ? 16 + i : -1, 1, 2, 30 + i, 1.0f, 20.0f};
+  }
+  EncryptProfileRecord(&old, 624, 77, 620);
+  std::memcpy(bytes.data() + 56, &old, sizeof old);
+  return bytes;
+}
+
+}  // namespace
+
+TEST_P(SaveGameTest, OldMobileFileIsImportedOnce) {
+  vktest::WriteFile(dir_ / "VeldrakkenData.dt", OldSaveFile());
+  if (game() == 0) {
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::NotExists);
+    return;
+  }
+  {
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_NE(log.Take().find("Very old file data in file '" + (dir_ / "VeldrakkenData.dt") + "'."),
+              std::string::npos);
+  }
+  const PlayerProfile& p = profile()->playerProfile;
+  EXPECT_EQ(p.score, 640);
+  EXPECT_EQ(p.arcadeScore, 3);
+  EXPECT_EQ(p.timePlayed, 3600.0f);
+  EXPECT_EQ(p.pathTraveled, 42.5f);
+  EXPECT_EQ(p.shotsSucceed, 9);
+  EXPECT_EQ(p.dinosFlags, 0x7FFFu);
+  EXPECT_EQ(p.relocates, 1);
+  EXPECT_EQ(p.resupplies, 1);
+  for (int i = 0; i < kTrophySlotCount; ++i) EXPECT_EQ(p.trophies[i].ctype, i < 15 ? 116 + i : -1) << i;
+  EXPECT_EQ(p.trophies[4].score, 34);
+  EXPECT_EQ(p.formatMark, 2);
+  SettingsManager& settings = SettingsManager::GetInstance();
+  EXPECT_EQ(settings.GetFloat("sound_volume", 0.0f), 0.25f);
+  EXPECT_EQ(settings.GetFloat("camera_sensitivity", 0.0f), 3.0f);
+  EXPECT_TRUE(settings.GetBool("camera_invert_y", false));
+  EXPECT_FALSE(settings.HasSetting("graphics_preset"));
+  EXPECT_TRUE(firstLaunch);
+
+  // Once saved, the save file is what later runs read.
+  profile()->playerProfile.score += 10;
+  saves()->SaveGame();
+  profile()->ResetProfile();
+  vktest::StderrCapture log;
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(log.Take().find("Very old file data"), std::string::npos);
+  EXPECT_EQ(profile()->playerProfile.score, 650);
+  EXPECT_EQ(profile()->playerProfile.trophies[0].ctype, 116);
+
+  // A damaged old file is not imported.
+  std::remove(savePath().c_str());
+  std::remove((savePath() + ".bak").c_str());
+  std::string damaged = OldSaveFile();
+  damaged[56 + 10] ^= 1;
+  vktest::WriteFile(dir_ / "VeldrakkenData.dt", damaged);
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Corrupted);
+  EXPECT_EQ(profile()->playerProfile.score, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, SaveGameTest, ::testing::ValuesIn(vktest::kGames));

@@ -1,0 +1,55 @@
+#pragma once
+// A GL context of a chosen kind for the renderer's tests ("es" or
+// "desktop", as VELDRAKKEN_GL picks), made through the game window code on
+// the test machine's display, with an off-screen colour target to draw
+// into and read back; and a data folder of the sample package installed as
+// the file manager.
+
+#include <SDL3/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Support/SampleData.h"
+#include "Support/TestSupport.h"
+
+namespace vktest {
+
+class GlTestContext {
+ public:
+  explicit GlTestContext(const std::string& kind);
+  ~GlTestContext();
+  GlTestContext(const GlTestContext&) = delete;
+  GlTestContext& operator=(const GlTestContext&) = delete;
+  bool ok() const { return window_ != nullptr; }
+  std::string error() const { return error_; }
+
+ private:
+  EnvGuard env_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::string error_;
+};
+
+// A framebuffer with an RGBA colour texture (and depth), bound while it lives.
+class OffscreenTarget {
+ public:
+  OffscreenTarget(int width, int height);
+  ~OffscreenTarget();
+  GLuint framebuffer() const { return framebuffer_; }
+  bool complete() const;
+  // Rows bottom first, four bytes a pixel.
+  std::vector<std::uint8_t> Read() const;
+  std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBBAA, y from the bottom
+
+ private:
+  int width_, height_;
+  GLuint framebuffer_ = 0, texture_ = 0, depth_ = 0;
+};
+
+// The context kinds the renderer runs in.
+inline const char* const kGlKinds[] = {"es", "desktop"};
+
+}  // namespace vktest
