@@ -322,6 +322,57 @@ TEST_P(OverlayTest, ControlsWindowShowsAConflictPair) {
   EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
 }
 
+SDL_Event MouseAt(float x, float y) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_MOUSE_MOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
+// Clicks on the Controls window's cells through the event filter. The cell
+// positions are those of the 800 x 600 window with the DejaVu font (see the
+// controls screenshot).
+TEST_P(OverlayTest, ControlsWindowClicks) {
+  env.Set("VELDRAKKEN_SCRIPT", "1");  // the pointer comes from these events only
+  Port::InitOverlay(window, context);
+  Port::OpenControlsWindow();
+  DrawFrame();
+  DrawFrame();
+  auto click = [&](float x, float y, int button) {
+    EXPECT_TRUE(Port::FilterOverlayEvent(MouseAt(x, y)));
+    DrawFrame();
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, button, x, y)));
+    DrawFrame();
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, button, x, y)));
+    DrawFrame();
+  };
+  const float key = 431, second = 638, runRow = 257, fireRow = 309;
+
+  // Right-click clears a slot and saves it at once.
+  click(second, runRow, SDL_BUTTON_RIGHT);
+  EXPECT_EQ(Port::GetBinding(Port::kActionRun, 1), 0);
+  EXPECT_NE(vktest::ReadFile(dir / "keybindings.json").find("\"run\": [\n    \"Left Shift\",\n    \"\"\n  ]"),
+            std::string::npos);
+  // The fire action keeps its last binding.
+  click(key, fireRow, SDL_BUTTON_RIGHT);
+  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 1001);
+
+  // A left click starts the capture; the next click binds its button and
+  // does not reach the game.
+  click(second, fireRow, SDL_BUTTON_LEFT);
+  EXPECT_EQ(overlay.captureAction, Port::kActionFire);
+  EXPECT_EQ(overlay.captureSlot, 1);
+  EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, SDL_BUTTON_MIDDLE, second, fireRow)));
+  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 1), 1002);
+  EXPECT_EQ(overlay.captureAction, -1);
+  EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, SDL_BUTTON_MIDDLE, second, fireRow)));
+  // With a second binding the first can be cleared.
+  DrawFrame();
+  click(key, fireRow, SDL_BUTTON_RIGHT);
+  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, OverlayTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "DesktopGl" : "Es2");
