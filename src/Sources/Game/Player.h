@@ -13,4 +13,6 @@ class Player {
   unsigned char scoped = 0;
   unsigned char binoculars = 0;
   unsigned char viewfinder = 0;
+  unsigned char mapOpen = 0;  // the map (relocation view) is open
+  float health = 0;           // 128 when full
 };
