@@ -22,6 +22,13 @@ add_library(imgui STATIC
 target_include_directories(imgui SYSTEM PUBLIC ${_im} ${_im}/backends)
 target_link_libraries(imgui PUBLIC SDL3::SDL3)
 target_compile_options(imgui PRIVATE -w)
+# One OpenGL 3 back end for both kinds of context the game window makes (ES
+# 2.0 first, desktop GL 2.1 as the fallback): its ES 2.0 path, with libepoxy
+# resolving the GL calls in whichever context is current.
+target_compile_definitions(imgui PUBLIC IMGUI_IMPL_OPENGL_ES2)
+set_source_files_properties(${_im}/backends/imgui_impl_opengl3.cpp PROPERTIES
+  COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/cmake/ImGuiEpoxyGl.h")
+target_link_libraries(imgui PUBLIC PkgConfig::EPOXY)
 
 # Everything the game code may use.
 add_library(vk_thirdparty INTERFACE)

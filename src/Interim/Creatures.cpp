@@ -1,5 +1,5 @@
 // Stand-in for the creatures and the hunter's gear until they are built:
-// no weapon or compass is drawn; the draws are counted.
+// no weapon in hand; the weapon and compass draws are only counted.
 #include "Game/CharactersManager.h"
 #include "Interim/InterimCalls.h"
 

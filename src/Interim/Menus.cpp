@@ -1,7 +1,8 @@
 // Stand-ins for the menus, the in-hunt interface and the touch controls
 // until they are built: they draw nothing, the back key finds nothing to
 // close, no hunt runs (so pausing opens no game menu) and touches reach no
-// control; the menu's list of renderable objects is real.
+// control; the menu's list of renderable objects is real, and the in-hunt
+// interface holds the state the input mapping reads and writes.
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"

@@ -1,23 +1,81 @@
-// Stand-in for the script runtime until it is built: there are no script
-// mods, so nothing is loaded, no hook takes an event and no script sets a
-// text (the text lookup answers the program's own table only).
+// Stand-in for the script runtime until it is built: no script mod runs
+// (start and stop do nothing), no script sets a text (the text lookup answers
+// the program's own table only), the console answers that the runtime is not
+// running, and the event hooks answer what the tests ask of them
+// (interim::g_script*).
+#include "Interim/ScriptRuntime.h"
+
+#include <string>
+#include <vector>
+
 #include "Port/PortStrings.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 
-namespace Scripts {
-
-void Start() {}
-void Stop() {}
-
-}  // namespace Scripts
+namespace interim {
+std::function<bool(int, bool)> g_scriptKeyHandler;
+std::function<bool(const char*, bool, float, float, float)> g_scriptMouseHandler;
+int g_scriptReloadRequests = 0;
+bool g_scriptConsentPending = false;
+bool g_scriptPageOpen = false;
+bool g_scriptsDraw = false;
+}  // namespace interim
 
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 void OnFrame(float) {}
-bool OnKey(SDL_Scancode, bool) { return false; }
 bool OnBackEvent() { return false; }
 bool OnBack() { return false; }
 
+bool OnKey(SDL_Scancode scancode, bool pressed) {
+  return interim::g_scriptKeyHandler && interim::g_scriptKeyHandler(static_cast<int>(scancode), pressed);
+}
+
+bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
+  return interim::g_scriptMouseHandler && interim::g_scriptMouseHandler(button, down, x, y, wheel);
+}
+
 }  // namespace ScriptHooks
+
+namespace Scripts {
+namespace {
+std::vector<ConsoleLine> g_lines;
+std::vector<ModStatus> g_mods;
+
+void Print(const std::string& text, bool error) {
+  g_lines.push_back({text, error});
+  if (g_lines.size() > 1500) g_lines.erase(g_lines.begin(), g_lines.begin() + 500);
+}
+}  // namespace
+
+void Start() {}
+void Stop() {}
+
+std::vector<ConsoleLine>& ConsoleLines() { return g_lines; }
+void ClearConsole() { g_lines.clear(); }
+
+std::string RunConsoleLine(const std::string& line) {
+  Print("> " + line, false);
+  Print("the script runtime is not running", true);
+  return "the script runtime is not running";
+}
+
+void RequestReload() { ++interim::g_scriptReloadRequests; }
+bool ConsentPending() { return interim::g_scriptConsentPending; }
+bool NextConsentPrompt(ConsentPrompt&) { return false; }
+void EmitNetConsent(bool) {}
+
+std::vector<ModStatus>& NetworkModList() {
+  g_mods.clear();
+  return g_mods;
+}
+
+bool DrawFrame() { return interim::g_scriptsDraw; }
+void EmitDraw() {}
+
+}  // namespace Scripts
+
+namespace Port {
+bool HasPendingOverlayItems() { return interim::g_scriptPageOpen; }
+}  // namespace Port

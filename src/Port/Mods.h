@@ -15,3 +15,16 @@ using FileIndex = std::unordered_map<std::string, std::string>;
 void BuildModFileOverrides(FileIndex& index);
 
 }  // namespace Port
+
+namespace Port {
+
+// Reads the mod list again and re-indexes the loose data files with it.
+void RescanMods();
+// Adds the mod manager's tabs to the tab bar the caller has begun.
+void DrawModsTabs();
+// The contents of the Mods window, inside the window the caller has begun.
+void DrawModsWindow();
+// Empties the Mods window's status text and clears its pending changes.
+void ResetModsWindowStatus();
+
+}  // namespace Port

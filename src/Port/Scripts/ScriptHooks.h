@@ -1,5 +1,5 @@
 #pragma once
-// The game's hooks into the script runtime.
+// The game's and the platform layer's hooks into the script runtime.
 
 #include <SDL3/SDL.h>
 
@@ -18,5 +18,8 @@ bool OnKey(SDL_Scancode scancode, bool pressed);
 bool OnBackEvent();
 // The back key for an open script page; true when one was open.
 bool OnBack();
+// The "mouse" event (button "left", "middle", "right", "x1", "x2", "other",
+// "" for button 0, or "wheel"); true when a handler consumed it.
+bool OnMouse(const char* button, bool down, float x, float y, float wheel);
 
 }  // namespace ScriptHooks

@@ -1,5 +1,10 @@
 #pragma once
-// The script runtime's start and stop, as the main function calls them.
+// The script runtime as the main function and the tool overlay use it: start
+// and stop, the console, reloads, network-consent questions, the mod list and
+// the scripts' own drawing.
+
+#include <string>
+#include <vector>
 
 namespace Scripts {
 
@@ -8,4 +13,48 @@ void Start();
 // Stops the runtime at exit and undoes the scripts' changes.
 void Stop();
 
+struct ConsoleLine {
+  std::string text;
+  bool error = false;
+};
+
+struct ConsentPrompt {
+  std::string modId;
+  std::string displayName;
+  std::string reason;
+};
+
+struct ModStatus {
+  std::string id;
+  std::string displayName;
+  bool running = false;
+  std::string lastError;
+  int errorCount = 0;
+};
+
+// The console's lines, oldest first (at most 1500 kept).
+std::vector<ConsoleLine>& ConsoleLines();
+void ClearConsole();
+// Runs one console line; echoes it and its results into the console lines.
+std::string RunConsoleLine(const std::string& line);
+// All script mods are reloaded at the start of the next script tick.
+void RequestReload();
+// A mod's network-consent question waits.
+bool ConsentPending();
+// Fills the first waiting question; false when none is left.
+bool NextConsentPrompt(ConsentPrompt& prompt);
+// The user's answer to the first waiting question.
+void EmitNetConsent(bool allowed);
+// The script mods of this game in load order (rebuilt on each call).
+std::vector<ModStatus>& NetworkModList();
+// The scripts have something for the overlay this frame.
+bool DrawFrame();
+// Inside the overlay's frame: the scripts' "draw" handlers and messages.
+void EmitDraw();
+
 }  // namespace Scripts
+
+namespace Port {
+// A menu page opened by a script mod is showing.
+bool HasPendingOverlayItems();
+}  // namespace Port

@@ -1,6 +1,7 @@
 #pragma once
 // The touch-control registry.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -16,4 +17,19 @@ class GUIControlManager {
   void OnTouchesMoved(const std::vector<std::pair<float, float>>& touches);
   void OnTouchesEnded(const std::vector<std::pair<float, float>>& touches);
   void ResetTouches();
+
+  struct Control {
+    bool visible = false;
+  };
+
+  // Seconds left of the input block (counted down each frame); while above
+  // 0 no control reacts and looking mode waits.
+  float m_inputBlockTimer = 0;
+  std::vector<Control> m_controls;
+
+  int GetControlCount() const { return static_cast<int>(m_controls.size()); }
+  // The control exists (index below the count) and is visible.
+  bool IsControlVisible(int index) const {
+    return index >= 0 && index < GetControlCount() && m_controls[static_cast<std::size_t>(index)].visible;
+  }
 };

@@ -14,4 +14,6 @@ class Player {
   unsigned char binoculars = 0;
   unsigned char viewfinder = 0;
   int mapSoundSource = 0;  // the source slot of the map's sounds
+  unsigned char mapOpen = 0;  // the map (relocation view) is open
+  float health = 0;           // 128 when full
 };

@@ -178,7 +178,7 @@ void RenderPipeline::RenderWorld() {
   }
 
   glDisable(GL_DEPTH_TEST);
-  if (GameGUI::GetInstance()->guiState & 1) CharactersManager::GetInstance()->Compass_PushToRender();
+  if (GameGUI::GetInstance()->m_event & GameGUIState_Hunt) CharactersManager::GetInstance()->Compass_PushToRender();
   Menu::GetInstance()->RenderBackground();
   TryRenderNightVisionOverlay();
 }

@@ -27,4 +27,9 @@ class Menu {
   void PushNotification(const char* text);
 
   std::vector<RenderableObject*> renderableObjects;  // drawn in list order
+
+  // Whether one of the menu's numbered popups is showing; popup 96 keeps
+  // the mouse out of looking mode.
+  bool IsPopupShown(int popup) const { return popup == 96 && popup96Shown; }
+  bool popup96Shown = false;
 };

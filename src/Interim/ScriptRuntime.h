@@ -1,0 +1,21 @@
+#pragma once
+// Knobs of the script runtime's stand-in, for the tests of its callers
+// until the runtime is built: what the event handlers would answer, and
+// what the runtime was asked.
+
+#include <functional>
+
+namespace interim {
+
+// A "key" or "mouse" handler; empty means no handler (nothing consumed).
+extern std::function<bool(int scancode, bool pressed)> g_scriptKeyHandler;
+extern std::function<bool(const char* button, bool down, float x, float y, float wheel)> g_scriptMouseHandler;
+// Reload requests received.
+extern int g_scriptReloadRequests;
+// A network-consent question waits; a script menu page is open; the
+// scripts draw this frame.
+extern bool g_scriptConsentPending;
+extern bool g_scriptPageOpen;
+extern bool g_scriptsDraw;
+
+}  // namespace interim

@@ -1,0 +1,12 @@
+#pragma once
+// What the platform layer uses of the developer creature tools.
+
+namespace devworld {
+
+// The possessed creature's index, -1 when none.
+int GetPossessedCharacter();
+void RequestPossessedAttack();
+// The possessed creature's steering for this frame.
+void SetPossessionInput(bool forward, bool back, bool left, bool right, bool run, bool jump);
+
+}  // namespace devworld
