@@ -52,19 +52,6 @@ class GameRun {
   vktest::TempDir dir_;
 };
 
-std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 TEST(GameMain, HelpPrintsTheUsage) {
@@ -129,7 +116,7 @@ TEST(GameMain, StageBreadcrumbsInTheirOrder) {
   GameRun run;
   ProgramResult r = run.Start("3 quit\n", {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(LinesWith(r.err, "D/LifeCycle: "),
+  EXPECT_EQ(vktest::LinesWith(r.err, "D/LifeCycle: "),
             (std::vector<std::string>{"AppCore::InitializeBaseGame", "AppCore::InitializeBaseGame (End)",
                                       "AppCore::InitializeCore", "AppCore::InitializeCore (End)",
                                       "AppCore::LateInitialize", "AppCore::LateInitialize (End)",

@@ -53,6 +53,25 @@ EnvGuard::~EnvGuard() {
 
 void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
 
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, prefix.size(), prefix) == 0 && end - start >= prefix.size())
+      lines.push_back(text.substr(start + prefix.size(), end - start - prefix.size()));
+    start = end + 1;
+  }
+  return lines;
+}
+
 void WriteFile(const std::string& path, const std::string& contents) {
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());

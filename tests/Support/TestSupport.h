@@ -42,6 +42,11 @@ void WriteFile(const std::string& path, const std::string& contents);  // makes 
 std::string ReadFile(const std::string& path);
 void MakeDirs(const std::string& path);
 
+// How often `what` occurs in `text` (overlapping occurrences count).
+int CountOf(const std::string& text, const std::string& what);
+// The lines of `text` that begin with `prefix`, without it.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix);
+
 // Everything written to the error stream (fd 2) while it lives.
 class StderrCapture {
  public:

@@ -23,20 +23,6 @@
 
 namespace {
 
-// Lines of the error stream that begin with `prefix`, without it.
-std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // A GL context, the sample data of a game and a user data folder; the
 // application launched over them when asked.
 class AppFixture : public ::testing::Test {
@@ -115,7 +101,7 @@ TEST_F(AppCoreBreadcrumbs, InTheirOrderAndEachStageOnce) {
   EXPECT_EQ(core->GetStageFlags(), 0xFFu);
   core->LateInitialize();
   core->VeryLateInitialize();
-  EXPECT_EQ(LinesWith(err.Take(), "D/LifeCycle: "),
+  EXPECT_EQ(vktest::LinesWith(err.Take(), "D/LifeCycle: "),
             (std::vector<std::string>{"AppCore::InitializeBaseGame", "AppCore::InitializeBaseGame (End)",
                                       "AppCore::InitializeCore", "AppCore::InitializeCore (End)",
                                       "AppCore::LateInitialize", "AppCore::LateInitialize (End)",
@@ -220,7 +206,7 @@ TEST_F(ApplicationObject, FramesRunTheGameAndTheTutorialCallsFollowTheHelpScreen
   TutorialVisible = true;
   TutorialGroup = 1;  // reopened on the same group: set again
   SurfaceSignals::Get()->drawFrame();
-  std::vector<std::string> help = LinesWith(err.Take(), "I/Help: ");
+  std::vector<std::string> help = vktest::LinesWith(err.Take(), "I/Help: ");
   ASSERT_EQ(help.size(), 4u);
   EXPECT_EQ(help[0], "showTutorial (not available)");
   EXPECT_EQ(help[1].rfind("tutorial group hunting_", 0), 0u) << help[1];

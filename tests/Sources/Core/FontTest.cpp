@@ -12,18 +12,13 @@
 #include "Core/TextureManager.h"
 #include "Core/UIRenderer.h"
 #include "Support/GlTestContext.h"
+#include "Support/TestSupport.h"
 
 using vktest::GlTestContext;
 using vktest::SampleData;
 using vktest::StderrCapture;
 
 namespace {
-
-int Count(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-  return n;
-}
 
 std::string FixtureFont(const std::string& commonExtra = "", const std::string& infoExtra = "unicode=0",
                         int kernings = 2) {
@@ -133,11 +128,11 @@ TEST_F(FontTest, RefusedFilesAddNoFont) {
   EXPECT_EQ(size.x, -1.0f);
   EXPECT_EQ(UIBatchCount, 0);
   const std::string text = log.Take();
-  EXPECT_EQ(Count(text, "too many pages in font! Font name: 'twopages'."), 1) << text;
-  EXPECT_EQ(Count(text, "unicode fonts are not supported! Font name: 'wide'."), 1) << text;
-  EXPECT_EQ(Count(text, "too many kernings in font! Font name: 'kerned'."), 1) << text;
-  EXPECT_EQ(Count(text, "font 'nope' not found!"), 1) << text;
-  EXPECT_EQ(Count(text, "font name 'nope' not found!"), 2) << text;
+  EXPECT_EQ(vktest::CountOf(text, "too many pages in font! Font name: 'twopages'."), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "unicode fonts are not supported! Font name: 'wide'."), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "too many kernings in font! Font name: 'kerned'."), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "font 'nope' not found!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "font name 'nope' not found!"), 2) << text;
 }
 
 TEST_F(FontTest, LinesBreakOneLineHeightApartAtTheirFontsScale) {

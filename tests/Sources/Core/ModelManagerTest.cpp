@@ -21,12 +21,6 @@ using modeltest::Face;
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 void ExpectNear(const Math::Vector3& v, float x, float y, float z, float eps = 1e-4f) {
   EXPECT_NEAR(v.x, x, eps);
   EXPECT_NEAR(v.y, y, eps);
@@ -305,7 +299,7 @@ TEST_F(AnimationTest, AnOverflowLogsOncePerModelAndAnimationAndDrawsTheStaticPos
   models().AnimateCache(models().models[a_], &s);
   models().AnimateCache(models().models[b_], &s);  // the same animation on another model logs again
   std::string text = err.Take();
-  EXPECT_EQ(Count(text, "Animation data overflow!"), 2) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Animation data overflow!"), 2) << text;
   EXPECT_NE(text.find("Model name: 'a.3dn', Model points #: 2.\nANIM: Frame 1: 0, Frame 2: 2, Required #1: 6, Real "
                       "#1: 12, Required #2: 18, Real #2: 12. Anim name: 'walk', frames count: 2, points count: 2."),
             std::string::npos)
@@ -325,7 +319,7 @@ TEST_F(AnimationTest, AnAnimationOfAnotherPointCountIsRefused) {
   models().AnimateCache(models().models[a_], &s);
   models().AnimateCache(models().models[a_], &s);
   std::string text = err.Take();
-  EXPECT_EQ(Count(text, "Animation points mismatch!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Animation points mismatch!"), 1) << text;
   EXPECT_NE(text.find("Anim name: 'other', frames count: 10, points count: 3."), std::string::npos) << text;
   ExpectNear(models().vertexCache[0], -1, 2, 3);
   ExpectNear(models().vertexCache[1], -4, 5, 6);
@@ -341,7 +335,7 @@ TEST_F(AnimationTest, ABlendOverflowLogsOnceAndKeepsAnimation1) {
   models().AnimateCache(models().models[a_], &s);
   models().AnimateCache(models().models[a_], &s);
   std::string text = err.Take();
-  EXPECT_EQ(Count(text, "Blend data overflow!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Blend data overflow!"), 1) << text;
   EXPECT_NE(text.find("\nBLEND: Frame 1: 5, Frame 2: 0, Required #1: 36, Real #1: 12, Required #2: 6, Real #2: 12. "
                       "Anim name: 'turn'"),
             std::string::npos)

@@ -12,18 +12,13 @@
 #include "Core/TextureManager.h"
 #include "Core/UIRenderer.h"
 #include "Support/GlTestContext.h"
+#include "Support/TestSupport.h"
 
 using vktest::GlTestContext;
 using vktest::SampleData;
 using vktest::StderrCapture;
 
 namespace {
-
-int Count(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-  return n;
-}
 
 class SpritesTest : public ::testing::Test {
  protected:
@@ -186,12 +181,12 @@ TEST_F(SpritesTest, TableOperationsAndTheirRefusals) {
   EXPECT_EQ(Sprites_AddSprite(nullptr, 0, 0, 1, 1), -1);
   EXPECT_EQ(SpritesCount, 9);
   const std::string text = log.Take();
-  EXPECT_EQ(Count(text, "Sprite with idx 9 not found!"), 2) << text;
-  EXPECT_EQ(Count(text, "Sprite wit idx -1 not found!"), 1) << text;
-  EXPECT_EQ(Count(text, "Sprite wit idx 9 not found!"), 1) << text;
-  EXPECT_EQ(Count(text, "Sprite with idx -1 not found!"), 3) << text;
-  EXPECT_EQ(Count(text, "Sprite with idx 1024 not found!"), 1) << text;
-  EXPECT_EQ(Count(text, "Null texture name!"), 2) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite with idx 9 not found!"), 2) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite wit idx -1 not found!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite wit idx 9 not found!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite with idx -1 not found!"), 3) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite with idx 1024 not found!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Null texture name!"), 2) << text;
 
   // An index below 1024 but past the count may be updated; it is no sprite.
   EXPECT_TRUE(Sprites_UpdateSprite(500, "white.tga", 0, 0, 3, 3));
@@ -201,7 +196,7 @@ TEST_F(SpritesTest, TableOperationsAndTheirRefusals) {
   while (SpritesCount < kMaxSprites) ASSERT_GE(Sprites_AddSprite("white.tga", 0, 0, 1, 1), 0);
   StderrCapture full;
   EXPECT_EQ(Sprites_AddSprite("white.tga", 0, 0, 1, 1), -1);
-  EXPECT_EQ(Count(full.Take(), "Too many sprites (1024)"), 1);
+  EXPECT_EQ(vktest::CountOf(full.Take(), "Too many sprites (1024)"), 1);
   EXPECT_EQ(SpritesCount, 1024);
 
   Sprites_RemoveAll();
@@ -229,7 +224,7 @@ TEST_F(SpritesTest, DescriptionFileOnATablet) {
   EXPECT_EQ(SpritesCount, 3);
   const int btn = Sprites_GetSpriteIndex("btn");
   ASSERT_EQ(btn, 0);
-  EXPECT_EQ(Count(text, "Sprite 'btn' updated"), 2) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprite 'btn' updated"), 2) << text;
   EXPECT_EQ(Sprites[btn].width, 16.0f);
   EXPECT_FLOAT_EQ(Sprites[btn].u, 4.0f / 32.0f);  // the last block set tc_x = 4
   EXPECT_EQ(Sprites[btn].texture, TextureManager::GetInstance()->GetTextureIndexByName("photoframe.tga"));
@@ -257,8 +252,8 @@ TEST_F(SpritesTest, DescriptionFileOnAPhoneAndMissingFiles) {
   EXPECT_EQ(Sprites[wide].width, 20.0f);
   EXPECT_EQ(Sprites[wide].height, 6.0f);
   EXPECT_EQ(SpritesCount, 3);
-  EXPECT_EQ(Count(text, "Sprites file 'sprites_missing.cfg' not found!"), 1) << text;
-  EXPECT_EQ(Count(text, "Sprites file 'empty.cfg' not found!"), 0) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprites file 'sprites_missing.cfg' not found!"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Sprites file 'empty.cfg' not found!"), 0) << text;
   DeviceIsTablet = true;
 }
 
@@ -283,8 +278,8 @@ TEST_P(SampleSpritesTest, TheMenusFilesGiveEveryDrawnSpriteATexture) {
     for (const char* file : kMenuFiles[game]) Sprites_AddSpritesFromFile(file);
     const std::string text = log.Take();
     EXPECT_EQ(text.find("E/"), std::string::npos) << text;
-    EXPECT_EQ(Count(text, "updated"), 1) << text;  // the game's own logo
-    EXPECT_EQ(Count(text, "Sprite 'menu_main_logo' updated"), 1) << text;
+    EXPECT_EQ(vktest::CountOf(text, "updated"), 1) << text;  // the game's own logo
+    EXPECT_EQ(vktest::CountOf(text, "Sprite 'menu_main_logo' updated"), 1) << text;
     for (const char* name :
          {"game_health_bar_progress", "game_health_bar_overlay", "button_small_01", "button_med_03", "button_close",
           "menu_hunt_cell_button", "menu_main_logo", "notification_bar", "game_stats_window_2", "optic_sight",

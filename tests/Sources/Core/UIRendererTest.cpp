@@ -13,6 +13,7 @@
 #include "Core/UIRenderer.h"
 #include "Game/Render.h"
 #include "Support/GlTestContext.h"
+#include "Support/TestSupport.h"
 
 using vktest::GlTestContext;
 using vktest::SampleData;
@@ -28,12 +29,6 @@ struct Quads {
     UIRenderer_AddQuadsToRenderList(positions.data(), texCoords.data(), colours.data(), count, texture, layer);
   }
 };
-
-int Count(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-  return n;
-}
 
 TEST(UIRendererTest, IndicesMakeTwoTrianglesAQuad) {
   UIRenderer_Init();
@@ -78,7 +73,7 @@ TEST(UIRendererTest, LimitsRefuseTheCallWithTheirLine) {
   EXPECT_EQ(UIBatchCount, 512);
   EXPECT_EQ(UIQuadCount, 512);
   std::string text = log.Take();
-  EXPECT_EQ(Count(text, "Too many elements in UI (Max: 512)"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Too many elements in UI (Max: 512)"), 1) << text;
   EXPECT_NE(text.find("E/UIRenderer: UIRenderer:"), std::string::npos) << text;
   EXPECT_NE(text.find(": void UIRenderer_AddQuadsToRenderList(const float*, const float*, "
                       "color::rgba<unsigned char>*, int, int, int) : Too many elements"),
@@ -95,14 +90,14 @@ TEST(UIRendererTest, LimitsRefuseTheCallWithTheirLine) {
   EXPECT_EQ(UIQuadCount, 8092);
   EXPECT_EQ(UIBatchCount, 2);
   text = log2.Take();
-  EXPECT_EQ(Count(text, "Too many quads in UI (Max: 8092)"), 1) << text;
+  EXPECT_EQ(vktest::CountOf(text, "Too many quads in UI (Max: 8092)"), 1) << text;
 
   // Over the cap in one call: refused whole, earlier batches stay.
   UIRenderer_Init();
   quads.Add(10, 1, 0);
   StderrCapture log3;
   quads.Add(kUIMaxQuads - 9, 1, 0);
-  EXPECT_EQ(Count(log3.Take(), "Too many quads in UI"), 1);
+  EXPECT_EQ(vktest::CountOf(log3.Take(), "Too many quads in UI"), 1);
   EXPECT_EQ(UIQuadCount, 10);
   EXPECT_EQ(UIBatchCount, 1);
 }
