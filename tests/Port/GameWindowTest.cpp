@@ -3,8 +3,6 @@
 // own under CTest: the driver reads its override variables once.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "Port/GameWindow.h"
+#include "Port/LeakCheck.h"
 #include "Support/TestSupport.h"
 
 using vktest::EnvGuard;
@@ -31,21 +30,6 @@ constexpr const char* kNoEtc2Line =
     "missing\n";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Mesa's driver keeps a few allocations until the process ends, and SDL
-// unloads it at SDL_Quit; once unloaded, LeakSanitizer cannot name the
-// module and the "dri" suppression misses. Pinning the loaded driver keeps
-// it named.
-void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
 
 // SDL up for the test's lifetime; the window made by Open() goes with it.
 class GlWindow {
@@ -69,7 +53,7 @@ class GlWindow {
     StderrCapture capture;
     window_ = Port::CreateGameWindow(kTitle, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIGH_PIXEL_DENSITY, &context_);
     err = capture.Take();
-    PinGlDriver();
+    Port::KeepGlDriverForLeakCheck();
     std::fputs(err.c_str(), stderr);
     if (window_) {
       std::fprintf(stderr, "veldrakken: GL %s, renderer %s\n", Str(GL_VERSION).c_str(), Str(GL_RENDERER).c_str());

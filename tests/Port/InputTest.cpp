@@ -20,6 +20,7 @@
 #include "Port/Input.h"
 #include "Port/KeyBindings.h"
 #include "Port/Paths.h"
+#include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
 
 using vktest::EnvGuard;
@@ -28,24 +29,10 @@ using vktest::TempDir;
 
 namespace {
 
-SDL_Event Key(bool down, SDL_Scancode scancode, bool repeat = false) {
-  SDL_Event e{};
-  e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-  e.key.scancode = scancode;
-  e.key.down = down;
-  e.key.repeat = repeat;
-  return e;
-}
+using vktest::Key;
 
-SDL_Event Button(bool down, int button, float x = 0, float y = 0) {
-  SDL_Event e{};
-  e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-  e.button.button = static_cast<Uint8>(button);
-  e.button.down = down;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
+// The look and touch tests press at the corner unless they say where.
+SDL_Event Button(bool down, int button, float x = 0, float y = 0) { return vktest::Button(down, button, x, y); }
 
 SDL_Event Motion(float x, float y, float dx, float dy) {
   SDL_Event e{};

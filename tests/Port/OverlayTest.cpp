@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <link.h>
 
 #include <cstring>
 #include <functional>
@@ -20,9 +18,11 @@
 #include "Interim/ScriptRuntime.h"
 #include "Port/GameWindow.h"
 #include "Port/KeyBindings.h"
+#include "Port/LeakCheck.h"
 #include "Port/Overlay.h"
 #include "Port/Paths.h"
 #include "Port/Scripts/Scripts.h"
+#include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
 
 using vktest::StderrCapture;
@@ -33,38 +33,10 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// Keeps Mesa's driver loaded past SDL_Quit, so LeakSanitizer can still
-// name (and suppress) its allocations.
-void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
+using vktest::Key;
 
-SDL_Event Key(bool down, SDL_Scancode scancode, bool repeat = false) {
-  SDL_Event e{};
-  e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-  e.key.scancode = scancode;
-  e.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
-  e.key.down = down;
-  e.key.repeat = repeat;
-  return e;
-}
-
-SDL_Event Button(bool down, int button, float x = 10, float y = 10) {
-  SDL_Event e{};
-  e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-  e.button.button = static_cast<Uint8>(button);
-  e.button.down = down;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
+// Presses land inside the window unless a test says where.
+SDL_Event Button(bool down, int button, float x = 10, float y = 10) { return vktest::Button(down, button, x, y); }
 
 SDL_Event Text(const char* text) {
   SDL_Event e{};
@@ -85,7 +57,7 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
     sdlUp = true;
     env.Set("VELDRAKKEN_GL", GetParam() ? "desktop" : "es");
     window = Port::CreateGameWindow("Veldrakken: Fernmoor Chase", kWidth, kHeight, SDL_WINDOW_OPENGL, &context);
-    PinGlDriver();
+    Port::KeepGlDriverForLeakCheck();
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(Port::GetGlProfile(), GetParam() ? Port::kGlProfileDesktop : Port::kGlProfileEs);
   }

@@ -637,6 +637,18 @@ void ModelManager::RenderWorldModels(bool reflection, bool shadow) {
 
 void ModelManager::RenderModelByIndex(const Math::Matrix4x4* mvp, int index, RenderModelAniState* aniState,
                                       color::rgba<float>& colour) {
+  DrawDiffuse(mvp, index, aniState, colour, true);
+}
+
+void ModelManager::RenderModelByIndexTextured(const Math::Matrix4x4* mvp, int index, RenderModelAniState* aniState) {
+  const color::rgba<float> white{1, 1, 1, 1};
+  DrawDiffuse(mvp, index, aniState, white, false);
+}
+
+// One model drawn at once with the diffuse program: with its own texture,
+// or with whatever texture the caller has bound.
+void ModelManager::DrawDiffuse(const Math::Matrix4x4* mvp, int index, RenderModelAniState* aniState,
+                               const color::rgba<float>& colour, bool ownTexture) {
   if (index < 0 || index >= kMaxModels) return;
   Model& model = models[index];
   if (!model.loaded) {
@@ -655,34 +667,10 @@ void ModelManager::RenderModelByIndex(const Math::Matrix4x4* mvp, int index, Ren
   glUniform2f(program->GetUniformLocation("input_tex_scale"), 1.0f / 255, 1.0f / 255);
   glUniform4f(program->GetUniformLocation("input_color"), colour.r, colour.g, colour.b, colour.a);
   glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, mvp->m);
-  glActiveTexture(GL_TEXTURE0);
-  BindModelTexture(model);
-  glUniform1i(program->GetUniformLocation("input_texture"), 0);
-  SetModelArrays(model, position, texCoord, -1);
-  DrawIndices(model);
-  DisableArray(position);
-  DisableArray(texCoord);
-}
-
-void ModelManager::RenderModelByIndexTextured(const Math::Matrix4x4* mvp, int index, RenderModelAniState* aniState) {
-  if (index < 0 || index >= kMaxModels) return;
-  Model& model = models[index];
-  if (!model.loaded) {
-    LOG_E("Invalid model with idx '%d'.", index);
-    return;
+  if (ownTexture) {
+    glActiveTexture(GL_TEXTURE0);
+    BindModelTexture(model);
   }
-  if (aniState && aniState->animation) AnimateModel(model, aniState);
-  GraphicsEffect* program = RenderPipeline::GetInstance()->programs[kProgramModelDiffuse];
-  if (!program || !program->Apply()) return;
-  const GLint position = program->GetAttribLocation("input_position");
-  const GLint texCoord = program->GetAttribLocation("input_texCoord");
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  EnableArray(position);
-  EnableArray(texCoord);
-  glUniform2f(program->GetUniformLocation("input_tex_scale"), 1.0f / 255, 1.0f / 255);
-  glUniform4f(program->GetUniformLocation("input_color"), 1, 1, 1, 1);
-  glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, mvp->m);
   glUniform1i(program->GetUniformLocation("input_texture"), 0);
   SetModelArrays(model, position, texCoord, -1);
   DrawIndices(model);

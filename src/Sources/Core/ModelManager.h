@@ -133,6 +133,8 @@ class ModelManager {
                           color::rgba<float>& colour);
   void RenderModelByIndexTextured(const Math::Matrix4x4* mvp, int model, RenderModelAniState* aniState);
   void RenderModelByName(const Math::Matrix4x4* mvp, const char* name, RenderModelAniState* aniState);
+  void DrawDiffuse(const Math::Matrix4x4* mvp, int model, RenderModelAniState* aniState,
+                   const color::rgba<float>& colour, bool ownTexture);
 
   // Animation and sway.
   void AnimateCache(const Model& model, const RenderModelAniState* aniState);

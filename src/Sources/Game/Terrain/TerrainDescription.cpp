@@ -14,13 +14,8 @@
 #include "Core/Log.h"
 #include "Core/ParticleSystem.h"
 #include "Game/Terrain/Terrain.h"
+#include "Game/Terrain/TerrainLog.h"
 #include "Port/GameTable.h"
-
-#define TERRAIN_LOG(priority, ...)                                                                                 \
-  do {                                                                                                             \
-    if ((priority) >= Log_GetLevel())                                                                              \
-      Log_MessageF((priority), "src/Sources/Game/Terrain/Terrain", __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__);    \
-  } while (0)
 
 namespace {
 

@@ -16,12 +16,7 @@
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-
-#define TERRAIN_LOG(priority, ...)                                                                                 \
-  do {                                                                                                             \
-    if ((priority) >= Log_GetLevel())                                                                              \
-      Log_MessageF((priority), "src/Sources/Game/Terrain/Terrain", __PRETTY_FUNCTION__, __LINE__, __VA_ARGS__);    \
-  } while (0)
+#include "Game/Terrain/TerrainLog.h"
 
 namespace {
 

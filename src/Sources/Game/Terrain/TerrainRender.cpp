@@ -53,6 +53,14 @@ void Vec3(GraphicsEffect* program, const char* name, const Math::Vector3& v) {
   glUniform3f(program->GetUniformLocation(name), v.x, v.y, v.z);
 }
 
+// The view and the map's light, as the ground and the grass take them.
+void SetViewAndLight(GraphicsEffect* program, const Terrain& t, const Math::Matrix4x4& mvp, const Math::Vector3& eye) {
+  glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, mvp.m);
+  Vec3(program, "input_cam_pos", eye);
+  glUniform3fv(program->GetUniformLocation("input_light_color"), 1, t.m_sunColor);
+  glUniform3fv(program->GetUniformLocation("input_shadows_color"), 1, t.m_shadowsColor);
+}
+
 void Attrib(GraphicsEffect* program, const char* name, GLint size, GLenum type, GLsizei stride, const void* data) {
   const GLint location = program->GetAttribLocation(name);
   if (location < 0) return;
@@ -93,13 +101,10 @@ void Terrain::RenderGround(const Math::Camera& camera, bool mirrored, bool under
   const bool simple = GameTiming.renderQuality <= 0.2f || mirrored;
   GraphicsEffect* program = pipeline->GetProgram(simple ? kProgramWorldTerrainSimple : kProgramWorldTerrain);
   if (!program || !program->Apply()) return;
-  glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE,
-                     (mirrored ? pipeline->mirroredViewProjection : pipeline->viewProjection).m);
-  glUniform2f(program->GetUniformLocation("input_tex_scale"), m_tilesAtlas.insetU, m_tilesAtlas.insetV);
   const Math::Vector3 eye = HunterCameraPosition(camera);
-  Vec3(program, "input_cam_pos", simple ? eye : Snapped(eye));
-  glUniform3fv(program->GetUniformLocation("input_light_color"), 1, m_sunColor);
-  glUniform3fv(program->GetUniformLocation("input_shadows_color"), 1, m_shadowsColor);
+  SetViewAndLight(program, *this, mirrored ? pipeline->mirroredViewProjection : pipeline->viewProjection,
+                  simple ? eye : Snapped(eye));
+  glUniform2f(program->GetUniformLocation("input_tex_scale"), m_tilesAtlas.insetU, m_tilesAtlas.insetV);
   glUniform1f(program->GetUniformLocation("input_water_level"), mirrored ? d->nearestWaterLevel - 64.0f : 0.0f);
   SetFog(program, *this, *d, mirrored ? FogCase::kReflection : FogCase::kScene);
   glUniform1f(program->GetUniformLocation("input_time"), m_cloudsPhase * 2.0f);
@@ -156,11 +161,8 @@ void Terrain::RenderGrass(const Math::Camera& camera, bool mirrored) {
   GraphicsEffect* program = pipeline->GetProgram(kProgramWorldGrass);
   if (!program || !program->Apply()) return;
   const TerrainAndWaterRenderData* d = m_terrainAndWaterData.Get();
-  glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE,
-                     (mirrored ? pipeline->mirroredViewProjection : pipeline->viewProjection).m);
-  Vec3(program, "input_cam_pos", Snapped(HunterCameraPosition(camera)));
-  glUniform3fv(program->GetUniformLocation("input_light_color"), 1, m_sunColor);
-  glUniform3fv(program->GetUniformLocation("input_shadows_color"), 1, m_shadowsColor);
+  SetViewAndLight(program, *this, mirrored ? pipeline->mirroredViewProjection : pipeline->viewProjection,
+                  Snapped(HunterCameraPosition(camera)));
   if (d) SetFog(program, *this, *d, mirrored ? FogCase::kReflection : FogCase::kScene);
   glUniform1f(program->GetUniformLocation("input_water_level"), mirrored && d ? d->nearestWaterLevel : 0.0f);
   glUniform2f(program->GetUniformLocation("input_time"), g_gameTime, m_cloudsPhase * 2.0f);
