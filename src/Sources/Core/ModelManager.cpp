@@ -98,6 +98,31 @@ void DrawIndices(const Model& model) {
     glDrawElements(GL_TRIANGLES, model.indexCount, GL_UNSIGNED_SHORT, model.indices.data());
 }
 
+// An immediate draw of one model through `program` with its positions and
+// texture coordinates: the program applied and its two arrays on.
+struct ImmediateDraw {
+  GLint position = -1;
+  GLint texCoord = -1;
+
+  bool Begin(GraphicsEffect* program) {
+    if (!program || !program->Apply()) return false;
+    position = program->GetAttribLocation("input_position");
+    texCoord = program->GetAttribLocation("input_texCoord");
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EnableArray(position);
+    EnableArray(texCoord);
+    return true;
+  }
+
+  void Draw(const Model& model) const {
+    SetModelArrays(model, position, texCoord, -1);
+    DrawIndices(model);
+    DisableArray(position);
+    DisableArray(texCoord);
+  }
+};
+
 }  // namespace
 
 ModelManager& ModelManager::GetInstance() {
@@ -657,13 +682,8 @@ void ModelManager::DrawDiffuse(const Math::Matrix4x4* mvp, int index, RenderMode
   }
   if (aniState && aniState->animation) AnimateModel(model, aniState);
   GraphicsEffect* program = RenderPipeline::GetInstance()->programs[kProgramModelDiffuse];
-  if (!program || !program->Apply()) return;
-  const GLint position = program->GetAttribLocation("input_position");
-  const GLint texCoord = program->GetAttribLocation("input_texCoord");
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  EnableArray(position);
-  EnableArray(texCoord);
+  ImmediateDraw draw;
+  if (!draw.Begin(program)) return;
   glUniform2f(program->GetUniformLocation("input_tex_scale"), 1.0f / 255, 1.0f / 255);
   glUniform4f(program->GetUniformLocation("input_color"), colour.r, colour.g, colour.b, colour.a);
   glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, mvp->m);
@@ -672,10 +692,7 @@ void ModelManager::DrawDiffuse(const Math::Matrix4x4* mvp, int index, RenderMode
     BindModelTexture(model);
   }
   glUniform1i(program->GetUniformLocation("input_texture"), 0);
-  SetModelArrays(model, position, texCoord, -1);
-  DrawIndices(model);
-  DisableArray(position);
-  DisableArray(texCoord);
+  draw.Draw(model);
 }
 
 void ModelManager::RenderModelByName(const Math::Matrix4x4* mvp, const char* name, RenderModelAniState* aniState) {
@@ -684,21 +701,13 @@ void ModelManager::RenderModelByName(const Math::Matrix4x4* mvp, const char* nam
   Model& model = models[index];
   if (aniState && aniState->animation) AnimateModel(model, aniState);
   GraphicsEffect* program = RenderPipeline::GetInstance()->programs[kProgramWorldCompas];
-  if (!program || !program->Apply()) return;
-  const GLint position = program->GetAttribLocation("input_position");
-  const GLint texCoord = program->GetAttribLocation("input_texCoord");
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  EnableArray(position);
-  EnableArray(texCoord);
+  ImmediateDraw draw;
+  if (!draw.Begin(program)) return;
   glActiveTexture(GL_TEXTURE0);
   BindModelTexture(model);
   glUniform1i(program->GetUniformLocation("input_texture"), 0);
   glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, mvp->m);
-  SetModelArrays(model, position, texCoord, -1);
-  DrawIndices(model);
-  DisableArray(position);
-  DisableArray(texCoord);
+  draw.Draw(model);
 }
 
 // ---- geometry queries ----

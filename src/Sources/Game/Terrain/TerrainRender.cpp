@@ -68,14 +68,18 @@ void Attrib(GraphicsEffect* program, const char* name, GLint size, GLenum type, 
   glVertexAttribPointer(location, size, type, GL_FALSE, stride, data);
 }
 
-void BindUnit(int unit, int texture) {
+// A texture of the table on a unit, and the sampler that reads it.
+void BindUnit(GraphicsEffect* program, const char* sampler, int unit, int texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
   TextureManager::GetInstance()->BindTexture(texture);
+  glUniform1i(program->GetUniformLocation(sampler), unit);
 }
 
-void BindTarget(int unit, GLuint texture) {
+// The same for a render target's texture.
+void BindTarget(GraphicsEffect* program, const char* sampler, int unit, GLuint texture) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, texture);
+  glUniform1i(program->GetUniformLocation(sampler), unit);
 }
 
 }  // namespace
@@ -109,17 +113,12 @@ void Terrain::RenderGround(const Math::Camera& camera, bool mirrored, bool under
   SetFog(program, *this, *d, mirrored ? FogCase::kReflection : FogCase::kScene);
   glUniform1f(program->GetUniformLocation("input_time"), m_cloudsPhase * 2.0f);
   if (!simple) {
-    BindTarget(4, pipeline->shadowTarget.texture);
-    glUniform1i(program->GetUniformLocation("input_texture_shadows"), 4);
-    BindUnit(3, m_detailMapTextureId);
-    glUniform1i(program->GetUniformLocation("input_texture_detail"), 3);
+    BindTarget(program, "input_texture_shadows", 4, pipeline->shadowTarget.texture);
+    BindUnit(program, "input_texture_detail", 3, m_detailMapTextureId);
   }
-  BindUnit(2, m_cloudsTextureId);
-  glUniform1i(program->GetUniformLocation("input_texture_clouds"), 2);
-  BindUnit(1, m_shadowMapTextureId);
-  glUniform1i(program->GetUniformLocation("input_texture_shadowmap"), 1);
-  BindUnit(0, m_tilesAtlas.textureId);
-  glUniform1i(program->GetUniformLocation("input_texture"), 0);
+  BindUnit(program, "input_texture_clouds", 2, m_cloudsTextureId);
+  BindUnit(program, "input_texture_shadowmap", 1, m_shadowMapTextureId);
+  BindUnit(program, "input_texture", 0, m_tilesAtlas.textureId);
   Attrib(program, "input_position", 3, GL_FLOAT, sizeof(TerrainGroundVertex), &d->groundVertices[0].x);
   Attrib(program, "input_texCoord", 2, GL_SHORT, sizeof(TerrainGroundVertex), &d->groundVertices[0].u);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 3), GL_UNSIGNED_SHORT,
@@ -138,12 +137,10 @@ void Terrain::RenderWater(const Math::Camera& camera) {
   glUniform2f(program->GetUniformLocation("input_resolution"), static_cast<float>(pipeline->screenWidth),
               static_cast<float>(pipeline->screenHeight));
   SetFog(program, *this, *d, FogCase::kWater);
-  BindTarget(0, pipeline->reflectionTarget.texture);
-  glUniform1i(program->GetUniformLocation("input_texture_reflection"), 0);
+  BindTarget(program, "input_texture_reflection", 0, pipeline->reflectionTarget.texture);
   pipeline->CheckGLError();
   if (!under) {
-    BindTarget(1, pipeline->underwaterTarget.texture);
-    glUniform1i(program->GetUniformLocation("input_texture_underwater"), 1);
+    BindTarget(program, "input_texture_underwater", 1, pipeline->underwaterTarget.texture);
     pipeline->CheckGLError();
     glActiveTexture(GL_TEXTURE0);
   }
@@ -169,16 +166,11 @@ void Terrain::RenderGrass(const Math::Camera& camera, bool mirrored) {
   const Game* game = Game::GetInstance();
   glUniform3f(program->GetUniformLocation("input_wind"), game->m_windDirX, game->m_windSpeed / 18.0f,
               game->m_windDirZ);
-  BindTarget(4, pipeline->shadowTarget.texture);
-  glUniform1i(program->GetUniformLocation("input_texture_shadows"), 4);
-  BindUnit(3, m_cloudsTextureId);
-  glUniform1i(program->GetUniformLocation("input_texture_clouds"), 3);
-  BindUnit(2, m_shadowMapTextureId);
-  glUniform1i(program->GetUniformLocation("input_texture_shadowmap"), 2);
-  BindUnit(1, m_grassAtlas.textureId);
-  glUniform1i(program->GetUniformLocation("input_texture_grass"), 1);
-  BindUnit(0, m_tilesAtlas.textureId);
-  glUniform1i(program->GetUniformLocation("input_texture_tiles"), 0);
+  BindTarget(program, "input_texture_shadows", 4, pipeline->shadowTarget.texture);
+  BindUnit(program, "input_texture_clouds", 3, m_cloudsTextureId);
+  BindUnit(program, "input_texture_shadowmap", 2, m_shadowMapTextureId);
+  BindUnit(program, "input_texture_grass", 1, m_grassAtlas.textureId);
+  BindUnit(program, "input_texture_tiles", 0, m_tilesAtlas.textureId);
   Attrib(program, "input_position", 3, GL_FLOAT, 0, g->positions);
   Attrib(program, "input_tc", 4, GL_FLOAT, 0, g->texCoords);
   Attrib(program, "input_params", 3, GL_FLOAT, 0, g->params);
@@ -200,8 +192,7 @@ void Terrain::RenderObjectSprites(const Math::Camera& camera, bool mirrored) {
   glUniform3fv(program->GetUniformLocation("input_shadows_color"), 1, m_shadowsColor);
   if (d) SetFog(program, *this, *d, mirrored ? FogCase::kReflection : FogCase::kScene);
   glUniform1f(program->GetUniformLocation("input_water_level"), mirrored && d ? d->nearestWaterLevel : 0.0f);
-  BindUnit(0, m_spritesAtlas.textureId);
-  glUniform1i(program->GetUniformLocation("input_texture"), 0);
+  BindUnit(program, "input_texture", 0, m_spritesAtlas.textureId);
   Attrib(program, "input_position", 3, GL_FLOAT, 0, s->positions);
   Attrib(program, "input_color", 1, GL_UNSIGNED_BYTE, 0, s->light);
   Attrib(program, "input_texCoord", 2, GL_SHORT, 0, s->texCoords);
