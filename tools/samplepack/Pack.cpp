@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 
 #include "Port/GameTable.h"
 #include "SamplePack.h"
@@ -11,7 +13,9 @@ namespace samplepack {
 void Pack::Add(const std::string& path, std::string_view text) { assets[path] = Bytes(text.begin(), text.end()); }
 void Pack::Add(const std::string& path, Bytes bytes) { assets[path] = std::move(bytes); }
 
-Pack Build(int game) {
+namespace {
+
+Pack BuildFresh(int game) {
   Pack pack;
   pack.game = game == 1 ? 1 : 0;
   const Port::GameInfo& info = Port::GetGameInfo(pack.game);
@@ -32,6 +36,19 @@ Pack Build(int game) {
   AddInterface(pack);
   AddPadding(pack);
   return pack;
+}
+
+}  // namespace
+
+// The package is the same every time, and a test process asks for it again
+// and again: it is built once per game and handed out as copies.
+Pack Build(int game) {
+  static std::mutex mutex;
+  static std::optional<Pack> built[2];
+  const int g = game == 1 ? 1 : 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!built[g]) built[g] = BuildFresh(g);
+  return *built[g];
 }
 
 namespace {
