@@ -148,6 +148,9 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, HuntFrame,
-                         ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)));
+                         ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),
+                         [](const auto& info) {
+                           return "game" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
 
 }  // namespace
