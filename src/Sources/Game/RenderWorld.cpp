@@ -143,6 +143,10 @@ void RenderPipeline::RenderWorld() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  // Blending is switched on here as well: without water in view nothing
+  // of this frame has switched it on yet, and after a new GL context the
+  // sky's rim and the grass would come out opaque.
+  glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glCullFace(GL_BACK);
   if (!underwater) terrain->RenderSky(false);
