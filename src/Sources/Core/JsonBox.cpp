@@ -224,68 +224,24 @@ bool Value::getBoolean() const { return type == BOOLEAN ? *data.boolValue : fals
 const Object& Value::getObject() const { return type == OBJECT ? *data.objectValue : EmptyObject(); }
 const Array& Value::getArray() const { return type == ARRAY ? *data.arrayValue : EmptyArray(); }
 
-void Value::setString(const std::string& newString) {
-  if (type == STRING) {
-    *data.stringValue = newString;
+template <typename T>
+void Value::assign(Type newType, T* ValueDataPointer::*slot, const T& newValue) {
+  if (type == newType) {
+    if (data.*slot != &newValue) *(data.*slot) = T(newValue);
     return;
   }
-  std::string* payload = new std::string(newString);
+  T* payload = new T(newValue);
   clear();
-  data.stringValue = payload;
-  type = STRING;
+  data.*slot = payload;
+  type = newType;
 }
 
-void Value::setInt(int newInt) {
-  if (type == INTEGER) {
-    *data.intValue = newInt;
-    return;
-  }
-  clear();
-  data.intValue = new int(newInt);
-  type = INTEGER;
-}
-
-void Value::setDouble(double newDouble) {
-  if (type == DOUBLE) {
-    *data.doubleValue = newDouble;
-    return;
-  }
-  clear();
-  data.doubleValue = new double(newDouble);
-  type = DOUBLE;
-}
-
-void Value::setObject(const Object& newObject) {
-  if (type == OBJECT) {
-    if (data.objectValue != &newObject) *data.objectValue = Object(newObject);
-    return;
-  }
-  Object* payload = new Object(newObject);  // the argument may live inside this value
-  clear();
-  data.objectValue = payload;
-  type = OBJECT;
-}
-
-void Value::setArray(const Array& newArray) {
-  if (type == ARRAY) {
-    if (data.arrayValue != &newArray) *data.arrayValue = Array(newArray);
-    return;
-  }
-  Array* payload = new Array(newArray);
-  clear();
-  data.arrayValue = payload;
-  type = ARRAY;
-}
-
-void Value::setBoolean(bool newBoolean) {
-  if (type == BOOLEAN) {
-    *data.boolValue = newBoolean;
-    return;
-  }
-  clear();
-  data.boolValue = new bool(newBoolean);
-  type = BOOLEAN;
-}
+void Value::setString(const std::string& newString) { assign(STRING, &ValueDataPointer::stringValue, newString); }
+void Value::setInt(int newInt) { assign(INTEGER, &ValueDataPointer::intValue, newInt); }
+void Value::setDouble(double newDouble) { assign(DOUBLE, &ValueDataPointer::doubleValue, newDouble); }
+void Value::setObject(const Object& newObject) { assign(OBJECT, &ValueDataPointer::objectValue, newObject); }
+void Value::setArray(const Array& newArray) { assign(ARRAY, &ValueDataPointer::arrayValue, newArray); }
+void Value::setBoolean(bool newBoolean) { assign(BOOLEAN, &ValueDataPointer::boolValue, newBoolean); }
 
 void Value::setNull() { clear(); }
 

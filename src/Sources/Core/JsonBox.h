@@ -125,6 +125,11 @@ class Value {
 
   void clear();
   void copyFrom(const Value& src);
+  // Stores `newValue` as the payload of `newType` in `slot`: in place when the
+  // value already has that type, else in a new payload made before the old
+  // one is freed (the argument may live inside this value).
+  template <typename T>
+  void assign(Type newType, T* ValueDataPointer::*slot, const T& newValue);
   void markUnset() { clear(); type = UNSET; }
 
   Type type;
