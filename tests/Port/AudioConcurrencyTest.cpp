@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "AudioFixtures.h"
 #include "Port/Audio.h"
-#include "SamplePack.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -18,14 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 FMOD::Sound* MakeSound(FMOD::System* system, std::size_t count, FMOD_MODE mode) {
-  samplepack::Bytes wav = samplepack::MakeWav({48000, 1, 32, true}, std::vector<float>(count, 0.1f));
-  FMOD_CREATESOUNDEXINFO info{};
-  info.cbsize = sizeof info;
-  info.length = static_cast<unsigned>(wav.size());
-  FMOD::Sound* sound = nullptr;
-  EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), mode | FMOD_OPENMEMORY, &info, &sound),
-            FMOD_OK);
-  return sound;
+  return audiotest::MakeFloatSound(system, std::vector<float>(count, 0.1f), 48000, mode);
 }
 
 double Cursor(FMOD::System* system, FMOD::Channel* c) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AudioFixtures.h"
 #include "Port/Audio.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
@@ -32,15 +33,8 @@ class AudioEngine : public ::testing::Test {
     ASSERT_EQ(FMOD::System_Create(&system, FMOD_VERSION), FMOD_OK);
     ASSERT_EQ(system->init(voices, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
   }
-  // A sound from 32-bit float WAV bytes, so the samples arrive unchanged.
   FMOD::Sound* Make(const std::vector<float>& samples, int rate, FMOD_MODE mode) {
-    samplepack::Bytes wav = samplepack::MakeWav({rate, 1, 32, true}, samples);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.length = static_cast<unsigned>(wav.size());
-    FMOD::Sound* sound = nullptr;
-    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), mode | FMOD_OPENMEMORY, &info, &sound),
-              FMOD_OK);
+    FMOD::Sound* sound = audiotest::MakeFloatSound(system, samples, rate, mode);
     if (sound) sounds.push_back(sound);
     return sound;
   }

@@ -87,4 +87,15 @@ std::uint32_t OffscreenTarget::Pixel(int x, int y) const {
   return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
+void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* positions, const float* texCoords,
+                   const std::uint8_t* colours) {
+  glEnableVertexAttribArray(position);
+  glEnableVertexAttribArray(texCoord);
+  glEnableVertexAttribArray(colour);
+  glVertexAttribPointer(position, 2, GL_FLOAT, GL_FALSE, 0, positions);
+  glVertexAttribPointer(texCoord, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
+  glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
 }  // namespace vktest

@@ -49,6 +49,12 @@ class OffscreenTarget {
   GLuint framebuffer_ = 0, texture_ = 0, depth_ = 0;
 };
 
+// One quad as a triangle strip of four corners, through the bound program's
+// position (2 floats), texture-coordinate (2 floats) and colour (4 bytes)
+// attributes.
+void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* positions, const float* texCoords,
+                   const std::uint8_t* colours);
+
 // The context kinds the renderer runs in.
 inline const char* const kGlKinds[] = {"es", "desktop"};
 

@@ -580,38 +580,38 @@ std::ostream& operator<<(std::ostream& output, const Value& v) {
   return output;
 }
 
-std::ostream& operator<<(std::ostream& output, const Array& a) {
-  if (a.empty()) {
-    output << '[' << ']';
+namespace {
+
+// A container in the indented form: `open`, one element a line indented one
+// level deeper, `close`; an empty one as the two brackets alone.
+template <typename Container, typename Print>
+std::ostream& PrintIndented(std::ostream& output, const Container& items, char open, char close, Print print) {
+  if (items.empty()) {
+    output << open << close;
     return output;
   }
-  output << '[' << std::endl;
+  output << open << std::endl;
   OutputFilter<Indenter> indent(output.rdbuf());
   output.rdbuf(&indent);
-  for (auto it = a.begin(); it != a.end(); ++it) {
-    if (it != a.begin()) output << ',' << std::endl;
-    output << *it;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (it != items.begin()) output << ',' << std::endl;
+    print(*it);
   }
   output.rdbuf(indent.getDestination());
-  output << std::endl << ']';
+  output << std::endl << close;
   return output;
 }
 
+}  // namespace
+
+std::ostream& operator<<(std::ostream& output, const Array& a) {
+  return PrintIndented(output, a, '[', ']', [&](const Value& v) { output << v; });
+}
+
 std::ostream& operator<<(std::ostream& output, const Object& o) {
-  if (o.empty()) {
-    output << '{' << '}';
-    return output;
-  }
-  output << '{' << std::endl;
-  OutputFilter<Indenter> indent(output.rdbuf());
-  output.rdbuf(&indent);
-  for (auto it = o.begin(); it != o.end(); ++it) {
-    if (it != o.begin()) output << ',' << std::endl;
-    output << '"' << Value::escapeMinimumCharacters(it->first) << "\" : " << it->second;
-  }
-  output.rdbuf(indent.getDestination());
-  output << std::endl << '}';
-  return output;
+  return PrintIndented(output, o, '{', '}', [&](const Object::value_type& member) {
+    output << '"' << Value::escapeMinimumCharacters(member.first) << "\" : " << member.second;
+  });
 }
 
 // ---------------------------------------------------------------- containers

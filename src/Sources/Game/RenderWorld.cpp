@@ -24,6 +24,20 @@ Math::Matrix4x4 Mul(const Math::Matrix4x4& a, const Math::Matrix4x4& b) {
   return out;
 }
 
+// Clears the bound target for a sky pass: the sky and what follows it
+// blend over the clear colour without depth. Blending is switched on here
+// in every pass: the main view may be the frame's first, and after a new
+// GL context the sky's rim and the grass would otherwise come out opaque.
+void ClearForSky(float r, float g, float b, GLenum cull) {
+  glClearColor(r, g, b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glCullFace(cull);
+}
+
 }  // namespace
 
 void RenderPipeline::ComputeWorldMatrices(const Math::Camera& view, bool underwater, float waterLevel) {
@@ -82,13 +96,7 @@ void RenderPipeline::RenderWorld() {
 
   if (waterVisible) {
     BindTarget(reflectionTarget);
-    glClearColor(sky[0], sky[1], sky[2], 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glCullFace(underwater ? GL_BACK : GL_FRONT);
+    ClearForSky(sky[0], sky[1], sky[2], underwater ? GL_BACK : GL_FRONT);
     terrain->RenderSky(true);
     Weather_RenderSkyOverlay(true);
     glEnable(GL_DEPTH_TEST);
@@ -136,19 +144,10 @@ void RenderPipeline::RenderWorld() {
   glViewport(0, 0, screenWidth, screenHeight);
   if (underwater) {
     const std::uint8_t* c = terrain->m_waters[nearestWater].color;
-    glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+    ClearForSky(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, GL_BACK);
   } else {
-    glClearColor(sky[0], sky[1], sky[2], 1);
+    ClearForSky(sky[0], sky[1], sky[2], GL_BACK);
   }
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  // Blending is switched on here as well: without water in view nothing
-  // of this frame has switched it on yet, and after a new GL context the
-  // sky's rim and the grass would come out opaque.
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glCullFace(GL_BACK);
   if (!underwater) terrain->RenderSky(false);
   Weather_RenderSkyOverlay(false);
 

@@ -40,13 +40,7 @@ class QuadLayer : public RenderableObject {
     GLint p = sprite->GetAttribLocation("input_position");
     GLint t = sprite->GetAttribLocation("input_texCoord");
     GLint c = sprite->GetAttribLocation("input_color");
-    glEnableVertexAttribArray(p);
-    glEnableVertexAttribArray(t);
-    glEnableVertexAttribArray(c);
-    glVertexAttribPointer(p, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(t, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glVertexAttribPointer(c, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    vktest::DrawQuadStrip(p, t, c, positions, texCoords, colours);
     ++frames;
   }
   int frames = 0;

@@ -109,13 +109,7 @@ class TextureManagerTest : public ::testing::TestWithParam<const char*> {
     EXPECT_GE(p, 0);
     EXPECT_GE(t, 0);
     EXPECT_GE(c, 0);
-    glEnableVertexAttribArray(p);
-    glEnableVertexAttribArray(t);
-    glEnableVertexAttribArray(c);
-    glVertexAttribPointer(p, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(t, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glVertexAttribPointer(c, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    vktest::DrawQuadStrip(p, t, c, positions, texCoords, colours);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     std::vector<std::uint8_t> bytes = target.Read();
     std::vector<std::uint32_t> pixels;
