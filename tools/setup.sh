@@ -44,9 +44,16 @@ apt_update() {
 mkdir -p "$DEPS_ROOT"
 
 # 1. Debian packages.
+# One query for all of them: dpkg-query prints a line for each package it
+# knows and says nothing of the others, so whatever is not listed as
+# installed is missing.
+declare -A installed_pkgs=()
+while read -r name status; do
+  [ "$status" = "installed" ] && installed_pkgs["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed_pkgs[$p]:-}" ] || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
