@@ -89,7 +89,11 @@ TEST_P(AppCoreScreen, VirtualScreenAndFieldOfViewFromTheAspect) {
 INSTANTIATE_TEST_SUITE_P(Aspects, AppCoreScreen,
                          ::testing::Values(ScreenCase{1280, 720, 568.9f, 320, 2.25f, 2.25f, 88.9f, 50},
                                            ScreenCase{1024, 768, 480, 360, 2.1333f, 2.1333f, 75, 56.25f},
-                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}));
+                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                           return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.height));
+                         });
 
 TEST_F(AppCoreBreadcrumbs, InTheirOrderAndEachStageOnce) {
   vktest::StderrCapture err;

@@ -338,6 +338,6 @@ TEST_P(SampleFontTest, TheFourFontsCoverTheLanguagesLetters) {
   EXPECT_GT(size.x, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, SampleFontTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, SampleFontTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace

@@ -311,4 +311,4 @@ TEST_P(TerrainLoad, EveryMapLoadsAndAMissingLayerFileFails) {
   EXPECT_TRUE(t.m_birthplaces.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, TerrainLoad, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, TerrainLoad, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
