@@ -132,8 +132,10 @@ std::uint8_t IsActionHeld(const std::uint8_t* keys, const std::uint8_t* buttons,
 std::string GetBindingText(int id) {
   if (id >= kBindingMouseBase + 1 && id <= kBindingMouseBase + 5) return kMouseNames[id - kBindingMouseBase - 1];
   if (id >= 1 && id <= kMaxScancode) {
+    // A name SDL gives to two scancodes (both Return keys are "Return")
+    // would read back as the other one: such keys keep their number.
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(id));
-    if (name && *name) return name;
+    if (name && *name && static_cast<int>(SDL_GetScancodeFromName(name)) == id) return name;
     return "Key " + std::to_string(id);
   }
   return "";

@@ -117,7 +117,7 @@ TEST_P(OpenApkGame, BundleYieldsItsGameApkCopy) {
   EXPECT_EQ(vktest::ReadFile(c.path), std::string(apk.begin(), apk.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, OpenApkGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, OpenApkGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(OpenApk, BundleEntryChoice) {
   struct Case {
@@ -355,7 +355,7 @@ TEST_P(CheckApkGame, OtherVersionsWarn) {
   EXPECT_EQ(Judge(pack, sample.tables).status, ApkStatus::Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, CheckApkGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, CheckApkGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(CheckApk, PackageIdentity) {
   SampleTables sample;

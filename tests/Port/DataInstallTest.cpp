@@ -266,7 +266,7 @@ TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
   EXPECT_TRUE(Port::IsValidDataFolder(dir / "broken", game));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 // ---- Folder operations ----
 

@@ -158,13 +158,17 @@ TEST(KeyBindingTexts, IdsAndNames) {
   const Row rows[] = {{1001, "Mouse Left"}, {1002, "Mouse Middle"}, {1003, "Mouse Right"}, {1004, "Mouse 4"},
                       {1005, "Mouse 5"},    {44, "Space"},          {26, "W"},           {225, "Left Shift"},
                       {500, "Key 500"},     {0, ""},                {-3, ""},            {512, ""},
-                      {1000, ""},           {1006, ""},             {999, ""}};
+                      {1000, ""},           {1006, ""},             {999, ""},
+                      // SDL names both Return keys "Return": the second keeps its number.
+                      {SDL_SCANCODE_RETURN, "Return"}, {SDL_SCANCODE_RETURN2, "Key 158"}};
   for (const Row& r : rows) {
     EXPECT_EQ(Port::GetBindingText(r.id), r.text) << r.id;
     if (*r.text) {
       EXPECT_EQ(Port::ParseBindingText(r.text), r.id) << r.text;
     }
   }
+  // Every key's text reads back as that key.
+  for (int id = 1; id <= 511; ++id) EXPECT_EQ(Port::ParseBindingText(Port::GetBindingText(id)), id) << id;
   EXPECT_EQ(Port::ParseBindingText(""), 0);
   EXPECT_EQ(Port::ParseBindingText("mouse left"), 0);  // the mouse names are exact
   EXPECT_EQ(Port::ParseBindingText("Key 999"), 999);

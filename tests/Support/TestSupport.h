@@ -75,4 +75,16 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // Both games, for per-game test cases.
 inline constexpr int kGames[] = {0, 1};
 
+// A game's name in test names: "Fernmoor", "Rimefall".
+inline std::string GameCaseName(int game) {
+  return game == 0 ? "Fernmoor" : game == 1 ? "Rimefall" : "Game" + std::to_string(game);
+}
+// INSTANTIATE_TEST_SUITE_P's name generator for cases of kGames.
+struct GameName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return GameCaseName(info.param);
+  }
+};
+
 }  // namespace vktest

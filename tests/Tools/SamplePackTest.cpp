@@ -111,4 +111,4 @@ TEST_P(SamplePack, ReportsTheKeyFilesChecksums) {
   EXPECT_EQ(r.out, lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SamplePack, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, SamplePack, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -62,7 +62,17 @@ void AppCore::InitializeCore(float width, float height) {
   Breadcrumb("AppCore::InitializeCore");
 
   SettingsManager::GetInstance().Load();
+  UpdateScreenSize(width, height);
 
+  RenderPipeline::GetInstance()->Initialize();
+  Random_Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+  Breadcrumb("AppCore::InitializeCore (End)");
+  stageFlags_ |= kCoreDone;
+}
+
+void AppCore::UpdateScreenSize(float width, float height) {
+  if (!(width > 0 && height > 0)) return;  // a minimised window keeps the last screen
   const float aspect = width / height;
   float virtualWidth, virtualHeight;
   if (aspect < 1.5f) {
@@ -77,12 +87,6 @@ void AppCore::InitializeCore(float width, float height) {
   VirtualScreenCenterX = virtualWidth / 2;
   VirtualScreenCenterY = virtualHeight / 2;
   DefaultFieldOfView = aspect < 1.5f ? Math::Vector2{75.0f, 75.0f / aspect} : Math::Vector2{50.0f * aspect, 50.0f};
-
-  RenderPipeline::GetInstance()->Initialize();
-  Random_Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-
-  Breadcrumb("AppCore::InitializeCore (End)");
-  stageFlags_ |= kCoreDone;
 }
 
 void AppCore::InitializeBaseGame() {

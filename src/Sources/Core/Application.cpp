@@ -118,9 +118,10 @@ void Application::Connect() {
   keep(surface->drawFrame.connect([this] {
     if (initialized_) Frame();
   }));
-  keep(surface->sizeChanged.connect([this](int w, int h) {
+  keep(surface->sizeChanged.connect([this, core](int w, int h) {
     surfaceWidth_ = w;
     surfaceHeight_ = h;
+    core->UpdateScreenSize(static_cast<float>(w), static_cast<float>(h));
   }));
   keep(surface->touch.connect([this](int x, int y) {
     pendingTouches_.emplace_back(static_cast<float>(x), static_cast<float>(surfaceHeight_ - y));

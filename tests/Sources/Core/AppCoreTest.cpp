@@ -12,6 +12,7 @@
 #include "Core/Application.h"
 #include "Core/FilesManager.h"
 #include "Core/PlatformUtils.h"
+#include "Game/Render.h"
 #include "Port/BridgeServices.h"
 #include "Port/BridgeSignals.h"
 #include "Port/GameTable.h"
@@ -88,7 +89,11 @@ TEST_P(AppCoreScreen, VirtualScreenAndFieldOfViewFromTheAspect) {
 INSTANTIATE_TEST_SUITE_P(Aspects, AppCoreScreen,
                          ::testing::Values(ScreenCase{1280, 720, 568.9f, 320, 2.25f, 2.25f, 88.9f, 50},
                                            ScreenCase{1024, 768, 480, 360, 2.1333f, 2.1333f, 75, 56.25f},
-                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}));
+                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                           return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.height));
+                         });
 
 TEST_F(AppCoreBreadcrumbs, InTheirOrderAndEachStageOnce) {
   vktest::StderrCapture err;
@@ -212,6 +217,27 @@ TEST_F(ApplicationObject, FramesRunTheGameAndTheTutorialCallsFollowTheHelpScreen
   EXPECT_EQ(help[1].rfind("tutorial group hunting_", 0), 0u) << help[1];
   EXPECT_EQ(help[2], "showTutorial (not available)");
   EXPECT_EQ(help[3], help[1]);
+}
+
+TEST_F(ApplicationObject, ALaterSurfaceSizeReachesTheVirtualScreenAndTheFrame) {
+  ASSERT_TRUE(Launch(data.folder()));
+  SurfaceSignals* surface = SurfaceSignals::Get();
+  surface->created(1280, 720);
+  surface->sizeChanged(1280, 720);
+  surface->sizeChanged(1024, 768);  // the window took another size
+  EXPECT_NEAR(VirtualScreenSize.x, 480, 0.05);
+  EXPECT_NEAR(VirtualScreenSize.y, 360, 0.05);
+  EXPECT_NEAR(VirtualScreenScale.x, 2.1333, 0.001);
+  EXPECT_NEAR(VirtualScreenCenterY, 180, 0.05);
+  EXPECT_NEAR(DefaultFieldOfView.y, 56.25, 0.05);
+  surface->drawFrame();  // the frame reads its pixel size back
+  EXPECT_EQ(RenderPipeline::GetInstance()->screenWidth, 1024);
+  EXPECT_EQ(RenderPipeline::GetInstance()->screenHeight, 768);
+
+  // A minimised window reports no size: the screen stays as it was.
+  surface->sizeChanged(0, 0);
+  EXPECT_NEAR(VirtualScreenSize.y, 360, 0.05);
+  EXPECT_NEAR(VirtualScreenScale.y, 2.1333, 0.001);
 }
 
 TEST_F(ApplicationObject, CloudLoadFailsQuietlyInTheNextTaskRun) {

@@ -127,6 +127,21 @@ TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(flat.shades[k], 255);
 }
 
+TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  Port::ModelFileData m;
+  m.vertices = {{0, 0, 0}, {-1, 0, 0}, {0, 0, 1},  // faces up
+                {nan, 0, 0}, {6, 0, 0}, {5, 0, 1}, {5, -inf, 0}, {6, 0, 0}, {5, 0, 1}};
+  m.faces = {Face(0, 1, 2), Face(3, 4, 5), Face(6, 7, 8)};
+  vktest::SampleData data(0, {{"odd.3dn", Bytes(m)}});
+  ModelManager& models = ModelManager::GetInstance();
+  const int slot = models.AddModel("odd.3dn", kModelShaded, 0, 1.0f);
+  ASSERT_GE(slot, 0);
+  const Model& odd = models.models[slot];
+  for (int k = 0; k < 3; ++k) EXPECT_GE(odd.shades[k], 254) << k;
+  for (int k = 3; k < 9; ++k) EXPECT_EQ(odd.shades[k], 207) << k;  // (0 + 1) x 0.5 x 95 + 160
+}
+
 std::string WithU32(std::string bytes, std::size_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
   return bytes;

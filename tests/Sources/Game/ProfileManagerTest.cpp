@@ -256,4 +256,4 @@ TEST_P(ProfileManagerTest, CloudImportKeepsLocksAndReadsTextsSafely) {
   EXPECT_EQ(profile()->ItemsUnlocked(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, ProfileManagerTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, ProfileManagerTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

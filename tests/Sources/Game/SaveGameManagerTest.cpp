@@ -328,4 +328,4 @@ TEST_P(SaveGameTest, OldMobileFileIsImportedOnce) {
   EXPECT_EQ(profile()->playerProfile.score, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SaveGameTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, SaveGameTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
