@@ -15,10 +15,16 @@ BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build.sh" "${TARGETS[@]}"
        echo "run: the build failed (whole log: $BUILD_DIR.build.log)" >&2; exit 1; }
 EXE="$BUILD_DIR/veldrakken"
 
+# The program's rule: $XDG_DATA_HOME only when it is an absolute path.
+case "${XDG_DATA_HOME:-}" in
+  /*) DATA_HOME="$XDG_DATA_HOME" ;;
+  *) DATA_HOME="${HOME:-}/.local/share" ;;
+esac
+
 installed() { # data-folder-name saves-folder-name tag env-data env-apk
   local d
   [ -n "${!4:-}" ] || [ -n "${!5:-}" ] && return 0
-  for d in "$BUILD_DIR/$1" "${XDG_DATA_HOME:-$HOME/.local/share}/$2/data"; do
+  for d in "$BUILD_DIR/$1" "$DATA_HOME/$2/data"; do
     [ -f "$d/common.tag" ] && [ -f "$d/$3" ] && return 0
   done
   return 1

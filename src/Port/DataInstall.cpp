@@ -244,8 +244,20 @@ int InstallGameData(const ApkCandidate& package, const std::string& destination,
   return InstallGameData(package.path, destination, game, nullptr);
 }
 
-int InstallGameData(const std::string& apk, const std::string& destination, int game, std::mutex* lock) {
+std::string NormalizeFolderPath(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::error_code ec;
+  fs::path path = fs::absolute(Utf8Path(folder), ec);
+  if (ec) path = Utf8Path(folder);
+  std::string text = PathToUtf8(path.lexically_normal());
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+int InstallGameData(const std::string& apk, const std::string& destinationGiven, int game, std::mutex* lock) {
   const GameInfo& info = GetGameInfo(game);
+  // "D/" or "D/." would put the staging and aside folders inside D.
+  const std::string destination = NormalizeFolderPath(destinationGiven);
   // Whatever lives at the destination is moved aside and deleted below:
   // only ever do that to game data.
   if (!IsReplaceableDataFolder(destination)) {
@@ -352,6 +364,9 @@ std::string StagingPath(const std::string& destination) { return destination + "
 
 std::string ChooseDataFolder(int game) {
   const std::string base = GetBaseDataFolder(game);
+  // Something else by that name next to the program is never replaced, so
+  // the install could only fail there.
+  if (!IsReplaceableDataFolder(base)) return GetSavesDataFolder(game);
   const std::string probe = StagingPath(base);
   const bool existed = Exists(Utf8Path(probe), true);
   std::error_code ec;

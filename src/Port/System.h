@@ -20,7 +20,8 @@ bool AttachParentConsole();
 
 // The user's roaming application-data folder, in UTF-8, without a trailing
 // separator; empty when it cannot be found. On Linux: $XDG_DATA_HOME, else
-// $HOME/.local/share (the folder SDL's preference paths live in).
+// $HOME/.local/share (the folder SDL's preference paths live in); a value
+// that is not an absolute path is ignored, as the XDG rules say.
 std::string RoamingAppDataFolder();
 
 // The separator placed between the application-data folder and a name.

@@ -343,6 +343,34 @@ TEST(DataFolders, ChooseDataFolderTestsThatTheProgramFolderIsWritable) {
   Port::SetBasePathOverride(sandbox.base());
 }
 
+TEST(DataFolders, ChooseDataFolderPassesOverAFolderOfOtherThings) {
+  vktest::GameEnv sandbox;
+  for (int game : vktest::kGames) {
+    const std::string base = Port::GetBaseDataFolder(game);
+    vktest::WriteFile(base + "/notes.txt", "mine");
+    EXPECT_EQ(Port::ChooseDataFolder(game), Port::GetSavesDataFolder(game));
+    EXPECT_FALSE(fs::exists(base + ".partial")) << "no probe beside a folder that is refused anyway";
+    EXPECT_EQ(vktest::ReadFile(base + "/notes.txt"), "mine");
+  }
+  // A file of that name too.
+  fs::remove_all(Port::GetBaseDataFolder(1));
+  vktest::WriteFile(Port::GetBaseDataFolder(1), "a file");
+  EXPECT_EQ(Port::ChooseDataFolder(1), Port::GetSavesDataFolder(1));
+}
+
+TEST(DataFolders, NormalizeFolderPath) {
+  vktest::TempDir dir;
+  const std::string d = dir / "data";
+  for (const std::string& given : {d, d + "/", d + "//", d + "/.", d + "/./", d + "/sub/..", dir.path() + "//data"}) {
+    EXPECT_EQ(Port::NormalizeFolderPath(given), d) << given;
+  }
+  EXPECT_EQ(Port::NormalizeFolderPath("/"), "/");
+  EXPECT_EQ(Port::NormalizeFolderPath(""), "");
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(Port::NormalizeFolderPath("out/"), cwd + "/out");
+  EXPECT_EQ(Port::NormalizeFolderPath("."), cwd) << "never \"..partial\" inside the folder";
+}
+
 TEST(DataFolders, TemporaryFolderPath) {
   vktest::TempDir tmp;
   vktest::EnvGuard env;

@@ -3,7 +3,6 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <thread>
 
 #include "Core/Application.h"
 #include "Core/LocalizationManager.h"
@@ -52,7 +51,7 @@ AppCore* AppCore::GetInstance() {
 }
 
 AppCore::AppCore()
-    : threadPool_(std::make_unique<thread_pool::ThreadPool>(PoolSizeFor(std::thread::hardware_concurrency()))) {}
+    : threadPool_(std::make_unique<thread_pool::ThreadPool>(PoolSizeFor(thread_pool::UsableProcessorCount()))) {}
 
 AppCore::~AppCore() = default;
 

@@ -94,7 +94,7 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   void OnGameServicesSignedIn() override {}
   void OnGameServicesSignedOut() override {}
 
-  // The pool's size for a reported hardware concurrency: at least 4.
+  // The pool's size for the processors the process may run on: at least 4.
   static unsigned PoolSizeFor(unsigned hardwareConcurrency);
 
  private:

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <sys/time.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Core/AppCore.h"
 #include "Core/Application.h"
 #include "Core/FilesManager.h"
 #include "Core/PlatformUtils.h"
+#include "Core/ThreadPool.h"
 #include "Game/Render.h"
 #include "Port/BridgeServices.h"
 #include "Port/BridgeSignals.h"
@@ -136,6 +141,33 @@ TEST(AppCore, PoolSizeAndClock) {
   timeval now{};
   gettimeofday(&now, nullptr);
   EXPECT_NEAR(AppCore::GetInstance()->GetTime(), static_cast<double>(now.tv_sec), 2.0);
+}
+
+// Under an affinity mask of one processor the pool still has 4 workers,
+// not one per processor of the machine. The case runs itself again under
+// taskset; the child prints the size of its pool.
+TEST(AppCore, PoolFollowsTheAffinityMask) {
+  constexpr const char* kProbe = "VK_APPCORE_POOL_PROBE";
+  if (std::getenv(kProbe)) {
+    std::printf("workers=%u\n", AppCore::GetInstance()->GetThreadPool().WorkerCount());
+    return;
+  }
+  ASSERT_EQ(access("/usr/bin/taskset", X_OK), 0) << "taskset (util-linux) is missing";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &set)) ++first;
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(len, 0);
+  const vktest::ProgramResult r = vktest::RunProgram(
+      "/usr/bin/taskset",
+      {"-c", std::to_string(first), std::string(self, static_cast<std::size_t>(len)),
+       "--gtest_filter=AppCore.PoolFollowsTheAffinityMask"},
+      {{kProbe, "1"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("workers=4\n"), std::string::npos) << r.out;
 }
 
 TEST_F(ApplicationObject, LaunchCreatesTheBridgesAndShutdownReleasesThemInOrder) {
