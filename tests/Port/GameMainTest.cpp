@@ -3,6 +3,7 @@
 // start-up breadcrumbs, a refused launch and the save file left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -110,6 +111,43 @@ TEST(GameMain, QuitAndShotInOneFrameEndBeforeTheFrameIsDrawn) {
   ProgramResult r = run.Start("5 shot " + shot + "\n5 quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST(GameMain, ScriptKeyReachesTheOverlayInTheFrameItIsPressed) {
+  GameRun run;
+  const std::string before = run.path("before.bmp"), after = run.path("after.bmp");
+  ProgramResult r = run.Start("40 shot " + before + "\n41 key F1\n41 shot " + after + "\n42 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(before) && std::filesystem::exists(after)) << r.err;
+  // The mod menu (F1) is open in the very frame whose events held the key.
+  EXPECT_NE(vktest::ReadFile(before), vktest::ReadFile(after));
+}
+
+TEST(GameMain, ScriptReplaysOnRecordedTimeDrawTheSamePicturesAtAnySpeed) {
+  // The console open with its text field focused: its cursor blinks on the
+  // overlay's clock, so the pictures change from frame to frame of a run.
+  // One take runs its frames unpaced, as fast as the machine draws them,
+  // the other at 30 a second: on recorded time both show the same frames.
+  std::vector<int> frames;
+  for (int frame = 12; frame <= 132; frame += 4) frames.push_back(frame);
+  std::vector<std::vector<std::string>> pictures;
+  for (const char* rate : {"-1", "30"}) {
+    GameRun run;
+    std::string script = std::string("0 fps ") + rate + "\n5 key `\n10 text hello\n";
+    for (int frame : frames) script += std::to_string(frame) + " shot " + run.path(std::to_string(frame) + ".bmp") + "\n";
+    script += "133 quit\n";
+    ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    pictures.emplace_back();
+    for (int frame : frames) pictures.back().push_back(vktest::ReadFile(run.path(std::to_string(frame) + ".bmp")));
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(pictures[0][i].empty()) << frames[i];
+    EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "frame " << frames[i] << " differs between the runs";
+  }
+  std::vector<std::string> distinct = pictures[0];
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 1) << "the cursor never blinked";
 }
 
 TEST(GameMain, StageBreadcrumbsInTheirOrder) {
