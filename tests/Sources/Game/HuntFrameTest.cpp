@@ -4,6 +4,7 @@
 // to $VELDRAKKEN_TEST_SHOTS when it is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
@@ -25,6 +26,9 @@ Rgb At(const std::vector<std::uint8_t>& pixels, int x, int yFromTop) {
 }
 
 int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// A colour after the frame's brightening overlay, which doubles it.
+Rgb Brightened(Rgb c) { return {std::min(255, 2 * c.r), std::min(255, 2 * c.g), std::min(255, 2 * c.b)}; }
 
 // A binary PPM, top row first.
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
@@ -65,8 +69,10 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
   Terrain& t = *Terrain::GetInstance();
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
   GameTiming.gameDelta = 0;  // the same view twice gives the same picture
-  const Rgb sky{static_cast<int>(t.m_skyColor[0] * 255 + 0.5f), static_cast<int>(t.m_skyColor[1] * 255 + 0.5f),
-                static_cast<int>(t.m_skyColor[2] * 255 + 0.5f)};
+  // The clear colour as the frame shows it, doubled by the brightening.
+  const Rgb sky = Brightened({static_cast<int>(t.m_skyColor[0] * 255 + 0.5f),
+                              static_cast<int>(t.m_skyColor[1] * 255 + 0.5f),
+                              static_cast<int>(t.m_skyColor[2] * 255 + 0.5f)});
 
   // The same view twice, with one program taken away (a missing program
   // skips its draw); everything else of the two frames stays the same.
