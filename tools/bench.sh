@@ -41,6 +41,9 @@ done
 
 # The table: every benchmark that reports a ratio with a goal. The JSON
 # writer puts one key a line, so a line-wise reading is enough.
+shopt -s nullglob
+results=("$OUT"/*.json)
+[ "${#results[@]}" -gt 0 ] || { echo "bench: no results" >&2; exit 1; }
 echo
 awk '
   function value(line) { sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/^"|"$/, "", line); return line }
@@ -61,5 +64,5 @@ awk '
     met = atMost ? (ratio + 0 <= goal + 0) : (ratio + 0 >= goal + 0)
     printf "%-44s %10.4g  %-8s %-6s %s\n", name, ratio, (atMost ? "<= " : ">= ") goal + 0, met ? "met" : "MISSED", label
   }
-' "$OUT"/*.json
+' "${results[@]}"
 exit "$status"
