@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -160,11 +161,8 @@ std::vector<std::string> PathParts(const std::string& relative) {
 // Takes outputs in turn until none is left. Every worker reads through an
 // archive handle of its own: one libzip archive is not to be read from two
 // threads at once.
-std::uint64_t ExtractOutputs(const char* apk, const std::string& folder, std::vector<Output>& outputs,
+std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
                              std::atomic<std::size_t>& next) {
-  int zipError = 0;
-  zip_t* archive = zip_open(apk, ZIP_RDONLY, &zipError);
-  if (archive == nullptr) return 0;
   std::vector<unsigned char> buffer(kCopyBufferSize);
   std::uint64_t bytes = 0;
   for (std::size_t k = next.fetch_add(1); k < outputs.size(); k = next.fetch_add(1)) {
@@ -173,7 +171,6 @@ std::uint64_t ExtractOutputs(const char* apk, const std::string& folder, std::ve
       o.written[e] = NoLinkOnTheWay(folder, o.relative) && ExtractEntry(archive, o.entries[e], o.path, buffer, bytes);
     }
   }
-  zip_discard(archive);
   return bytes;
 }
 
@@ -268,20 +265,32 @@ int ExtractAssets(const char* apk, const std::string& folder) {
     o.names.push_back(name);
     o.written.push_back(0);
   }
-  zip_close(archive);
 
+  // The workers' archive handles are opened here, one after the other:
+  // opening an archive converts every entry's date with mktime, and the C
+  // library's time zone state is best left to one thread.
+  using Handle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+  std::vector<Handle> handles;
+  handles.emplace_back(archive, &zip_discard);
+  const std::size_t workers =
+      std::min<std::size_t>({thread_pool::UsableProcessorCount(), kMaxUnpackWorkers, outputs.size()});
+  while (handles.size() < workers) {
+    zip_t* handle = zip_open(apk, ZIP_RDONLY, &zipError);
+    if (handle == nullptr) break;
+    handles.emplace_back(handle, &zip_discard);
+  }
   std::uint64_t bytes = 0;
   if (!outputs.empty()) {
     std::atomic<std::size_t> next{0};
-    const std::size_t workers =
-        std::min<std::size_t>({thread_pool::UsableProcessorCount(), kMaxUnpackWorkers, outputs.size()});
-    thread_pool::ThreadPool pool(static_cast<unsigned>(workers));
+    thread_pool::ThreadPool pool(static_cast<unsigned>(handles.size()));
     std::vector<std::future<std::uint64_t>> done;
-    for (std::size_t w = 0; w < workers; ++w) {
-      done.push_back(pool.Submit([&] { return ExtractOutputs(apk, folder, outputs, next); }));
+    for (const Handle& handle : handles) {
+      zip_t* h = handle.get();
+      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next); }));
     }
     for (std::future<std::uint64_t>& d : done) bytes += d.get();
   }
+  handles.clear();
   for (const Output& o : outputs) {
     for (std::size_t e = 0; e < o.entries.size(); ++e) {
       if (o.written[e]) ++extracted;
