@@ -173,9 +173,11 @@ TEST(ExtractAssets, ManyFilesAndNamesGivenTwice) {
   std::vector<Entry> entries;
   std::set<std::string> tree;
   for (int i = 0; i < 300; ++i) {
-    const std::string path = "f" + std::to_string(i % 7) + "/file" + std::to_string(i);
-    entries.push_back({"assets/" + path, ToBytes(path + std::string(i * 37 % 5000, 'x')), i % 2 == 0});
-    tree.insert("f" + std::to_string(i % 7) + "/");
+    char folder[8], path[32];
+    std::snprintf(folder, sizeof folder, "f%d/", i % 7);
+    std::snprintf(path, sizeof path, "%sfile%d", folder, i);
+    entries.push_back({std::string("assets/") + path, ToBytes(path + std::string(i * 37 % 5000, 'x')), i % 2 == 0});
+    tree.insert(folder);
     tree.insert(path);
   }
   entries.insert(entries.begin() + 10, {"assets/twice", ToBytes("first")});
