@@ -19,7 +19,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdecor-0-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev libdrm-dev libgbm-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev unzip
   fonts-dejavu-core
 )
 
