@@ -1,10 +1,12 @@
 #include "Support/TestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -111,8 +114,8 @@ std::string StderrCapture::Take() {
 
 StderrCapture::~StderrCapture() { Take(); }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::optional<std::string>>& env) {
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -134,24 +137,52 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  TempDir dir;
-  std::string outFile = dir / "out", errFile = dir / "err";
+  RunningProgram running;
+  running.dir = std::make_shared<TempDir>();
+  running.outFile = *running.dir / "out";
+  running.errFile = *running.dir / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, running.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, running.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ProgramResult result;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
+  if (rc == 0) running.pid = pid;
+  return running;
+}
+
+std::string ErrorOutputSoFar(const RunningProgram& running) { return ReadFile(running.errFile); }
+
+ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds) {
+  ProgramResult result;
+  if (running.pid <= 0) return result;
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (timeoutSeconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(running.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(running.pid, SIGKILL);
+        waitpid(running.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } else {
+    waitpid(running.pid, &status, 0);
+  }
+  running.pid = -1;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(outFile);
-  result.err = ReadFile(errFile);
+  result.out = ReadFile(running.outFile);
+  result.err = ReadFile(running.errFile);
   return result;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::optional<std::string>>& env) {
+  RunningProgram running = StartProgram(program, args, env);
+  return WaitForProgram(running);
 }
 
 }  // namespace vktest

@@ -3,6 +3,7 @@
 // themselves, files, captured output and running the program itself.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,20 @@ struct ProgramResult {
 // of std::nullopt removes the variable); no shell is involved.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::optional<std::string>>& env = {});
+
+// A program started in the background, its output going to files.
+struct RunningProgram {
+  int pid = -1;  // -1 when it could not be started or was waited for
+  std::string outFile, errFile;
+  std::shared_ptr<TempDir> dir;  // holds the output files
+};
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env = {});
+// What the program wrote to its error stream up to now.
+std::string ErrorOutputSoFar(const RunningProgram& running);
+// Waits for its end; with a timeout above 0 a program still running after
+// that many seconds is killed (exit code 128 + SIGKILL).
+ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds = 0);
 
 // Both games, for per-game test cases.
 inline constexpr int kGames[] = {0, 1};

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include <memory>
+#include <utility>
 
 #include "Core/AppCore.h"
 #include "Core/FilesManager.h"
@@ -22,8 +22,12 @@ int TutorialGroup = 0;
 
 namespace {
 
-std::unique_ptr<Application>& Owner() {
-  static std::unique_ptr<Application> owner;
+// A plain pointer on purpose: an exit() from inside a frame (Xlib's handler
+// when the display goes away) must not run the shutdown, and with it the
+// final save, while the statics it uses are being destroyed. Only Destroy
+// and Create end an application.
+Application*& Owner() {
+  static Application* owner = nullptr;
   return owner;
 }
 
@@ -32,13 +36,13 @@ using namespace com_brenk_fernchase_managers;
 }  // namespace
 
 void Application::Create() {
-  std::unique_ptr<Application> old = std::exchange(Owner(), std::make_unique<Application>());
-  old.reset();
+  Application* fresh = new Application();
+  delete std::exchange(Owner(), fresh);
 }
 
-void Application::Destroy() { std::unique_ptr<Application> old = std::move(Owner()); }
+void Application::Destroy() { delete std::exchange(Owner(), nullptr); }
 
-Application* Application::GetInstance() { return Owner().get(); }
+Application* Application::GetInstance() { return Owner(); }
 
 Application::Application() {
   connections_.reserve(32);

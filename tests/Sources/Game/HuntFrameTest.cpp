@@ -359,7 +359,7 @@ TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, HuntFrameBranches, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, HuntFrameBranches, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, HuntFrame,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),
