@@ -208,7 +208,11 @@ void SettingsManager::Load() {
   bool fromBackup = false;
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "r", IsSoundDocument, &fromBackup);
   if (file == nullptr) {
-    LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file).", path.c_str());
+    if (!FilesManager::PathExists(path.c_str(), false) && !FilesManager::PathExists(backup.c_str(), false))
+      LOG_I("No settings file '%s' yet: the default settings are used.", path.c_str());
+    else
+      LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file); the default settings are used.",
+            path.c_str());
     return;
   }
   if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {

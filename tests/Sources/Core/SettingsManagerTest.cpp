@@ -38,12 +38,24 @@ std::string File(const std::string& settingsJson) { return "{\"version\": 1, \"s
 }  // namespace
 
 TEST_F(Settings, NoFileNoBackup) {
+  // A first start is not a failure: one line at information level.
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("I/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("No settings file '" + Main() + "' yet: the default settings are used."), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("W/SettingsManager"), std::string::npos) << log;
+  EXPECT_FALSE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
+  EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
+}
+
+TEST_F(Settings, DamagedFileWithoutBackupWarns) {
+  vktest::WriteFile(Main(), "{\"version\": 1, \"settings\": [");
   std::string log = LoadLogged();
   EXPECT_NE(log.find("W/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to open settings file '" + Main() + "' for reading (or its backup .bak file)."),
+  EXPECT_NE(log.find("Failed to open settings file '" + Main() +
+                     "' for reading (or its backup .bak file); the default settings are used."),
             std::string::npos)
       << log;
-  EXPECT_FALSE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
   EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
 }
 
