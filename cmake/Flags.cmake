@@ -21,6 +21,6 @@ if(VELDRAKKEN_FUZZ)
     message(FATAL_ERROR "VELDRAKKEN_FUZZ needs clang and no other sanitizer")
   endif()
   add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined "-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/cmake/FuzzIgnore.txt")
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -15,6 +15,10 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   ModelManager& models = ModelManager::GetInstance();
   int slot = models.AddModel("fuzz.3dn", flags, 0, 2.0f);
   if (slot >= 0) {
+    const Model& model = models.models[slot];
+    for (U8 shade : model.shades) vkfuzz::Check(shade >= 160, "a model's shade is below 160");
+    for (int i = 0; i < model.indexCount; ++i)
+      vkfuzz::Check(model.indices[i] < 3 * model.faceCount, "a model's index is past its face corners");
     // The queries of shots and collisions walk every face the file gave.
     ModelPlacement placement;
     Math::Vector3 start{0, 1000, 0}, end{0, -1000, 0}, direction{0, -1, 0}, normal, closest;

@@ -136,6 +136,12 @@ void ServeFiles(const std::map<std::string, std::string_view>& files) {
   FilesManager::SetInstance(std::move(manager));
 }
 
+void Check(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz: %s\n", what);
+  std::abort();
+}
+
 const samplepack::Pack& SamplePack(int game) {
   static std::map<int, samplepack::Pack> packs;
   auto it = packs.find(game);
@@ -144,11 +150,13 @@ const samplepack::Pack& SamplePack(int game) {
 }
 
 void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize) {
+  std::set<Bytes> seen;
   for (int game : {0, 1}) {
     for (const auto& [path, bytes] : SamplePack(game).assets) {
       if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
         continue;
-      if (bytes.size() > maxSize) continue;
+      // The padding files only make up the package's file count.
+      if (bytes.size() > maxSize || path.rfind("sample_padding", 0) == 0 || !seen.insert(bytes).second) continue;
       std::string name = std::to_string(game) + "-" + path;
       for (char& c : name)
         if (c == '/') c = '_';

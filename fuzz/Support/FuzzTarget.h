@@ -85,6 +85,10 @@ inline std::string_view View(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
+// Stops the process with the text when a property of what a reader made
+// does not hold, so that the fault counts in every build.
+void Check(bool holds, const char* what);
+
 // A game's sample package, built once per process.
 const samplepack::Pack& SamplePack(int game);
 // The sample files of both games whose path ends with the suffix.

@@ -296,7 +296,10 @@ bool ModelManager::LoadModelFile(Model& model, const char* name, float scale) {
     for (std::size_t n = 0; n < nf; ++n) {
       for (int k = 0; k < 3; ++k) {
         Math::Vector3 normal = Normalize(sums[model.faces[n].corners[k]]);
-        model.shades[3 * n + k] = static_cast<U8>(static_cast<int>((normal.y + 1) * 0.5f * 95 + 160));
+        // Coordinates too large for the cross product (or not numbers at
+        // all) give no normal: such a corner shades like one without faces.
+        const float y = std::isfinite(normal.y) ? normal.y : 0.0f;
+        model.shades[3 * n + k] = static_cast<U8>(static_cast<int>((y + 1) * 0.5f * 95 + 160));
       }
     }
   }
