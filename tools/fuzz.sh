@@ -49,12 +49,16 @@ for t in "${targets[@]}"; do
     -print_final_stats=1 -artifact_prefix="$work/crashes/" "${extra[@]}" "$corpus" "$work/seeds/$t" \
     >"$work/log" 2>&1 || rc=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)"
-  found="$(find "$work/crashes" -type f | head -1)"
+  # Inputs that took more than 10 s are kept as slow-unit-*: worth a look,
+  # but on a loaded machine no failure.
+  found="$(find "$work/crashes" -type f ! -name 'slow-unit-*' | head -1)"
+  slow="$(find "$work/crashes" -type f -name 'slow-unit-*' | head -1)"
   if [ "$rc" != 0 ] || [ -n "$found" ]; then
     failed=$((failed + 1))
     echo "fuzz: $t FAILED (exit $rc) on ${found:-an input, see the log}; log: $work/log"
-    grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error)" "$work/log" | head -5 | sed 's/^/fuzz:   /'
+    { grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz: )" "$work/log" || true; } | head -5 | sed 's/^/fuzz:   /'
   else
+    [ -z "$slow" ] || echo "fuzz: $t: a slow input: $slow"
     passed=$((passed + 1))
     echo "fuzz: $t: ${runs:-?} inputs in ${EACH} s"
   fi

@@ -156,7 +156,7 @@ void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize
       if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
         continue;
       // The padding files only make up the package's file count.
-      if (bytes.size() > maxSize || path.rfind("sample_padding", 0) == 0 || !seen.insert(bytes).second) continue;
+      if (bytes.size() > maxSize || path.rfind("sample/padding/", 0) == 0 || !seen.insert(bytes).second) continue;
       std::string name = std::to_string(game) + "-" + path;
       for (char& c : name)
         if (c == '/') c = '_';

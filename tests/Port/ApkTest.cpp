@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "Port/Apk.h"
@@ -249,6 +250,25 @@ TEST(ManifestStrings, PositionsOutsideTheBufferAreNeverRead) {
   Bytes two = PoolDocument({"xy"}, false);
   two.insert(two.begin() + kOffsets + 4, {0x00, 0x80});
   EXPECT_EQ(StringsOf(two), std::set<std::string>{"xy"});
+}
+
+TEST(ManifestStrings, ACountPastTheOffsetsCostsOneReadOfTheFirstString) {
+  // A small pool that claims 100000 strings: every offset past the end of
+  // the buffer reads as 0, so each would copy the first (longest possible)
+  // string again.
+  Bytes doc = PoolDocument({std::string(0x7FFF, 'a')}, true);
+  Put32(doc, kPool + 8, 100000);
+  Put16(doc, kPool + 2, 0xFFF0);  // pool header size: the offsets lie past the end
+  vktest::TempDir dir;
+  WriteZip(dir / "m.apk", {{"AndroidManifest.xml", doc}});
+  int err = 0;
+  zip_t* z = zip_open((dir / "m.apk").c_str(), ZIP_RDONLY, &err);
+  ASSERT_NE(z, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Port::ReadManifestStrings(z).empty()) << "longer than 255 bytes";
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  zip_close(z);
+  EXPECT_LT(took.count(), 0.05);
 }
 
 // ---- The verdict ----
