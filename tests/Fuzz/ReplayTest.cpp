@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Input {
   std::string target;
   std::string path;
 };
+
+void PrintTo(const Input& input, std::ostream* out) { *out << input.target << " " << input.path; }
 
 std::vector<Input> KeptInputs() {
   std::vector<Input> inputs;
