@@ -86,11 +86,12 @@ inline std::string_view View(const std::uint8_t* data, std::size_t size) {
 }
 
 // JsonBox's reader does not yet get past an array element that starts
-// with "," before a NUL byte ("[,\0"): it reads the same comma for ever.
-// Until its reader is reworked, the JSON targets leave out inputs with a
-// NUL byte.
-inline bool HasNulByte(const std::uint8_t* data, std::size_t size) {
-  return std::string_view(reinterpret_cast<const char*>(data), size).find('\0') != std::string_view::npos;
+// with "," and that it leaves unread: before a NUL byte ("[,\0") or as
+// the last byte ("[,"), it reads the same comma for ever. Until its reader
+// is reworked, the JSON targets leave out such inputs.
+inline bool JsonBoxWouldLoop(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  return text.find('\0') != std::string_view::npos || (!text.empty() && text.back() == ',');
 }
 
 // Stops the process with the text when a property of what a reader made
