@@ -59,6 +59,8 @@ void Decipher(vkfuzz::Bytes& file, std::size_t offset, const ProfileRecordShape&
 
 void FuzzSeeds(vkfuzz::Seeds& seeds) {
   ProfileManager* profile = ProfileManager::GetInstance();
+  // The save manager writes nothing until it has read the save file once.
+  SaveGameManager::GetInstance()->LoadGame();
   profile->ResetProfile();
   profile->UnlockArea(1);
   profile->playerProfile.score = 1234;

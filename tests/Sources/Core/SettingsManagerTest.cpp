@@ -51,11 +51,9 @@ TEST_F(Settings, NoFileNoBackup) {
 TEST_F(Settings, DamagedFileWithoutBackupWarns) {
   vktest::WriteFile(Main(), "{\"version\": 1, \"settings\": [");
   std::string log = LoadLogged();
-  EXPECT_NE(log.find("W/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to open settings file '" + Main() +
-                     "' for reading (or its backup .bak file); the default settings are used."),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to parse settings file '" + Main() + "'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No settings file"), std::string::npos) << log;
   EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
 }
 
