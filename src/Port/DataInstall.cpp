@@ -163,6 +163,11 @@ std::vector<std::string> PathParts(const std::string& relative) {
 // threads at once.
 std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
                              std::atomic<std::size_t>& next) {
+  // A failed open or write leaves SDL's error text in this worker's own
+  // storage, which SDL frees only for threads it made.
+  struct ErrorTextRelease {
+    ~ErrorTextRelease() { SDL_CleanupTLS(); }
+  } release;
   std::vector<unsigned char> buffer(kCopyBufferSize);
   std::uint64_t bytes = 0;
   for (std::size_t k = next.fetch_add(1); k < outputs.size(); k = next.fetch_add(1)) {
