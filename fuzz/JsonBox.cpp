@@ -10,7 +10,6 @@ VK_FUZZ_TARGET(JsonBox, 0)
 namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-  if (vkfuzz::JsonBoxWouldLoop(data, size)) return;
   JsonBox::Value value;
   value.loadFromString(std::string(vkfuzz::View(data, size)));
   std::ostringstream pretty, compact;

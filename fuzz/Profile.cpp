@@ -10,7 +10,7 @@ VK_FUZZ_TARGET(Profile, 0)
 namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-  if (size == 0 || vkfuzz::JsonBoxWouldLoop(data + 1, size - 1)) return;
+  if (size == 0) return;
   ProfileManager* profile = ProfileManager::GetInstance();
   profile->ResetProfile();
   profile->profileValid = (data[0] & 1) != 0;

@@ -38,15 +38,9 @@ for t in "${targets[@]}"; do
   rm -rf "$work"
   mkdir -p "$work/seeds" "$work/crashes" "$work/tmp" "$corpus"
   "$BUILD_DIR/veldrakken-fuzz-seeds" "$work/seeds" "$t" >/dev/null
-  extra=()
-  case "$t" in
-    # The JSON readers of the settings and key bindings still recurse once
-    # a nesting level: inputs are kept short enough for the stack.
-    Settings|KeyBindings) extra=(-max_len=4096) ;;
-  esac
   rc=0
   TMPDIR="$work/tmp" "$program" -max_total_time="$EACH" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$work/crashes/" "${extra[@]}" "$corpus" "$work/seeds/$t" \
+    -print_final_stats=1 -artifact_prefix="$work/crashes/" "$corpus" "$work/seeds/$t" \
     >"$work/log" 2>&1 || rc=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)"
   # Inputs that took more than 10 s are kept as slow-unit-*: worth a look,

@@ -85,15 +85,6 @@ inline std::string_view View(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// JsonBox's reader does not yet get past an array element that starts
-// with "," and that it leaves unread: before a NUL byte ("[,\0") or as
-// the last byte ("[,"), it reads the same comma for ever. Until its reader
-// is reworked, the JSON targets leave out such inputs.
-inline bool JsonBoxWouldLoop(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  return text.find('\0') != std::string_view::npos || (!text.empty() && text.back() == ',');
-}
-
 // Stops the process with the text when a property of what a reader made
 // does not hold, so that the fault counts in every build.
 void Check(bool holds, const char* what);
