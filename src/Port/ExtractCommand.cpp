@@ -20,13 +20,17 @@ int RunExtractCommand(int argc, char** argv, int extractIndex, int expectedGame)
   }
   const std::string package = argv[packageIndex];
   std::string destination;
-  if (packageIndex + 1 < argc && std::strcmp(argv[packageIndex + 1], "--game") != 0) {
+  if (packageIndex + 1 < argc && std::strncmp(argv[packageIndex + 1], "--", 2) != 0) {
     destination = argv[packageIndex + 1];
   }
-  for (int i = packageIndex + 1; i + 1 < argc; ++i) {
-    if (!std::strcmp(argv[i], "--game")) {
+  for (int i = packageIndex + 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--game") && i + 1 < argc) {
       expectedGame = ParseGameId(argv[i + 1]);
       ++i;
+    } else if (!std::strncmp(argv[i], "--", 2)) {
+      // A mistyped option is never taken for the destination folder.
+      std::fprintf(stderr, "veldrakken: unknown option \"%s\" (see %s --help)\n", argv[i], programName);
+      return 2;
     }
   }
 
