@@ -77,12 +77,12 @@ TEST_F(ExtractCommand, UsageAndUnusablePackages) {
   // A mistyped option after the package, in the destination's place or
   // after it, is a usage error: no folder of that name is made.
   const std::string cwdFolder = fs::current_path() / "--gmae";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{Apk(1), "--gmae", "rimefall"}, {Apk(1), sandbox.dir() / "out", "--windowd"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> mistyped{
+      {{Apk(1), "--gmae", "rimefall"}, "--gmae"}, {{Apk(1), sandbox.dir() / "out", "--windowd"}, "--windowd"}};
+  for (const auto& [args, option] : mistyped) {
     o = Extract(args);
     EXPECT_EQ(o.exitCode, 2);
-    EXPECT_EQ(o.err, "veldrakken: unknown option \"" + args[args.size() - (args[1] == "--gmae" ? 2 : 1)] +
-                         "\" (see veldrakken --help)\n");
+    EXPECT_EQ(o.err, "veldrakken: unknown option \"" + option + "\" (see veldrakken --help)\n");
     EXPECT_FALSE(fs::exists(cwdFolder));
     EXPECT_FALSE(fs::exists(sandbox.dir() / "out"));
   }
