@@ -11,8 +11,6 @@ bool IsDelimiter(char c) {
 
 enum class Section { kNone, kGeneral, kAnimations, kSounds };
 
-// A file name the file manager is asked for: 1 to 31 characters of letters,
-// digits, '_' and '-', so that nothing outside the data can be named.
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name.size() > CharacterFileContents::kMaxName) return false;
   for (char c : name) {
@@ -36,6 +34,8 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+bool IsPlainCharacterFileName(std::string_view name) { return IsPlainName(name); }
 
 std::vector<std::string_view> TokenizeCharacterFile(std::string_view text) {
   std::vector<std::string_view> tokens;

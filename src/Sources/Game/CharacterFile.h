@@ -34,6 +34,10 @@ std::vector<std::string_view> TokenizeCharacterFile(std::string_view text);
 // anything else 0), held to the int range.
 int CharacterFileNumber(std::string_view token);
 
+// A file name the file manager may be asked for: 1 to 31 letters, digits,
+// '_' and '-', so that nothing outside the data can be named.
+bool IsPlainCharacterFileName(std::string_view name);
+
 // Reads the text of a ".cat" file. False, with the reason, when the file
 // asks for an index or a count outside 0..64 (indices below 64), a sound
 // index for an animation outside -1..63, or names a file of 32 characters

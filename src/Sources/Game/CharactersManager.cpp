@@ -173,6 +173,11 @@ void CharactersManager::CharacterInfo_Load(int cType, const char* name) {
   if (cType < 0 || cType >= kMaxCharacterTypes || !name) return;
   CharacterInfo& info = m_characterInfos[cType];
   for (std::int32_t& s : info.animSound) s = -1;
+  if (!IsPlainCharacterFileName(name)) {
+    // A name from a mod's content: never a path.
+    LOG_E("Character file '%s.%s' refused: not a plain file name", name, "cat");
+    return;
+  }
 
   FilesManager& files = FilesManager::GetInstance();
   FileHandler file;

@@ -129,7 +129,7 @@ TEST(CharacterFiles, DamagedModFilesAreRefusedAndNothingLoopsOnThem) {
   m.CharacterInfo_Load(24, "tirex");
   const int model = m.m_characterInfos[24].modelIndex;
   ASSERT_GE(model, 0);
-  for (const char* name : {"escape", "toomany", "index"}) {
+  for (const char* name : {"escape", "toomany", "index", "../characters/escape"}) {
     SCOPED_TRACE(name);
     vktest::StderrCapture capture;
     m.CharacterInfo_Load(24, name);
