@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/LocalizationManager.h"
 #include "Core/ModelManager.h"
 #include "Core/SoundManager.h"
 #include "Game/AI/AiFrame.h"
@@ -189,9 +190,14 @@ TEST(CharacterTables, FernmoorAgainstTheSampleBalanceFile) {
   Port::SetCurrentGame(0);
   BalanceManager_Init();
   BalanceManager_LoadFile("balance.txt");
+  LocalizationManager::GetInstance().SetLanguage("fr");
   CharactersManager& m = *CharactersManager::GetInstance();
   m.InitCharacterInfos();
   const CharacterInfo* t = m.m_characterInfos;
+  EXPECT_STREQ(t[19].name, "ALLOSAURE");
+  EXPECT_STREQ(t[0].name, "PISTOLET");
+  EXPECT_STREQ(t[34].name, "APPAREIL PHOTO");
+  EXPECT_STREQ(t[6].name, "") << "no row, no name";
   EXPECT_EQ(t[24].health0, 1024.0f);
   EXPECT_EQ(t[24].score, 70.0f);
   EXPECT_EQ(t[24].mass, 6.0f);
@@ -240,9 +246,11 @@ TEST(CharacterTables, RimefallAgainstTheSampleBalanceFile) {
   Port::SetCurrentGame(1);
   BalanceManager_Init();
   BalanceManager_LoadFile("balance.txt");
+  LocalizationManager::GetInstance().SetLanguage("fr");
   CharactersManager& m = *CharactersManager::GetInstance();
   m.InitCharacterInfos();
   const CharacterInfo* t = m.m_characterInfos;
+  EXPECT_STREQ(t[118].name, "LOUP");
   EXPECT_EQ(t[123].health0, 16.0f);
   EXPECT_EQ(t[123].score, 18.0f);
   EXPECT_EQ(t[123].carryHeight, 192.0f);
