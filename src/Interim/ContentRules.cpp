@@ -24,5 +24,7 @@ bool HasLicence(int, int) { return false; }
 int TrophyPriority(int) { return -1; }
 void Load() { ++g_loads; }
 void Save() { ++g_saves; }
+void ApplySpeciesInfo(int) {}
+void ApplyWeaponInfo(int) {}
 
 }  // namespace Content

@@ -1,5 +1,5 @@
-// Stand-in for the creatures and the hunter's gear until they are built:
-// no weapon in hand; the weapon and compass draws are only counted.
+// Stand-in for the hunter's gear until it is built: the weapon and compass
+// draws are only counted.
 #include "Game/CharactersManager.h"
 #include "Interim/InterimCalls.h"
 
@@ -12,11 +12,6 @@ namespace interim {
 int WeaponDraws() { return g_weaponDraws; }
 int CompassDraws() { return g_compassDraws; }
 }  // namespace interim
-
-CharactersManager* CharactersManager::GetInstance() {
-  static CharactersManager instance;
-  return &instance;
-}
 
 void CharactersManager::Weapon_PushToRender() { ++g_weaponDraws; }
 void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Port/PortStrings.h"
+#include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 
@@ -19,6 +20,8 @@ int g_scriptReloadRequests = 0;
 bool g_scriptConsentPending = false;
 bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
+float g_scriptViewDistanceLimit = -1;
+int g_scriptSpawnEvents = 0;
 }  // namespace interim
 
 namespace ScriptHooks {
@@ -36,7 +39,28 @@ bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
   return interim::g_scriptMouseHandler && interim::g_scriptMouseHandler(button, down, x, y, wheel);
 }
 
+void OnSpawn(int) { ++interim::g_scriptSpawnEvents; }
+bool CreatureTint(int, float&, float&, float&) { return false; }
+
 }  // namespace ScriptHooks
+
+namespace Overrides {
+
+void ApplySpeciesOverrides(int) {}
+
+float ClampViewDistance(float value) {
+  const float limit = interim::g_scriptViewDistanceLimit;
+  return limit >= 0 && limit < value ? limit : value;
+}
+
+float ClampDrawDistance(float value) {
+  const float limit = interim::g_scriptViewDistanceLimit;
+  if (limit < 0) return value;
+  const float start = limit - 3072 > 0 ? limit - 3072 : 0;
+  return value < start ? value : start;
+}
+
+}  // namespace Overrides
 
 namespace Scripts {
 namespace {

@@ -17,5 +17,8 @@ extern int g_scriptReloadRequests;
 extern bool g_scriptConsentPending;
 extern bool g_scriptPageOpen;
 extern bool g_scriptsDraw;
+// The scripts' view-distance limit, -1 none; "spawn" events emitted.
+extern float g_scriptViewDistanceLimit;
+extern int g_scriptSpawnEvents;
 
 }  // namespace interim

@@ -34,6 +34,7 @@ Pack BuildFresh(int game) {
   AddSounds(pack);
   AddModels(pack);
   AddInterface(pack);
+  AddCharacters(pack);
   AddPadding(pack);
   return pack;
 }

@@ -72,6 +72,7 @@ void AddKeyFiles(Pack& pack);
 void AddSounds(Pack& pack);   // WAV sounds (Sounds.cpp)
 void AddModels(Pack& pack);   // .3dn models and their textures (Models.cpp)
 void AddInterface(Pack& pack);  // sprite description files, sprite sheets and fonts (Interface.cpp)
+void AddCharacters(Pack& pack);  // character descriptions, models and animations (Characters.cpp)
 void AddPadding(Pack& pack);  // last: fills up to the game's file count
 
 // A RIFF/WAVE file: interleaved samples in -1..1, written as 8-bit or
@@ -109,5 +110,34 @@ std::vector<std::string> SampleMapNames(int game);
 SampleMap SampleMapParameters(int game, const std::string& name);
 SampleMap MakeSampleMap(int game, const std::string& name);
 Bytes MapLayerFile(const SampleMap& map);
+
+// A character description (".cat") as the sample files write it.
+struct CharacterFileDescription {
+  std::string model;        // as written after "model"
+  bool quotedModel = false;  // model = "name" in place of model=name
+  std::vector<std::string> animations;  // file names, animation ids 0, 1, ...
+  std::vector<int> animSounds;          // per animation: sound index, -1 none
+  std::vector<std::string> sounds;      // file names without ".wav"
+};
+std::string CharacterFileText(const CharacterFileDescription& description);
+// An animation file (".ani"): kps, frame count, vertex count, then the
+// frames' x, y, z per vertex (eight times the model's coordinates).
+Bytes AnimationBytes(std::int32_t kps, std::int32_t frameCount, std::int32_t vertexCount,
+                     const std::vector<std::int16_t>& frames);
+}  // namespace samplepack
+
+namespace Port {
+struct ModelFileData;
+}
+
+namespace samplepack {
+// The sample characters' model of boxes (16 vertices) of a body length,
+// and the key frames of one of its animations.
+Port::ModelFileData CharacterModel(float size);
+std::vector<std::int16_t> CharacterAnimationFrames(const Port::ModelFileData& model, int animation, int frameCount);
+// Key frames of sample animation k (all at 10 key frames a second).
+int SampleAnimationFrames(int animation);
+// The character descriptions of a game's package, by file name.
+std::vector<std::string> SampleCharacterFiles(int game);
 
 }  // namespace samplepack

@@ -20,4 +20,9 @@ int TrophyPriority(int speciesType);
 void Load();
 void Save();
 
+// A mod's definition of the character type over its species or weapon
+// parameters; nothing when no mod defines the type.
+void ApplySpeciesInfo(int type);
+void ApplyWeaponInfo(int type);
+
 }  // namespace Content

@@ -22,4 +22,10 @@ bool OnBack();
 // "" for button 0, or "wheel"); true when a handler consumed it.
 bool OnMouse(const char* button, bool down, float x, float y, float wheel);
 
+// The "spawn" event of a creature just added.
+void OnSpawn(int creature);
+// True when a script tint was blended into the creature's colour (r, g, b
+// changed); false leaves them alone.
+bool CreatureTint(int creature, float& r, float& g, float& b);
+
 }  // namespace ScriptHooks

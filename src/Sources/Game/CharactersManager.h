@@ -1,18 +1,170 @@
 #pragma once
-// The creature and hunt-state object: the parts the platform layer reads and
-// the hunter's gear as the world pass draws it.
+// Everything alive in a hunt: one record per character type (every species,
+// weapon, the hunter, the ships and the supply bag) with its model,
+// animations, sounds and parameters, and the 1024 creature slots of the
+// running hunt with the hunt state around them.
+
+#include <cstdint>
+#include <vector>
+
+#include "Core/Color.h"
+#include "Core/Math.h"
+#include "Core/ModelManager.h"
+#include "Core/SoundManager.h"
+#include "Game/CharacterAnimation.h"
+
+constexpr int kMaxCharacterTypes = 256;
+constexpr int kMaxCharacters = 1024;
+constexpr int kMaxCharacterAnimations = 64;
+constexpr int kMaxCharacterSounds = 64;
+constexpr int kCharacterFileNameSize = 32;  // 31 characters and the 0
+
+// Species flags.
+enum : std::int32_t {
+  kSpeciesHuntable = 1,
+  kSpeciesDangerous = 2,
+  kSpeciesFlyer = 4,
+};
+
+// One character type.
+struct CharacterInfo {
+  char name[32] = {};            // in the game's language (Latin-1)
+  std::int32_t modelIndex = -1;  // model slot, -1 not loaded
+  std::int32_t aniCount = 0;
+  std::int32_t soundCount = 0;
+  CharacterAnimation animations[kMaxCharacterAnimations];
+  SoundId sounds[kMaxCharacterSounds] = {};
+  std::int32_t animSound[kMaxCharacterAnimations] = {};  // index into sounds, -1 none
+
+  // Species part.
+  float health0 = 0;
+  float mass = 0;
+  float size = 0;
+  float radius = 0;
+  float score = 0;
+  float smell = 1;
+  float hearing = 0;
+  float sight = 1;
+  float carryHeight = 0;
+  float scale0 = 1;
+  float scaleA = 0;
+  std::int32_t flags = 0;
+  std::int32_t callVariants = 3;
+
+  // Weapon part.
+  float power = 0;
+  float precision = 0;
+  std::int32_t pellets = 1;
+  float loudness = 0;
+  float rate = 0;
+  std::int32_t ammo = 0;
+  std::int32_t magazine = 0;
+  float aimFov = 70;
+  float aimTime = 1;
+};
+
+// One creature slot.
+struct Character {
+  std::int32_t cType = 0;
+  std::int32_t visible = 0;
+  bool inUse = false;
+  std::int32_t locked = 0;
+  Math::Vector3 pos;
+  color::rgba<float> color{0, 0, 0, 0};
+  float alpha = 0;  // heading, radians
+  float beta = 0;   // body pitch
+  float gamma = 0;  // body roll
+  float scale = 0;
+  float health = 0;
+  std::int32_t phase = 0;
+  float fTime = 0;
+  std::int32_t prevPhase = 0;
+  float prevPFTime = 0;
+  float ppMorph = 0;
+  float afraid = 0;
+  std::int32_t state = 0;
+  std::int32_t flags = 0;
+  std::int32_t noFind = 0;
+  std::int32_t stuck = 0;
+  float tgx = 0, tgz = 0;
+  float tgalpha = 0;
+  float targetRoll = 0;
+  float targetTime = 0;
+  float cameraDistance = 0;
+  float lookx = 0, lookz = 0;
+  float turnRate = 0;
+  float velocity = 0;
+  std::int32_t skidTime = 0;
+  float skidX = 0, skidZ = 0;
+  std::int32_t bloodTimer = 0;
+  std::int32_t bleeding = 0;
+  RenderModelAniState aniState;
+  std::int32_t soundSource = -1;
+};
 
 class CharactersManager {
  public:
   static CharactersManager* GetInstance();
+  ~CharactersManager();
+  CharactersManager(const CharactersManager&) = delete;
+  CharactersManager& operator=(const CharactersManager&) = delete;
+
+  // Slots.
+  void Character_Add(int* outIndex, int cType, Math::Vector3* pos);
+  void InitCharacter(int index, int cType, Math::Vector3* pos);
+  void PlaceCharacter(int index, Math::Vector3* pos, float heading);
+  void ClearCharacters();
+  void InitCharacterSounds();
+  void ReleaseCharacters();
+  void InitCharacterInfos();
+
+  // Character files.
+  void CharacterInfo_Load(int cType, const char* name);
+  void CharacterInfo_Release(int cType);
+  float SoundDistance(int cType, int soundIndex);
+
+  // Parameter tables.
+  void InitFernmoorSpeciesInfo(int type);
+  void InitRimefallSpeciesInfo(int type);
+  void InitWeaponInfo(int type);
+
+  // Animation and drawing.
+  void Characters_Update(const Math::Camera& camera, const Math::Frustum& frustum);
+  void Characters_PushToRender();
+  void PlayAnimationSound(Character* c);
 
   // The weapon in the hunter's hands, drawn at once.
   void Weapon_PushToRender();
   // The compass model, when the compass setting is on.
   void Compass_PushToRender();
 
-  // The weapon slot in hand: an index, -1 none, 6 the photo camera.
-  int m_currentWeapon = -1;
+  int GetCurrentCall() const { return m_currentCall; }
+
+  CharacterInfo m_characterInfos[kMaxCharacterTypes];
+  Character m_characters[kMaxCharacters];
+  std::int32_t m_charactersCount = 0;
+  std::int32_t m_currentWeapon = -1;  // the weapon slot in hand: an index, -1 none, 6 the photo camera
+  std::int32_t m_nextWeapon = -1;
+  std::int32_t m_currentCall = -1;  // character type - HUNTABLE_FIRST, -1 none
+  float m_callTimer = 0;
+  float m_callButtonFade = 0;
+  float m_lastKillTime = 0;
+  std::int32_t m_callAnswerCharacter = -1;
+  float m_callAnswerTimer = 0;
+  std::int32_t m_licensedSpecies[32] = {};
+  std::int32_t m_licensedSpeciesCount = 0;
+  std::int32_t m_playerWeapons[16] = {};
+  std::int32_t m_playerWeaponsCount = 0;
+  std::int32_t m_supplyInProgress = 0;
+
+ private:
+  CharactersManager();
+  void SetUpSlot(Character& c, int cType, const Math::Vector3& pos);
+  void ApplySpeciesTable(int type);
+  bool LoadAnimation(CharacterAnimation& animation, int cType, int index);
 };
 
 inline constexpr int kPhotoCameraSlot = 6;
+
+// The first huntable species type of the running game: 16 or 116.
+int HuntableFirst();

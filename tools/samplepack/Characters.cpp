@@ -1,0 +1,226 @@
+// The character types each game loads: a ".cat" description, a ".3dn" model
+// of boxes and its ".ani" key frames for every weapon, the hunter, the
+// ships, the supply bag and every species, with as many animations as the
+// creature's behaviour plays, and the few sounds they name.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Port/ModelWriter.h"
+#include "SamplePack.h"
+
+namespace samplepack {
+namespace {
+
+using Port::ModelFileData;
+using Port::ModelFileFace;
+
+struct CharacterFileSpec {
+  const char* file;
+  int animations;
+  float size;        // the body's length in world units
+  const char* sound;  // the sound of animation 0, or null
+};
+
+// clang-format off
+constexpr CharacterFileSpec kShared[] = {
+    {"pistol", 4, 48, "weapon_shot"},  {"shotgun", 4, 64, "weapon_shot"}, {"dbsgun", 4, 64, "weapon_shot"},
+    {"x_bow", 4, 56, "weapon_shot"},   {"rifle", 4, 72, "weapon_shot"},   {"sniper", 4, 80, "weapon_shot"},
+    {"revolver", 4, 48, "weapon_shot"}, {"hunter1", 13, 96, nullptr},     {"ship2a", 1, 640, "ship_engine"},
+    {"sship1", 1, 512, "ship_engine"}, {"bag1", 0, 48, nullptr},
+};
+
+constexpr CharacterFileSpec kFernmoor[] = {
+    {"mosh", 8, 220, "creature_voice"},         {"gall", 8, 200, "creature_voice"},
+    {"dimor2", 5, 120, "creature_voice"},       {"ptera", 5, 200, "creature_voice"},
+    {"dimet", 8, 200, "creature_voice"},        {"brachi1", 6, 900, "creature_voice"},
+    {"par2", 6, 420, "creature_voice"},         {"ankylo1", 6, 360, "creature_voice"},
+    {"stego", 6, 480, "creature_voice"},        {"allo", 8, 400, "creature_voice"},
+    {"chasmosa", 10, 400, "creature_voice"},    {"velo2", 8, 240, "creature_voice"},
+    {"spino", 9, 520, "creature_voice"},        {"cerato1", 10, 380, "creature_voice"},
+    {"tirex", 10, 600, "creature_voice"},       {"pach", 7, 320, "creature_voice"},
+    {"amargasaurus", 7, 600, "creature_voice"}, {"oviraptor", 11, 200, "creature_voice"},
+    {"troodon", 10, 200, "creature_voice"},     {"utahraptor", 10, 380, "creature_voice"},
+    {"carnotaurus", 10, 420, "creature_voice"}, {"gigantoraptor", 10, 400, "creature_voice"},
+    {"coelophysis", 11, 200, "creature_voice"}, {"iguanodon", 11, 420, "creature_voice"},
+};
+
+constexpr CharacterFileSpec kRimefall[] = {
+    {"hunter2", 13, 96, nullptr},                 {"pig1", 8, 160, "creature_voice"},
+    {"archeo", 5, 120, "creature_voice"},         {"bronto", 10, 420, "creature_voice"},
+    {"hog", 10, 200, "creature_voice"},           {"wolf", 10, 200, "creature_voice"},
+    {"rhino", 10, 400, "creature_voice"},         {"diatr", 10, 240, "creature_voice"},
+    {"deer", 10, 240, "creature_voice"},          {"smilo", 10, 260, "creature_voice"},
+    {"mamm", 10, 600, "creature_voice"},          {"bear", 10, 280, "creature_voice"},
+    {"indricothere", 10, 640, "creature_voice"},  {"hyaenodon", 10, 200, "creature_voice"},
+    {"bigfoot", 10, 260, "creature_voice"},       {"doedicurus", 10, 300, "creature_voice"},
+    {"andrewsarchus", 10, 360, "creature_voice"}, {"titanis", 10, 260, "creature_voice"},
+};
+// clang-format on
+
+void AddBox(ModelFileData& m, float x0, float y0, float z0, float x1, float y1, float z1) {
+  const std::uint32_t base = static_cast<std::uint32_t>(m.vertices.size());
+  for (int i = 0; i < 8; ++i) m.vertices.push_back({i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0});
+  const std::uint32_t quads[6][4] = {{4, 5, 7, 6}, {1, 0, 2, 3}, {5, 1, 3, 7}, {0, 4, 6, 2}, {6, 7, 3, 2}, {0, 1, 5, 4}};
+  const std::int16_t first[6] = {0, 255, 255, 255, 255, 0};
+  const std::int16_t second[6] = {0, 255, 255, 0, 0, 0};
+  for (const auto& q : quads) {
+    ModelFileFace a, b;
+    a.corners[0] = base + q[0];
+    a.corners[1] = base + q[1];
+    a.corners[2] = base + q[2];
+    b.corners[0] = base + q[0];
+    b.corners[1] = base + q[2];
+    b.corners[2] = base + q[3];
+    for (int i = 0; i < 6; ++i) {
+      a.texCoords[i] = first[i];
+      b.texCoords[i] = second[i];
+    }
+    m.faces.push_back(a);
+    m.faces.push_back(b);
+  }
+}
+
+}  // namespace
+
+Port::ModelFileData CharacterModel(float size) {
+  // A body box along z with a head box in front of it, both on the ground.
+  ModelFileData m;
+  m.texture = "character";
+  const float h = size * 0.35f, w = size * 0.15f;
+  AddBox(m, -w, h * 0.5f, -size * 0.5f, w, h * 1.2f, size * 0.3f);
+  AddBox(m, -w * 0.6f, h * 0.9f, size * 0.3f, w * 0.6f, h * 1.5f, size * 0.5f);
+  return m;
+}
+
+Bytes AnimationBytes(std::int32_t kps, std::int32_t frameCount, std::int32_t vertexCount,
+                     const std::vector<std::int16_t>& frames) {
+  Bytes out;
+  auto put32 = [&](std::int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+  };
+  put32(kps);
+  put32(frameCount);
+  put32(vertexCount);
+  for (std::int16_t v : frames) {
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+  }
+  return out;
+}
+
+std::vector<std::int16_t> CharacterAnimationFrames(const Port::ModelFileData& model, int animation, int frameCount) {
+  // The head (second box) nods and the body bobs, a different stride per
+  // animation; the cycle returns to its first frame after the last.
+  std::vector<std::int16_t> frames;
+  const float stride = 6.2831853f / static_cast<float>(frameCount);
+  float top = 0;
+  for (const auto& v : model.vertices) top = std::max(top, v.y);
+  const float amplitude = top * (0.08f + 0.02f * static_cast<float>(animation % 4));
+  for (int f = 0; f < frameCount; ++f) {
+    const float p = stride * static_cast<float>(f) + 0.7f * static_cast<float>(animation);
+    for (std::size_t i = 0; i < model.vertices.size(); ++i) {
+      const auto& v = model.vertices[i];
+      const bool head = i >= 8;
+      const float dy = head ? amplitude * std::sin(p) : 0.3f * amplitude * std::cos(p);
+      const float dz = head ? 0.5f * amplitude * std::cos(p) : 0;
+      frames.push_back(static_cast<std::int16_t>(std::lround(v.x * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround((v.y + dy) * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround((v.z + dz) * 8)));
+    }
+  }
+  return frames;
+}
+
+std::string CharacterFileText(const CharacterFileDescription& d) {
+  std::string t = "character\n[general]\n";
+  t += d.quotedModel ? "model = \"" + d.model + "\"\n" : "model=" + d.model + "\n";
+  t += "[animations]\ncount = " + std::to_string(d.animations.size()) + "\n";
+  for (std::size_t i = 0; i < d.animations.size(); ++i) {
+    t += "animation_id = " + std::to_string(i) + "\nfile = " + d.animations[i] + "\n";
+    if (i < d.animSounds.size() && d.animSounds[i] >= 0) t += "sound_index = " + std::to_string(d.animSounds[i]) + "\n";
+  }
+  t += "[sounds]\ncount = " + std::to_string(d.sounds.size()) + "\n";
+  for (std::size_t i = 0; i < d.sounds.size(); ++i) {
+    t += "sound_id = " + std::to_string(i) + "\nfile = " + d.sounds[i] + "\n";
+  }
+  return t;
+}
+
+int SampleAnimationFrames(int animation) { return 5 + animation % 3; }
+
+std::vector<std::string> SampleCharacterFiles(int game) {
+  std::vector<std::string> names;
+  for (const auto& c : kShared) names.push_back(c.file);
+  if (game == 1) {
+    for (const auto& c : kRimefall) names.push_back(c.file);
+  } else {
+    for (const auto& c : kFernmoor) names.push_back(c.file);
+  }
+  return names;
+}
+
+void AddCharacters(Pack& pack) {
+  auto add = [&](const CharacterFileSpec& c) {
+    const ModelFileData model = CharacterModel(c.size);
+    Bytes modelBytes;
+    std::string error;
+    Port::WriteModelFile(model, modelBytes, &error);  // boxes are always valid
+    pack.Add(std::string("models/") + c.file + ".3dn", std::move(modelBytes));
+    CharacterFileDescription d;
+    d.model = c.file;
+    // Weapons name their model with its type and in quotes; creatures without.
+    if (c.animations == 4) {
+      d.model += ".3dn";
+      d.quotedModel = true;
+    }
+    for (int k = 0; k < c.animations; ++k) {
+      const std::string name = std::string(c.file) + "_a" + std::to_string(k);
+      d.animations.push_back(name);
+      d.animSounds.push_back(k == 0 && c.sound ? 0 : -1);
+      const int frames = SampleAnimationFrames(k);
+      pack.Add("characters/" + name + ".ani",
+               AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),
+                              CharacterAnimationFrames(model, k, frames)));
+    }
+    if (c.sound) d.sounds.push_back(c.sound);
+    pack.Add(std::string("characters/") + c.file + ".cat", CharacterFileText(d));
+  };
+  for (const auto& c : kShared) add(c);
+  if (pack.game == 1) {
+    for (const auto& c : kRimefall) add(c);
+  } else {
+    for (const auto& c : kFernmoor) add(c);
+  }
+
+  // The sounds the descriptions name.
+  const WavFormat mono{22050, 1, 16, false};
+  auto tone = [](float hz, float seconds, float rate) {
+    std::vector<float> s(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const float t = static_cast<float>(i) / rate;
+      s[i] = 0.4f * std::sin(6.2831853f * hz * t) * (1 - t / seconds);
+    }
+    return s;
+  };
+  pack.Add("sounds/creature_voice.wav", MakeWav(mono, tone(180, 0.3f, 22050)));
+  pack.Add("sounds/weapon_shot.wav", MakeWav(mono, tone(90, 0.15f, 22050)));
+  pack.Add("sounds/ship_engine.wav", MakeWav(mono, tone(60, 0.4f, 22050)));
+  pack.Add("textures/character.tga", [] {
+    Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 32, 8};
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool stripe = ((x + y) / 2) % 2 == 0;
+        const std::uint8_t bgra[4] = {static_cast<std::uint8_t>(stripe ? 40 : 30),
+                                      static_cast<std::uint8_t>(stripe ? 120 : 70),
+                                      static_cast<std::uint8_t>(stripe ? 200 : 150), 255};
+        out.insert(out.end(), bgra, bgra + 4);
+      }
+    }
+    return out;
+  }());
+}
+
+}  // namespace samplepack
