@@ -25,4 +25,13 @@ int TrophyPriority(int) { return -1; }
 void Load() { ++g_loads; }
 void Save() { ++g_saves; }
 
+bool SetUpHunt() { return false; }
+bool PlaceCreatures() { return false; }
+bool LoadSpecies(int) { return false; }
+bool LoadWeapon(int) { return false; }
+// Without mods every species is a built-in one, whose file the game knows.
+const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
+bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
+void ReleaseHunt() {}
+
 }  // namespace Content

@@ -1,4 +1,8 @@
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 // What the stand-ins of the profile's neighbours were asked to do, for the
 // tests until those subsystems are built.
 
@@ -25,5 +29,7 @@ namespace interim {
 // The creature stand-in's immediate draws.
 int WeaponDraws();
 int CompassDraws();
+// The character files asked for, in order: type and name.
+std::vector<std::pair<int, std::string>>& LoadedCharacterFiles();
 
 }  // namespace interim

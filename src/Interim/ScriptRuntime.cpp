@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Port/PortStrings.h"
+#include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 
@@ -26,6 +27,7 @@ namespace ScriptHooks {
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 void OnFrame(float) {}
 bool OnBackEvent() { return false; }
+float TimeScale() { return 1; }
 bool OnBack() { return false; }
 
 bool OnKey(SDL_Scancode scancode, bool pressed) {
@@ -37,6 +39,14 @@ bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
 }
 
 }  // namespace ScriptHooks
+
+namespace Overrides {
+
+float ClampViewDistance(float value) { return value; }
+bool Flag(const char*) { return false; }
+int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
+
+}  // namespace Overrides
 
 namespace Scripts {
 namespace {

@@ -207,7 +207,7 @@ void AppCore::SaveGameData() {
     Game* game = Game::GetInstance();
     if (game->currentStage == kGameStageGame) {
       game->FinishHunt(false);
-      game->ResetHuntRecords();
+      game->ResetHuntResults();
     }
     SaveGameManager::GetInstance()->SaveGame();
   }

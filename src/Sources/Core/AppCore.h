@@ -116,21 +116,9 @@ extern float VirtualScreenCenterY;
 // Window pixels per interface unit in x and in y.
 extern Math::Vector2 VirtualScreenScale;
 
-// The frame-timing block, written by the frame processing before the game
-// is updated.
-struct GameTimingBlock {
-  bool paused = false;
-  float frameDelta = 0;     // seconds, smoothed and scaled
-  float gameDelta = 0;      // frameDelta, 0 while paused
-  float gameTime = 0;       // sum of gameDelta
-  float renderQuality = 1;  // 0..1
-};
-extern GameTimingBlock GameTiming;
 // The launch data's device kind: a tablet unless the program was started
 // with --phone.
 extern bool DeviceIsTablet;
-// The application clock in seconds, sampled once a frame.
-extern double FrameClockTime;
 // The default field of view in degrees (horizontal, vertical) that the
 // hunter's camera starts every frame from.
 extern Math::Vector2 DefaultFieldOfView;
