@@ -29,6 +29,8 @@ namespace interim {
 // The creature stand-in's immediate draws.
 int WeaponDraws();
 int CompassDraws();
+// The achievements unlocked, in order.
+std::vector<int>& UnlockedAchievements();
 // The character files asked for, in order: type and name.
 std::vector<std::pair<int, std::string>>& LoadedCharacterFiles();
 

@@ -81,8 +81,12 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   bool IsLeftyMode() const;
   bool IsGameInitialized() const { return (stageFlags_ & kGameInitialized) != 0; }
   void SetGameInitialized() { stageFlags_ |= kGameInitialized; }
-  // Seconds: the recording clock while recording, else the wall clock.
+  // Seconds: a fixed clock when one is set, the recording clock while
+  // recording, else the wall clock.
   double GetTime() const;
+  // Holds the clock at the given reading (tools that step the game frame by
+  // frame); a negative value returns to the running clocks.
+  void SetFixedClock(double seconds) { fixedClock_ = seconds; }
 
   std::uint32_t GetStageFlags() const { return stageFlags_; }
   std::uint32_t GetRunState() const { return runState_; }
@@ -106,6 +110,7 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   std::string dataPath_;
   bool cloudSyncPending_ = false;
   bool saveLoaded_ = false;  // the late stage has read the save file
+  double fixedClock_ = -1;
 };
 
 // The interface's virtual screen in interface units, set from the surface's
