@@ -27,4 +27,13 @@ void Save() { ++g_saves; }
 void ApplySpeciesInfo(int) {}
 void ApplyWeaponInfo(int) {}
 
+bool SetUpHunt() { return false; }
+bool PlaceCreatures() { return false; }
+bool LoadSpecies(int) { return false; }
+bool LoadWeapon(int) { return false; }
+// Without mods every species is a built-in one, whose file the game knows.
+const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
+bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
+void ReleaseHunt() {}
+
 }  // namespace Content

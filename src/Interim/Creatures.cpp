@@ -1,5 +1,7 @@
-// Stand-in for the hunter's gear until it is built: the weapon and compass
-// draws are only counted.
+// Stand-in for the hunter's gear, the ships, the call and the creatures'
+// brains until they are built: no weapon in hand, no ship, no call, no
+// brain; the weapon and compass draws are only counted, and any place
+// inside the map, away from its edges, suits a creature.
 #include "Game/CharactersManager.h"
 #include "Interim/InterimCalls.h"
 
@@ -13,5 +15,42 @@ int WeaponDraws() { return g_weaponDraws; }
 int CompassDraws() { return g_compassDraws; }
 }  // namespace interim
 
+void CharactersManager::LoadCompass() {}
+void CharactersManager::ReleaseCompass() {}
+void CharactersManager::LoadCallSounds() {}
+void CharactersManager::ReleaseCallSounds() {}
+void CharactersManager::LoadMuzzleFlash() {}
+void CharactersManager::ReleasePlayerWeapons() {}
+void CharactersManager::Ship_InitSounds() {}
+void CharactersManager::Ship_ReleaseSounds() {}
+void CharactersManager::Supply_InitSounds() {}
+void CharactersManager::Supply_ReleaseSounds() {}
+
+void CharactersManager::UpdatePlayerWeapon() {}
+void CharactersManager::Ship_Update() {}
+void CharactersManager::Ship_PushToRender(const Math::Camera&, const Math::Frustum&) {}
+void CharactersManager::Supply_Update() {}
+void CharactersManager::Supply_PushToRender(const Math::Camera&, const Math::Frustum&) {}
+void CharactersManager::UpdateCall() {}
 void CharactersManager::Weapon_PushToRender() { ++g_weaponDraws; }
 void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }
+
+void CharactersManager::Ship_Reset() {}
+void CharactersManager::Supply_Reset() {}
+void CharactersManager::Supply_ResetPosition() {}
+void CharactersManager::ResetCall() {}
+void CharactersManager::ResetWeaponSlots() {
+  for (WeaponSlot& slot : m_weaponSlots) slot = WeaponSlot{};
+}
+WeaponSlot* CharactersManager::GetCurrentWeaponSlot() {
+  return m_currentWeapon >= 0 && m_currentWeapon < 8 ? &m_weaponSlots[m_currentWeapon] : nullptr;
+}
+
+// Inside the map, 8 cells from its edges.
+bool IsGoodPlace(const Math::Vector3& p, int) {
+  constexpr float kMargin = 8 * 256.0f, kSize = 1024 * 256.0f;
+  return p.x > kMargin && p.x < kSize - kMargin && p.z < -kMargin && p.z > -(kSize - kMargin);
+}
+
+void UpdatePerception() {}
+void UpdateAI() {}

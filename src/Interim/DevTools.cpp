@@ -9,6 +9,8 @@ namespace devworld {
 int GetPossessedCharacter() { return -1; }
 void RequestPossessedAttack() {}
 void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
+void ResetForNewGame() {}
+bool OnCreatureAttacksHunter(int) { return false; }
 
 }  // namespace devworld
 

@@ -1,4 +1,8 @@
 #pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
 // What the stand-ins of the profile's neighbours were asked to do, for the
 // tests until those subsystems are built.
 
@@ -25,5 +29,7 @@ namespace interim {
 // The creature stand-in's immediate draws.
 int WeaponDraws();
 int CompassDraws();
+// The achievements unlocked, in order.
+std::vector<int>& UnlockedAchievements();
 
 }  // namespace interim

@@ -3,13 +3,38 @@
 // close, no hunt runs (so pausing opens no game menu) and touches reach no
 // control; the menu's list of renderable objects is real, and the in-hunt
 // interface holds the state the input mapping reads and writes.
+#include <cstdlib>
+
+#include "Core/AppCore.h"
 #include "Game/GUIControls.h"
+#include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 
 Menu* Menu::GetInstance() {
   static Menu* instance = new Menu();
   return instance;
+}
+
+// The menu's set-up asks for the late stage of the core.
+void Menu::Init() { AppCore::GetInstance()->LateInitialize(); }
+void Menu::Release() {}
+
+// While the stage is "Loading", one loading step a frame. Until the hunt
+// set-up exists, VELDRAKKEN_HUNT names a map that a hunt by day starts on
+// from the main menu, once per process, the way the hunt set-up starts one.
+void Menu::Process() {
+  Game* game = Game::GetInstance();
+  static bool launched = false;
+  const char* map = std::getenv("VELDRAKKEN_HUNT");
+  if (!launched && map != nullptr && *map != 0 && game->currentStage == kGameStageMenuMain) {
+    launched = true;
+    huntStartRequested = true;
+    game->StartLoading(map, 1);
+    game->SetNextStage(kGameStageLoading);
+    return;
+  }
+  if (game->currentStage == kGameStageLoading) game->ContinueLoading();
 }
 
 void Menu::RenderBackground() {}
@@ -22,13 +47,38 @@ GameGUI* GameGUI::GetInstance() {
   return instance;
 }
 
-void GameGUI::OnPause() {}
+// The pause of the game menu: unless a state of its own holds the
+// interface, a living hunter who is not leaving pauses.
+void GameGUI::OnPause() {
+  if (m_event == 512 || m_event == 1024 || m_event == 4096 || m_event == 32768) return;
+  m_popupShown = false;
+  Menu::GetInstance()->popup96Shown = false;
+  const Player* hunter = Game::GetInstance()->player;
+  if (hunter == nullptr || hunter->health <= 0 || hunter->exitState != 0) return;
+  g_gamePaused = true;
+  m_event = hunter->trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
+}
+
+void GameGUI::OnNewGame() {
+  const Player* hunter = Game::GetInstance()->player;
+  m_event = hunter && hunter->trophyRoom ? GameGUIState_TrophyRoom
+            : g_survivalMode             ? GameGUIState_Survival
+                                         : GameGUIState_Hunt;
+}
+
+void GameGUI::OnStartLoading() { OnNewGame(); }
 
 GUIControlManager* GUIControlManager::GetInstance() {
   static GUIControlManager instance;
   return &instance;
 }
 
+void GUIControlManager::Init() {}
+void GUIControlManager::SetActiveGroup(int, int) {}
+std::pair<float, float> GUIControlManager::GetFreeTouchDelta() { return {0, 0}; }
+std::pair<float, float> GUIControlManager::GetJoystickVector(int) { return {0, 0}; }
+bool GUIControlManager::IsPressed(int) { return false; }
+void GUIControlManager::StartTransition(int, float, float, void (*)()) {}
 void GUIControlManager::Render() {}
 void GUIControlManager::RenderTransition() {}
 void GUIControlManager::OnTouchesBegan(const std::vector<std::pair<float, float>>&) {}

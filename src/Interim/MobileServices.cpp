@@ -39,6 +39,10 @@ const std::vector<Screenshot>& SavedScreenshots() { return Shots(); }
 int RecordedErrorCount() { return g_errors; }
 int CloudSaveProgressCalls() { return g_cloudSaves; }
 int NonFatalReportCalls() { return g_nonFatal; }
+std::vector<int>& UnlockedAchievements() {
+  static std::vector<int> unlocked;
+  return unlocked;
+}
 
 }  // namespace interim
 
@@ -122,7 +126,7 @@ class InterimGameServices : public GameServicesManagerAndroid {
       }
     }
   }
-  void UnlockAchievement(int) override {}
+  void UnlockAchievement(int id) override { interim::UnlockedAchievements().push_back(id); }
 
  private:
   bool started_ = false;

@@ -13,6 +13,8 @@ void Shutdown() {}
 bool IsMirroring() { return false; }
 int CreatureOfHostIndex(int) { return -1; }
 int StandInOf(int) { return -1; }
+void OnNewGame() {}
+bool OnStandInKilled(int, int) { return false; }
 
 }  // namespace Net
 

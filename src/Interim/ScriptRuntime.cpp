@@ -29,6 +29,7 @@ namespace ScriptHooks {
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 void OnFrame(float) {}
 bool OnBackEvent() { return false; }
+float TimeScale() { return 1; }
 bool OnBack() { return false; }
 
 bool OnKey(SDL_Scancode scancode, bool pressed) {
@@ -59,6 +60,9 @@ float ClampDrawDistance(float value) {
   const float start = limit - 3072 > 0 ? limit - 3072 : 0;
   return value < start ? value : start;
 }
+
+bool Flag(const char*) { return false; }
+int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
 
 }  // namespace Overrides
 

@@ -4,3 +4,4 @@
 
 void Weather_RenderSkyOverlay(bool) {}
 void Weather_RenderPrecipitation() {}
+void Weather_Update() {}

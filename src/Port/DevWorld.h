@@ -9,4 +9,8 @@ void RequestPossessedAttack();
 // The possessed creature's steering for this frame.
 void SetPossessionInput(bool forward, bool back, bool left, bool right, bool run, bool jump);
 
+void ResetForNewGame();
+// God mode, invisibility or possession turn the attack harmless: true.
+bool OnCreatureAttacksHunter(int killer);
+
 }  // namespace devworld

@@ -20,4 +20,8 @@ int CreatureOfHostIndex(int hostIndex);
 // The local character standing in for that peer's hunter, -1 if none.
 int StandInOf(int peer);
 
+void OnNewGame();
+// A creature's kill of the hunter that belongs to a peer; true when taken.
+bool OnStandInKilled(int killer, int cause);
+
 }  // namespace Net

@@ -12,7 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -224,9 +228,9 @@ TEST(GameMain, StageBreadcrumbsInTheirOrder) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(vktest::LinesWith(r.err, "D/LifeCycle: "),
             (std::vector<std::string>{"AppCore::InitializeBaseGame", "AppCore::InitializeBaseGame (End)",
-                                      "AppCore::InitializeCore", "AppCore::InitializeCore (End)",
+                                      "AppCore::InitializeCore", "AppCore::InitializeCore (End)", "Game::Init",
                                       "AppCore::LateInitialize", "AppCore::LateInitialize (End)",
-                                      "AppCore::VeryLateInitialize (End)"}))
+                                      "AppCore::VeryLateInitialize (End)", "Game::Init (End)"}))
       << r.err;
   // The final save of the shutdown comes after them.
   EXPECT_LT(r.err.find("AppCore::VeryLateInitialize (End)"), r.err.find("void AppCore::Destroy() : begin"));
@@ -349,3 +353,71 @@ TEST(GameMain, LosingTheDisplayNeverSavesOnAHalfDestroyedProcess) {
   EXPECT_FALSE(Contains(r.err, "runtime error")) << r.err;
   EXPECT_EQ(vktest::ReadFile(save), before) << "no save at all rather than one on freed memory";
 }
+
+namespace {
+
+// The mean colour of rows [from, to) of a 32-bit BMP (rows bottom first),
+// and how many distinct colours the picture has, roughly.
+struct BmpPicture {
+  int width = 0, height = 0;
+  std::string bytes;
+  std::size_t offset = 0;
+  bool Read(const std::string& file) {
+    bytes = vktest::ReadFile(file);
+    if (bytes.size() < 54 || bytes.substr(0, 2) != "BM") return false;
+    auto u32 = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    offset = u32(10);
+    width = static_cast<int>(u32(18));
+    height = std::abs(static_cast<int>(u32(22)));
+    return bytes[28] == 32 && bytes.size() >= offset + std::size_t(width) * height * 4;
+  }
+  // Mean b, g, r of the rows counted from the top of the picture.
+  std::array<double, 3> Mean(int topFrom, int topTo) const {
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int row = topFrom; row < topTo; ++row) {
+      const std::size_t line = offset + std::size_t(height - 1 - row) * width * 4;
+      for (int x = 0; x < width; ++x, ++n)
+        for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bytes[line + std::size_t(x) * 4 + c]);
+    }
+    for (double& v : sum) v /= n;
+    return sum;
+  }
+};
+
+}  // namespace
+
+class GameMainHunt : public ::testing::TestWithParam<int> {};
+
+// Started the way the hunt set-up starts one, a hunt on "area1" by day
+// loads and shows the sky above the ground, with the sound manager up.
+TEST_P(GameMainHunt, AreaOneShowsSkyAndGroundWithSound) {
+  GameRun run(GetParam());
+  const std::string shot = run.path("hunt.bmp");
+  ProgramResult r =
+      run.Start("60 shot " + shot + "\n61 quit\n", {}, {{"VELDRAKKEN_HUNT", "area1"}, {"VELDRAKKEN_LOG_LEVEL", "3"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : end")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
+  BmpPicture picture;
+  ASSERT_TRUE(picture.Read(shot));
+  const std::array<double, 3> top = picture.Mean(0, picture.height / 6);
+  const std::array<double, 3> bottom = picture.Mean(picture.height * 5 / 6, picture.height);
+  double distance = 0;
+  for (int c = 0; c < 3; ++c) distance += std::abs(top[c] - bottom[c]);
+  EXPECT_GT(distance, 60) << "top " << top[2] << "," << top[1] << "," << top[0] << " bottom " << bottom[2] << ","
+                          << bottom[1] << "," << bottom[0];
+  EXPECT_GT(top[0], top[2]) << "a blue sky above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "Fernmoor" : "Rimefall";
+                         });

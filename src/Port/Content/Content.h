@@ -25,4 +25,20 @@ void Save();
 void ApplySpeciesInfo(int type);
 void ApplyWeaponInfo(int type);
 
+// The hunt's content rules. True when they set the hunt up (map, bonus
+// species, licences).
+bool SetUpHunt();
+// True when they placed the hunt's creatures.
+bool PlaceCreatures();
+// True for a species added by a mod, which it loaded (or left out).
+bool LoadSpecies(int type);
+// True when an added weapon took the slot.
+bool LoadWeapon(int slot);
+// The character file of the type's species record, null when none.
+const char* SpeciesFile(int type);
+// The type has a loaded character info.
+bool SpeciesHasInfo(int type);
+// Frees what added species took for the hunt.
+void ReleaseHunt();
+
 }  // namespace Content

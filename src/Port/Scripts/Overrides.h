@@ -1,14 +1,19 @@
 #pragma once
-// The scripts' overrides of creature values.
+// The scripts' overrides of creature values and of the world that the game
+// object reads.
 
 namespace Overrides {
 
 // Applies the scripts' per-species overrides to the type's record and
 // notes the base values of the creature about to be added.
 void ApplySpeciesOverrides(int type);
-// The value held to the scripts' view-distance limit, when one is set.
+// min(limit, value) when a script set a view-distance limit, else value.
 float ClampViewDistance(float value);
 // The distance fade's start held to the limit less the fade, when set.
 float ClampDrawDistance(float value);
+// A boolean world override by name, e.g. "world.wind.locked".
+bool Flag(const char* name);
+// The scripts' forced time of day for every map but "trophy", else timeOfDay.
+int ForcedTimeOfDay(const char* mapName, int timeOfDay);
 
 }  // namespace Overrides

@@ -21,6 +21,8 @@ bool OnBack();
 // The "mouse" event (button "left", "middle", "right", "x1", "x2", "other",
 // "" for button 0, or "wheel"); true when a handler consumed it.
 bool OnMouse(const char* button, bool down, float x, float y, float wheel);
+// The scripts' time scale of the frame time; 1 when none is set.
+float TimeScale();
 
 // The "spawn" event of a creature just added.
 void OnSpawn(int creature);

@@ -5,3 +5,5 @@
 void Weather_RenderSkyOverlay(bool mirrored);
 // Rain and snow of the weather, after the grass.
 void Weather_RenderPrecipitation();
+// The weather's step of each hunt frame.
+void Weather_Update();

@@ -207,7 +207,7 @@ void AppCore::SaveGameData() {
     Game* game = Game::GetInstance();
     if (game->currentStage == kGameStageGame) {
       game->FinishHunt(false);
-      game->ResetHuntRecords();
+      game->ResetHuntResults();
     }
     SaveGameManager::GetInstance()->SaveGame();
   }
@@ -229,6 +229,7 @@ void AppCore::ReloadLanguage() {
 bool AppCore::IsLeftyMode() const { return SettingsManager::GetInstance().GetBool("lefty_mode", false); }
 
 double AppCore::GetTime() const {
+  if (fixedClock_ >= 0) return fixedClock_;
   const double recorded = Port::RecordingClock();
   if (recorded >= 0) return recorded;
   timeval now{};

@@ -81,8 +81,12 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   bool IsLeftyMode() const;
   bool IsGameInitialized() const { return (stageFlags_ & kGameInitialized) != 0; }
   void SetGameInitialized() { stageFlags_ |= kGameInitialized; }
-  // Seconds: the recording clock while recording, else the wall clock.
+  // Seconds: a fixed clock when one is set, the recording clock while
+  // recording, else the wall clock.
   double GetTime() const;
+  // Holds the clock at the given reading (tools that step the game frame by
+  // frame); a negative value returns to the running clocks.
+  void SetFixedClock(double seconds) { fixedClock_ = seconds; }
 
   std::uint32_t GetStageFlags() const { return stageFlags_; }
   std::uint32_t GetRunState() const { return runState_; }
@@ -106,6 +110,7 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   std::string dataPath_;
   bool cloudSyncPending_ = false;
   bool saveLoaded_ = false;  // the late stage has read the save file
+  double fixedClock_ = -1;
 };
 
 // The interface's virtual screen in interface units, set from the surface's
@@ -116,21 +121,9 @@ extern float VirtualScreenCenterY;
 // Window pixels per interface unit in x and in y.
 extern Math::Vector2 VirtualScreenScale;
 
-// The frame-timing block, written by the frame processing before the game
-// is updated.
-struct GameTimingBlock {
-  bool paused = false;
-  float frameDelta = 0;     // seconds, smoothed and scaled
-  float gameDelta = 0;      // frameDelta, 0 while paused
-  float gameTime = 0;       // sum of gameDelta
-  float renderQuality = 1;  // 0..1
-};
-extern GameTimingBlock GameTiming;
 // The launch data's device kind: a tablet unless the program was started
 // with --phone.
 extern bool DeviceIsTablet;
-// The application clock in seconds, sampled once a frame.
-extern double FrameClockTime;
 // The default field of view in degrees (horizontal, vertical) that the
 // hunter's camera starts every frame from.
 extern Math::Vector2 DefaultFieldOfView;

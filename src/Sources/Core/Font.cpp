@@ -1,4 +1,5 @@
 #include "Core/Font.h"
+#include "Game/Game.h"
 
 #include <climits>
 #include <cmath>
@@ -313,7 +314,7 @@ void FontManager::PrintText(float x, float y, float scale, const color::rgba<uns
       } else if (c == 'p') {
         current = colour;
         current.a = static_cast<unsigned char>(
-            static_cast<int>(std::sin(3.1415927 * FrameClockTime * 4.5) * 55.0 + 200.0));
+            static_cast<int>(std::sin(3.1415927 * g_clockNow * 4.5) * 55.0 + 200.0));
       } else {
         current = colour;
       }

@@ -129,7 +129,7 @@ int ParticleSystem::AddBloodTrail(const Math::Vector3& position, int lifetimeMs)
 void ParticleSystem::Update(const Math::Camera& camera, const Math::Frustum& frustum) {
   m_visibleDecals = 0;
   if (SettingsManager::GetInstance().GetBool("no_blood_trails", false)) return;
-  const float delta = std::clamp(1000.0f * GameTiming.gameDelta, -1.0e9f, 1.0e9f);
+  const float delta = std::clamp(1000.0f * g_gameTimeStep, -1.0e9f, 1.0e9f);
   const int dt = static_cast<int>(delta);
   const Terrain* t = Terrain::GetInstance();
   for (BloodDecal& d : m_decals) {
@@ -164,7 +164,7 @@ void ParticleSystem::UpdateSnow(const Math::Camera& camera, const Math::Frustum&
   const Game* game = Game::GetInstance();
   const Player* hunter = game->player;
   if (!SnowFalls() || !hunter) return;
-  const float dt = GameTiming.gameDelta;
+  const float dt = g_gameTimeStep;
   const float heading = camera.alpha * 0.017453292f;
   const float ca = std::cos(heading), sb = std::sin(heading);
   const Terrain* t = Terrain::GetInstance();

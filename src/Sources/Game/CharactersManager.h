@@ -100,10 +100,22 @@ struct Character {
   std::int32_t bleeding = 0;
   RenderModelAniState aniState;
   std::int32_t soundSource = -1;
+  std::int32_t deathCause[2] = {};
+  std::int32_t spare = 0;  // the trophy room's trophy slot
+};
+
+struct WeaponSlot {
+  std::int32_t weaponType = 0;
+  std::int32_t phase = 0;
+  std::int32_t state = 0;  // 0 away or hidden, 5 putting away, others out
+  std::int32_t action = -1;
 };
 
 class CharactersManager {
  public:
+  static constexpr int kMaxCharacterInfos = kMaxCharacterTypes;
+  static constexpr int kMaxCharacters = ::kMaxCharacters;
+
   static CharactersManager* GetInstance();
   ~CharactersManager();
   CharactersManager(const CharactersManager&) = delete;
@@ -138,6 +150,32 @@ class CharactersManager {
   // The compass model, when the compass setting is on.
   void Compass_PushToRender();
 
+  // The hunter's gear, the ships and the call.
+  void LoadCompass();
+  void ReleaseCompass();
+  void LoadCallSounds();
+  void ReleaseCallSounds();
+  void LoadMuzzleFlash();
+  void ReleasePlayerWeapons();
+  void Ship_InitSounds();
+  void Ship_ReleaseSounds();
+  void Supply_InitSounds();
+  void Supply_ReleaseSounds();
+  void UpdatePlayerWeapon();
+  void Ship_Update();
+  void Ship_PushToRender(const Math::Camera& camera, const Math::Frustum& frustum);
+  void Supply_Update();
+  void Supply_PushToRender(const Math::Camera& camera, const Math::Frustum& frustum);
+  void UpdateCall();
+  // New hunt and revive.
+  void Ship_Reset();
+  void Supply_Reset();
+  void Supply_ResetPosition();
+  void ResetCall();
+  void ResetWeaponSlots();
+  // The slot in hand, null when none.
+  WeaponSlot* GetCurrentWeaponSlot();
+
   int GetCurrentCall() const { return m_currentCall; }
 
   CharacterInfo m_characterInfos[kMaxCharacterTypes];
@@ -156,6 +194,7 @@ class CharactersManager {
   std::int32_t m_playerWeapons[16] = {};
   std::int32_t m_playerWeaponsCount = 0;
   std::int32_t m_supplyInProgress = 0;
+  WeaponSlot m_weaponSlots[8];
 
  private:
   CharactersManager();
@@ -168,3 +207,8 @@ inline constexpr int kPhotoCameraSlot = 6;
 
 // The first huntable species type of the running game: 16 or 116.
 int HuntableFirst();
+
+// Whether a map position suits a creature of the type.
+bool IsGoodPlace(const Math::Vector3& position, int cType);
+void UpdatePerception();
+void UpdateAI();

@@ -8,6 +8,14 @@
 class GUIControlManager {
  public:
   static GUIControlManager* GetInstance();
+  // Builds the controls of every group.
+  void Init();
+  void SetActiveGroup(int group, int mode);
+  // The movement of touches that hold no control (and the mouse look).
+  std::pair<float, float> GetFreeTouchDelta();
+  std::pair<float, float> GetJoystickVector(int control);
+  bool IsPressed(int control);
+  void StartTransition(int kind, float fadeOut, float fadeIn, void (*callback)());
   // The controls of the active group.
   void Render();
   // The screen-transition fade as a full-screen sprite.

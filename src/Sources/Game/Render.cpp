@@ -178,7 +178,7 @@ void RenderPipeline::Render() {
   Game* game = Game::GetInstance();
   if (game->currentStage == kGameStageGame) {
     const Player* hunter = game->player;
-    if (!SurvivalMode && !(hunter && hunter->trophyRoom)) AllocateScreenshotBuffers();
+    if (!g_survivalMode && !(hunter && hunter->trophyRoom)) AllocateScreenshotBuffers();
     RenderWorld();
   } else {
     FreeScreenshotBuffers();

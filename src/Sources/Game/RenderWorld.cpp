@@ -85,7 +85,7 @@ void RenderPipeline::RenderWorld() {
   ModelManager& models = ModelManager::GetInstance();
   ParticleSystem& particles = ParticleSystem::GetInstance();
   const bool underwater = hunter->underwater != 0;
-  const float q = GameTiming.renderQuality;
+  const float q = g_graphicsQuality;
 
   const TerrainAndWaterRenderData* water = terrain->m_terrainAndWaterData.Get();
   const bool waterVisible = water && water->waterVisible;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/AppCore.h"
+#include "Game/Game.h"
 #include "Core/Font.h"
 #include "Core/TextureManager.h"
 #include "Core/UIRenderer.h"
@@ -53,7 +54,7 @@ class FontTest : public ::testing::Test {
     data_ = std::make_unique<SampleData>(game, files);
     ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
-    FrameClockTime = 0;
+    g_clockNow = 0;
     UIRenderer_Init();
     FontManager::GetInstance()->RemoveAllFonts();
   }

@@ -53,7 +53,7 @@ TEST(ParticleSystem, DecalsAgeInGameTimeFadeAndHideWhenFar) {
   const Math::Frustum frustum = camera.GetFrustum(19456);
   p.AddBloodTrail({5000, 0, -6000}, 30000);
   p.AddBloodTrail({5000, 0, -5000 - 13000}, 30000);  // beyond 12800 units
-  GameTiming.gameDelta = 0.5f;
+  g_gameTimeStep = 0.5f;
   p.Update(camera, frustum);
   EXPECT_EQ(p.m_visibleDecals, 1);
   EXPECT_NEAR(p.m_decalColors[0][3], 224, 1);
@@ -63,13 +63,13 @@ TEST(ParticleSystem, DecalsAgeInGameTimeFadeAndHideWhenFar) {
   EXPECT_EQ(p.m_decals[1].lifetime, 29500) << "hidden decals age too";
 
   p.m_decals[0].lifetime = 10000;
-  GameTiming.gameDelta = 0;
+  g_gameTimeStep = 0;
   p.Update(camera, frustum);
   EXPECT_NEAR(p.m_decalColors[0][3], 112, 1) << "fading over the last 20 seconds";
   EXPECT_EQ(p.m_decals[0].lifetime, 10000) << "paused";
 
   SettingsManager::GetInstance().SetBool("no_blood_trails", true);
-  GameTiming.gameDelta = 1;
+  g_gameTimeStep = 1;
   p.Update(camera, frustum);
   EXPECT_EQ(p.m_visibleDecals, 0);
   EXPECT_EQ(p.m_decals[0].lifetime, 10000);
@@ -97,7 +97,7 @@ TEST_P(SnowTest, FallsDriftsAndSettlesOnlyInRimefall) {
   camera.position = {hunter.x, 300, hunter.z};
   camera.fov = {75, 60};
   const Math::Frustum frustum = camera.GetFrustum(19456);
-  GameTiming.gameDelta = 0.1f;
+  g_gameTimeStep = 0.1f;
   if (game == 0) {
     p.Update(camera, frustum);
     EXPECT_EQ(p.m_snowQuadCount, 0);

@@ -8,6 +8,7 @@
 
 #include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
+#include "Game/Game.h"
 #include "Sources/Game/HuntScene.h"
 #include "Support/TestSupport.h"
 
@@ -42,7 +43,7 @@ TEST_P(CharacterDraw, APlacedCreatureIsDrawnAndAnimates) {
   vktest::HuntScene scene;
   std::string why;
   ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
-  GameTiming.gameDelta = 0;  // the same view twice gives the same picture
+  g_gameTimeStep = 0;  // the same view twice gives the same picture
   BalanceManager_Init();
   CharactersManager& m = *CharactersManager::GetInstance();
   m.InitCharacterInfos();

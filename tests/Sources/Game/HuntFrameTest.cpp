@@ -69,7 +69,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
   ASSERT_TRUE(scene.Open(game, kind, kWidth, kHeight, &why)) << why;
   Terrain& t = *Terrain::GetInstance();
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
-  GameTiming.gameDelta = 0;  // the same view twice gives the same picture
+  g_gameTimeStep = 0;  // the same view twice gives the same picture
   // The clear colour as the frame shows it, doubled by the brightening.
   const Rgb sky = Brightened({static_cast<int>(t.m_skyColor[0] * 255 + 0.5f),
                               static_cast<int>(t.m_skyColor[1] * 255 + 0.5f),
@@ -167,7 +167,7 @@ class HuntFrameBranches : public ::testing::TestWithParam<const char*> {
     const char* shots = std::getenv("VELDRAKKEN_TEST_SHOTS");
     folder = shots && *shots ? shots : temp.path();
     prefix = std::string("hunt_") + GetParam() + "_";
-    GameTiming.gameDelta = 0;
+    g_gameTimeStep = 0;
   }
   std::vector<std::uint8_t> Frame(const Math::Camera& camera, const std::string& shot = "") {
     scene.Frame(camera);
@@ -247,7 +247,7 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
   };
   std::vector<std::uint8_t> simple;
   for (const Step& step : {Step{0.2f, false}, Step{0.4f, false}, Step{0.41f, true}}) {
-    GameTiming.renderQuality = step.q;
+    g_graphicsQuality = step.q;
     const std::vector<std::uint8_t> with = Frame(view);
     const int shadowTexels = Lit(ReadTarget(pipeline->shadowTarget));
     const std::vector<std::uint8_t> without = FrameWithout(kProgramWorldModelShadow, view);
@@ -257,7 +257,7 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
     EXPECT_EQ(shaded > 100, step.shadowed) << step.q << ": " << shaded;
     if (step.q == 0.2f) simple = with;
   }
-  GameTiming.renderQuality = 1;
+  g_graphicsQuality = 1;
   // The open ground in front is lit as brightly by the full program as by
   // the simple one, which knows no shadows (they differ by the detail map).
   for (int x : {20, kWidth / 2, kWidth - 20}) {

@@ -75,8 +75,8 @@ class HuntScene {
     }
     ParticleSystem::GetInstance().Reset();
     g->currentStage = kGameStageGame;
-    GameTiming.renderQuality = 1;
-    GameTiming.gameDelta = kFrameTime;
+    g_graphicsQuality = 1;
+    g_gameTimeStep = kFrameTime;
     return true;
   }
 
@@ -110,8 +110,8 @@ class HuntScene {
     pipeline->camera = camera;
     pipeline->frustum = camera.GetFrustum(19456);
     Terrain& t = *Terrain::GetInstance();
-    t.UpdateClouds(GameTiming.gameDelta);
-    t.PrepareWaterAndGround(camera, pipeline->frustum, GameTiming.gameDelta);
+    t.UpdateClouds(g_gameTimeStep);
+    t.PrepareWaterAndGround(camera, pipeline->frustum, g_gameTimeStep);
     t.PrepareObjects(camera, pipeline->frustum);
     t.PrepareGrass(camera, pipeline->frustum);
     ParticleSystem::GetInstance().Update(camera, pipeline->frustum);

@@ -23,6 +23,8 @@ class GameGUI {
   static GameGUI* GetInstance();
   // In a hunt: opens the game menu and pauses.
   void OnPause();
+  void OnNewGame();
+  void OnStartLoading();
 
   // "photoframe.tga" over the whole screen.
   void RenderScreenOverlay();

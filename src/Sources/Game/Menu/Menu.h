@@ -16,6 +16,12 @@ class RenderableObject {
 class Menu {
  public:
   static Menu* GetInstance();
+  void Init();
+  // The menus' frame: screens, and the hunt loading while the stage is
+  // "Loading".
+  void Process();
+  void Release();
+  bool huntStartRequested = false;  // the hunt set-up started a hunt
   // The current menu screen's background, logo and the area loading text.
   void RenderBackground();
   // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.

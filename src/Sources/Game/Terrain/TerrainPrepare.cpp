@@ -457,7 +457,7 @@ void Terrain::PrepareGrass(const Math::Camera& camera, const Math::Frustum& frus
   const int preset = GrassPresetForFrame();
   if (preset == 0) return;
   std::shared_ptr<GrassRenderData> record = m_grassRecord;
-  const float quality = GameTiming.renderQuality;
+  const float quality = g_graphicsQuality;
   Launch(m_grassData, [this, record, camera, frustum, preset, quality]() {
     FillGrass(*this, camera, frustum, preset, quality, *record);
     return record;
@@ -471,7 +471,7 @@ void Terrain::PrepareObjects(const Math::Camera& camera, const Math::Frustum& fr
   if (!d) return;
   d->count = 0;
   auto in = std::make_shared<ObjectInputs>();
-  in->quality = GameTiming.renderQuality;
+  in->quality = g_graphicsQuality;
   if (const Player* hunter = Game::GetInstance()->player)
     in->zoomed = hunter->binoculars || hunter->scoped || hunter->viewfinder;
   in->cloudsOffset = m_cloudsOffset;

@@ -102,7 +102,7 @@ void Terrain::RenderGround(const Math::Camera& camera, bool mirrored, bool under
   }
   const std::uint64_t count = mirrored ? d->aboveWaterCount : d->groundCount;
   if (count == 0) return;
-  const bool simple = GameTiming.renderQuality <= 0.2f || mirrored;
+  const bool simple = g_graphicsQuality <= 0.2f || mirrored;
   GraphicsEffect* program = pipeline->GetProgram(simple ? kProgramWorldTerrainSimple : kProgramWorldTerrain);
   if (!program || !program->Apply()) return;
   const Math::Vector3 eye = HunterCameraPosition(camera);

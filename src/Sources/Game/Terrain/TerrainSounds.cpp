@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/AppCore.h"
+#include "Game/Game.h"
 #include "Core/Random.h"
 #include "Core/SoundManager.h"
 #include "Game/Player.h"
@@ -40,7 +41,7 @@ void Terrain::UpdateAmbientSounds(const Player* hunter, int source) {
   MapAmbient& ambient = m_ambients[a];
   out.PlayAmbient(ambient.soundId, ambient.volume);
   if (ambient.randomSoundsCount <= 0) return;
-  ambient.randomTimer -= GameTiming.frameDelta;
+  ambient.randomTimer -= g_frameTime;
   if (ambient.randomTimer > 0) return;
   ambient.randomTimer = static_cast<float>(ambient.randomSounds[0].frequency) * 1.5f;
   const int n = std::min(ambient.randomSoundsCount, 16);

@@ -191,13 +191,14 @@ TEST(TerrainPrepare, GrassDecisionAndMaskThreshold) {
   EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 2 * 128 * 64 / 255.0f, 0.01f);
   // Preset 1 at quality 0 prepares nothing.
   settings.SetInt("grass_preset", 1);
-  GameTiming.renderQuality = 0;
+  g_graphicsQuality = 0;
   t.PrepareGrass(camera, frustum);
   EXPECT_EQ(t.m_grassData.Get()->count, 0u);
-  GameTiming.renderQuality = 1;
+  g_graphicsQuality = 1;
 }
 
 TEST(TerrainPrepare, ObjectsAreModelsNearSpritesFartherAndZoomKeepsModels) {
+  g_graphicsQuality = 1;
   Terrain& t = vktest::BuildPrepareMap();
   Math::Camera camera = vktest::PrepareCamera();
   const Math::Frustum frustum = camera.GetFrustum(19456);

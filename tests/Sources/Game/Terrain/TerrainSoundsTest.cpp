@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/AppCore.h"
+#include "Game/Game.h"
 #include "Core/Random.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
@@ -65,7 +66,7 @@ TEST_P(MapSoundsTest, AmbientOfTheBlockAndRandomSoundsAtTheFirstFrequency) {
   hunter.x = 1000;  // cell (3, 11), block (1, 5)
   hunter.y = 100;
   hunter.z = -3000;
-  GameTiming.frameDelta = 0.5f;
+  g_frameTime = 0.5f;
   for (int frame = 0; frame < 120; ++frame) t.UpdateAmbientSounds(&hunter, 3);
   EXPECT_EQ(rec.Count('a'), 120);
   EXPECT_EQ(rec.calls[0].sound, 7);
@@ -112,7 +113,7 @@ TEST_P(MapSoundsTest, DaytimeOnlySoundsAtNight) {
   Player hunter;
   hunter.x = 1000;
   hunter.z = -3000;
-  GameTiming.frameDelta = 100;  // every frame is past the interval
+  g_frameTime = 100;  // every frame is past the interval
   for (int frame = 0; frame < 40; ++frame) t.UpdateAmbientSounds(&hunter, 0);
   int daytime = 0;
   for (const Call& c : rec.calls) daytime += c.kind == 's' && c.sound == 11;

@@ -1,0 +1,15 @@
+#pragma once
+// The population rules' hooks into the hunt.
+
+namespace world3 {
+
+void OnHuntStart();
+void OnNewGame();
+void OnNewGamePlacement();
+void OnFrame();
+void OnFrameAfterAI();
+// A planned group of creatures; the hook may change type and count. True
+// when the group is cancelled.
+bool OnSpawnPlanned(int* type, bool nearPlayer, int* count);
+
+}  // namespace world3

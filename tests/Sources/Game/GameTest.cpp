@@ -1,0 +1,655 @@
+// The game object driven frame by frame with a fixed clock, on the sample
+// package: start-up, timing, stages, hunt loading, placement, results,
+// survival waves, death and the pause.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/AppCore.h"
+#include "Core/ModelManager.h"
+#include "Core/Random.h"
+#include "Core/SettingsManager.h"
+#include "Core/SoundManager.h"
+#include "Game/BalanceManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
+#include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Game/Render.h"
+#include "Game/ProfileManager.h"
+#include "Game/SaveGameManager.h"
+#include "Game/Terrain/Terrain.h"
+#include "Interim/InterimCalls.h"
+#include "Port/GameTable.h"
+#include "Port/HuntPause.h"
+#include "Port/Paths.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+constexpr float kSixtieth = 0.016666668f;
+
+class GameHarness : public ::testing::Test {
+ protected:
+  // The game's start on the sample package, stopped at the main menu after
+  // the first frame; the clock stands at 100 s.
+  void Open(int game) {
+    gl_ = std::make_unique<vktest::GlTestContext>("es");
+    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    data_ = std::make_unique<vktest::SampleData>(game);
+    ASSERT_TRUE(data_->initialised());
+    Port::SetUserDataPath(dir_.path());
+    AppCore::GetInstance()->SetDataPath(dir_.path());
+    BalanceManager_Init();
+    SaveGameManager::GetInstance()->LoadGame();
+    ProfileManager::GetInstance()->ResetProfile();
+    ProfileManager::GetInstance()->profileValid = true;
+    clock_ = 100;
+    Frame(0);
+  }
+
+  void TearDown() override {
+    Game* g = Game::GetInstance();
+    if (g->currentStage == kGameStageGame || g->loading) Terrain::GetInstance()->ClaimAllRenderData();
+    AppCore::GetInstance()->SetFixedClock(-1);
+  }
+
+  // One Process at the clock moved on by dt seconds.
+  void Frame(double dt) {
+    clock_ += dt;
+    AppCore::GetInstance()->SetFixedClock(clock_);
+    Game::GetInstance()->Process();
+  }
+
+  // A hunt on the map, started as the hunt set-up starts one and run until
+  // the hunt stage; answers the frames it took.
+  int Hunt(const char* map) {
+    Game* g = Game::GetInstance();
+    g->StartLoading(map, 1);
+    g->SetNextStage(kGameStageLoading);
+    int frames = 0;
+    while (g->currentStage != kGameStageGame && frames < 40) {
+      Frame(kSixtieth);
+      ++frames;
+    }
+    return frames;
+  }
+
+  void License(std::initializer_list<int> types) {
+    CharactersManager* cm = CharactersManager::GetInstance();
+    cm->m_licensedSpeciesCount = 0;
+    for (int t : types) cm->m_licensedSpecies[cm->m_licensedSpeciesCount++] = t;
+  }
+
+  std::vector<int> HuntSpecies() const { return {g_huntSpecies, g_huntSpecies + g_huntSpeciesCount}; }
+
+  // The character file each type was loaded from, in the types' order:
+  // the sample's models are named as their character files.
+  std::vector<std::string> FilesOf(std::initializer_list<int> types) const {
+    std::vector<std::string> names;
+    for (int type : types) {
+      const Model* model = ModelManager::GetInstance().GetModel(CharactersManager::GetInstance()->m_characterInfos[type].modelIndex);
+      if (model == nullptr) continue;
+      std::string name = model->name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dn") == 0) name.resize(name.size() - 4);
+      names.push_back(name);
+    }
+    return names;
+  }
+
+  vktest::TempDir dir_;
+  std::unique_ptr<vktest::GlTestContext> gl_;
+  std::unique_ptr<vktest::SampleData> data_;
+  double clock_ = 0;
+};
+
+TEST(GameStages, NamesAndTheNextStage) {
+  struct Row {
+    GameStage stage;
+    const char* name;
+  };
+  for (const Row& row : {Row{0, "MenuMain"}, Row{7, "Loading"}, Row{8, "Game"}, Row{9, "MenuPrivacy"},
+                         Row{10, "MenuPrivacyDocTou"}, Row{11, "MenuPrivacyDocTou"}, Row{-1, "Unknown"},
+                         Row{12, "Unknown"}, Row{-7, "Unknown"}})
+    EXPECT_STREQ(GameStageName(row.stage), row.name) << row.stage;
+
+  Game* g = Game::GetInstance();
+  g->SetNextStage(kGameStageMenuOptions);
+  EXPECT_EQ(g->nextStage, kGameStageMenuOptions);
+  g->SetNextStage(g->currentStage);  // cancels the pending switch
+  EXPECT_EQ(g->nextStage, g->currentStage);
+}
+
+TEST_F(GameHarness, FirstFrameStartsTheGameAndTheClockAveragesSixteenFrames) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  EXPECT_FALSE(g->initPending);
+  EXPECT_EQ(g->currentStage, kGameStageMenuMain);
+  EXPECT_EQ(g->nextStage, kGameStageMenuMain);
+  EXPECT_TRUE(AppCore::GetInstance()->IsGameInitialized());
+  ASSERT_NE(g->player, nullptr);
+  EXPECT_NE(SoundManager::GetInstance()->getSystem(), nullptr);
+  // The fixed character types of every hunt and the files they came from.
+  EXPECT_EQ(FilesOf({6, 13, 14, 15, 7, 8, 9, 10, 11, 12}),
+            (std::vector<std::string>{"hunter1", "ship2a", "sship1", "bag1", "mosh", "gall", "dimor2", "ptera",
+                                      "dimet", "brachi1"}));
+  // The previous reading was 0: the first frame counts as 0.25 s.
+  EXPECT_FLOAT_EQ(g_frameTime, (15 * kSixtieth + 0.25f) / 16);
+
+  // A stall of 2 s is a quarter second, then the average falls back.
+  Frame(2.0);
+  EXPECT_FLOAT_EQ(g_frameTimes[15], 0.25f);
+  for (int i = 0; i < 16; ++i) Frame(0.02);
+  EXPECT_NEAR(g_frameTime, 0.02f, 1e-6f);
+  // A clock that stands still counts as a sixtieth.
+  Frame(0);
+  EXPECT_FLOAT_EQ(g_frameTimes[15], kSixtieth);
+
+  // Paused: the game time stands, the frame time goes on.
+  const float before = g_gameTime;
+  g_gamePaused = true;
+  for (int i = 0; i < 16; ++i) Frame(0.05);
+  EXPECT_EQ(g_gameTime, before);
+  EXPECT_EQ(g_gameTimeStep, 0.0f);
+  EXPECT_NEAR(g_frameTime, 0.05f, 1e-6f);
+  g_gamePaused = false;
+  Frame(0.05);
+  EXPECT_NEAR(g_gameTime, before + 0.05f, 1e-6f);
+}
+
+TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  License({17, 25, 17, 18});
+  CharactersManager::GetInstance()->m_playerWeaponsCount = 2;
+  CharactersManager::GetInstance()->m_playerWeapons[0] = 0;
+  CharactersManager::GetInstance()->m_playerWeapons[1] = 7;
+  Random_Seed(5);
+  g->StartLoading("area1", 1);
+  EXPECT_TRUE(g->loading);
+  EXPECT_EQ(g->loadingStep, -1);
+  g->SetNextStage(kGameStageLoading);
+  // The frame that switches to "Loading", then one step a frame: steps -1
+  // to 8, and the eleventh starts the hunt in the same frame's switch.
+  Frame(kSixtieth);
+  EXPECT_EQ(g->currentStage, kGameStageLoading);
+  for (int i = 0; i < 10; ++i) {
+    Frame(kSixtieth);
+    ASSERT_EQ(g->currentStage, kGameStageLoading) << i;
+  }
+  EXPECT_EQ(g->loadingStep, 9);
+  Frame(kSixtieth);
+  EXPECT_EQ(g->currentStage, kGameStageGame);
+  EXPECT_FALSE(g->loading);
+  EXPECT_EQ(g->loadingStep, 10);
+  Frame(kSixtieth);
+  EXPECT_EQ(g->loadingStep, 10) << "the hunt starts once";
+
+  std::vector<int> expected;
+  for (int t : {g_bonusSpecies[0], g_bonusSpecies[1], 17, 25, 18})
+    if (std::find(expected.begin(), expected.end(), t) == expected.end()) expected.push_back(t);
+  EXPECT_EQ(HuntSpecies(), expected);
+  for (int b : g_bonusSpecies) {
+    EXPECT_GE(b, 16);
+    EXPECT_LE(b, 22);
+  }
+  EXPECT_EQ(FilesOf({0, 41}), (std::vector<std::string>{"pistol", "revolver"}));
+  EXPECT_EQ(FilesOf({17, 25}), (std::vector<std::string>{"ankylo1", "pach"}));
+  EXPECT_TRUE(g->areaOneDiscoveryPending);
+  EXPECT_EQ(g->player->health, 128);
+  EXPECT_GT(CharactersManager::GetInstance()->m_charactersCount, 370);
+}
+
+TEST_F(GameHarness, SurvivalLoadsItsPredatorsAndPlacesOnlyAmbientCreatures) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  License({16});
+  g_survivalMode = true;
+  Random_Seed(9);
+  ASSERT_EQ(Hunt("area5"), 12);
+  std::vector<int> expected;
+  for (int t : {g_bonusSpecies[0], g_bonusSpecies[1], 20, 19, 21, 22, 23})
+    if (std::find(expected.begin(), expected.end(), t) == expected.end()) expected.push_back(t);
+  EXPECT_EQ(HuntSpecies(), expected);
+  // The hunter at the arena's spawn; 32 reserved slots after the ambient
+  // creatures, none of type 12 or of a hunted species.
+  EXPECT_NEAR(g->player->x, 65388.617f, 0.01f);
+  EXPECT_NEAR(g->player->z, -89330.13f, 0.01f);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  int reserved = 0;
+  for (int i = 0; i < cm->m_charactersCount; ++i) {
+    const Character& c = cm->m_characters[i];
+    if (!c.inUse) {
+      ++reserved;
+      continue;
+    }
+    EXPECT_GE(c.cType, 7);
+    EXPECT_LE(c.cType, 11);
+  }
+  EXPECT_EQ(reserved, Game::kSurvivalSlots);
+  g_survivalMode = false;
+}
+
+TEST_F(GameHarness, PlacementOverAThousandSeedsKeepsDangerInTheDistance) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  for (int t : {22, 24, 30}) cm->m_characterInfos[t].flags = 1 | 2;
+  cm->m_characterInfos[10].flags = 4;  // a flyer
+  struct Case {
+    int game;
+    std::vector<int> licensed;
+    int bonus[2];
+    int ambientFirst, ambientLast, seeds;
+  };
+  const Case cases[] = {{0, {22, 24, 30, 32, 17}, {22, 18}, 7, 12, 1000}, {1, {118, 124, 116}, {120, 122}, 107, 108, 200}};
+  for (const Case& k : cases) {
+    for (int t : {118, 124}) cm->m_characterInfos[t].flags = 1 | 2;
+    cm->m_licensedSpeciesCount = 0;
+    for (int t : k.licensed) cm->m_licensedSpecies[cm->m_licensedSpeciesCount++] = t;
+    int nearCount = 0;
+    for (int seed = 1; seed <= k.seeds; ++seed) {
+      Random_Seed(static_cast<std::uint32_t>(seed));
+      g_bonusSpecies[0] = k.bonus[0];
+      g_bonusSpecies[1] = k.bonus[1];
+      g->player->Reset();
+      cm->m_charactersCount = 0;
+      if (k.game == 0) g->PlaceCharactersFernmoor();
+      else g->PlaceCharactersRimefall();
+      const Player& hunter = *g->player;
+      ASSERT_GT(cm->m_charactersCount, 0) << seed;
+      for (int i = 0; i < cm->m_charactersCount; ++i) {
+        const Character& c = cm->m_characters[i];
+        ASSERT_TRUE(c.pos.x >= 0 && c.pos.x <= 262144 && c.pos.z <= 0 && c.pos.z >= -262144)
+            << "seed " << seed << " creature " << i << " at " << c.pos.x << "," << c.pos.z;
+        const bool ambient = c.cType >= k.ambientFirst && c.cType <= k.ambientLast;
+        const bool hunted = std::find(k.licensed.begin(), k.licensed.end(), c.cType) != k.licensed.end() ||
+                            c.cType == k.bonus[0] || c.cType == k.bonus[1];
+        ASSERT_TRUE(ambient || hunted) << "seed " << seed << " type " << c.cType;
+        // The distance of the spot, which lies at height 0.
+        const float dx = c.pos.x - hunter.x, dy = hunter.y, dz = c.pos.z - hunter.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (cm->m_characterInfos[c.cType].flags & 2) ASSERT_GE(d, 16384) << "seed " << seed << " type " << c.cType;
+        if (hunted && d < 72 * 256 + 400) ++nearCount;
+      }
+    }
+    EXPECT_GT(nearCount, 0) << "a harmless hunted creature is placed near the hunter now and then";
+  }
+}
+
+TEST_F(GameHarness, NewPlayersGetACreatureInFrontOfThem) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  struct Case {
+    int score, unlocked;
+    bool moved;
+  };
+  for (const Case& k : {Case{60, 0, true}, Case{61, 0, false}, Case{0, 1, false}}) {
+    ProfileManager::GetInstance()->playerProfile.score = k.score;
+    ProfileManager::GetInstance()->ItemsUnlocked() = k.unlocked;
+    Random_Seed(3);
+    g->NewGame();
+    const Player& h = *g->player;
+    const float yaw = h.yaw * 3.1415927f / 180;
+    const float fx = h.x + 2500 * std::sin(yaw), fz = h.z - 2500 * std::cos(yaw);
+    bool inFront = false;
+    for (int i = 0; i < cm->m_charactersCount; ++i) {
+      const Character& c = cm->m_characters[i];
+      if (c.cType >= 16 && c.cType <= 18 && std::abs(c.pos.x - fx) < 1 && std::abs(c.pos.z - fz) < 1) inFront = true;
+    }
+    EXPECT_EQ(inFront, k.moved) << k.score << " " << k.unlocked;
+  }
+}
+
+TEST_F(GameHarness, TrophyRoomShowsOnlyTrophiesWithAStand) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  for (int i = 0; i < kTrophySlotCount; ++i) p.trophies[i] = {-1, 0, 0, 0, 0, 0};
+  for (int i : {0, 1, 7, 20}) p.trophies[i] = {16 + i % 5, 1, 0, 10, 1.5f, 80};
+  g->player->trophyRoom = 1;
+  ASSERT_EQ(Hunt("trophy"), 12);
+  // A room with fewer stands than trophy slots.
+  auto& stands = Terrain::GetInstance()->m_birthplaces;
+  ASSERT_GE(stands.size(), 2u);
+  stands.resize(2);
+  g->NewGame();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  std::vector<int> slots;
+  for (int i = 0; i < cm->m_charactersCount; ++i) {
+    const Character& c = cm->m_characters[i];
+    slots.push_back(c.spare);
+    EXPECT_EQ(c.pos.x, stands[static_cast<std::size_t>(c.spare)].x);
+    EXPECT_FLOAT_EQ(c.scale, 1.5f);
+  }
+  std::vector<int> expected;
+  for (int i : {0, 1, 7, 20})
+    if (i < static_cast<int>(stands.size())) expected.push_back(i);
+  EXPECT_EQ(slots, expected);
+  EXPECT_NEAR(g->player->x, 39168, 0.01f);
+  g->player->trophyRoom = 0;
+}
+
+TEST_F(GameHarness, AFullCharacterTableIsSurvived) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->m_charactersCount = CharactersManager::kMaxCharacters;
+  g->PlaceCharacter(7, false, 3);
+  g_survivalMode = true;
+  g->PrepareSurvivalSlots();
+  for (int slot : g->survivalSlots) EXPECT_EQ(slot, -1);
+  g->SpawnSurvivalWave(0);
+  EXPECT_EQ(g->m_waveCharactersCount, 0);
+  KillPlayer(-1, 1);
+  EXPECT_EQ(g->player->health, 0);
+  EXPECT_EQ(g->player->body, -1);
+  g_survivalMode = false;
+  EXPECT_EQ(cm->m_charactersCount, CharactersManager::kMaxCharacters);
+}
+
+TEST_F(GameHarness, FinishedHuntIsPaidOnceAndSaved) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  p.score = 40;
+  for (TrophyItem& t : p.trophies) t = {-1, 0, 0, 0, 0, 0};
+  // The hunt: credits, shots and hits, and one trophy.
+  g->credits = 35;
+  g->m_shotsMade = 4;
+  g->m_shotsHit = 3;
+  g->timeAlive = 60;
+  g->distanceWalked = 250;
+  g->huntTrophies[0] = {17, 4, 0, 35, 1.25f, 70};
+  g->trophyCount = 1;
+  g->FinishHunt(true);
+  // The program closes on the results screen: the results are not paid again.
+  AppCore::GetInstance()->SaveGameData();
+
+  ProfileManager::GetInstance()->ResetProfile();
+  ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(p.score, 75);
+  EXPECT_EQ(p.shotsMade, 4);
+  EXPECT_EQ(p.shotsSucceed, 3);
+  EXPECT_FLOAT_EQ(p.timePlayed, 60);
+  EXPECT_EQ(p.areasFlags & 1u, 1u);
+  int trophies = 0;
+  for (const TrophyItem& t : p.trophies) {
+    if (t.ctype < 0) continue;
+    ++trophies;
+    EXPECT_EQ(t.ctype, 17);
+    EXPECT_EQ(t.score, 35);
+    EXPECT_FLOAT_EQ(t.scale, 1.25f);
+  }
+  EXPECT_EQ(trophies, 1);
+
+  // A new hunt is paid again; a dead hunter's hunt pays nothing.
+  g->NewGame();
+  g->credits = 5;
+  g->FinishHunt(true);
+  EXPECT_EQ(p.score, 80);
+  g->NewGame();
+  g->credits = 5;
+  g->player->health = 0;
+  g->FinishHunt(true);
+  EXPECT_EQ(p.score, 80);
+}
+
+TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  g_survivalMode = true;
+  struct Case {
+    int shots, hits, waves, kills;
+    bool inPlay;
+    int score;
+    std::vector<int> achievements;
+  };
+  const Case cases[] = {
+      {3, 2, 11, 100, true, 66 * 11 + 100, {14}},     {0, 0, 21, 50, true, 50, {14, 17}},
+      {4, 4, 21, 10, false, 100 * 21 + 10, {}},       {10, 1, 1, 0, true, 10, {}},
+  };
+  for (const Case& k : cases) {
+    p.arcadeScore = 0;
+    g->resultsPaid = false;
+    g->m_shotsMade = k.shots;
+    g->m_shotsHit = k.hits;
+    g->survivalWaveCounter = k.waves;
+    g->survivalKillScore = k.kills;
+    g->m_arcadeTime = 42;
+    interim::UnlockedAchievements().clear();
+    g->FinishHunt(k.inPlay);
+    EXPECT_EQ(g->survivalScore, k.score) << k.shots << "/" << k.hits;
+    EXPECT_EQ(p.arcadeScore, k.score);
+    EXPECT_EQ(p.arcadeWaves, k.waves);
+    EXPECT_EQ(interim::UnlockedAchievements(), k.achievements);
+  }
+  // Only a higher score replaces the best.
+  p.arcadeScore = 10;
+  p.arcadeWaves = 99;
+  g->resultsPaid = false;
+  g->FinishHunt(true);
+  EXPECT_EQ(p.arcadeWaves, 99);
+  g_survivalMode = false;
+}
+
+TEST_F(GameHarness, SurvivalWavesFollowTheirTimeline) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  g_survivalMode = true;
+  ASSERT_EQ(Hunt("area5"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  g_gameTimeStep = 0.125f;
+  auto Step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) g->UpdateSurvival();
+  };
+  auto KillWave = [&] {
+    for (int j = 0; j < g->m_waveCharactersCount; ++j) cm->m_characters[g->waveCharacters[j]].health = 0;
+  };
+  // The hunt's first frame took a little of the half second.
+  Step(3);
+  EXPECT_EQ(g->survivalWaveCounter, 0) << "the first wave comes after 0.5 s";
+  Step(1);
+  ASSERT_EQ(g->survivalWaveCounter, 1);
+  ASSERT_EQ(g->m_waveCharactersCount, 2);
+  for (int j = 0; j < 2; ++j) {
+    const Character& c = cm->m_characters[g->waveCharacters[j]];
+    EXPECT_EQ(c.cType, 20);
+    EXPECT_EQ(c.state, 1);
+    EXPECT_EQ(c.afraid, 10000);
+    EXPECT_NEAR(c.pos.x, 45230.77f, 2000.5f);
+    EXPECT_NEAR(c.pos.z, -84069.125f, 3000.5f);
+  }
+  Step(50);
+  EXPECT_EQ(g->survivalWaveCounter, 1) << "no new wave while one lives";
+  KillWave();
+  Step(15);
+  EXPECT_EQ(g->survivalWaveCounter, 1);
+  Step(1);
+  EXPECT_EQ(g->survivalWaveCounter, 2) << "2 s after the last died";
+  EXPECT_EQ(g->m_waveCharactersCount, 3);
+  // The hunt's first frame still averages the start-up frame's quarter second.
+  EXPECT_NEAR(g->m_arcadeTime, (15 * kSixtieth + 0.25f) / 16 + 70 * 0.125f, 1e-4f);
+
+  // Wave sizes; wave 19 and later take the last row.
+  struct Size {
+    int wave, count;
+  };
+  for (const Size& s : {Size{8, 4}, Size{12, 2}, Size{18, 6}, Size{19, 8}, Size{25, 8}}) {
+    for (int slot : g->survivalSlots) cm->m_characters[slot].inUse = false;
+    g->SpawnSurvivalWave(s.wave);
+    EXPECT_EQ(g->m_waveCharactersCount, s.count) << s.wave;
+  }
+  g_survivalMode = false;
+}
+
+TEST_F(GameHarness, SurvivalNeverTakesTheSlotOfALivingCreature) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  g_survivalMode = true;
+  ASSERT_EQ(Hunt("area5"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  // Every reserved slot holds a living creature but one, which holds a body.
+  for (int slot : g->survivalSlots) {
+    Math::Vector3 at{1000, 0, -1000};
+    cm->InitCharacter(slot, 19, &at);
+  }
+  const int body = g->survivalSlots[5];
+  cm->m_characters[body].health = 0;
+  g->SpawnSurvivalWave(0);
+  EXPECT_EQ(g->m_waveCharactersCount, 1);
+  EXPECT_EQ(g->waveCharacters[0], body);
+  for (int slot : g->survivalSlots) {
+    if (slot == body) continue;
+    EXPECT_EQ(cm->m_characters[slot].cType, 19);
+    EXPECT_EQ(cm->m_characters[slot].pos.x, 1000) << "a living creature was moved into the arena";
+  }
+  g_survivalMode = false;
+}
+
+TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Player& h = *g->player;
+  Math::Vector3 at{h.x + 500, 0, h.z};
+  int killer = -1, bystander = -1, corpse = -1;
+  cm->Character_Add(&killer, 24, &at);
+  cm->Character_Add(&bystander, 17, &at);
+  cm->Character_Add(&corpse, 17, &at);
+  cm->m_characters[killer].lookx = 1;
+  cm->m_characters[killer].lookz = 0;
+  cm->m_characters[corpse].health = 0;
+  cm->m_characters[bystander].state = 1;
+  g_killerCharacter = killer;
+  KillPlayer(killer, 0);
+  EXPECT_TRUE(g_playerDead);
+  EXPECT_EQ(h.health, 0);
+  EXPECT_EQ(h.killer, 24);
+  EXPECT_EQ(h.body, killer) << "the death camera follows a type 24 killer";
+  EXPECT_EQ(GameGUI::GetInstance()->m_event, GameGUIState_Death);
+  const int count = cm->m_charactersCount;
+  const Character& bodyRecord = cm->m_characters[count - 1];
+  EXPECT_EQ(bodyRecord.cType, 6);
+  EXPECT_EQ(bodyRecord.health, 0);
+  EXPECT_EQ(bodyRecord.pos.x, at.x) << "type 24 keeps the body at its mouth";
+  KillPlayer(killer, 0);
+  EXPECT_EQ(cm->m_charactersCount, count) << "one death per life";
+
+  g->RevivePlayer();
+  EXPECT_FALSE(g_playerDead);
+  EXPECT_EQ(h.health, 128);
+  EXPECT_FALSE(cm->m_characters[killer].inUse);
+  EXPECT_FALSE(cm->m_characters[corpse].inUse);
+  EXPECT_FALSE(cm->m_characters[count - 1].inUse);
+  EXPECT_TRUE(cm->m_characters[bystander].inUse);
+  EXPECT_EQ(cm->m_characters[bystander].state, 0);
+
+  // Drowning: no killer, the body where the hunter stood.
+  KillPlayer(-1, 1);
+  EXPECT_EQ(h.killer, -1);
+  const Character& drowned = cm->m_characters[cm->m_charactersCount - 1];
+  EXPECT_EQ(drowned.pos.x, h.x);
+  EXPECT_EQ(drowned.pos.z, h.z);
+  EXPECT_EQ(drowned.deathCause[0], 1);
+}
+
+TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  EXPECT_FALSE(Port::OpenGameMenu()) << "no hunt";
+  EXPECT_FALSE(Port::ResumeHunt());
+  ASSERT_EQ(Hunt("area1"), 12);
+  struct Case {
+    bool trophyRoom, survival;
+    int menu, resumed;
+  };
+  for (const Case& k : {Case{false, false, 2, 1}, Case{true, false, 64, 32}, Case{false, true, 2, 2048}}) {
+    g->player->trophyRoom = k.trophyRoom;
+    g_survivalMode = k.survival;
+    gui->m_event = GameGUIState_Hunt;
+    EXPECT_TRUE(Port::OpenGameMenu());
+    EXPECT_TRUE(g_gamePaused);
+    EXPECT_EQ(gui->m_event, k.menu);
+    const float before = g_gameTime;
+    Frame(0.1);
+    EXPECT_EQ(g_gameTime, before);
+    EXPECT_TRUE(Port::ResumeHunt());
+    EXPECT_FALSE(g_gamePaused);
+    EXPECT_EQ(gui->m_event, k.resumed);
+    EXPECT_FALSE(Port::ResumeHunt());
+  }
+  g->player->trophyRoom = 0;
+  g_survivalMode = false;
+  // A dead hunter does not pause.
+  gui->m_event = GameGUIState_Hunt;
+  g->player->health = 0;
+  EXPECT_FALSE(Port::OpenGameMenu());
+  EXPECT_FALSE(g_gamePaused);
+}
+
+TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
+  Open(0);
+  ASSERT_EQ(Hunt("area1"), 12);
+  SettingsManager& settings = SettingsManager::GetInstance();
+  struct Case {
+    int preset;
+    float start, dt;
+    float expected;
+  };
+  // 60 frames at the given frame time; 1 adapts only below 20 or above 40
+  // frames per second, 3 below 30 or above 50; 0 and 2 are fixed.
+  const Case cases[] = {
+      {2, 0.3f, 1 / 30.0f, 1}, {0, 0.7f, 1 / 30.0f, 0}, {1, 0.5f, 1 / 30.0f, 0.5f},
+      {1, 0.9f, 1 / 10.0f, 0.9f - 60 * 0.1f * 0.1f}, {1, 0.1f, 1 / 10.0f, 0},
+      {3, 0.5f, 1 / 25.0f, 0.5f - 60 * 0.1f / 25},
+      {3, 0.99f, 1 / 60.0f, 1},
+  };
+  for (const Case& k : cases) {
+    settings.SetInt("graphics_preset", k.preset);
+    for (int i = 0; i < 16; ++i) Frame(k.dt);
+    g_graphicsQuality = k.start;
+    for (int i = 0; i < 60; ++i) Frame(k.dt);
+    EXPECT_NEAR(g_graphicsQuality, k.expected, 1e-3f) << k.preset << " at " << 1 / k.dt << " fps";
+  }
+
+  // The model pass follows the adapted quality: its full program at full
+  // quality, the simple one once slow frames lowered it.
+  RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  pipeline->Initialize();
+  auto ModelProgram = [&] {
+    ModelManager::GetInstance().RenderWorldModels(false, false);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    return static_cast<GLuint>(current);
+  };
+  ASSERT_NE(pipeline->programs[kProgramWorldModel], nullptr);
+  ASSERT_NE(pipeline->programs[kProgramWorldModelSimple], nullptr);
+  settings.SetInt("graphics_preset", 2);
+  Frame(kSixtieth);
+  EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModel]->GetProgram());
+  settings.SetInt("graphics_preset", 1);
+  for (int i = 0; i < 40; ++i) Frame(0.1);
+  EXPECT_LT(g_graphicsQuality, 0.7f);
+  EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModelSimple]->GetProgram());
+}
+
+}  // namespace
