@@ -11,6 +11,7 @@
 #include "Port/PortStrings.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Weather/Weather.h"
 
 namespace interim {
 std::function<bool(int, bool)> g_scriptKeyHandler;
@@ -19,12 +20,14 @@ int g_scriptReloadRequests = 0;
 bool g_scriptConsentPending = false;
 bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
+std::function<void(lua_State*, const char*)> g_scriptEventHandler;
+std::function<bool(const char*)> g_scriptHasHandlers;
 }  // namespace interim
 
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
-void OnFrame(float) {}
+void OnFrame(float) { Weather_OnHuntStateChanged(); }
 bool OnBackEvent() { return false; }
 bool OnBack() { return false; }
 
@@ -48,6 +51,16 @@ void Print(const std::string& text, bool error) {
   if (g_lines.size() > 1500) g_lines.erase(g_lines.begin(), g_lines.begin() + 500);
 }
 }  // namespace
+
+lua_State* state = nullptr;
+
+bool HasHandlers(const char* event) {
+  return state && interim::g_scriptHasHandlers && interim::g_scriptHasHandlers(event);
+}
+
+void Dispatch(lua_State* L, const char* event) {
+  if (interim::g_scriptEventHandler) interim::g_scriptEventHandler(L, event);
+}
 
 void Start() {}
 void Stop() {}

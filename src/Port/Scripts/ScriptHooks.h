@@ -21,5 +21,7 @@ bool OnBack();
 // The "mouse" event (button "left", "middle", "right", "x1", "x2", "other",
 // "" for button 0, or "wheel"); true when a handler consumed it.
 bool OnMouse(const char* button, bool down, float x, float y, float wheel);
+// The "lightning" event; false when a handler cancelled the strike.
+bool OnLightning(float x, float z, float distance, float delay, bool scripted);
 
 }  // namespace ScriptHooks
