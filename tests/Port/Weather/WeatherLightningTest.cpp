@@ -61,7 +61,7 @@ TEST_P(WeatherLightning, StrikeNumbersByDistance) {
       {60000, 1, 1, false},
       {100000, 1.25f - 100000 / 240000.0f, 1.2f - 100000 / 320000.0f, false},
       {300000, 0.2f, 1.2f - 300000 / 320000.0f, false},
-      {500000, 0.2f, 0.25f, false},
+      {400000, 0.2f, 0.25f, false},  // 9.11 s away
   };
   WeatherState& w = Weather_State();
   for (const Case& c : cases) {
@@ -173,6 +173,12 @@ TEST_P(WeatherLightning, ScheduleFollowsTheStrikeRate) {
   const int before = strikes;
   for (int frame = 0; frame < 40; ++frame) Weather_Update();
   EXPECT_EQ(strikes, before);
+  EXPECT_EQ(w.nextStrike, -1);
+  // Raised again, the next strike is scheduled from the clock of now.
+  Set(kWeatherLightning, 6);
+  Weather_Update();
+  EXPECT_GE(w.nextStrike, w.clock + 1);
+  EXPECT_LE(w.nextStrike, w.clock + 40);
 }
 
 TEST_P(WeatherLightning, EventSeesTheStrikeAndCanCancelIt) {

@@ -250,3 +250,47 @@ TEST_F(WeatherSoundOutput, TheLoopEndsWithTheHunt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeatherSoundOutput, PausedOrUnderwaterHuntTurnsTheLoopDown) {
+  Start();
+  Player hunter;
+  Game* g = Game::GetInstance();
+  g->player = &hunter;
+  g->currentStage = kGameStageGame;
+  Weather::Begin();
+  float values[kWeatherChannels] = {};
+  bool mask[kWeatherChannels] = {};
+  values[kWeatherRain] = 1;
+  mask[kWeatherRain] = true;
+  Weather_SetChannels(values, mask, 0, nullptr);
+  GameTiming.paused = false;
+  GameTiming.gameDelta = GameTiming.frameDelta = 1 / 60.0f;
+  const ::WeatherSounds& s = Weather_Sounds();
+  for (int frame = 0; frame < 90; ++frame) Weather_Update();
+  EXPECT_GT(s.rainLevel, 0.85f);
+  ASSERT_NE(s.rainChannel, nullptr);
+  // Under water the loop plays at 0.3 of the rain.
+  hunter.underwater = 1;
+  for (int frame = 0; frame < 240; ++frame) Weather_Update();
+  EXPECT_NEAR(s.rainLevel, 0.3f, 0.02f);
+  hunter.underwater = 0;
+  // Paused: the game clock stands, the loop fades out on the frame time.
+  GameTiming.paused = true;
+  GameTiming.gameDelta = 0;
+  const float clock = Weather_State().clock;
+  int frames = 0;
+  while (s.rainChannel && frames < 1000) {
+    Weather_Update();
+    ++frames;
+  }
+  EXPECT_EQ(s.rainChannel, nullptr);
+  EXPECT_EQ(Weather_State().clock, clock);
+  GameTiming.paused = false;
+  Data::UndoAll();
+  g->player = nullptr;
+  g->currentStage = kGameStageMenuMain;
+}
+
+}  // namespace
