@@ -96,10 +96,8 @@ void BoltSegments(WeatherBolt& bolt, const float p0[3], const float p1[3], int n
   float sx = 0, sz = 0;
   float q[3] = {p0[0], p0[1], p0[2]};
   for (int k = 1; k <= n; ++k) {
-    s = XorShift(s);
-    const float u1 = static_cast<float>(s >> 8) * (1.0f / 16777216.0f);
-    s = XorShift(s);
-    const float u2 = static_cast<float>(s >> 8) * (1.0f / 16777216.0f);
+    const float u1 = Weather_RandomFloat(s);
+    const float u2 = Weather_RandomFloat(s);
     const float v = static_cast<float>(k) / static_cast<float>(n);
     sx += (u1 - 0.5f) * spread;
     sz += (u2 - 0.5f) * spread;
@@ -124,6 +122,13 @@ void BoltSegments(WeatherBolt& bolt, const float p0[3], const float p1[3], int n
 
 // Rain and snow.
 
+void RaindropLanding(WeatherRaindrop& d) {
+  const WeatherParticles& p = Weather_Particles();
+  float t = (d.y - Surface(d.x, d.z)) / 2300;
+  if (!(t > 0)) t = 0;
+  d.landY = Surface(d.x + p.windVelocity[0] * t, d.z + p.windVelocity[1] * t);
+}
+
 void PlaceRaindrop(int i, bool fresh, const Math::Vector3& C) {
   WeatherParticles& p = Weather_Particles();
   WeatherRaindrop& d = p.drops[i];
@@ -138,16 +143,7 @@ void PlaceRaindrop(int i, bool fresh, const Math::Vector3& C) {
     const float lo = std::max(C.y - 1400, g);
     d.y = lo + (d.y - lo) * Weather_RandomFloat(p.particleRandom);
   }
-  float t = (d.y - Surface(d.x, d.z)) / 2300;
-  if (!(t > 0)) t = 0;
-  d.landY = Surface(d.x + p.windVelocity[0] * t, d.z + p.windVelocity[1] * t);
-}
-
-void RaindropLanding(WeatherRaindrop& d) {
-  const WeatherParticles& p = Weather_Particles();
-  float t = (d.y - Surface(d.x, d.z)) / 2300;
-  if (!(t > 0)) t = 0;
-  d.landY = Surface(d.x + p.windVelocity[0] * t, d.z + p.windVelocity[1] * t);
+  RaindropLanding(d);
 }
 
 void UpdateRain(float dt, float r, float wx, float wz) {
