@@ -12,6 +12,7 @@
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Weather/Weather.h"
 
 namespace interim {
 std::function<bool(int, bool)> g_scriptKeyHandler;
@@ -22,12 +23,14 @@ bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
 float g_scriptViewDistanceLimit = -1;
 int g_scriptSpawnEvents = 0;
+std::function<void(lua_State*, const char*)> g_scriptEventHandler;
+std::function<bool(const char*)> g_scriptHasHandlers;
 }  // namespace interim
 
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
-void OnFrame(float) {}
+void OnFrame(float) { Weather_OnHuntStateChanged(); }
 bool OnBackEvent() { return false; }
 float TimeScale() { return 1; }
 bool OnBack() { return false; }
@@ -76,6 +79,16 @@ void Print(const std::string& text, bool error) {
   if (g_lines.size() > 1500) g_lines.erase(g_lines.begin(), g_lines.begin() + 500);
 }
 }  // namespace
+
+lua_State* state = nullptr;
+
+bool HasHandlers(const char* event) {
+  return state && interim::g_scriptHasHandlers && interim::g_scriptHasHandlers(event);
+}
+
+void Dispatch(lua_State* L, const char* event) {
+  if (interim::g_scriptEventHandler) interim::g_scriptEventHandler(L, event);
+}
 
 void Start() {}
 void Stop() {}

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct lua_State;
+
 namespace interim {
 
 // A "key" or "mouse" handler; empty means no handler (nothing consumed).
@@ -20,5 +22,11 @@ extern bool g_scriptsDraw;
 // The scripts' view-distance limit, -1 none; "spawn" events emitted.
 extern float g_scriptViewDistanceLimit;
 extern int g_scriptSpawnEvents;
+
+// Handlers of script events: Scripts::HasHandlers answers whether one is
+// set for the event, Scripts::Dispatch calls it with the event table on
+// the top of the stack of Scripts::state.
+extern std::function<void(lua_State* L, const char* event)> g_scriptEventHandler;
+extern std::function<bool(const char* event)> g_scriptHasHandlers;
 
 }  // namespace interim

@@ -30,4 +30,7 @@ void OnSpawn(int creature);
 // changed); false leaves them alone.
 bool CreatureTint(int creature, float& r, float& g, float& b);
 
+// The "lightning" event; false when a handler cancelled the strike.
+bool OnLightning(float x, float z, float distance, float delay, bool scripted);
+
 }  // namespace ScriptHooks

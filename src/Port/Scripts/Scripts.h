@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
+
 namespace Scripts {
+
+// The runtime's Lua state; null while the runtime is not running.
+extern lua_State* state;
+// The runtime runs and a handler is registered for the event.
+bool HasHandlers(const char* event);
+// Calls the event's handlers with the event table on the top of the stack;
+// the table stays there for the caller to read (a handler cancels by
+// setting its field "cancelled" to true).
+void Dispatch(lua_State* L, const char* event);
 
 // Loads and starts this game's script mods (once, before the first frame).
 void Start();

@@ -2,7 +2,7 @@
 // A running hunt on the sample package's first map for the frame tests and
 // benchmarks: a GL context of a chosen kind, the renderer initialised, the
 // map loaded stage by stage as a hunt loads it, and the per-frame steps of
-// a hunt (clouds, terrain preparation, particles) followed by the frame
+// a hunt (weather, clouds, terrain preparation, particles) followed by the frame
 // renderer's world pass into an off-screen target of the screen's size.
 #include <epoxy/gl.h>
 
@@ -22,6 +22,7 @@
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/GameTable.h"
+#include "Port/Weather/Weather.h"
 #include "SamplePack.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
@@ -110,6 +111,7 @@ class HuntScene {
     pipeline->camera = camera;
     pipeline->frustum = camera.GetFrustum(19456);
     Terrain& t = *Terrain::GetInstance();
+    Weather_Update();
     t.UpdateClouds(g_gameTimeStep);
     t.PrepareWaterAndGround(camera, pipeline->frustum, g_gameTimeStep);
     t.PrepareObjects(camera, pipeline->frustum);
