@@ -7,8 +7,6 @@ namespace interim {
 int ContentSaveCalls();
 int ContentLoadCalls();
 int GrantedLicenceCalls();
-int CloudSaveProgressCalls();
-int NonFatalReportCalls();
 
 }  // namespace interim
 

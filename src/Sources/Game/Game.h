@@ -36,6 +36,8 @@ class Game {
   void Pause();
   // The foreground check: the daily reward on the main menu.
   void CheckDailyReward();
+  // The first game's daily reward: a resupply and a relocation, saved.
+  void GrantDailyReward();
   void FinishHunt(bool success);
   // Forgets the records of the hunt that was left.
   void ResetHuntRecords();
