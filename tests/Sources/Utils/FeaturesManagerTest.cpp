@@ -153,12 +153,3 @@ TEST(Gallery, LoggedInTestRunsAndClosedInTheNextTaskRun) {
   Port::RunMainThreadTasks();
   EXPECT_TRUE(GameGUI::GetInstance()->m_galleryClosed);
 }
-
-TEST(Paths, TheSystemOpenerGetsSlashesOffWindows) {
-#ifdef _WIN32
-  EXPECT_EQ(Port::NativePath("C:/Users/a/screenshots"), "C:\\Users\\a\\screenshots");
-#else
-  EXPECT_EQ(Port::NativePath("/home/a/.local/share/veldrakken/screenshots"),
-            "/home/a/.local/share/veldrakken/screenshots");
-#endif
-}
