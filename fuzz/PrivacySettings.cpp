@@ -1,9 +1,11 @@
 // The privacy decisions file user_privacy_settings.json (and its backup),
 // read, asked and written back.
 #include <memory>
+#include <string>
 
 #include "Core/AppCore.h"
 #include "Core/Privacy/UserPrivacyManager.h"
+#include "Port/GameTable.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(PrivacySettings, 0)
@@ -16,9 +18,16 @@ constexpr const char* kConfig = R"({"policies": [
   {"name": "UnderageStatus", "version": "1.0"}]})";
 constexpr const char* kPolicies[] = {"TermsOfUseAndPrivacy", "DataUsage", "UnderageStatus", "Other"};
 
+// The config is a game file: the data folder holds the game's tag files too.
 void Prepare() {
   AppCore::GetInstance()->SetDataPath(vkfuzz::UserFolder());
-  vkfuzz::ServeFiles({{"user_privacy_config.json", kConfig}});
+  const std::string tag = Port::CurrentGameInfo().tagFileName;
+  const std::string base = tag.substr(0, tag.rfind('.'));
+  vkfuzz::ServeFiles({{"user_privacy_config.json", kConfig},
+                      {"common.tag", "tag"},
+                      {tag, "tag"},
+                      {base + "_android.tag", "tag"},
+                      {"common_android.tag", "tag"}});
 }
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
