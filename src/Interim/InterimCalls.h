@@ -11,8 +11,6 @@ namespace interim {
 int ContentSaveCalls();
 int ContentLoadCalls();
 int GrantedLicenceCalls();
-int CloudSaveProgressCalls();
-int NonFatalReportCalls();
 
 }  // namespace interim
 
@@ -29,7 +27,5 @@ namespace interim {
 // The creature stand-in's immediate draws.
 int WeaponDraws();
 int CompassDraws();
-// The achievements unlocked, in order.
-std::vector<int>& UnlockedAchievements();
 
 }  // namespace interim

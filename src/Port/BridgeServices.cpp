@@ -1,5 +1,9 @@
 #include "Port/BridgeServices.h"
 
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Core/Log.h"
@@ -46,6 +50,36 @@ void ApplovinManager::SetHasUserConsent(bool) {}
 void ApplovinManager::SetIsAgeRestrictedUser(bool) {}
 void ApplovinManager::ShowCMPForExistingUsers() {}
 
+std::string DailyRewardBridge::FilePath() { return Port::GetUserDataPath() + "/daily_reward"; }
+
+bool DailyRewardBridge::IsDailyRewardAvailable() const {
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return false;
+  return IsDailyRewardAvailableAt(now);
+}
+
+bool DailyRewardBridge::IsDailyRewardAvailableAt(std::time_t now) const {
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return false;
+  char key[32];
+  std::snprintf(key, sizeof key, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const std::string path = FilePath();
+  char stored[16] = {};
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    if (!std::fgets(stored, sizeof stored, file)) stored[0] = '\0';
+    std::fclose(file);
+  }
+  if (std::strncmp(stored, key, 10) == 0) return false;
+  FILE* file = std::fopen(path.c_str(), "w");
+  bool written = file != nullptr && std::fputs(key, file) >= 0;
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  if (!written) {
+    LOG_E("Failed to store the daily reward day %s to '%s': no reward until it can be stored.", key, path.c_str());
+    return false;
+  }
+  return true;
+}
+
 namespace com_brenk_fernchase_managers {
 
 void GameServicesManager::Initialize() {}
@@ -75,10 +109,35 @@ void GamesCloudManager::saveGame(const char*, const char*, int) {
   });
 }
 
+std::string DifferentFeaturesManager::ScreenshotsFolder() { return Port::GetUserDataPath() + "/screenshots"; }
+
 void DifferentFeaturesManager::showGallery() {
+  const std::string folder = ScreenshotsFolder();
+  Port::EnsureDirectory(folder);
+  if (std::getenv("VELDRAKKEN_SCRIPT")) {
+    __android_log_print(LOG_PRIORITY_INFO, "Gallery", "camera roll: %s (not opened in test runs)", folder.c_str());
+  } else if (!Port::OpenPath(folder)) {
+    __android_log_print(LOG_PRIORITY_WARN, "Gallery", "cannot open %s: %s", folder.c_str(), SDL_GetError());
+  }
   Port::RunOnMainThread([] {
     if (DifferentFeaturesManager* bridge = DifferentFeaturesManager::Get()) bridge->galleryClosed();
   });
+}
+
+void DifferentFeaturesManager::SaveScreenshot(int width, int height, const void* pixels, unsigned size,
+                                              const char* name) {
+  const std::string folder = ScreenshotsFolder();
+  Port::EnsureDirectory(folder);
+  std::string stem = name ? name : "";
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  const std::string path = folder + "/" + stem + ".bmp";
+  if (size < static_cast<unsigned>(width) * static_cast<unsigned>(height) * 4u) return;
+  SDL_Surface* surface =
+      SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_ABGR8888, const_cast<void*>(pixels), width * 4);
+  if (surface == nullptr) return;
+  if (SDL_SaveBMP(surface, path.c_str())) __android_log_print(LOG_PRIORITY_INFO, "Screenshot", "saved %s", path.c_str());
+  SDL_DestroySurface(surface);
 }
 
 void DifferentFeaturesManager::HideGallery() {}

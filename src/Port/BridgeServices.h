@@ -6,7 +6,9 @@
 // gave later are posted to the main-thread queue and raised from there, in
 // a later frame, and only while the object still exists.
 
+#include <ctime>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,9 +70,19 @@ class LoadingViewBridge : public BridgeObject<LoadingViewBridge> {
 // The device language is read from the environment by the localisation.
 class LanguageBridge : public BridgeObject<LanguageBridge> {};
 
-// The daily-reward day is read from the daily-reward file by the features
-// manager; this object only tells that the bridge exists.
-class DailyRewardBridge : public BridgeObject<DailyRewardBridge> {};
+// The daily reward is due once per local calendar day; the day of the last
+// one is kept in the user data folder's "daily_reward" file as
+// "YYYY-MM-DD".
+class DailyRewardBridge : public BridgeObject<DailyRewardBridge> {
+ public:
+  // Due today: then today's key is stored first. A key that cannot be
+  // stored is reported and the reward is not due, so that it is not
+  // handed out again at every check.
+  bool IsDailyRewardAvailable() const;
+  // The same for the local date of the given time.
+  bool IsDailyRewardAvailableAt(std::time_t now) const;
+  static std::string FilePath();
+};
 
 class ApplovinManager : public BridgeObject<ApplovinManager> {
  public:
@@ -102,6 +114,7 @@ class ApplovinManager : public BridgeObject<ApplovinManager> {
   void SetHasUserConsent(bool);
   void SetIsAgeRestrictedUser(bool);
   void ShowCMPForExistingUsers();
+  bool CanShowCMPForExistingUsers() const { return false; }
   bool IsInterstitialReady() const { return false; }
   bool IsRewardedVideoReady() const { return false; }
 };
@@ -149,8 +162,13 @@ class DifferentFeaturesManager : public BridgeObject<DifferentFeaturesManager> {
  public:
   BridgeSignal<void()> galleryClosed;
 
-  // There is no gallery: posts galleryClosed.
+  // Opens the user data folder's "screenshots" folder with the system (only
+  // logs it in scripted test runs) and posts galleryClosed.
   void showGallery();
+  // Writes the RGBA pixels (rows top first) as "screenshots/<stem>.bmp",
+  // stem being the name up to its last "."; nothing when size is short.
+  void SaveScreenshot(int width, int height, const void* pixels, unsigned size, const char* name);
+  static std::string ScreenshotsFolder();
   void HideGallery();
   void DailyRewardPopupClosed();
   void Unused();

@@ -124,10 +124,18 @@ bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
   return ScanLevel(scan, 0, entered);
 }
 
-bool OpenPath(const std::string& path) {
-  // Windows wants backslashes; the Linux desktop opens the path as it is.
-  return SDL_OpenURL(path.c_str());
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  std::string native = path;
+  for (char& c : native)
+    if (c == '/') c = '\\';
+  return native;
+#else
+  return path;
+#endif
 }
+
+bool OpenPath(const std::string& path) { return SDL_OpenURL(NativePath(path).c_str()); }
 
 bool OpenUrl(const char* url) {
   if (url == nullptr) return false;

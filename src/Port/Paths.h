@@ -32,6 +32,10 @@ struct FolderScan {
   std::vector<std::string> subfolders;
 };
 
+// The path as the system's opener takes it: with backslashes on Windows,
+// unchanged elsewhere ("/" is the separator there).
+std::string NativePath(const std::string& path);
+// Opens a file or folder with the system's viewer.
 bool OpenPath(const std::string& path);
 bool OpenUrl(const char* url);
 const char* GetPlatformName();

@@ -117,3 +117,12 @@ TEST(Paths, UserFoldersIgnoreAppDataValuesThatAreNotAbsolute) {
   EXPECT_EQ(Port::GetSavesFolder(game), nextToProgram);
   EXPECT_EQ(Port::GetPrefPath(), nextToProgram);
 }
+
+TEST(Paths, TheSystemOpenerGetsSlashesOffWindows) {
+#ifdef _WIN32
+  EXPECT_EQ(Port::NativePath("C:/Users/a/screenshots"), "C:\\Users\\a\\screenshots");
+#else
+  EXPECT_EQ(Port::NativePath("/home/a/.local/share/veldrakken/screenshots"),
+            "/home/a/.local/share/veldrakken/screenshots");
+#endif
+}

@@ -413,6 +413,20 @@ void AddTables(Pack& pack) {
            "AREA2_PRICE 140\n"
            "WEAPON_PISTOL_PRECISION=0.85\n"
            "SAMPLE_BONUS\t2.5\n");
+  // The privacy policies the menus ask about, with the two documents of the
+  // terms of use.
+  pack.Add("config/user_privacy_config.json",
+           "{\n"
+           "  \"policies\": [\n"
+           "    {\"name\": \"TermsOfUseAndPrivacy\", \"version\": \"1.0\", \"documents\": [\n"
+           "      {\"name\": \"TermsOfUse\", \"resource\": \"terms_of_use.txt\"},\n"
+           "      {\"name\": \"PrivacyPolicy\", \"resource\": \"privacy_policy.txt\"}]},\n"
+           "    {\"name\": \"DataUsage\", \"version\": \"1.0\"},\n"
+           "    {\"name\": \"UnderageStatus\", \"version\": \"1.0\"}\n"
+           "  ]\n"
+           "}\n");
+  pack.Add("config/terms_of_use.txt", "Sample terms of use.\n");
+  pack.Add("config/privacy_policy.txt", "Sample privacy policy.\n");
 }
 
 }  // namespace samplepack

@@ -18,8 +18,8 @@
 #include "Game/ProfileManager.h"
 #include "Game/Render.h"
 #include "Game/SaveGameManager.h"
+#include "Ads/AdsManager.h"
 #include "Port/Recording.h"
-#include "Utils/AdsManager.h"
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
@@ -118,15 +118,15 @@ void AppCore::LateInitialize() {
   stageFlags_ |= kLateBegun;
   Breadcrumb("AppCore::LateInitialize");
 
-  GameServicesManager::GetInstance()->Start();
+  GameServicesManager::GetInstance()->Initialize();
   static_cast<GameServicesManagerAndroid*>(GameServicesManager::GetInstance())->SetAppCore(this);
 
   SaveGameManager::GetInstance()->LoadGame();
   saveLoaded_ = true;
 
   CloudManager* cloud = CloudManager::GetInstance();
-  cloud->SetLoadedCallback([this] { OnCloudLoaded(); });
-  cloud->LoadFromCloud();
+  cloud->SetNewDataCallback([this] { OnCloudLoaded(); });
+  cloud->LoadProgress();
 
   stageFlags_ |= kLateDone;
   SettingsManager::GetInstance().SetSaveEnabled(true);
@@ -157,7 +157,7 @@ void AppCore::SyncCloud() {
   const int stage = Game::GetInstance()->currentStage;
   if (stage != kGameStageMenuMain && stage != kGameStageMenuMore) return;
   cloudSyncPending_ = false;
-  CloudManager::GetInstance()->OnProgressLoaded([](bool) {});
+  CloudManager::GetInstance()->ApplyNewData([](bool) {});
 }
 
 void AppCore::Update() {

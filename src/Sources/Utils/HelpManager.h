@@ -6,6 +6,7 @@ class HelpManager {
   static HelpManager* GetInstance();
   void showTutorial();
   void HideTutorial();
-  // The group name, an underscore and the language code go to the bridge.
-  void SetTutorialGroup(const char* group);
+  // The page name ("controls", "hunting", "scoring", "dinopedia"), an
+  // underscore and the interface language code go to the bridge.
+  void SetTutorialGroup(const char* page);
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
@@ -15,8 +16,11 @@
 #include "Core/AppCore.h"
 #include "Core/Application.h"
 #include "Core/FilesManager.h"
+#include "Core/JsonBox.h"
 #include "Core/PlatformUtils.h"
 #include "Core/ThreadPool.h"
+#include "Game/Game.h"
+#include "Game/ProfileManager.h"
 #include "Game/Render.h"
 #include "Port/BridgeServices.h"
 #include "Port/BridgeSignals.h"
@@ -288,4 +292,30 @@ TEST_F(ApplicationObject, CloudLoadFailsQuietlyInTheNextTaskRun) {
   Application::Destroy();
   Port::RunMainThreadTasks();
   EXPECT_EQ(failures, 1);
+}
+
+TEST_F(ApplicationObject, ABetterCloudSnapshotWaitsForTheMainOrTheMoreScreen) {
+  ASSERT_TRUE(Launch(data.folder()));
+  SurfaceSignals::Get()->created(480, 320);
+  SurfaceSignals::Get()->sizeChanged(480, 320);
+  SurfaceSignals::Get()->drawFrame();  // the late stages; the cloud load goes out
+  ASSERT_EQ(AppCore::GetInstance()->GetStageFlags() & AppCore::kVeryLateDone, AppCore::kVeryLateDone);
+  Port::RunMainThreadTasks();  // answered: no snapshot
+
+  // A cloud back end's snapshot with more credits than the profile.
+  ProfileManager* profile = ProfileManager::GetInstance();
+  const int credits = profile->playerProfile.score;
+  JsonBox::Value snapshot;
+  snapshot.loadFromString(profile->getProgressJson());
+  snapshot["progress"]["score"] = JsonBox::Value(credits + 1000);
+  std::ostringstream text;
+  snapshot.writeToStream(text, false);
+  for (GameStage stage : {kGameStageGame, kGameStageMenuOptions, kGameStageMenuMore}) {
+    Game::GetInstance()->currentStage = Game::GetInstance()->nextStage = stage;
+    if (stage == kGameStageGame) com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshot(text.str());
+    SurfaceSignals::Get()->drawFrame();
+    const bool applies = stage == kGameStageMenuMore;
+    EXPECT_EQ(AppCore::GetInstance()->IsCloudSyncPending(), !applies) << stage;
+    EXPECT_EQ(profile->playerProfile.score, applies ? credits + 1000 : credits) << stage;
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "Game/SaveGameManager.h"
 #include "Game/Terrain/Terrain.h"
 #include "Interim/InterimCalls.h"
+#include "Port/BridgeServices.h"
 #include "Port/GameTable.h"
 #include "Port/HuntPause.h"
 #include "Port/Paths.h"
@@ -414,6 +416,11 @@ TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
   Game* g = Game::GetInstance();
   PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
   g_survivalMode = true;
+  // The game services' bridge logs every unlock it is given.
+  com_brenk_fernchase_managers::GameServicesManager::Create();
+  struct Bridge {
+    ~Bridge() { com_brenk_fernchase_managers::GameServicesManager::Destroy(); }
+  } bridge;
   struct Case {
     int shots, hits, waves, kills;
     bool inPlay;
@@ -432,12 +439,19 @@ TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
     g->survivalWaveCounter = k.waves;
     g->survivalKillScore = k.kills;
     g->m_arcadeTime = 42;
-    interim::UnlockedAchievements().clear();
-    g->FinishHunt(k.inPlay);
+    std::vector<int> unlocked;
+    {
+      vktest::StderrCapture capture;
+      g->FinishHunt(k.inPlay);
+      const std::string log = capture.Take();
+      const std::string line = "I/GameServices: achievement ";
+      for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        unlocked.push_back(std::atoi(log.c_str() + at + line.size()));
+    }
     EXPECT_EQ(g->survivalScore, k.score) << k.shots << "/" << k.hits;
     EXPECT_EQ(p.arcadeScore, k.score);
     EXPECT_EQ(p.arcadeWaves, k.waves);
-    EXPECT_EQ(interim::UnlockedAchievements(), k.achievements);
+    EXPECT_EQ(unlocked, k.achievements);
   }
   // Only a higher score replaces the best.
   p.arcadeScore = 10;

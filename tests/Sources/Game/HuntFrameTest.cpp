@@ -9,8 +9,8 @@
 #include <fstream>
 #include <tuple>
 
-#include "Interim/MobileServices.h"
 #include "Sources/Game/HuntScene.h"
+#include "Support/Screenshots.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -338,22 +338,24 @@ TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
   // A screenshot: the frame of state 1 arms the capture, the next one saves
   // the picture. Both frames are brightened twice; the picture holds one
   // brightening, as a frame without a screenshot shows.
-  const std::size_t saved = interim::SavedScreenshots().size();
+  vktest::ScreenshotFolder shots;
   pipeline->screenshotState = 1;
   const std::vector<std::uint8_t> armed = Frame(land);
   EXPECT_EQ(pipeline->screenshotState, 2);
-  EXPECT_EQ(interim::SavedScreenshots().size(), saved);
+  EXPECT_TRUE(shots.Taken().empty());
   const std::vector<std::uint8_t> taken = Frame(land, "screenshot_frame");
   EXPECT_EQ(pipeline->screenshotState, 0);
-  ASSERT_EQ(interim::SavedScreenshots().size(), saved + 1);
+  const std::vector<vktest::Picture> pictures = shots.Taken();
+  ASSERT_EQ(pictures.size(), 1u);
   for (const std::vector<std::uint8_t>* frame : {&armed, &taken})
     for (std::size_t p = 0; p < normal.size(); ++p)
       if (p % 4 != 3) ASSERT_LE(std::abs((*frame)[p] - std::min(255, 2 * normal[p])), 2) << p / 4;
-  const interim::Screenshot& shot = interim::SavedScreenshots().back();
-  ASSERT_EQ(shot.byteCount, kWidth * kHeight * 4);
+  const vktest::Picture& shot = pictures[0];
+  ASSERT_EQ(shot.width, kWidth);
+  ASSERT_EQ(shot.height, kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      const std::uint8_t* s = &shot.pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      const std::uint8_t* s = &shot.rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
       ASSERT_LE(Distance({s[0], s[1], s[2]}, At(normal, x, y)), 3) << x << "," << y;
     }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -7,11 +7,44 @@
 
 #include "Core/JsonBox.h"
 #include "Interim/InterimCalls.h"
+#include "Port/BridgeServices.h"
+#include "Port/MainThreadTasks.h"
+#include "Utils/CloudManager.h"
 #include "ProfileFixture.h"
 
 using ProfileManagerTest = ProfileFixture;
 
 namespace {
+
+// Counts the snapshots that reach the cloud bridge; each answer frees the
+// cloud manager for the next request.
+class CloudUploads {
+ public:
+  CloudUploads() {
+    com_brenk_fernchase_managers::GamesCloudManager::Create();
+    com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalSaveSnapshot.connect([this] { ++count_; });
+    CloudManager::GetInstance();
+  }
+  ~CloudUploads() { com_brenk_fernchase_managers::GamesCloudManager::Destroy(); }
+  int Count() {
+    Port::RunMainThreadTasks();
+    return count_;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// The "NonFatal" lines written while it lives.
+class NonFatalReports {
+ public:
+  NonFatalReports() { CrashLogBridge::Create(); }
+  ~NonFatalReports() { CrashLogBridge::Destroy(); }
+  int Count() { return vktest::CountOf(capture_.Take(), "E/NonFatal: "); }
+
+ private:
+  vktest::StderrCapture capture_;
+};
 
 JsonBox::Value ParseJson(const std::string& text) {
   JsonBox::Value v;
@@ -48,13 +81,13 @@ TEST_P(ProfileManagerTest, FreshProfile) {
 }
 
 TEST_P(ProfileManagerTest, UnlocksSaveAndAskTheCloud) {
-  const int cloudBefore = interim::CloudSaveProgressCalls();
+  CloudUploads uploads;
   profile()->UnlockArea(3);
   EXPECT_TRUE(profile()->IsAreaUnlocked(3));
   EXPECT_EQ(profile()->itemsStatus.words[3], 1);
   EXPECT_EQ(profile()->ItemsUnlocked(), 1);
   EXPECT_TRUE(Port::IsFile(savePath()));
-  EXPECT_EQ(interim::CloudSaveProgressCalls(), cloudBefore + 1);
+  EXPECT_EQ(uploads.Count(), 1);
 
   profile()->UnlockDino(2);
   EXPECT_EQ(profile()->itemsStatus.words[row().firstWord[kProfileSpecies] + 2], 1);
@@ -65,11 +98,11 @@ TEST_P(ProfileManagerTest, UnlocksSaveAndAskTheCloud) {
   // Beyond the game's own items: the content rules' licence, a save, no cloud request.
   const int grants = interim::GrantedLicenceCalls();
   const int contentSaves = interim::ContentSaveCalls();
-  const int cloud = interim::CloudSaveProgressCalls();
+  const int cloud = uploads.Count();
   profile()->UnlockArea(row().itemCount[kProfileArea]);
   EXPECT_EQ(interim::GrantedLicenceCalls(), grants + 1);
   EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
-  EXPECT_EQ(interim::CloudSaveProgressCalls(), cloud);
+  EXPECT_EQ(uploads.Count(), cloud);
 
   profile()->UnlockDino(-1);
   EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
@@ -302,9 +335,11 @@ TEST_P(ProfileManagerTest, CloudImportKeepsLocksAndReadsTextsSafely) {
   progress["areas_flags"] = JsonBox::Value(std::string("99999999999"));
   progress["score"] = JsonBox::Value(5000);
 
-  const int reports = interim::NonFatalReportCalls();
-  ASSERT_TRUE(profile()->trySetProgress(cloud));
-  EXPECT_EQ(interim::NonFatalReportCalls(), reports + 1);
+  {
+    NonFatalReports reports;
+    ASSERT_TRUE(profile()->trySetProgress(cloud));
+    EXPECT_EQ(reports.Count(), 1);
+  }
   EXPECT_EQ(profile()->ItemsFlags(), 0);
   EXPECT_EQ(profile()->playerProfile.areasFlags, 0u);
   EXPECT_EQ(profile()->playerProfile.trophies[1].ctype, row().trophyRanks[1]);
@@ -315,9 +350,12 @@ TEST_P(ProfileManagerTest, CloudImportKeepsLocksAndReadsTextsSafely) {
 
   progress["flags"] = JsonBox::Value(std::string("123"));
   profile()->profileValid = false;
-  ASSERT_TRUE(profile()->trySetProgress(cloud));
+  {
+    NonFatalReports reports;
+    ASSERT_TRUE(profile()->trySetProgress(cloud));
+    EXPECT_EQ(reports.Count(), 0);
+  }
   EXPECT_EQ(profile()->ItemsFlags(), 123);
-  EXPECT_EQ(interim::NonFatalReportCalls(), reports + 1);
 
   // Cloud progress whose first map, species and weapon are locked: they
   // stay unlocked, so that a hunt can always start.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -13,7 +14,7 @@
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
-#include "Interim/MobileServices.h"
+#include "Support/Screenshots.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -106,26 +107,33 @@ TEST_P(RenderTest, AMenuFrameShowsTheMenuQuadBrightenedByTheOverlay) {
   pipeline->AllocateScreenshotBuffers();
   ASSERT_NE(pipeline->screenshotFlipped, nullptr);
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+  vktest::ScreenshotFolder shots;
   pipeline->MakeScreenshot();
-  ASSERT_EQ(interim::SavedScreenshots().size(), 1u);
-  const interim::Screenshot& shot = interim::SavedScreenshots()[0];
+  std::vector<vktest::Picture> pictures = shots.Taken();
+  ASSERT_EQ(pictures.size(), 1u);
+  const vktest::Picture& shot = pictures[0];
+  EXPECT_EQ(shot.path.substr(shot.path.size() - 4), ".bmp");
   EXPECT_EQ(shot.width, 480);
   EXPECT_EQ(shot.height, 320);
-  ASSERT_EQ(shot.byteCount, 480 * 320 * 4);
+  ASSERT_EQ(shot.rgba.size(), 480u * 320 * 4);
   std::vector<std::uint8_t> frame = target.Read();  // bottom row first
   for (int row = 0; row < 320; ++row)
-    ASSERT_EQ(0, std::memcmp(&shot.pixels[static_cast<std::size_t>(row) * 480 * 4],
-                             &frame[static_cast<std::size_t>(319 - row) * 480 * 4], 480 * 4))
-        << row;
-  const std::uint8_t* quadPixel = &shot.pixels[(static_cast<std::size_t>(319 - 100) * 480 + 150) * 4];
+    for (int x = 0; x < 480; ++x)
+      for (int c = 0; c < 3; ++c)  // a BMP of 32-bit pixels need not keep the alpha
+        ASSERT_EQ(shot.rgba[(static_cast<std::size_t>(row) * 480 + x) * 4 + c],
+                  frame[(static_cast<std::size_t>(319 - row) * 480 + x) * 4 + c])
+            << row << "," << x;
+  const std::uint8_t* quadPixel = &shot.rgba[(static_cast<std::size_t>(319 - 100) * 480 + 150) * 4];
   EXPECT_EQ(quadPixel[0], 0x40);
   EXPECT_EQ(quadPixel[1], 0x20);
+  EXPECT_EQ(quadPixel[2], 0x10);
 
   // A menu frame frees the buffers; a capture without them reads nothing.
   pipeline->Render();
   EXPECT_EQ(pipeline->screenshotPixels, nullptr);
+  std::filesystem::remove(shot.path);
   pipeline->MakeScreenshot();
-  EXPECT_EQ(interim::SavedScreenshots().size(), 1u);
+  EXPECT_TRUE(shots.Taken().empty());
   Menu::GetInstance()->renderableObjects.clear();
 }
 

@@ -51,6 +51,7 @@ class GameGUI {
   bool m_lockTrophyRequest = false;
   bool m_deleteTrophyRequest = false;
   int m_photoWheel = 0;  // +1 / -1 per wheel step
+  bool m_galleryClosed = false;  // set when the photo gallery has closed
 
   int m_mapControl = -1;  // index of the map control
   bool m_popupShown = false;

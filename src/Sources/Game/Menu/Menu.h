@@ -34,6 +34,10 @@ class Menu {
 
   std::vector<RenderableObject*> renderableObjects;  // drawn in list order
 
+  // The cloud icons fade in while set (a cloud load or save is out).
+  bool cloudLoadActive = false;
+  bool cloudSaveActive = false;
+
   // Whether one of the menu's numbered popups is showing; popup 96 keeps
   // the mouse out of looking mode.
   bool IsPopupShown(int popup) const { return popup == 96 && popup96Shown; }

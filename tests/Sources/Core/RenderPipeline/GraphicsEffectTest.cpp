@@ -10,7 +10,6 @@
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/Render.h"
-#include "Interim/MobileServices.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -108,7 +107,6 @@ TEST_P(GraphicsEffectTest, TheRenderPipelineBuildsEveryProgramOfTheSampleSet) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   std::string log = err.Take();
   EXPECT_FALSE(Contains(log, "E/")) << log;
-  EXPECT_EQ(interim::RecordedErrorCount(), 0);
 }
 
 TEST_P(GraphicsEffectTest, AModShaderThatDoesNotCompileGivesWayToTheGamesOwn) {
@@ -132,7 +130,6 @@ TEST_P(GraphicsEffectTest, AVertexShaderThatDoesNotCompileFailsOnlyItsProgram) {
   EXPECT_EQ(pipeline->programs[kProgramGuiEmpty], nullptr);
   EXPECT_NE(pipeline->programs[kProgramGuiSprite], nullptr);
   EXPECT_TRUE(Contains(log, "Shader compilation error: Name: 'sh_gui_empty.vsh'.")) << log;
-  EXPECT_GE(interim::RecordedErrorCount(), 1);
   pipeline->RenderBrightenOverlay();  // a missing program draws nothing
 }
 

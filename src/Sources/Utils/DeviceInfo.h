@@ -1,0 +1,7 @@
+#pragma once
+// The object the menu hands to AppInfo for the version texts.
+
+class DeviceInfo {
+ public:
+  static DeviceInfo* GetInstance();
+};

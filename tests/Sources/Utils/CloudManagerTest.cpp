@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Game/Menu/Menu.h"
+#include "Port/BridgeServices.h"
+#include "Port/MainThreadTasks.h"
+#include "Support/TestSupport.h"
+#include "Utils/CloudManager.h"
+
+using com_brenk_fernchase_managers::GamesCloudManager;
+
+namespace {
+
+// The cloud bridge in place before the manager connects to it.
+class Cloud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GamesCloudManager::Create();
+    GamesCloudManager::Get()->SignalSaveSnapshot.connect([this] { ++uploads; });
+    cloud = static_cast<CloudManagerAndroid*>(CloudManager::GetInstance());
+  }
+  void TearDown() override { GamesCloudManager::Destroy(); }
+  CloudManagerAndroid* cloud = nullptr;
+  int uploads = 0;
+};
+
+}  // namespace
+
+TEST_F(Cloud, ALoadFailsInTheNextTaskRunWithSnapshotNotFound) {
+  int newData = 0;
+  cloud->SetNewDataCallback([&newData] { ++newData; });
+  cloud->LoadProgress();
+  EXPECT_TRUE(cloud->IsBusy());
+  EXPECT_TRUE(Menu::GetInstance()->cloudLoadActive);
+  cloud->LoadProgress();  // dropped while the first is out
+
+  vktest::StderrCapture capture;
+  Port::RunMainThreadTasks();
+  const std::string log = capture.Take();
+  EXPECT_EQ(vktest::CountOf(log, "Failed to load data from cloud. Reason : snapshot not found."), 1) << log;
+  EXPECT_FALSE(cloud->IsBusy());
+  EXPECT_FALSE(Menu::GetInstance()->cloudLoadActive);
+  EXPECT_EQ(newData, 0);
+  bool completed = false;
+  cloud->ApplyNewData([&completed](bool) { completed = true; });  // nothing pending
+  EXPECT_FALSE(completed);
+}
+
+TEST_F(Cloud, OneSaveAtATimeAndASaveDropsAPendingSnapshot) {
+  cloud->SaveProgress();
+  cloud->SaveProgress();
+  EXPECT_TRUE(Menu::GetInstance()->cloudSaveActive);
+  Port::RunMainThreadTasks();
+  EXPECT_EQ(uploads, 1);
+  EXPECT_FALSE(Menu::GetInstance()->cloudSaveActive);
+
+  GamesCloudManager::Get()->SignalLoadSnapshot(R"({"progress": {"score": 1}})");
+  EXPECT_EQ(cloud->PendingData(), R"({"progress": {"score": 1}})");
+  cloud->SaveProgress();
+  EXPECT_TRUE(cloud->PendingData().empty());
+  Port::RunMainThreadTasks();
+  EXPECT_EQ(uploads, 2);
+}
+
+TEST_F(Cloud, AnswerLinesByStatus) {
+  struct Case {
+    bool load;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, 1, "Failed to read data from cloud. Internal error."},
+      {true, 2, "Failed to load data from cloud, client reconnect required."},
+      {true, 4002, "Failed to load data from cloud. Reason: contents not available."},
+      {true, 7, "Failed to read data from cloud. Unexpected status: 7."},
+      {false, 1, "Failed to write data to cloud, while user is offline"},
+      {false, 2, "Failed to write data to cloud, client reconnect required."},
+      {false, 4000, "Failed to write data to cloud. Unexpected status: 4000."},
+  };
+  for (const Case& c : cases) {
+    vktest::StderrCapture capture;
+    if (c.load)
+      GamesCloudManager::Get()->SignalLoadSnapshotFailed(c.status);
+    else
+      GamesCloudManager::Get()->SignalSaveSnapshotFailed(c.status);
+    const std::string log = capture.Take();
+    EXPECT_NE(log.find(std::string("I/") ), std::string::npos) << log;
+    EXPECT_NE(log.find(c.line), std::string::npos) << c.status << ": " << log;
+  }
+}
+
+TEST(CloudData, OnlyAnObjectWithMembersIsTaken) {
+  struct Case {
+    const char* text;
+    bool taken;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"", false, "Empty Cloud Data, ignored."},
+      {"{}", false, "Empty Cloud Data JSON object, ignored."},
+      {"[1, 2]", false, "Cloud Data is not a JSON object, ignored."},
+      {"42", false, "Cloud Data is not a JSON object, ignored."},
+      {R"({"progress": {}})", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    JsonBox::Value value;
+    vktest::StderrCapture capture;
+    EXPECT_EQ(CloudManager::cloudDataStringToJSON(c.text, value), c.taken) << c.text;
+    const std::string log = capture.Take();
+    if (c.warning) EXPECT_NE(log.find(std::string("W/") ), std::string::npos) << log;
+    if (c.warning) EXPECT_NE(log.find(c.warning), std::string::npos) << c.text << ": " << log;
+  }
+}
