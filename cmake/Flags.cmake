@@ -12,3 +12,8 @@ elseif(VELDRAKKEN_SANITIZER STREQUAL "thread")
 elseif(NOT VELDRAKKEN_SANITIZER STREQUAL "")
   message(FATAL_ERROR "VELDRAKKEN_SANITIZER must be address, thread or empty")
 endif()
+
+# Windows' headers define no min and max macros here.
+if(WIN32)
+  add_compile_definitions(NOMINMAX)
+endif()

@@ -1,5 +1,8 @@
 #include "Port/System.h"
 
+// The Linux forms; SystemWindows.cpp holds the Windows ones.
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -81,3 +84,5 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 }
 
 }  // namespace Port::System
+
+#endif  // _WIN32

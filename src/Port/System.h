@@ -13,18 +13,25 @@ namespace Port::System {
 // pipe or a terminal.
 bool ErrorStreamIsValid();
 
-// Windows attaches a windowed program to its parent's console. A Linux
-// program always inherits its parent's streams, so this is a no-op that
-// answers false (nothing was attached).
+// Windows attaches a windowed program to its parent's console and reopens
+// the standard output and error streams on it; true when that worked. A
+// Linux program always inherits its parent's streams, so there this is a
+// no-op that answers false (nothing was attached).
 bool AttachParentConsole();
 
 // The user's roaming application-data folder, in UTF-8, without a trailing
-// separator; empty when it cannot be found. On Linux: $XDG_DATA_HOME, else
-// $HOME/.local/share (the folder SDL's preference paths live in).
+// separator; empty when it cannot be found. On Windows: %APPDATA%, else the
+// shell's folder (SHGetFolderPathW, CSIDL_APPDATA), which the system sets it
+// to. On Linux: $XDG_DATA_HOME, else $HOME/.local/share (the folder SDL's
+// preference paths live in).
 std::string RoamingAppDataFolder();
 
 // The separator placed between the application-data folder and a name.
+#ifdef _WIN32
+constexpr char kAppDataSeparator = '\\';
+#else
 constexpr char kAppDataSeparator = '/';
+#endif
 
 // The program's own executable (Windows: GetModuleFileNameW; Linux: the
 // link /proc/self/exe), in UTF-8; empty when it cannot be found or its path
@@ -45,6 +52,15 @@ void SetEnvironmentValue(const char* name, const char* value);
 // (ErrorStreamIsValid); otherwise the new process gets none of them (they
 // read and write nothing). True when the process started; otherwise
 // *error holds the system's error code.
+// On Windows CreateProcessW with a command line quoted for the C run time
+// (Port::AppendQuotedArgument).
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error);
+
+#ifdef _WIN32
+// UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences
+// become U+FFFD.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+#endif
 
 }  // namespace Port::System

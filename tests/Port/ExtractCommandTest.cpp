@@ -174,3 +174,16 @@ TEST_F(ExtractCommand, ProgramRuns) {
   EXPECT_EQ(r.err, "usage: " VK_PROGRAM " --extract-data <the game's 2.0.1 APK> [destination folder]\n");
   EXPECT_TRUE(Entries(tmp.path()).empty());
 }
+
+// A package and a destination below a folder whose name holds letters
+// outside ASCII, handed to the program on its command line.
+TEST_F(ExtractCommand, ProgramRunsInAFolderWithNonAsciiLetters) {
+  const std::string hunter = sandbox.dir() / "J\xc3\xa4ger";
+  const std::string apk = hunter + "/Fernmoor \xc3\x9c.apk", dest = hunter + "/Spiele/data";
+  vktest::MakeDirs(hunter);
+  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  vktest::ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--extract-data", apk, dest}, {{"TMPDIR", tmp.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" from " + apk + " into " + dest + ".partial\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
+}

@@ -78,6 +78,9 @@ TEST(Paths, FileTests) {
 
 TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
   vktest::GameEnv sandbox;
+#ifdef _WIN32
+  sandbox.env().Unset("APPDATA");  // SDL asks the shell, which %APPDATA% names
+#endif
   std::string pref = Port::GetPrefPath();
   EXPECT_EQ(pref, Port::GetSavesFolder(Port::GetCurrentGame()));
   EXPECT_NE(pref.back(), '/');

@@ -1,31 +1,76 @@
 #include "Support/TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include "Port/GameSwitch.h"
+#include "Port/System.h"
+#else
 extern char** environ;
+#endif
 
 namespace vktest {
 
+#ifdef _WIN32
+TempDir::TempDir() {
+  static unsigned counter = 0;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::filesystem::path candidate =
+        base / ("vktest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + "-" +
+                std::to_string(GetTickCount64() % 100000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+#else
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vktest-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }
+#endif
+
+std::string TempFileTemplate(const std::string& stem) {
+  return (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+}
+
+namespace {
+void SetVariable(const std::string& name, const char* value) {
+#ifdef _WIN32
+  Port::System::SetEnvironmentValue(name.c_str(), value);
+#else
+  if (value) setenv(name.c_str(), value, 1);
+  else unsetenv(name.c_str());
+#endif
+}
+}  // namespace
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(Utf8(path_), ec);
 }
 
 void EnvGuard::Remember(const std::string& name) {
@@ -36,22 +81,25 @@ void EnvGuard::Remember(const std::string& name) {
 
 void EnvGuard::Set(const std::string& name, const std::string& value) {
   Remember(name);
-  setenv(name.c_str(), value.c_str(), 1);
+  SetVariable(name, value.c_str());
 }
 
 void EnvGuard::Unset(const std::string& name) {
   Remember(name);
-  unsetenv(name.c_str());
+  SetVariable(name, nullptr);
 }
 
 EnvGuard::~EnvGuard() {
   for (auto& [name, value] : saved_) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    SetVariable(name, value ? value->c_str() : nullptr);
   }
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+std::filesystem::path Utf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+void MakeDirs(const std::string& path) { std::filesystem::create_directories(Utf8(path)); }
 
 int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
@@ -73,28 +121,31 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 }
 
 void WriteFile(const std::string& path, const std::string& contents) {
-  std::filesystem::path p(path);
+  std::filesystem::path p = Utf8(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << contents;
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8(path), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
 
 StderrCapture::StderrCapture() {
-  char name[] = "/tmp/vkstderr-XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = TempFileTemplate("vkstderr");
+  int fd = mkstemp(name.data());
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   file_ = name;
   std::fflush(stderr);
   saved_ = dup(2);
   dup2(fd, 2);
   close(fd);
+#ifdef _WIN32
+  _setmode(2, _O_BINARY);  // line ends as written
+#endif
 }
 
 std::string StderrCapture::Take() {
@@ -111,6 +162,68 @@ std::string StderrCapture::Take() {
 
 StderrCapture::~StderrCapture() { Take(); }
 
+#ifdef _WIN32
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::optional<std::string>>& env) {
+  using Port::System::Narrow;
+  using Port::System::Widen;
+  std::map<std::string, std::string> vars;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e; e += std::wcslen(e) + 1) {
+      const std::string entry = Narrow(e);
+      const std::size_t eq = entry.find('=', 1);  // names of the hidden drive folders begin with '='
+      if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [k, v] : env) {
+    if (v) vars[k] = *v;
+    else vars.erase(k);
+  }
+  std::wstring envBlock;
+  for (const auto& [k, v] : vars) envBlock += Widen(k + "=" + v) + L'\0';
+  envBlock += L'\0';
+
+  std::wstring commandLine;
+  Port::AppendQuotedArgument(commandLine, Widen(program));
+  for (const std::string& arg : args) Port::AppendQuotedArgument(commandLine, Widen(arg));
+
+  TempDir dir;
+  const std::string outFile = dir / "out", errFile = dir / "err";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileW(Widen(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(Widen(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  ProgramResult result;
+  const bool started = CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT, envBlock.data(), nullptr, &startup, &process);
+  for (HANDLE h : {in, out, err}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  if (!started) return result;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  result.exitCode = static_cast<int>(code);
+  // The program's streams are in text mode: its line ends read as written.
+  auto lines = [](std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    return text;
+  };
+  result.out = lines(ReadFile(outFile));
+  result.err = lines(ReadFile(errFile));
+  return result;
+}
+#else
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::optional<std::string>>& env) {
   std::map<std::string, std::string> vars;
@@ -153,5 +266,6 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.err = ReadFile(errFile);
   return result;
 }
+#endif
 
 }  // namespace vktest
