@@ -60,5 +60,5 @@ excluded="$(grep -v '^#' "$ROOT/tests/wine-excluded.txt" | sed -e 's/[][\\.^$*+?
   unset DISPLAY WAYLAND_DISPLAY
   wineserver -p
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 120 \
-    ${excluded:+-E "^($excluded)\$"} "$@"
+    ${excluded:+-E "^($excluded)( |\$)"} "$@"
 )
