@@ -59,6 +59,6 @@ excluded="$(grep -v '^#' "$ROOT/tests/wine-excluded.txt" | sed -e 's/[][\\.^$*+?
 (
   unset DISPLAY WAYLAND_DISPLAY
   wineserver -p
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 120 \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@"
 )
