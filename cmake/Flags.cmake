@@ -1,5 +1,5 @@
 # Warnings, relative source paths in __FILE__ (the log tags use base names),
-# and the sanitizer builds.
+# the sanitizer builds and the fuzzing build.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
@@ -16,4 +16,16 @@ endif()
 # Windows' headers define no min and max macros here.
 if(WIN32)
   add_compile_definitions(NOMINMAX)
+endif()
+
+# The fuzzing build (clang): everything with libFuzzer's coverage hooks,
+# AddressSanitizer and UndefinedBehaviorSanitizer; the targets of fuzz/ link
+# libFuzzer itself.
+if(VELDRAKKEN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT VELDRAKKEN_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "VELDRAKKEN_FUZZ needs clang and no other sanitizer")
+  endif()
+  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined "-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/cmake/FuzzIgnore.txt")
+  add_link_options(-fsanitize=address,undefined)
 endif()

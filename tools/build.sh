@@ -2,7 +2,8 @@
 # Configures and builds the project.
 #   BUILD_DIR   build folder (default: build)
 #   BUILD_TYPE  Debug, Release (default) or Sanitize (AddressSanitizer +
-#               UndefinedBehaviorSanitizer) or Thread (ThreadSanitizer)
+#               UndefinedBehaviorSanitizer) or Thread (ThreadSanitizer) or
+#               Fuzz (clang-14, the libFuzzer targets of fuzz/)
 #   Extra arguments are handed to the build tool (targets, -j N).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,11 +15,15 @@ DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 # shellcheck disable=SC1091
 . "$DEPS_ROOT/deps.env"
 
+extra=()
 case "$BUILD_TYPE" in
   Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;
   Sanitize) cmake_type=Debug; sanitizer=address ;;
   Thread) cmake_type=RelWithDebInfo; sanitizer=thread ;;
-  *) echo "build: BUILD_TYPE must be Debug, Release, Sanitize or Thread" >&2; exit 2 ;;
+  Fuzz) cmake_type=Debug; sanitizer=""
+    extra=(-DVELDRAKKEN_FUZZ=ON -DVELDRAKKEN_TESTS=OFF -DVELDRAKKEN_BENCHMARKS=OFF
+           -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+  *) echo "build: BUILD_TYPE must be Debug, Release, Sanitize, Thread or Fuzz" >&2; exit 2 ;;
 esac
 
 if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev/null)" != "$BUILD_TYPE" ]; then
@@ -26,7 +31,7 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev
     -DCMAKE_BUILD_TYPE="$cmake_type" \
     -DVELDRAKKEN_SANITIZER="$sanitizer" \
     -DCMAKE_PREFIX_PATH="$VELDRAKKEN_SDL3_PREFIX" \
-    -DVELDRAKKEN_IMGUI_DIR="$VELDRAKKEN_IMGUI_DIR" >"$BUILD_DIR.configure.log" 2>&1 \
+    -DVELDRAKKEN_IMGUI_DIR="$VELDRAKKEN_IMGUI_DIR" "${extra[@]}" >"$BUILD_DIR.configure.log" 2>&1 \
     || { cat "$BUILD_DIR.configure.log" >&2; echo "build: configuring failed" >&2; exit 1; }
   echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
 fi

@@ -19,7 +19,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdecor-0-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev libdrm-dev libgbm-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev unzip
+  clang-14 libclang-rt-14-dev
   fonts-dejavu-core
 )
 
@@ -44,9 +45,16 @@ apt_update() {
 mkdir -p "$DEPS_ROOT"
 
 # 1. Debian packages.
+# One query for all of them: dpkg-query prints a line for each package it
+# knows and says nothing of the others, so whatever is not listed as
+# installed is missing.
+declare -A installed_pkgs=()
+while read -r name status; do
+  [ "$status" = "installed" ] && installed_pkgs["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed_pkgs[$p]:-}" ] || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"

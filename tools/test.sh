@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer build and runs the whole
 # test suite under a virtual display; the concurrency tests run again
-# under ThreadSanitizer. Ends with CTest's summary line.
+# under ThreadSanitizer. Prints a line as each stage starts (with the time
+# the one before took) and ends with one summary of both test runs.
+#   tools/test.sh                 everything
+#   tools/test.sh -R REGEX        only the tests whose names match (both runs)
+# Other arguments are handed to both CTest runs.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$ROOT/tools/setup.sh"
 
 JOBS="${JOBS:-$(nproc)}"
 export SDL_AUDIO_DRIVER=dummy
@@ -13,16 +16,73 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}"
 
-BUILD_DIR="$ROOT/build-tsan" BUILD_TYPE=Thread "$ROOT/tools/build.sh" -j "$JOBS" concurrency_tests >/dev/null \
-  || { echo "test: the ThreadSanitizer build failed" >&2; exit 1; }
-BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" >/dev/null \
-  || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 2>&1 | tail -40; exit 1; }
+RUN_START=$SECONDS
+STAGE_NO=0
+STAGE_START=$SECONDS
+STAGE_LAST=""
+STAGES=5
+stage() { # title
+  local took=""
+  [ -n "$STAGE_LAST" ] && took=" ($STAGE_LAST took $((SECONDS - STAGE_START)) s)"
+  STAGE_NO=$((STAGE_NO + 1))
+  echo "test: [$STAGE_NO/$STAGES] $1$took"
+  STAGE_LAST="$1"
+  STAGE_START=$SECONDS
+}
+
+stage "dependencies"
+"$ROOT/tools/setup.sh"
+
+build() { # dir type targets...
+  local dir="$1" type="$2"; shift 2
+  BUILD_DIR="$dir" BUILD_TYPE="$type" "$ROOT/tools/build.sh" -j "$JOBS" "$@" >"$dir.build.log" 2>&1 && return 0
+  # Again one job at a time, so that the first error is the one shown.
+  BUILD_DIR="$dir" BUILD_TYPE="$type" "$ROOT/tools/build.sh" -j 1 "$@" 2>&1 | tail -40
+  echo "test: the $type build failed (whole log: $dir.build.log)" >&2
+  exit 1
+}
+mkdir -p "$ROOT/build-tsan" "$ROOT/build-test"
+stage "ThreadSanitizer build of the concurrency tests (build-tsan)"
+build "$ROOT/build-tsan" Thread concurrency_tests
+stage "sanitizer build of everything (build-test)"
+build "$ROOT/build-test" Sanitize
 
 # -noreset: the server otherwise resets whenever its last client leaves, and a
 # test that connects during the reset finds no display.
-run_ctest() { # build-dir [ctest args]
-  local dir="$1"; shift
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+PASSED=0
+FAILED=0
+FAILED_RUNS=""
+run_ctest() { # name build-dir [ctest args]
+  local name="$1" dir="$2"; shift 2
+  local log="$dir.ctest.log" rc=0
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log" || rc=$?
+  # "100% tests passed, 0 tests failed out of 21"
+  local line total failed
+  line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)"
+  if [ -n "$line" ]; then
+    failed="$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")"
+    total="$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")"
+    PASSED=$((PASSED + total - failed))
+    FAILED=$((FAILED + failed))
+  fi
+  if [ -z "$line" ] && [ "$rc" = 0 ] && grep -q '^No tests were found' "$log"; then
+    return 0 # a -R that matches nothing in this build
+  fi
+  if [ "$rc" != 0 ] || [ -z "$line" ] || [ "${failed:-0}" != 0 ]; then
+    FAILED_RUNS="$FAILED_RUNS $name"
+    [ -z "$line" ] && FAILED=$((FAILED + 1))
+  fi
+  return 0
 }
-run_ctest "$ROOT/build-tsan" -L concurrency
-run_ctest "$ROOT/build-test"
+stage "concurrency tests under ThreadSanitizer"
+run_ctest "ThreadSanitizer" "$ROOT/build-tsan" -L concurrency "$@"
+stage "whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_ctest "sanitizer" "$ROOT/build-test" "$@"
+
+echo "test: the last stage took $((SECONDS - STAGE_START)) s; the whole run $((SECONDS - RUN_START)) s"
+if [ -n "$FAILED_RUNS" ]; then
+  echo "test: failures in the run(s):$FAILED_RUNS (logs: build-tsan.ctest.log, build-test.ctest.log)"
+fi
+echo "test: $PASSED passed, $FAILED failed"
+[ -z "$FAILED_RUNS" ]

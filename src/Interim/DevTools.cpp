@@ -1,6 +1,8 @@
 // Stand-in for the developer creature tools until they are built: nothing
-// is ever possessed.
+// is ever possessed, and since no script command watches or freezes a
+// creature yet, the test driver's watch and freeze steps have nothing to do.
 #include "Port/DevWorld.h"
+#include "Port/TestScript.h"
 
 namespace devworld {
 
@@ -9,3 +11,6 @@ void RequestPossessedAttack() {}
 void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
 
 }  // namespace devworld
+
+void TestScript::WatchStep() {}
+void TestScript::FreezeStep() {}

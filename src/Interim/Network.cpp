@@ -1,5 +1,8 @@
-// Stand-in for multiplayer until it is built: there is never a session.
+// Stand-in for multiplayer until it is built: there is never a session, so
+// nothing is mirrored, no peer has a stand-in and the test driver's net
+// event log has nothing to write.
 #include "Port/Net.h"
+#include "Port/TestScript.h"
 
 namespace Net {
 
@@ -7,4 +10,10 @@ void Poll() {}
 void Tick() {}
 void Shutdown() {}
 
+bool IsMirroring() { return false; }
+int CreatureOfHostIndex(int) { return -1; }
+int StandInOf(int) { return -1; }
+
 }  // namespace Net
+
+void TestScript::LogNetEvents(std::uint32_t) {}

@@ -177,9 +177,13 @@ std::set<std::string> ReadManifestStrings(zip_t* archive) {
 
   std::string text;
   for (std::uint64_t i = 0; i < count && i < kMaxPoolStrings; ++i) {
-    std::uint64_t p = h + stringsStart + buf.U32(h + poolHeader + 4 * i);
+    const std::uint64_t entry = h + poolHeader + 4 * i;
+    std::uint64_t p = h + stringsStart + buf.U32(entry);
     bool ok = utf8 ? ReadUtf8String(buf, p, text) : ReadUtf16String(buf, p, text);
     if (ok && !text.empty() && text.size() <= kMaxStringBytes) strings.insert(text);
+    // Every later offset lies beyond the buffer too and reads as 0: the
+    // same string again, so a short pool with a large count ends here.
+    if (entry + 4 > buf.size()) break;
   }
   return strings;
 }

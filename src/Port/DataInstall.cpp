@@ -6,13 +6,19 @@
 #include <SDL3/SDL.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <random>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "Core/ThreadPool.h"
 #include "Port/Apk.h"
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
@@ -24,6 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 1024 * 1024;
+constexpr unsigned kMaxUnpackWorkers = 8;
 constexpr int kMaxRemoveDepth = 64;
 constexpr int kRemoveAttempts = 20;
 constexpr auto kRemoveWait = std::chrono::milliseconds(50);
@@ -126,6 +133,52 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& output,
   return ok;
 }
 
+// One file of the unpack and the entries written to it, in archive order:
+// a package that holds a name twice leaves the last one, as an unpack one
+// entry after the other would.
+struct Output {
+  std::string relative;
+  std::string path;
+  std::vector<zip_uint64_t> entries;
+  std::vector<std::string> names;  // per entry, as the archive spells it
+  std::vector<char> written;       // per entry
+};
+
+// The parts of a name below "assets/" without empty and "." ones: "a/./b"
+// and "a//b" write the same file as "a/b".
+std::vector<std::string> PathParts(const std::string& relative) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= relative.size();) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    std::string part = relative.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// Takes outputs in turn until none is left. Every worker reads through an
+// archive handle of its own: one libzip archive is not to be read from two
+// threads at once.
+std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
+                             std::atomic<std::size_t>& next) {
+  // A failed open or write leaves SDL's error text in this worker's own
+  // storage, which SDL frees only for threads it made.
+  struct ErrorTextRelease {
+    ~ErrorTextRelease() { SDL_CleanupTLS(); }
+  } release;
+  std::vector<unsigned char> buffer(kCopyBufferSize);
+  std::uint64_t bytes = 0;
+  for (std::size_t k = next.fetch_add(1); k < outputs.size(); k = next.fetch_add(1)) {
+    Output& o = outputs[k];
+    for (std::size_t e = 0; e < o.entries.size(); ++e) {
+      o.written[e] = NoLinkOnTheWay(folder, o.relative) && ExtractEntry(archive, o.entries[e], o.path, buffer, bytes);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 fs::path Utf8Path(const std::string& utf8) {
@@ -177,9 +230,13 @@ int ExtractAssets(const char* apk, const std::string& folder) {
     return 1;
   }
 
-  std::vector<unsigned char> buffer(kCopyBufferSize);
-  long extracted = 0, leftOut = 0, failed = 0;
-  std::uint64_t bytes = 0;
+  // The names are judged and the folders made here, one entry after the
+  // other, as an unpack entry by entry would meet them; the files are then
+  // inflated on a pool of workers.
+  long extracted = 0, leftOut = 0;
+  std::vector<std::pair<zip_uint64_t, std::string>> failures;  // entry index, name
+  std::vector<Output> outputs;
+  std::unordered_map<std::string, std::size_t> outputOf;  // the file's own path -> its output
   zip_int64_t entries = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -192,21 +249,62 @@ int ExtractAssets(const char* apk, const std::string& folder) {
       ++leftOut;
       continue;
     }
-    const std::string output = folder + "/" + relative;
-    bool written = false;
-    if (NoLinkOnTheWay(folder, relative)) {
-      std::size_t slash = output.rfind('/');
-      EnsureDirectory(output.substr(0, slash));
-      written = NoLinkOnTheWay(folder, relative) && ExtractEntry(archive, index, output, buffer, bytes);
+    // A folder on the way that an earlier entry writes as a file cannot be
+    // made, as it could not be once that file was written.
+    std::string key;
+    bool fileOnTheWay = false;
+    for (const std::string& part : PathParts(relative)) {
+      if (!key.empty()) fileOnTheWay = fileOnTheWay || outputOf.count(key) != 0;
+      key += (key.empty() ? "" : "/") + part;
     }
-    if (written) {
-      ++extracted;
-    } else {
-      ++failed;
-      std::fprintf(stderr, "veldrakken: failed to extract %s\n", name.c_str());
+    const std::string output = folder + "/" + relative;
+    if (fileOnTheWay || !NoLinkOnTheWay(folder, relative)) {
+      failures.emplace_back(index, name);
+      continue;
+    }
+    EnsureDirectory(output.substr(0, output.rfind('/')));
+    auto [at, added] = outputOf.emplace(key, outputs.size());
+    if (added) outputs.push_back({relative, output, {}, {}, {}});
+    Output& o = outputs[at->second];
+    o.entries.push_back(index);
+    o.names.push_back(name);
+    o.written.push_back(0);
+  }
+
+  // The workers' archive handles are opened here, one after the other:
+  // opening an archive converts every entry's date with mktime, and the C
+  // library's time zone state is best left to one thread.
+  using Handle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+  std::vector<Handle> handles;
+  handles.emplace_back(archive, &zip_discard);
+  const std::size_t workers =
+      std::min<std::size_t>({thread_pool::UsableProcessorCount(), kMaxUnpackWorkers, outputs.size()});
+  while (handles.size() < workers) {
+    zip_t* handle = zip_open(apk, ZIP_RDONLY, &zipError);
+    if (handle == nullptr) break;
+    handles.emplace_back(handle, &zip_discard);
+  }
+  std::uint64_t bytes = 0;
+  if (!outputs.empty()) {
+    std::atomic<std::size_t> next{0};
+    thread_pool::ThreadPool pool(static_cast<unsigned>(handles.size()));
+    std::vector<std::future<std::uint64_t>> done;
+    for (const Handle& handle : handles) {
+      zip_t* h = handle.get();
+      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next); }));
+    }
+    for (std::future<std::uint64_t>& d : done) bytes += d.get();
+  }
+  handles.clear();
+  for (const Output& o : outputs) {
+    for (std::size_t e = 0; e < o.entries.size(); ++e) {
+      if (o.written[e]) ++extracted;
+      else failures.emplace_back(o.entries[e], o.names[e]);
     }
   }
-  zip_close(archive);
+  std::sort(failures.begin(), failures.end());
+  for (const auto& failure : failures) std::fprintf(stderr, "veldrakken: failed to extract %s\n", failure.second.c_str());
+  const long failed = static_cast<long>(failures.size());
 
   std::fflush(stderr);
   std::printf("veldrakken: extracted %ld files (%.1f MB) from %s into %s", extracted,
@@ -244,8 +342,20 @@ int InstallGameData(const ApkCandidate& package, const std::string& destination,
   return InstallGameData(package.path, destination, game, nullptr);
 }
 
-int InstallGameData(const std::string& apk, const std::string& destination, int game, std::mutex* lock) {
+std::string NormalizeFolderPath(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::error_code ec;
+  fs::path path = fs::absolute(Utf8Path(folder), ec);
+  if (ec) path = Utf8Path(folder);
+  std::string text = PathToUtf8(path.lexically_normal());
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+int InstallGameData(const std::string& apk, const std::string& destinationGiven, int game, std::mutex* lock) {
   const GameInfo& info = GetGameInfo(game);
+  // "D/" or "D/." would put the staging and aside folders inside D.
+  const std::string destination = NormalizeFolderPath(destinationGiven);
   // Whatever lives at the destination is moved aside and deleted below:
   // only ever do that to game data.
   if (!IsReplaceableDataFolder(destination)) {
@@ -352,6 +462,9 @@ std::string StagingPath(const std::string& destination) { return destination + "
 
 std::string ChooseDataFolder(int game) {
   const std::string base = GetBaseDataFolder(game);
+  // Something else by that name next to the program is never replaced, so
+  // the install could only fail there.
+  if (!IsReplaceableDataFolder(base)) return GetSavesDataFolder(game);
   const std::string probe = StagingPath(base);
   const bool existed = Exists(Utf8Path(probe), true);
   std::error_code ec;

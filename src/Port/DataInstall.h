@@ -33,8 +33,11 @@ void RemoveFolder(const std::string& folder);
 void RenameWithRetries(const std::string& from, const std::string& to, std::error_code& error);
 
 std::string StagingPath(const std::string& destination);
-// The folder next to the program when it is writable, else the saves
-// folder's "data".
+// A destination as the install uses it: absolute, without "." and ".."
+// parts and without a trailing separator ("out/" and "out/." are "out").
+std::string NormalizeFolderPath(const std::string& folder);
+// The folder next to the program when it is writable and holds nothing but
+// game data, else the saves folder's "data".
 std::string ChooseDataFolder(int game);
 // A fresh "veldrakken-setup-..." path in the system's temporary folder; not created.
 std::string MakeTempFolderPath();

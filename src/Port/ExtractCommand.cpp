@@ -43,8 +43,9 @@ int RunExtractCommand(int argc, char** argv, int extractIndex, int expectedGame)
     if (check.status == ApkStatus::Warning) {
       std::fprintf(stderr, "veldrakken: warning: %s (unpacking it anyway)\n", check.message.c_str());
     }
-    if (destination.empty()) destination = GetBaseDataFolder(check.game);
-    std::fprintf(stderr, "veldrakken: %s 2.0.1 -> %s\n", GetGameInfo(check.game).fullTitle, destination.c_str());
+    destination = NormalizeFolderPath(destination.empty() ? GetBaseDataFolder(check.game) : destination);
+    std::fprintf(stderr, "veldrakken: %s %s -> %s\n", GetGameInfo(check.game).fullTitle,
+                 check.versionName.empty() ? "?" : check.versionName.c_str(), destination.c_str());
     result = InstallGameData(check, destination, check.game);
   }
 

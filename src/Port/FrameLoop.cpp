@@ -40,6 +40,11 @@ void HandleFrameEvents(LoopState& state, FrameCalls& calls) {
           RaiseResume();
         }
         break;
+      case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+        // The game's virtual screen follows the window (fullscreen windows
+        // often get their final size only after they were created).
+        if (SurfaceSignals* surface = SurfaceSignals::Get()) surface->sizeChanged(event.window.data1, event.window.data2);
+        break;
       case SDL_EVENT_KEY_DOWN:
         if (event.key.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat) {
           if (!calls.ScriptKey(SDL_SCANCODE_ESCAPE) && !calls.ScriptBackEvent() && !calls.ScriptPageBack() &&

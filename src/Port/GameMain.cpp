@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 #include <epoxy/gl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,13 @@ class GameFrameCalls : public FrameCalls {
   InputState& input_;
   TestScript& script_;
 };
+
+#ifdef SIGHUP
+// A closed terminal ends the program the way SIGTERM does: through SDL's
+// quit event and the ordered shutdown with its saves. (Windows has no
+// hang-up signal.)
+void HangUpAsTerminate(int) { std::raise(SIGTERM); }
+#endif
 
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
@@ -194,6 +202,9 @@ int GameMain(int argc, char** argv) {
     std::fprintf(stderr, "veldrakken: SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
+#ifdef SIGHUP
+  std::signal(SIGHUP, HangUpAsTerminate);
+#endif
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
   SDL_GLContext context = nullptr;

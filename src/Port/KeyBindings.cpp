@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Core/FilesManager.h"
+#include "Core/JsonText.h"
 #include "Port/Paths.h"
 
 namespace Port {
@@ -71,11 +72,14 @@ void EnsureLoaded() {
   if (!g_loaded) LoadBindings();
 }
 
-bool ReadAll(FILE* file, std::string& out) {
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
-  return !std::ferror(file);
+constexpr unsigned kParseFlags = rapidjson::kParseCommentsFlag;
+
+// The file reads completely and holds a JSON object.
+bool IsSoundBindingsFile(FILE* file) {
+  std::string text;
+  if (!JsonText::ReadAll(file, text)) return false;
+  rapidjson::Document doc;
+  return JsonText::Parse<kParseFlags>(doc, text.data(), text.size()).ok && doc.IsObject();
 }
 
 // The state byte of one binding id, 0 for ids that never hold.
@@ -132,8 +136,10 @@ std::uint8_t IsActionHeld(const std::uint8_t* keys, const std::uint8_t* buttons,
 std::string GetBindingText(int id) {
   if (id >= kBindingMouseBase + 1 && id <= kBindingMouseBase + 5) return kMouseNames[id - kBindingMouseBase - 1];
   if (id >= 1 && id <= kMaxScancode) {
+    // A name SDL gives to two scancodes (both Return keys are "Return")
+    // would read back as the other one: such keys keep their number.
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(id));
-    if (name && *name) return name;
+    if (name && *name && static_cast<int>(SDL_GetScancodeFromName(name)) == id) return name;
     return "Key " + std::to_string(id);
   }
   return "";
@@ -162,16 +168,23 @@ void LoadBindings() {
   CopyDefaults();
   const std::string path = GetKeyBindingsPath();
   const std::string backup = path + ".bak";
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb");
+  // A damaged file gives way to a sound backup, which the next save keeps.
+  bool fromBackup = false;
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundBindingsFile, &fromBackup);
   if (!file) return;
+  const std::string& source = fromBackup ? backup : path;
+  if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
+    std::fprintf(stderr, "keys: %s is damaged, reading its backup %s\n", path.c_str(), backup.c_str());
+  }
   std::string text;
-  bool readOk = ReadAll(file, text);
+  bool readOk = JsonText::ReadAll(file, text);
   std::fclose(file);
 
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseCommentsFlag>(text.data(), text.size());
-  if (!readOk || doc.HasParseError() || !doc.IsObject()) {
-    std::fprintf(stderr, "keys: %s is not valid JSON, the default bindings are used\n", path.c_str());
+  const JsonText::Outcome parsed = JsonText::Parse<kParseFlags>(doc, text.data(), text.size());
+  if (parsed.tooDeep) std::fprintf(stderr, "keys: %s: %s\n", source.c_str(), JsonText::kTooDeepLine);
+  if (!readOk || !parsed.ok || !doc.IsObject()) {
+    std::fprintf(stderr, "keys: %s is not valid JSON, the default bindings are used\n", source.c_str());
     return;
   }
   for (int a = 0; a < kActionCount; ++a) {

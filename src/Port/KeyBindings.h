@@ -58,7 +58,8 @@ bool IsBoundTo(int action, int id);
 std::uint8_t IsActionHeld(const std::uint8_t* keys, const std::uint8_t* buttons, int action);
 
 // "Mouse Left" .. "Mouse 5", SDL's scancode names ("Key N" when SDL has
-// none), "" for everything else.
+// none, or when its name reads back as another scancode), "" for
+// everything else.
 std::string GetBindingText(int id);
 // The reverse of GetBindingText; 0 for a text SDL does not know.
 int ParseBindingText(const std::string& text);

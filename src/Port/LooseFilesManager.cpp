@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Log.h"
+#include "Port/GameTable.h"
 #include "Port/Gltf.h"
 #include "Port/Paths.h"
 
@@ -42,6 +43,18 @@ bool LooseFilesManager::Init(const char* folder) {
   folder_ = folder ? folder : "";
   index_.clear();
 
+  // The tag files first: a folder that is not game data (a home folder, a
+  // system folder) is refused before its whole tree is listed.
+  std::string prefix = folder_;
+  if (prefix.empty() || (prefix.back() != '/' && prefix.back() != '\\')) prefix += '/';
+  if (folder && IsDirectory(folder_)) {
+    for (const char* tag : {"common.tag", CurrentGameInfo().tagFileName}) {
+      if (IsFile(prefix + tag)) continue;
+      __android_log_print(LOG_PRIORITY_ERROR, "Files", "%s is not game data: it holds no %s", folder_.c_str(), tag);
+      return false;
+    }
+  }
+
   std::vector<std::string> paths;
   if (!folder || !ScanFolder(folder_, paths)) {
     __android_log_print(LOG_PRIORITY_ERROR, "Files", "cannot read the data folder '%s': %s", folder_.c_str(),
@@ -50,8 +63,6 @@ bool LooseFilesManager::Init(const char* folder) {
   }
   std::sort(paths.begin(), paths.end(), ComparePaths);
 
-  std::string prefix = folder_;
-  if (prefix.empty() || (prefix.back() != '/' && prefix.back() != '\\')) prefix += '/';
   index_.reserve(paths.size());
   for (const std::string& relative : paths) {
     std::size_t slash = relative.rfind('/');

@@ -1,6 +1,7 @@
 #pragma once
 // Multiplayer over UDP, as the main loop drives it: one receive step and
-// one send step a frame, and leaving the session at exit.
+// one send step a frame, and leaving the session at exit; and what the test
+// driver asks of the shared hunt.
 
 namespace Net {
 
@@ -10,5 +11,13 @@ void Poll();
 void Tick();
 // Leaves a running session at exit.
 void Shutdown();
+
+// This game follows the host's creatures.
+bool IsMirroring();
+// The local character that mirrors the host's creature with that index,
+// -1 if none.
+int CreatureOfHostIndex(int hostIndex);
+// The local character standing in for that peer's hunter, -1 if none.
+int StandInOf(int peer);
 
 }  // namespace Net

@@ -13,6 +13,7 @@
 #include "Port/GameWindow.h"
 #include "Port/KeyBindings.h"
 #include "Port/Mods.h"
+#include "Port/Recording.h"
 #include "Port/Scripts/Scripts.h"
 
 namespace Port {
@@ -424,6 +425,9 @@ void DrawOverlay() {
   }
 
   ImGui_ImplSDL3_NewFrame();
+  // On recorded time the overlay's own clock (the text cursor's blink, the
+  // delays) also steps 1/60 s a frame, so a replay draws it alike.
+  if (IsRecording()) ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   Scripts::EmitDraw();

@@ -2,7 +2,11 @@
 
 #include <SDL3/SDL.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "Port/GameTable.h"
 #include "Port/System.h"
@@ -14,6 +18,17 @@ std::string g_userDataPath;
 std::string g_basePathOverride;
 
 constexpr int kMaxScanDepth = 32;
+
+// The folders one listing has entered, by device and inode: a link back up
+// the tree (or a second link to the same folder) is not listed again.
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+
+// True when path is a folder not entered before; it counts as entered now.
+bool EnterFolder(FolderIds& entered, const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  return entered.emplace(st.st_dev, st.st_ino).second;
+}
 
 SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {
   auto* scan = static_cast<FolderScan*>(userdata);
@@ -29,14 +44,15 @@ SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const c
   return SDL_ENUM_CONTINUE;
 }
 
-bool ScanLevel(FolderScan& scan, int depth) {
+bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
   scan.subfolders.clear();
   bool listed = SDL_EnumerateDirectory((scan.root + scan.relative).c_str(), ScanEntry, &scan);
   if (listed && depth != kMaxScanDepth) {
     std::vector<std::string> subfolders = std::move(scan.subfolders);
     for (const std::string& sub : subfolders) {
+      if (!EnterFolder(entered, scan.root + sub)) continue;
       FolderScan child{scan.root, sub, scan.out, {}};
-      ScanLevel(child, depth + 1);
+      ScanLevel(child, depth + 1, entered);
     }
   }
   return listed;
@@ -64,17 +80,12 @@ void SetBasePathOverride(const std::string& path) {
 }
 
 std::string GetPrefPath() {
+  // The folder SDL's preference path names, by the same rule as the saves
+  // folder: SDL would take an empty or relative $XDG_DATA_HOME as it is.
   const GameInfo& game = CurrentGameInfo();
-  std::string path;
-  if (char* pref = SDL_GetPrefPath(nullptr, game.prefFolderName)) {
-    path = pref;
-    SDL_free(pref);
-  }
-  if (path.empty()) {
-    path = GetBasePath() + game.fallbackSavesName;
-  } else {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  }
+  const std::string appData = System::RoamingAppDataFolder();
+  std::string path = appData.empty() ? GetBasePath() + game.fallbackSavesName
+                                     : appData + System::kAppDataSeparator + game.prefFolderName;
   EnsureDirectory(path);
   return path;
 }
@@ -94,7 +105,13 @@ bool IsFile(const std::string& path) {
 
 bool EnsureDirectory(const std::string& path) {
   if (path.empty()) return false;
-  return SDL_CreateDirectory(path.c_str()) || IsDirectory(path);
+  if (SDL_CreateDirectory(path.c_str())) return true;
+  // The reason the folder could not be made is SDL's error afterwards, not
+  // the failed look at a path that is not there.
+  const std::string reason = SDL_GetError();
+  if (IsDirectory(path)) return true;
+  SDL_SetError("%s", reason.c_str());
+  return false;
 }
 
 bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
@@ -102,7 +119,9 @@ bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
   scan.root = root;
   if (!scan.root.empty() && scan.root.back() != '/' && scan.root.back() != '\\') scan.root += '/';
   scan.out = &out;
-  return ScanLevel(scan, 0);
+  FolderIds entered;
+  EnterFolder(entered, scan.root);
+  return ScanLevel(scan, 0, entered);
 }
 
 bool OpenPath(const std::string& path) {

@@ -21,7 +21,8 @@ bool IsFile(const std::string& path);
 bool EnsureDirectory(const std::string& path);
 
 // Appends the relative paths ("/"-separated) of every file below root, down
-// to 32 levels; true when the root itself could be listed.
+// to 32 levels, entering no folder twice (links are followed, but not round
+// in a loop); true when the root itself could be listed.
 bool ScanFolder(const std::string& root, std::vector<std::string>& out);
 
 struct FolderScan {

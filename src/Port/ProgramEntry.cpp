@@ -10,6 +10,20 @@
 
 namespace Port {
 
+namespace {
+
+// The options of the command line; any other argument that begins with
+// "--" is a mistyped option, not a data location.
+bool IsKnownOption(const char* arg) {
+  for (const char* option : {"--game", "--extract-data", "--help", "--width", "--height", "--fps", "--fullscreen",
+                             "--windowed", "--phone"}) {
+    if (!std::strcmp(arg, option)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunGameBuild(int game, int argc, char** argv) {
   int build = game == 1 ? 1 : 0;
   SetCurrentGame(build);
@@ -41,6 +55,11 @@ int ProgramMain(int argc, char** argv, const EntryServices& services) {
         // A nonsense size is a usage error before any game is chosen.
         if (!ParseWindowSizeOption(arg, argv[i + 1], nullptr, programName)) return 2;
         ++i;
+      } else if (!std::strcmp(arg, "--fps") && i + 1 < argc) {
+        ++i;
+      } else if (!std::strncmp(arg, "--", 2) && !IsKnownOption(arg)) {
+        std::fprintf(stderr, "veldrakken: unknown option \"%s\" (see %s --help)\n", arg, programName);
+        return 2;
       }
     }
     // Second pass: drop the game option, keep the rest in order.

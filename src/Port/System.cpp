@@ -27,7 +27,7 @@ std::string RoamingAppDataFolder() {
   std::string folder;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     folder = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
     folder = std::string(home) + "/.local/share";
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -23,7 +23,8 @@ bool AttachParentConsole();
 // separator; empty when it cannot be found. On Windows: %APPDATA%, else the
 // shell's folder (SHGetFolderPathW, CSIDL_APPDATA), which the system sets it
 // to. On Linux: $XDG_DATA_HOME, else $HOME/.local/share (the folder SDL's
-// preference paths live in).
+// preference paths live in); a value that is not an absolute path is
+// ignored, as the XDG rules say.
 std::string RoamingAppDataFolder();
 
 // The separator placed between the application-data folder and a name.

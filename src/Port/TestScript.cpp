@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Port/Net.h"
+
 namespace {
 
 constexpr int kReleaseDelay = 3;  // frames from a press entry to its release
@@ -15,6 +17,12 @@ bool IsPositionedTouch(const char* command) {
   return !std::strcmp(command, "down") || !std::strcmp(command, "move") || !std::strcmp(command, "up") ||
          !std::strcmp(command, "tap");
 }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// atoi's reading (blanks, a sign, the leading digits; 0 without any),
+// without its undefined overflow.
+int ReadInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 TestScript::Entry MakeEntry(std::int32_t frame, const char* command, float x, float y, const char* args) {
   TestScript::Entry entry;
@@ -76,17 +84,39 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
   if (window_) SDL_GetWindowSize(window_, &width, &height);
   for (const Entry& entry : entries_) {
     if (entry.frame != static_cast<std::int32_t>(frame)) continue;
+    const float x = entry.x * static_cast<float>(width);
+    const float y = entry.y * static_cast<float>(height);
+    if (RunInputCommand(entry, x, y)) continue;
     if (entry.command == "quit") {
       quit = true;
     } else if (entry.command == "fps") {
-      fpsCap_ = std::atoi(entry.args.c_str());
+      fpsCap_ = ReadInt(entry.args.c_str());
       fpsCapPending_ = true;
       std::fprintf(stderr, "veldrakken: frame %ld: fps cap %d\n", static_cast<long>(frame), fpsCap_);
     }
-    // The input, creature, aiming, content and network commands join here
-    // with their families; until then their names are passed over like any
-    // unknown one. "shot" is handled by SaveShots.
+    // "shot" is taken by SaveShots after the frame is drawn; the creature,
+    // aiming, content and network commands join with their subsystems, and
+    // until then their names pass like any unknown one.
   }
+  if (netEventLogOn_) LogNetEvents(frame);
+  WatchStep();
+  FreezeStep();
+}
+
+int TestScript::ResolveCharacter(const char* text) const {
+  if (!text) return 0;
+  if (text[0] == 'h' && IsDigit(text[1])) {
+    const int hostIndex = ReadInt(text + 1);
+    return Net::IsMirroring() ? Net::CreatureOfHostIndex(hostIndex) : hostIndex;
+  }
+  if (text[0] == 'p' && IsDigit(text[1])) return Net::StandInOf(ReadInt(text + 1));
+  if (!std::strncmp(text, "last", 4)) return lastSpawned_;
+  if (!std::strncmp(text, "prev", 4)) return previousSpawned_;
+  return ReadInt(text);
+}
+
+bool TestScript::IsOn(const char* text) {
+  return text && (text[0] == '1' || (text[0] == 'o' && text[1] == 'n'));
 }
 
 bool TestScript::TakeFpsCap(int& cap) {

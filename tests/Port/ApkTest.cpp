@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "Port/Apk.h"
@@ -117,7 +119,7 @@ TEST_P(OpenApkGame, BundleYieldsItsGameApkCopy) {
   EXPECT_EQ(vktest::ReadFile(c.path), std::string(apk.begin(), apk.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, OpenApkGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, OpenApkGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(OpenApk, BundleEntryChoice) {
   struct Case {
@@ -251,6 +253,34 @@ TEST(ManifestStrings, PositionsOutsideTheBufferAreNeverRead) {
   EXPECT_EQ(StringsOf(two), std::set<std::string>{"xy"});
 }
 
+TEST(ManifestStrings, ACountPastTheOffsetsCostsOneReadOfTheFirstString) {
+  // A small pool that claims 100000 strings: every offset past the end of
+  // the buffer reads as 0, the first (longest possible) string again. It
+  // costs about what the same pool with a count of 1 costs.
+  vktest::TempDir dir;
+  auto fastest = [&](std::uint32_t count) {
+    Bytes doc = PoolDocument({std::string(0x7FFF, 'a')}, true);
+    Put32(doc, kPool + 8, count);
+    Put16(doc, kPool + 2, 0xFFF0);  // pool header size: the offsets lie past the end
+    const std::string file = dir / ("m" + std::to_string(count) + ".apk");
+    WriteZip(file, {{"AndroidManifest.xml", doc}});
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr);
+    double best = 1e9;
+    for (int run = 0; z && run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_TRUE(Port::ReadManifestStrings(z).empty()) << "longer than 255 bytes";
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (z) zip_close(z);
+    return best;
+  };
+  const double one = fastest(1);
+  const double many = fastest(100000);
+  EXPECT_LT(many, 10 * one + 0.002) << "count 1: " << one << " s, count 100000: " << many << " s";
+}
+
 // ---- The verdict ----
 
 namespace {
@@ -355,7 +385,7 @@ TEST_P(CheckApkGame, OtherVersionsWarn) {
   EXPECT_EQ(Judge(pack, sample.tables).status, ApkStatus::Ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, CheckApkGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, CheckApkGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(CheckApk, PackageIdentity) {
   SampleTables sample;

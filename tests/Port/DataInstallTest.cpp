@@ -165,6 +165,43 @@ TEST(ExtractAssets, FailuresAndEmptyPackages) {
   EXPECT_EQ(vktest::ReadFile(dir / "d/c").size(), 3u * 1024 * 1024 / 2);
 }
 
+TEST(ExtractAssets, ManyFilesAndNamesGivenTwice) {
+  // Files enough for every worker of the unpack; a name given twice (also
+  // spelt another way) ends with its last entry's contents, each entry
+  // counted, as an unpack one entry after the other leaves it.
+  vktest::TempDir dir;
+  std::vector<Entry> entries;
+  std::set<std::string> tree;
+  for (int i = 0; i < 300; ++i) {
+    char folder[8], path[32];
+    std::snprintf(folder, sizeof folder, "f%d/", i % 7);
+    std::snprintf(path, sizeof path, "%sfile%d", folder, i);
+    entries.push_back({std::string("assets/") + path, ToBytes(path + std::string(i * 37 % 5000, 'x')), i % 2 == 0});
+    tree.insert(folder);
+    tree.insert(path);
+  }
+  entries.insert(entries.begin() + 10, {"assets/twice", ToBytes("first")});
+  entries.insert(entries.begin() + 20, {"assets/f1/./again", Bytes(300000, 'a'), false});
+  entries.push_back({"assets/twice", ToBytes("last")});
+  entries.push_back({"assets/f1//again", ToBytes("again, last")});
+  tree.insert({"twice", "f1/again"});
+  WriteZip(dir / "p.apk", entries);
+
+  Outcome r = Extract(dir / "p.apk", dir / "data");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("veldrakken: extracted 304 files (", 0), 0u) << r.out;
+  EXPECT_EQ(Tree(dir / "data"), tree);
+  for (const Entry& e : entries) {
+    const std::string path = e.name.substr(7);
+    if (path.rfind("f1/", 0) == 0 && path.find("again") != std::string::npos) continue;
+    if (path == "twice") continue;
+    EXPECT_EQ(vktest::ReadFile(dir / "data/" + path), std::string(e.data.begin(), e.data.end())) << path;
+  }
+  EXPECT_EQ(vktest::ReadFile(dir / "data/twice"), "last");
+  EXPECT_EQ(vktest::ReadFile(dir / "data/f1/again"), "again, last");
+}
+
 // ---- The staged install ----
 
 class InstallGame : public ::testing::TestWithParam<int> {
@@ -266,7 +303,7 @@ TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
   EXPECT_TRUE(Port::IsValidDataFolder(dir / "broken", game));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 // ---- Folder operations ----
 
@@ -341,6 +378,34 @@ TEST(DataFolders, ChooseDataFolderTestsThatTheProgramFolderIsWritable) {
   Port::SetBasePathOverride(sandbox.dir() / "file/sub");
   EXPECT_EQ(Port::ChooseDataFolder(1), Port::GetSavesDataFolder(1));
   Port::SetBasePathOverride(sandbox.base());
+}
+
+TEST(DataFolders, ChooseDataFolderPassesOverAFolderOfOtherThings) {
+  vktest::GameEnv sandbox;
+  for (int game : vktest::kGames) {
+    const std::string base = Port::GetBaseDataFolder(game);
+    vktest::WriteFile(base + "/notes.txt", "mine");
+    EXPECT_EQ(Port::ChooseDataFolder(game), Port::GetSavesDataFolder(game));
+    EXPECT_FALSE(fs::exists(base + ".partial")) << "no probe beside a folder that is refused anyway";
+    EXPECT_EQ(vktest::ReadFile(base + "/notes.txt"), "mine");
+  }
+  // A file of that name too.
+  fs::remove_all(Port::GetBaseDataFolder(1));
+  vktest::WriteFile(Port::GetBaseDataFolder(1), "a file");
+  EXPECT_EQ(Port::ChooseDataFolder(1), Port::GetSavesDataFolder(1));
+}
+
+TEST(DataFolders, NormalizeFolderPath) {
+  vktest::TempDir dir;
+  const std::string d = dir / "data";
+  for (const std::string& given : {d, d + "/", d + "//", d + "/.", d + "/./", d + "/sub/..", dir.path() + "//data"}) {
+    EXPECT_EQ(Port::NormalizeFolderPath(given), d) << given;
+  }
+  EXPECT_EQ(Port::NormalizeFolderPath("/"), "/");
+  EXPECT_EQ(Port::NormalizeFolderPath(""), "");
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(Port::NormalizeFolderPath("out/"), cwd + "/out");
+  EXPECT_EQ(Port::NormalizeFolderPath("."), cwd) << "never \"..partial\" inside the folder";
 }
 
 TEST(DataFolders, TemporaryFolderPath) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "SamplePack.h"
 
@@ -124,9 +127,52 @@ TEST_F(ExtractCommand, WarningsUnpackAnyway) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err,
             "veldrakken: warning: This is version 2.0.0, the port is made for 2.0.1. (unpacking it anyway)\n"
-            "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + dest +
+            "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.0 -> " + dest +
                 "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + dest + "\n");
   EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
+}
+
+TEST_F(ExtractCommand, TrailingSeparatorsAreNormalised) {
+  const std::string dest = sandbox.dir() / "out";
+  // The first install finds no folder, the later ones the data of the one before.
+  for (const std::string& suffix : {"/", "//", "/.", "/./"}) {
+    Outcome o = Extract({Apk(0), dest + suffix});
+    EXPECT_EQ(o.exitCode, 0) << suffix << "\n" << o.err;
+    EXPECT_EQ(o.err, "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + dest +
+                         "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + dest + "\n");
+    EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
+    EXPECT_FALSE(fs::exists(dest + "/.partial")) << suffix;
+    EXPECT_FALSE(fs::exists(dest + "/.old")) << suffix;
+    for (const std::string& name : Entries(sandbox.dir().path())) {
+      EXPECT_EQ(name.rfind("out.", 0), std::string::npos) << name << " left beside the data";
+    }
+  }
+}
+
+TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
+  vktest::WriteFile(sandbox.dir() / "file", "x");
+  const std::string dest = sandbox.dir() / "file/data";
+  Outcome o = Extract({Apk(1), dest});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("veldrakken: cannot create " + dest + ".partial: "), std::string::npos) << o.err;
+  // The file in the way is the reason, not the later look at a folder that is not there.
+  EXPECT_TRUE(o.err.find(std::strerror(EEXIST)) != std::string::npos ||
+              o.err.find(std::strerror(ENOTDIR)) != std::string::npos ||
+              o.err.find("File already exists") != std::string::npos)  // Windows' own text
+      << o.err;
+  EXPECT_EQ(o.err.find("Can't stat"), std::string::npos) << o.err;
+
+#ifdef _WIN32
+  return;  // a folder's read-only attribute keeps nothing out of it on Windows
+#else
+  if (geteuid() == 0) return;  // root writes anywhere
+#endif
+  vktest::MakeDirs(sandbox.dir() / "locked");
+  fs::permissions(sandbox.dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  o = Extract({Apk(1), sandbox.dir() / "locked/data"});
+  fs::permissions(sandbox.dir() / "locked", fs::perms::owner_all);
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find(std::strerror(EACCES)), std::string::npos) << o.err;
 }
 
 TEST_F(ExtractCommand, ADestinationThatHoldsOtherThingsIsRefused) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port/BridgeSignals.h"
@@ -246,6 +247,22 @@ TEST(FrameLoop, MinimiseAndRestoreRaiseTheirSignalsOnce) {
   EXPECT_FALSE(state.paused);
   EXPECT_EQ(life.signals, (Log{"pause", "background", "resume", "foreground"}));
   EXPECT_EQ(std::find(calls.log.begin(), calls.log.end(), "delay 50"), calls.log.end());
+}
+
+TEST(FrameLoop, AWindowSizeChangeRaisesTheSurfaceSizeSignal) {
+  SurfaceSignals::Create();
+  std::vector<std::pair<int, int>> sizes;
+  SurfaceSignals::Get()->sizeChanged.connect([&sizes](int w, int h) { sizes.emplace_back(w, h); });
+  RecordingCalls calls;
+  LoopState state;
+  SDL_Event event{};
+  event.type = SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED;
+  event.window.data1 = 1920;
+  event.window.data2 = 1080;
+  calls.events.push_back(event);
+  Port::RunFrame(state, calls);
+  SurfaceSignals::Destroy();
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1920, 1080}}));
 }
 
 TEST(FrameLoop, EscapeGoesToEachTakerInTurnAndLastToTheBackSignal) {

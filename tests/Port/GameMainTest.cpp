@@ -1,7 +1,18 @@
 // The program end to end under the test display: options, a run over the
 // sample data that the test driver quits, frame captures, pacing, the
-// start-up breadcrumbs, a refused launch and the save file left alone.
+// start-up breadcrumbs, a refused launch, the save file left alone, and the
+// ends by a signal or by a display that goes away.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -32,6 +43,18 @@ class GameRun {
 
   ProgramResult Start(const std::string& script, std::vector<std::string> args = {},
                       std::map<std::string, std::optional<std::string>> env = {}) {
+    std::vector<std::string> all = Prepare(script, std::move(args), env);
+    return vktest::RunProgram(VK_PROGRAM, all, env);
+  }
+  // The same run in the background.
+  vktest::RunningProgram Spawn(const std::string& script, std::map<std::string, std::optional<std::string>> env = {}) {
+    std::vector<std::string> all = Prepare(script, {}, env);
+    return vktest::StartProgram(VK_PROGRAM, all, env);
+  }
+
+ private:
+  std::vector<std::string> Prepare(const std::string& script, std::vector<std::string> args,
+                                   std::map<std::string, std::optional<std::string>>& env) {
     vktest::WriteFile(dir_ / "script.txt", script);
     env.emplace("VELDRAKKEN_SCRIPT", dir_ / "script.txt");
     env["XDG_DATA_HOME"] = dir_ / "xdg";
@@ -44,13 +67,63 @@ class GameRun {
     all.insert(all.end(), args.begin(), args.end());
     if (std::find(args.begin(), args.end(), "NO-DATA") == args.end()) all.push_back(dataFolder());
     else all.erase(std::find(all.begin(), all.end(), "NO-DATA"));
-    return vktest::RunProgram(VK_PROGRAM, all, env);
+    return all;
   }
 
- private:
   int game_;
   vktest::TempDir dir_;
 };
+
+// Waits up to `seconds` for `text` in the program's error stream.
+bool WaitForOutput(const vktest::RunningProgram& program, const std::string& text, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Contains(vktest::ErrorOutputSoFar(program), text)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+#ifndef _WIN32
+// An X server of the test's own, to be taken away under the program.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && poll(&wait, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateDisplay() { Close(); }
+  const std::string& name() const { return name_; }
+  void Close() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+#endif
 
 }  // namespace
 
@@ -110,6 +183,43 @@ TEST(GameMain, QuitAndShotInOneFrameEndBeforeTheFrameIsDrawn) {
   ProgramResult r = run.Start("5 shot " + shot + "\n5 quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
+TEST(GameMain, ScriptKeyReachesTheOverlayInTheFrameItIsPressed) {
+  GameRun run;
+  const std::string before = run.path("before.bmp"), after = run.path("after.bmp");
+  ProgramResult r = run.Start("40 shot " + before + "\n41 key F1\n41 shot " + after + "\n42 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(std::filesystem::exists(before) && std::filesystem::exists(after)) << r.err;
+  // The mod menu (F1) is open in the very frame whose events held the key.
+  EXPECT_NE(vktest::ReadFile(before), vktest::ReadFile(after));
+}
+
+TEST(GameMain, ScriptReplaysOnRecordedTimeDrawTheSamePicturesAtAnySpeed) {
+  // The console open with its text field focused: its cursor blinks on the
+  // overlay's clock, so the pictures change from frame to frame of a run.
+  // One take runs its frames unpaced, as fast as the machine draws them,
+  // the other at 30 a second: on recorded time both show the same frames.
+  std::vector<int> frames;
+  for (int frame = 12; frame <= 132; frame += 4) frames.push_back(frame);
+  std::vector<std::vector<std::string>> pictures;
+  for (const char* rate : {"-1", "30"}) {
+    GameRun run;
+    std::string script = std::string("0 fps ") + rate + "\n5 key `\n10 text hello\n";
+    for (int frame : frames) script += std::to_string(frame) + " shot " + run.path(std::to_string(frame) + ".bmp") + "\n";
+    script += "133 quit\n";
+    ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    pictures.emplace_back();
+    for (int frame : frames) pictures.back().push_back(vktest::ReadFile(run.path(std::to_string(frame) + ".bmp")));
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(pictures[0][i].empty()) << frames[i];
+    EXPECT_TRUE(pictures[0][i] == pictures[1][i]) << "frame " << frames[i] << " differs between the runs";
+  }
+  std::vector<std::string> distinct = pictures[0];
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 1) << "the cursor never blinked";
 }
 
 TEST(GameMain, StageBreadcrumbsInTheirOrder) {
@@ -200,3 +310,49 @@ TEST(GameMain, QuittingInFrameZeroLeavesTheSaveAlone) {
   EXPECT_EQ(vktest::ReadFile(save), before);
   EXPECT_FALSE(std::filesystem::exists(save + ".bak"));
 }
+
+// Signals and X displays of their own are the Linux program's.
+#ifndef _WIN32
+TEST(GameMain, HangUpEndsTheRunAsTerminateDoesWithItsSaves) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    GameRun run;
+    const std::string save = run.savesFolder() + "/veldrakken.st";
+    vktest::RunningProgram program = run.Spawn("", {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+    ASSERT_GT(program.pid, 0);
+    const bool ready = WaitForOutput(program, "AppCore::VeryLateInitialize (End)", 120);
+    kill(program.pid, ready ? signal : SIGKILL);
+    ProgramResult r = vktest::WaitForProgram(program, 120);
+    ASSERT_TRUE(ready) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "void AppCore::Destroy() : begin")) << r.err;
+    EXPECT_EQ(vktest::ReadFile(save).size(), 47672u);
+  }
+}
+
+TEST(GameMain, LosingTheDisplayNeverSavesOnAHalfDestroyedProcess) {
+  GameRun run;
+  const std::string save = run.savesFolder() + "/veldrakken.st";
+  ProgramResult first = run.Start("30 quit\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string before = vktest::ReadFile(save);
+  ASSERT_EQ(before.size(), 47672u);
+
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  vktest::RunningProgram program =
+      run.Spawn("", {{"VELDRAKKEN_LOG_LEVEL", "3"}, {"DISPLAY", display.name()}, {"SDL_VIDEO_DRIVER", "x11"},
+                     {"WAYLAND_DISPLAY", std::nullopt}});
+  ASSERT_GT(program.pid, 0);
+  const bool ready = WaitForOutput(program, "AppCore::VeryLateInitialize (End)", 120);
+  if (!ready) kill(program.pid, SIGKILL);
+  display.Close();  // Xlib ends the program with exit() from inside a frame
+  ProgramResult r = vktest::WaitForProgram(program, 120);
+  ASSERT_TRUE(ready) << r.err;
+  EXPECT_NE(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.exitCode, 128 + SIGKILL) << r.err;
+  EXPECT_FALSE(Contains(r.err, "AddressSanitizer")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "runtime error")) << r.err;
+  EXPECT_EQ(vktest::ReadFile(save), before) << "no save at all rather than one on freed memory";
+}
+#endif

@@ -388,7 +388,7 @@ TEST_P(InputPerGame, MenuPopupBlocksLookingOnlyInTheFirstGame) {
   EXPECT_EQ(Port::MayCaptureMouse(), GetParam() == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, InputPerGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, InputPerGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(InputTest, PhotoWheelAndInjectedTouches) {
   StartHunt(GameGUIState_PhotoCamera);

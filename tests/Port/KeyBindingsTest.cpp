@@ -103,15 +103,59 @@ TEST_F(KeyBindingsTest, EachSaveKeepsThePreviousFileAsBackup) {
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
 }
 
-TEST_F(KeyBindingsTest, DamagedFileMeansDefaultsAndTheBackupStays) {
+TEST_F(KeyBindingsTest, DamagedFileReadsTheGoodBackupAndTheNextChangeKeepsIt) {
   Port::SetBinding(Port::kActionJump, 0, 10);
-  Port::SetBinding(Port::kActionJump, 0, 11);  // .bak holds 10
-  WriteFile(path(), "{ \"jump\": [\"G\"");
-  StderrCapture capture;
+  Port::SetBinding(Port::kActionJump, 0, 11);
+  const std::string good = ReadFile(path() + ".bak");  // jump on G
+  WriteFile(path(), "{ \"jump\": [\"H\"");
+  {
+    StderrCapture capture;
+    Port::LoadBindings();
+    EXPECT_EQ(capture.Take(), "keys: " + path() + " is damaged, reading its backup " + path() + ".bak\n");
+  }
+  EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
+  Port::SetBinding(Port::kActionRun, 0, 12);
+  EXPECT_EQ(ReadFile(path() + ".bak"), good) << "the damaged file never replaces the good backup";
   Port::LoadBindings();
-  EXPECT_EQ(capture.Take(), "keys: " + path() + " is not valid JSON, the default bindings are used\n");
+  EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
+  EXPECT_EQ(Port::GetBinding(Port::kActionRun, 0), 12);
+
+  // With no good backup: the defaults, and the damaged file is kept aside.
+  WriteFile(path(), "{ \"jump\": [\"H\"");
+  WriteFile(path() + ".bak", "[");
+  {
+    StderrCapture capture;
+    Port::LoadBindings();
+    EXPECT_EQ(capture.Take(), "keys: " + path() + " is not valid JSON, the default bindings are used\n");
+  }
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 44);
-  EXPECT_EQ(ReadFile(path()), "{ \"jump\": [\"G\"");  // untouched until the next change
+  EXPECT_EQ(ReadFile(path()), "{ \"jump\": [\"H\"");  // untouched until the next change
+  Port::SetBinding(Port::kActionRun, 0, 12);
+  EXPECT_EQ(ReadFile(path() + ".damaged"), "{ \"jump\": [\"H\"");
+}
+
+TEST_F(KeyBindingsTest, DeeplyNestedFilesAreDamaged) {
+  const std::string cases[] = {std::string(300000, '['), std::string(175000, '[') + std::string(175000, ']'),
+                               "{\"jump\": " + std::string(300000, '[') + std::string(300000, ']') + "}"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.size());
+    std::remove((path() + ".bak").c_str());
+    WriteFile(path(), text);
+    {
+      StderrCapture capture;
+      Port::LoadBindings();
+      const std::string err = capture.Take();
+      EXPECT_NE(err.find("keys: " + path() + ": JSON nesting deeper than 256 levels, not reading further.\n"),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find("the default bindings are used"), std::string::npos) << err;
+    }
+    EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 44);
+
+    WriteFile(path() + ".bak", "{\"jump\": [\"G\"]}");
+    Port::LoadBindings();
+    EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
+  }
 }
 
 TEST_F(KeyBindingsTest, LoadCases) {
@@ -158,13 +202,17 @@ TEST(KeyBindingTexts, IdsAndNames) {
   const Row rows[] = {{1001, "Mouse Left"}, {1002, "Mouse Middle"}, {1003, "Mouse Right"}, {1004, "Mouse 4"},
                       {1005, "Mouse 5"},    {44, "Space"},          {26, "W"},           {225, "Left Shift"},
                       {500, "Key 500"},     {0, ""},                {-3, ""},            {512, ""},
-                      {1000, ""},           {1006, ""},             {999, ""}};
+                      {1000, ""},           {1006, ""},             {999, ""},
+                      // SDL names both Return keys "Return": the second keeps its number.
+                      {SDL_SCANCODE_RETURN, "Return"}, {SDL_SCANCODE_RETURN2, "Key 158"}};
   for (const Row& r : rows) {
     EXPECT_EQ(Port::GetBindingText(r.id), r.text) << r.id;
     if (*r.text) {
       EXPECT_EQ(Port::ParseBindingText(r.text), r.id) << r.text;
     }
   }
+  // Every key's text reads back as that key.
+  for (int id = 1; id <= 511; ++id) EXPECT_EQ(Port::ParseBindingText(Port::GetBindingText(id)), id) << id;
   EXPECT_EQ(Port::ParseBindingText(""), 0);
   EXPECT_EQ(Port::ParseBindingText("mouse left"), 0);  // the mouse names are exact
   EXPECT_EQ(Port::ParseBindingText("Key 999"), 999);

@@ -121,6 +121,27 @@ TEST(LooseFilesManager, UnreadableFolderAndMissingTag) {
   EXPECT_EQ(fm.GetIndex().size(), 3u) << "the files found stay indexed";
 }
 
+TEST(LooseFilesManager, AFolderWithoutTheTagsIsRefusedBeforeItIsIndexed) {
+  Port::SetCurrentGame(0);
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> files;
+    const char* missing;
+  } cases[] = {
+      {{"notes.txt", "fernchase.tag", "sub/common.tag"}, "common.tag"},  // tags count at the top only
+      {{"common.tag", "rimefall.tag", "rimefall_android.tag", "common_android.tag"}, "fernchase.tag"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string folder = dir / std::to_string(i);
+    for (const std::string& name : cases[i].files) WriteFile(folder + "/" + name, "x");
+    Port::LooseFilesManager fm;
+    vktest::StderrCapture err;
+    EXPECT_FALSE(fm.Init(folder.c_str()));
+    EXPECT_EQ(err.Take(), "E/Files: " + folder + " is not game data: it holds no " + cases[i].missing + "\n");
+    EXPECT_TRUE(fm.GetIndex().empty()) << "nothing was listed";
+  }
+}
+
 TEST(LooseFilesManager, MissingNameLogsAtDebugPriority) {
   // The threshold is read once per process; each test runs in its own.
   Port::System::SetEnvironmentValue("VELDRAKKEN_LOG_LEVEL", "3");

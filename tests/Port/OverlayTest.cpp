@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/AppCore.h"
+#include "Game/Render.h"
 #include "Interim/ScriptRuntime.h"
 #include "Port/GameWindow.h"
 #include "Port/KeyBindings.h"
@@ -22,6 +24,7 @@
 #include "Port/Overlay.h"
 #include "Port/Paths.h"
 #include "Port/Scripts/Scripts.h"
+#include "Support/SampleData.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
 
@@ -72,11 +75,16 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
   const char* kind() const { return GetParam() ? "desktop" : "es"; }
   int QueuedImGuiEvents() const { return GImGui->InputEventsQueue.Size; }
 
-  // Draws a frame over a black screen and reads it back (rows top first).
-  void DrawFrame() {
+  // Draws a frame of the game (by default a black screen) with the overlay
+  // over it and reads it back (rows top first).
+  void DrawFrame(const std::function<void()>& game = {}) {
     glViewport(0, 0, kWidth, kHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (game) {
+      game();
+    } else {
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     Port::DrawOverlay();
     glFinish();
     std::vector<unsigned char> raw(static_cast<size_t>(kWidth) * kHeight * 4);
@@ -292,6 +300,42 @@ TEST_P(OverlayTest, ControlsWindowShowsAConflictPair) {
   EXPECT_EQ(CountNear(conflict, 10), 0);
   const std::string err = capture.Take();
   EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
+}
+
+// The game's own frames under the overlay, as the main loop draws them: a
+// window opened and closed again leaves nothing behind in the window.
+TEST_P(OverlayTest, ClosingAWindowLeavesTheGameFrameAsItWas) {
+  vktest::SampleData data(0);
+  ASSERT_TRUE(data.initialised());
+  VirtualScreenSize = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  VirtualScreenScale = {1, 1};
+  RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  pipeline->Initialize();
+  ASSERT_NE(pipeline->programs[kProgramGuiEmpty], nullptr);
+  Port::InitOverlay(window, context);
+  auto game = [pipeline] { pipeline->Render(); };
+
+  DrawFrame(game);
+  DrawFrame(game);
+  const std::vector<unsigned char> before = pixels;
+  struct Case {
+    const char* name;
+    SDL_Scancode open, close;
+    bool* flag;
+  };
+  for (const Case& c : {Case{"mod menu, Escape", SDL_SCANCODE_F1, SDL_SCANCODE_ESCAPE, &overlay.modMenuOpen},
+                        Case{"console, grave accent", SDL_SCANCODE_GRAVE, SDL_SCANCODE_GRAVE, &overlay.consoleOpen}}) {
+    ASSERT_TRUE(Port::FilterOverlayEvent(Key(true, c.open))) << c.name;
+    for (int i = 0; i < 3; ++i) DrawFrame(game);
+    EXPECT_GT(CountLit(), kWidth * kHeight / 20) << c.name << ": the window is drawn";
+    ASSERT_TRUE(Port::FilterOverlayEvent(Key(true, c.close))) << c.name;
+    ASSERT_FALSE(*c.flag) << c.name;
+    for (int i = 0; i < 3; ++i) DrawFrame(game);
+    SaveShot(std::string("closed-") + (c.flag == &overlay.consoleOpen ? "console" : "modmenu"));
+    EXPECT_EQ(CountNear({255, 255, 255}, 0), 0) << c.name;
+    EXPECT_TRUE(pixels == before) << c.name << ": the frame after closing differs from the one before opening";
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 SDL_Event MouseAt(float x, float y) {

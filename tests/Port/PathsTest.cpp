@@ -60,6 +60,19 @@ TEST(Paths, ScanFolderStopsBelowThirtyTwoLevels) {
   EXPECT_FALSE(has(33));
 }
 
+TEST(Paths, ScanFolderEntersEveryFolderOnce) {
+  TempDir dir;
+  WriteFile(dir / "a/f", "1");
+  WriteFile(dir / "b/g", "1");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "a/up");  // a loop back to the top
+  std::filesystem::create_directory_symlink("../b", dir / "a/b-again");  // a second way into b
+  std::vector<std::string> files = Scan(dir.path() + "/");
+  // b is listed once, under whichever of its two names comes first.
+  const bool bFirst = files == std::vector<std::string>{"a/f", "b/g"};
+  const bool linkFirst = files == std::vector<std::string>{"a/b-again/g", "a/f"};
+  EXPECT_TRUE(bFirst || linkFirst) << ::testing::PrintToString(files);
+}
+
 TEST(Paths, FileTests) {
   TempDir dir;
   WriteFile(dir / "f", "x");
@@ -87,4 +100,23 @@ TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
   EXPECT_TRUE(Port::IsDirectory(pref));
   Port::SetUserDataPath(pref);
   EXPECT_EQ(Port::GetUserDataPath(), pref);
+}
+
+TEST(Paths, UserFoldersIgnoreAppDataValuesThatAreNotAbsolute) {
+  vktest::GameEnv sandbox;
+  const int game = Port::GetCurrentGame();
+  const std::string name = Port::GetGameInfo(game).savesFolderName;
+  for (const char* xdg : {"", "share", "./share", "~/share"}) {
+    sandbox.env().Set("XDG_DATA_HOME", xdg);
+    const std::string expected = sandbox.dir() / "home/.local/share/" + name;
+    EXPECT_EQ(Port::GetSavesFolder(game), expected) << '"' << xdg << '"';
+    EXPECT_EQ(Port::GetPrefPath(), expected) << '"' << xdg << '"';
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.cwd())) << "nothing below the current folder";
+
+  // Neither value usable: the saves folder next to the program.
+  sandbox.env().Set("HOME", "home");
+  const std::string nextToProgram = sandbox.base() + "/" + Port::GetGameInfo(game).fallbackSavesName;
+  EXPECT_EQ(Port::GetSavesFolder(game), nextToProgram);
+  EXPECT_EQ(Port::GetPrefPath(), nextToProgram);
 }

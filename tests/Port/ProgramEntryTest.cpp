@@ -135,6 +135,21 @@ TEST_F(ProgramEntry, UnknownGameIdExitsWithUsage) {
   EXPECT_EQ(o.buildGame, -100);
 }
 
+TEST_F(ProgramEntry, MistypedOptionIsAUsageErrorNotALocation) {
+  sandbox.InstallNextToProgram(0);
+  for (const char* arg : {"--windwed", "--Windowed", "--", "--game=rimefall"}) {
+    Outcome o = Enter({"--windowed", arg});
+    EXPECT_EQ(o.exitCode, 2) << arg;
+    EXPECT_EQ(o.err, std::string("veldrakken: unknown option \"") + arg + "\" (see veldrakken --help)\n");
+    EXPECT_FALSE(o.setupOpened) << arg;
+    EXPECT_EQ(o.buildGame, -100) << arg;
+  }
+  // A value is no option, whatever it looks like; the build judges it.
+  Outcome o = Enter({"--fps", "--30"});
+  EXPECT_EQ(o.buildGame, 0);
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--fps", "--30"}));
+}
+
 TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
   Outcome o = Enter({"--game", "rimefall", "--extract-data", "x.apk"});
   EXPECT_EQ(o.buildGame, 1);
@@ -183,6 +198,9 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   auto r = vktest::RunProgram(VK_PROGRAM, {"--game", "FERNMOOR"}, env);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
+  r = vktest::RunProgram(VK_PROGRAM, {"--windwed"}, env);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "veldrakken: unknown option \"--windwed\" (see " VK_PROGRAM " --help)\n");
 
   // The setup opens; with an empty unattended list it ends without a game.
   // (SDL unloads the system libraries it used, whose kept allocations the

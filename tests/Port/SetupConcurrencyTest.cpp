@@ -108,13 +108,20 @@ TEST_F(SetupWorkers, AFailedInstallDoesNotStopTheNextAndNewFilesReplaceTheOld) {
   const std::string copy = s.items[0]->check.path;
   ASSERT_TRUE(fs::exists(copy));
 
-  // A destination that holds other things is refused for the first game.
-  vktest::WriteFile(Port::GetBaseDataFolder(0) + "/letters.txt", "keep");
+  // Folders of other things next to the program send both games to the
+  // saves folders; there the first game finds other things again and is
+  // refused, the second installs.
+  for (int game : vktest::kGames) vktest::WriteFile(Port::GetBaseDataFolder(game) + "/letters.txt", "keep");
+  vktest::WriteFile(Port::GetSavesDataFolder(0) + "/letters.txt", "keep");
   StartExtracting(s);
   PollUntil(s, s.installResult);
   EXPECT_EQ(s.installResult.load(), 2);
+  EXPECT_EQ(s.items[0]->destination, Port::GetSavesDataFolder(0));
   EXPECT_EQ(s.items[0]->result.load(), 2);
+  EXPECT_EQ(s.items[1]->destination, Port::GetSavesDataFolder(1));
   EXPECT_EQ(s.items[1]->result.load(), 1);
+  EXPECT_EQ(Port::FindDataFolder(1), Port::GetSavesDataFolder(1));
+  for (int game : vktest::kGames) EXPECT_EQ(vktest::ReadFile(Port::GetBaseDataFolder(game) + "/letters.txt"), "keep");
   EXPECT_FALSE(fs::exists(copy)) << "deleted whatever the outcome";
 
   // New files after the failure: the old items go, their copies first.

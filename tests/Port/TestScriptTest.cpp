@@ -1,12 +1,18 @@
-// The test driver's loader and its frame commands (quit, fps); "shot" is
-// shown end to end with the program (GameMainTest).
+// The test driver's loader, its frame commands (quit, fps), the character
+// references and on/off arguments, and the input commands as the events
+// they push onto SDL's queue; "shot" and the pushed keys reaching the
+// overlay are shown end to end with the program (GameMainTest).
 #include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Port/BridgeSignals.h"
 #include "Port/TestScript.h"
 #include "Support/TestSupport.h"
 
@@ -126,4 +132,171 @@ TEST(TestScript, ShotWithoutAWindowWritesItsLineAndNoFile) {
   script.SaveShots(3);
   EXPECT_EQ(err.Take(), "veldrakken: frame 3 -> " + (dir / "x.bmp") + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "x.bmp"));
+}
+
+TEST(TestScript, OverlongLineIsReadInPiecesAndItsArgumentsCut) {
+  // The first 511 characters are one line, the rest of it another.
+  const std::string first = "1 text " + std::string(504, 'a');
+  Loaded l = LoadText(first + "9 quit\n");
+  ASSERT_EQ(l.entries.size(), 2u);
+  EXPECT_EQ(l.entries[0].command, "text");
+  EXPECT_EQ(l.entries[0].args, std::string(399, 'a'));
+  EXPECT_EQ(Describe(l.entries[1]), "9 quit 0,0 []");
+}
+
+TEST(TestScript, CharacterReferences) {
+  Port::InputState input;
+  const TestScript script(nullptr, input);
+  // Nothing spawned yet, no session: no peer has a stand-in, nothing mirrors.
+  const struct {
+    const char* text;
+    int index;
+  } cases[] = {
+      {"12", 12},     {"-3", -3},   {"  4", 4},      {"7x", 7},      {"", 0},      {"x", 0},
+      {"h7", 7},      {"h12", 12},  {"h", 0},        {"hx", 0},      {"h-1", 0},   {"p3", -1},
+      {"p", 0},       {"px", 0},    {"last", -1},    {"lastone", -1}, {"prev", -1}, {"previous", -1},
+      {"las", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script.ResolveCharacter(c.text), c.index) << '"' << c.text << '"';
+}
+
+TEST(TestScript, OnOffArguments) {
+  for (const char* on : {"on", "one", "1", "10", "on off"}) EXPECT_TRUE(TestScript::IsOn(on)) << on;
+  for (const char* off : {"off", "0", "", "On", " on", "o", "yes", "true"}) EXPECT_FALSE(TestScript::IsOn(off)) << off;
+}
+
+namespace {
+
+// A 1280 x 720 window of SDL's display-less video driver, the driver on it,
+// and the events it pushed read back from SDL's queue (those SDL made for
+// the window itself carry its id and are left out).
+class TestScriptInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.Set("SDL_VIDEO_DRIVER", "dummy");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
+    window = SDL_CreateWindow("script", 1280, 720, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    Drain();
+  }
+  void TearDown() override {
+    script.reset();
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  void Load(const std::string& text) {
+    vktest::WriteFile(dir / "script.txt", text);
+    script = std::make_unique<TestScript>(window, input);
+    ASSERT_TRUE(script->Load((dir / "script.txt").c_str()));
+  }
+  // The events of one frame, described.
+  std::vector<std::string> Frame(std::uint32_t frame) {
+    bool quit = false;
+    script->RunFrame(frame, quit);
+    return Drain();
+  }
+  std::vector<std::string> Drain() {
+    std::vector<std::string> out;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      char text[160];
+      switch (e.type) {
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+          if (e.button.windowID) continue;
+          std::snprintf(text, sizeof text, "button %s %d down %d clicks %d at %g,%g",
+                        e.type == SDL_EVENT_MOUSE_BUTTON_DOWN ? "pressed" : "released", e.button.button,
+                        e.button.down, e.button.clicks, e.button.x, e.button.y);
+          break;
+        case SDL_EVENT_MOUSE_MOTION:
+          if (e.motion.windowID) continue;
+          std::snprintf(text, sizeof text, "motion rel %g,%g at %g,%g state %u", e.motion.xrel, e.motion.yrel,
+                        e.motion.x, e.motion.y, static_cast<unsigned>(e.motion.state));
+          break;
+        case SDL_EVENT_MOUSE_WHEEL:
+          if (e.wheel.windowID) continue;
+          std::snprintf(text, sizeof text, "wheel %g,%g direction %d at %g,%g", e.wheel.x, e.wheel.y,
+                        static_cast<int>(e.wheel.direction), e.wheel.mouse_x, e.wheel.mouse_y);
+          break;
+        case SDL_EVENT_KEY_DOWN:
+        case SDL_EVENT_KEY_UP:
+          if (e.key.windowID) continue;
+          std::snprintf(text, sizeof text, "key %s key %u scancode %d down %d repeat %d mod %u",
+                        e.type == SDL_EVENT_KEY_DOWN ? "pressed" : "released", static_cast<unsigned>(e.key.key),
+                        static_cast<int>(e.key.scancode), e.key.down, e.key.repeat, static_cast<unsigned>(e.key.mod));
+          break;
+        case SDL_EVENT_TEXT_INPUT:
+          if (e.text.windowID) continue;
+          std::snprintf(text, sizeof text, "text [%s]", e.text.text);
+          break;
+        default:
+          continue;
+      }
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  vktest::EnvGuard env;
+  vktest::TempDir dir;
+  SDL_Window* window = nullptr;
+  Port::InputState input;
+  std::unique_ptr<TestScript> script;
+};
+
+}  // namespace
+
+TEST_F(TestScriptInputTest, ClickPressesAtItsPositionAndReleasesThreeFramesLater) {
+  Load("0 click 0.25 0.75\n1 rdown\n1 rup\n5 click\n6 ldown\n");
+  EXPECT_EQ(Frame(0), (Lines{"button pressed 1 down 1 clicks 0 at 320,540"}));
+  // Buttons written directly have no position.
+  EXPECT_EQ(Frame(1), (Lines{"button pressed 3 down 1 clicks 0 at 0,0", "button released 3 down 0 clicks 0 at 0,0"}));
+  EXPECT_EQ(Frame(2), Lines{});
+  EXPECT_EQ(Frame(3), (Lines{"button released 1 down 0 clicks 0 at 320,540"}));
+  EXPECT_EQ(Frame(5), (Lines{"button pressed 1 down 1 clicks 0 at 640,360"}));
+  EXPECT_EQ(Frame(6), (Lines{"button pressed 1 down 1 clicks 0 at 0,0"}));
+  EXPECT_EQ(Frame(8), (Lines{"button released 1 down 0 clicks 0 at 640,360"}));
+}
+
+TEST_F(TestScriptInputTest, MotionWheelKeysAndText) {
+  Load(
+      "0 rel 10 -5\n"
+      "0 rel 3\n"
+      "0 wheel -1\n"
+      "0 wheel\n"
+      "0 keydown Space\n"
+      "0 keyup A\n"
+      "0 keydown NoSuchKey\n"
+      "0 text a b  c\n"
+      "2 key Escape\n");
+  const std::string space = std::to_string(SDLK_SPACE) + " scancode " + std::to_string(SDL_SCANCODE_SPACE);
+  const std::string a = std::to_string(SDLK_A) + " scancode " + std::to_string(SDL_SCANCODE_A);
+  EXPECT_EQ(Frame(0), (Lines{"motion rel 10,-5 at 0,0 state 0", "motion rel 3,0 at 0,0 state 0",
+                             "wheel 0,-1 direction 0 at 0,0", "wheel 0,0 direction 0 at 0,0",
+                             "key pressed key " + space + " down 1 repeat 0 mod 0",
+                             "key released key " + a + " down 0 repeat 0 mod 0",
+                             "key pressed key 0 scancode 0 down 1 repeat 0 mod 0", "text [a b  c]"}));
+  const std::string escape = std::to_string(SDLK_ESCAPE) + " scancode " + std::to_string(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(Frame(2), (Lines{"key pressed key " + escape + " down 1 repeat 0 mod 0"}));
+  EXPECT_EQ(Frame(5), (Lines{"key released key " + escape + " down 0 repeat 0 mod 0"}));
+}
+
+TEST_F(TestScriptInputTest, TouchesReachTheTouchSignalsAtWindowPositions) {
+  SurfaceSignals::Create();
+  std::vector<std::string> touches;
+  SurfaceSignals* s = SurfaceSignals::Get();
+  s->touch.connect([&](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
+  s->touchesBegan.connect([&] { touches.back() = "began " + touches.back(); });
+  s->touchesMoved.connect([&] { touches.back() = "moved " + touches.back(); });
+  s->touchesEnded.connect([&] { touches.back() = "ended " + touches.back(); });
+  const float density = SDL_GetWindowPixelDensity(window);
+  Load("0 down 0.5 0.25\n1 move 0.75 0.5\n2 up 1 1\n4 tap 0.1 0.1\n");
+  for (std::uint32_t frame = 0; frame < 8; ++frame) EXPECT_EQ(Frame(frame), Lines{}) << frame;  // no SDL events
+  SurfaceSignals::Destroy();
+  auto at = [density](const char* phase, float x, float y) {
+    return std::string(phase) + " " + std::to_string(static_cast<int>(x * density)) + "," +
+           std::to_string(static_cast<int>(y * density));
+  };
+  EXPECT_EQ(touches, (Lines{at("began", 640, 180), at("moved", 960, 360), at("ended", 1280, 720),
+                            at("began", 128, 72), at("ended", 128, 72)}));
 }

@@ -8,6 +8,7 @@
 #include <SDL3/SDL.h>
 #include <epoxy/gl.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,5 +58,19 @@ void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* po
 
 // The context kinds the renderer runs in.
 inline const char* const kGlKinds[] = {"es", "desktop"};
+
+// A context kind's name in test names: "Es", "Desktop".
+inline std::string GlKindCaseName(const char* kind) {
+  std::string name = kind;
+  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+// INSTANTIATE_TEST_SUITE_P's name generator for cases of kGlKinds.
+struct GlKindName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return GlKindCaseName(info.param);
+  }
+};
 
 }  // namespace vktest

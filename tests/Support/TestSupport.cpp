@@ -6,11 +6,13 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifdef _WIN32
 #include "Port/GameSwitch.h"
@@ -163,8 +166,8 @@ std::string StderrCapture::Take() {
 StderrCapture::~StderrCapture() { Take(); }
 
 #ifdef _WIN32
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::optional<std::string>>& env) {
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env) {
   using Port::System::Narrow;
   using Port::System::Widen;
   std::map<std::string, std::string> vars;
@@ -188,12 +191,15 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   Port::AppendQuotedArgument(commandLine, Widen(program));
   for (const std::string& arg : args) Port::AppendQuotedArgument(commandLine, Widen(arg));
 
-  TempDir dir;
-  const std::string outFile = dir / "out", errFile = dir / "err";
+  RunningProgram running;
+  running.dir = std::make_shared<TempDir>();
+  running.outFile = *running.dir / "out";
+  running.errFile = *running.dir / "err";
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-  HANDLE out = CreateFileW(Widen(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = CreateFileW(Widen(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, share, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileW(Widen(running.outFile).c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(Widen(running.errFile).c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -201,31 +207,51 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  ProgramResult result;
   const bool started = CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                       CREATE_UNICODE_ENVIRONMENT, envBlock.data(), nullptr, &startup, &process);
   for (HANDLE h : {in, out, err}) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
-  if (!started) return result;
-  WaitForSingleObject(process.hProcess, INFINITE);
+  if (started) {
+    CloseHandle(process.hThread);
+    running.pid = static_cast<int>(process.dwProcessId);
+    running.process = process.hProcess;
+  }
+  return running;
+}
+
+namespace {
+// The program's streams are in text mode: its line ends read as written.
+std::string TextLines(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
+}  // namespace
+
+std::string ErrorOutputSoFar(const RunningProgram& running) { return TextLines(ReadFile(running.errFile)); }
+
+ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds) {
+  ProgramResult result;
+  if (!running.process) return result;
+  HANDLE process = static_cast<HANDLE>(running.process);
+  const DWORD waited = WaitForSingleObject(process, timeoutSeconds > 0 ? DWORD(timeoutSeconds) * 1000 : INFINITE);
+  if (waited == WAIT_TIMEOUT) {
+    TerminateProcess(process, 128 + 9);  // as a SIGKILL reads on Linux
+    WaitForSingleObject(process, INFINITE);
+  }
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  running.process = nullptr;
+  running.pid = -1;
   result.exitCode = static_cast<int>(code);
-  // The program's streams are in text mode: its line ends read as written.
-  auto lines = [](std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-    return text;
-  };
-  result.out = lines(ReadFile(outFile));
-  result.err = lines(ReadFile(errFile));
+  result.out = TextLines(ReadFile(running.outFile));
+  result.err = TextLines(ReadFile(running.errFile));
   return result;
 }
 #else
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::optional<std::string>>& env) {
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -247,25 +273,53 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   for (auto& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  TempDir dir;
-  std::string outFile = dir / "out", errFile = dir / "err";
+  RunningProgram running;
+  running.dir = std::make_shared<TempDir>();
+  running.outFile = *running.dir / "out";
+  running.errFile = *running.dir / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, running.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, running.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  ProgramResult result;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
+  if (rc == 0) running.pid = pid;
+  return running;
+}
+
+std::string ErrorOutputSoFar(const RunningProgram& running) { return ReadFile(running.errFile); }
+
+ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds) {
+  ProgramResult result;
+  if (running.pid <= 0) return result;
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (timeoutSeconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(running.pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(running.pid, SIGKILL);
+        waitpid(running.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } else {
+    waitpid(running.pid, &status, 0);
+  }
+  running.pid = -1;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(outFile);
-  result.err = ReadFile(errFile);
+  result.out = ReadFile(running.outFile);
+  result.err = ReadFile(running.errFile);
   return result;
 }
 #endif
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::optional<std::string>>& env) {
+  RunningProgram running = StartProgram(program, args, env);
+  return WaitForProgram(running);
+}
 
 }  // namespace vktest

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +81,36 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::optional<std::string>>& env = {});
 
+// A program started in the background, its output going to files.
+struct RunningProgram {
+  int pid = -1;  // -1 when it could not be started or was waited for
+#ifdef _WIN32
+  void* process = nullptr;  // its process handle
+#endif
+  std::string outFile, errFile;
+  std::shared_ptr<TempDir> dir;  // holds the output files
+};
+RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::optional<std::string>>& env = {});
+// What the program wrote to its error stream up to now.
+std::string ErrorOutputSoFar(const RunningProgram& running);
+// Waits for its end; with a timeout above 0 a program still running after
+// that many seconds is killed (exit code 128 + SIGKILL).
+ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds = 0);
+
 // Both games, for per-game test cases.
 inline constexpr int kGames[] = {0, 1};
+
+// A game's name in test names: "Fernmoor", "Rimefall".
+inline std::string GameCaseName(int game) {
+  return game == 0 ? "Fernmoor" : game == 1 ? "Rimefall" : "Game" + std::to_string(game);
+}
+// INSTANTIATE_TEST_SUITE_P's name generator for cases of kGames.
+struct GameName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return GameCaseName(info.param);
+  }
+};
 
 }  // namespace vktest

@@ -111,4 +111,42 @@ TEST_P(SamplePack, ReportsTheKeyFilesChecksums) {
   EXPECT_EQ(r.out, lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SamplePack, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, SamplePack, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+TEST(SamplePackFullSize, RealSizeHalfTextHalfIncompressibleSameFiles) {
+  const samplepack::Pack small = samplepack::Build(0);
+  const samplepack::Pack full = samplepack::BuildFullSize(0);
+  EXPECT_EQ(full.assets.size(), small.assets.size()) << "the game's file count";
+  EXPECT_EQ(full.rootFiles, small.rootFiles);
+  std::size_t total = 0, text = 0, noise = 0, grown = 0;
+  const samplepack::Bytes* someText = nullptr;
+  const samplepack::Bytes* someNoise = nullptr;
+  for (const auto& [path, data] : full.assets) {
+    total += data.size();
+    if (path.rfind("sample/padding/", 0) != 0) {
+      EXPECT_EQ(small.assets.count(path) ? small.assets.at(path) : samplepack::Bytes{1}, data) << path;
+      continue;
+    }
+    ++grown;
+    const bool isText = path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+    (isText ? text : noise) += data.size();
+    (isText ? someText : someNoise) = &data;
+  }
+  EXPECT_GT(grown, 1000u);
+  EXPECT_NEAR(static_cast<double>(total), static_cast<double>(samplepack::kFullSizeBytes),
+              0.05 * samplepack::kFullSizeBytes);
+  EXPECT_NEAR(static_cast<double>(text) / static_cast<double>(text + noise), 0.5, 0.05);
+  ASSERT_TRUE(someText && someNoise);
+
+  // The text deflates as text does; the rest does not deflate at all.
+  auto deflated = [](const samplepack::Bytes& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    samplepack::Bytes out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
+    return static_cast<double>(size) / static_cast<double>(data.size());
+  };
+  EXPECT_LT(deflated(*someText), 0.5);
+  EXPECT_GT(deflated(*someNoise), 0.99);
+
+  EXPECT_TRUE(samplepack::BuildFullSize(0).assets == full.assets) << "the same bytes every run";
+}

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "SamplePack.h"
 
@@ -81,17 +83,27 @@ Bytes MapTga(int width, int height, int bits, F pixel) {
   return out;
 }
 
-// A ".3dn" model: a four-sided pyramid (height h, half base w) or a box.
-Bytes Model3dn(bool pyramid, float w, float h, const char* texture) {
+// A ".3dn" model made of boxes and four-sided pyramids standing on the y
+// axis: half base w, from height y0 to y1 (a pyramid's tip at y1).
+struct Solid {
+  bool pyramid;
+  float w, y0, y1;
+};
+
+Bytes Model3dn(std::initializer_list<Solid> solids, const char* texture) {
+  using Face = std::array<std::uint32_t, 3>;
+  static const std::vector<Face> kPyramid = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {0, 2, 1}, {0, 3, 2}};
+  static const std::vector<Face> kBox = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
+                                         {3, 0, 4}, {3, 4, 7}, {4, 5, 6}, {4, 6, 7}, {0, 2, 1}, {0, 3, 2}};
   std::vector<std::array<float, 3>> v;
-  std::vector<std::array<std::uint32_t, 3>> f;
-  if (pyramid) {
-    v = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}, {0, h, 0}};
-    f = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}, {0, 2, 1}, {0, 3, 2}};
-  } else {
-    v = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}, {-w, h, -w}, {w, h, -w}, {w, h, w}, {-w, h, w}};
-    f = {{0, 1, 5}, {0, 5, 4}, {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6},
-         {3, 0, 4}, {3, 4, 7}, {4, 5, 6}, {4, 6, 7}, {0, 2, 1}, {0, 3, 2}};
+  std::vector<Face> f;
+  for (const Solid& s : solids) {
+    const std::uint32_t first = static_cast<std::uint32_t>(v.size());
+    const float w = s.w;
+    v.insert(v.end(), {{-w, s.y0, -w}, {w, s.y0, -w}, {w, s.y0, w}, {-w, s.y0, w}});
+    if (s.pyramid) v.push_back({0, s.y1, 0});
+    else v.insert(v.end(), {{-w, s.y1, -w}, {w, s.y1, -w}, {w, s.y1, w}, {-w, s.y1, w}});
+    for (const Face& face : s.pyramid ? kPyramid : kBox) f.push_back({first + face[0], first + face[1], first + face[2]});
   }
   Bytes out;
   Put32(out, static_cast<std::uint32_t>(v.size()));
@@ -160,10 +172,14 @@ std::string Rst(const SampleMap& m) {
   }
   t += "[tiles]\natlas_texture = map_tiles\natlas_tiles_in_row = 4\natlas_tiles_in_column = 2\n"
        "sprites_atlas_texture = map_sprites\ngrass_atlas_texture = map_grass\ngrass_mask_texture = map_grassmask\n";
+  // The LOD factors: at full render quality a tree is a model within about
+  // 4000 units and a sprite beyond, until the far fade; the rocks are always
+  // models, and their factor gives them a shadow to the same distance.
   t += "[objects]\ncount = 2\n"
-       "object_id = 0\nmodel = map_tree\nwind_waving = 1\nuse_lod = 1\nlod_sprite_index = 0\nlod_dist_factor = 1.0\n"
+       "object_id = 0\nmodel = map_tree\nwind_waving = 1\nuse_lod = 1\nlod_sprite_index = 0\nlod_dist_factor = 110000\n"
        "bound_radius = 120\nbound_bottom = 0\nbound_top = 600\nradial_collision_detection = 1\nmake_noise = 1\n"
-       "object_id = 1\nmodel = map_rock\nuse_lod = 0\ntransparent = 0\nlod_sprite_index = 1\nface_collision_detection = 1\n"
+       "object_id = 1\nmodel = map_rock\nuse_lod = 0\ntransparent = 0\nlod_sprite_index = 1\nlod_dist_factor = 110000\n"
+       "face_collision_detection = 1\n"
        "additional_rise = " + std::to_string(m.rockRise) + "\nuse_custom_light = 1\ncustom_light_intensity = 180\n";
   t += "[sounds]\ncount = 2\nsound_id = 0\nfile = map_bird\nsound_id = 1\nfile = map_frog\n";
   t += "[ambients]\ncount = 2\nambient_id = 0\nfile = map_wind\nvolume = 0.8\nrandom_sounds_count = 2\n"
@@ -365,8 +381,10 @@ void AddMaps(Pack& pack) {
     pack.Add(std::string("textures/map_sky_") + times[d] + ".tga",
              MapTga(64, 32, 24, [d](int, int y) { return (static_cast<std::uint32_t>(90 - 30 * d + y) * 0x01010000u) | 0xE0FFu; }));
   pack.Add("textures/map_objects.tga", MapTga(32, 32, 24, [](int x, int) { return x < 16 ? 0x306020FFu : 0x707070FFu; }));
-  pack.Add("models/map_tree.3dn", Model3dn(true, 60, 300, "map_objects"));
-  pack.Add("models/map_rock.3dn", Model3dn(false, 50, 60, "map_objects"));
+  // A tree: a trunk under a crown that is wider than it, so the crown's
+  // shadow lies on open ground around the trunk.
+  pack.Add("models/map_tree.3dn", Model3dn({{false, 14, 0, 130}, {true, 100, 100, 300}}, "map_objects"));
+  pack.Add("models/map_rock.3dn", Model3dn({{false, 50, 0, 60}}, "map_objects"));
 
   pack.Add("sounds/map_bird.wav", Tone(30, 4410, false));
   pack.Add("sounds/map_frog.wav", Tone(90, 4410, false));

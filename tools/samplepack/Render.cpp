@@ -169,6 +169,8 @@ const char* const kModelShadowVsh =
     "  v_texCoord = input_texCoord * input_tex_scale;\n"
     "  gl_Position = input_mvp * vec4(input_position, 1.0);\n"
     "}\n";
+// The shadow target holds how much shadow falls on the ground below: it is
+// cleared to 0 (no shadow) and a model writes its shadow strength.
 std::string ModelShadowFsh(bool blend) {
   std::string s = kFragmentHead;
   s +=
@@ -177,8 +179,8 @@ std::string ModelShadowFsh(bool blend) {
       "varying vec2 v_texCoord;\n"
       "void main() {\n"
       "  float a = texture2D(input_texture, v_texCoord).a;\n";
-  s += blend ? "  gl_FragColor = vec4(vec3(1.0 - input_shadow * a), 1.0);\n"
-             : "  if (a < 0.5) discard;\n  gl_FragColor = vec4(vec3(1.0 - input_shadow), 1.0);\n";
+  s += blend ? "  gl_FragColor = vec4(vec3(input_shadow * a), 1.0);\n"
+             : "  if (a < 0.5) discard;\n  gl_FragColor = vec4(vec3(input_shadow), 1.0);\n";
   s += "}\n";
   return s;
 }
@@ -232,6 +234,10 @@ const char* const kSkyPlaneFsh =
 // Positions are world units; the map is 1024 cells of 256 units, z going
 // negative. input_water_level is the lowest height drawn.
 
+// The ground and the grass find a point in the shadow target (v_shadowCoord):
+// the target sees 16384 units square from straight above its camera
+// (input_cam_pos, on the same 16-unit grid), x to the right and -z up.
+
 std::string TerrainVsh(bool full) {
   std::string s =
       "attribute vec3 input_position;\n"
@@ -254,7 +260,10 @@ std::string TerrainVsh(bool full) {
       "  v_cloudCoord = v_mapCoord * 16.0 + vec2(input_time * 0.01, 0.0);\n"
       "  v_distance = distance(input_position, input_cam_pos);\n"
       "  v_height = input_position.y - input_water_level;\n";
-  if (full) s += "  v_shadowCoord = (input_position.xz - input_cam_pos.xz) / 8192.0 + 0.5;\n";
+  if (full)
+    s +=
+        "  v_shadowCoord = vec2(input_position.x - input_cam_pos.x, input_cam_pos.z - input_position.z) / 16384.0 + "
+        "0.5;\n";
   s +=
       "  gl_Position = input_mvp * vec4(input_position, 1.0);\n"
       "}\n";
@@ -287,7 +296,7 @@ std::string TerrainFsh(bool full) {
       "  light *= 0.75 + 0.25 * texture2D(input_texture_clouds, v_cloudCoord).r;\n";
   if (full)
     s +=
-        "  light *= texture2D(input_texture_shadows, v_shadowCoord).r;\n"
+        "  light *= 1.0 - texture2D(input_texture_shadows, v_shadowCoord).r;\n"
         "  c.rgb *= texture2D(input_texture_detail, v_texCoord * 4.0).rgb * 2.0;\n";
   s +=
       "  c.rgb *= mix(input_shadows_color, input_light_color, light);\n"
@@ -433,7 +442,7 @@ const char* const kGrassVsh =
     "  v_tc = input_tc;\n"
     "  v_mapCoord = vec2(p.x, -p.z) / 262144.0;\n"
     "  v_cloudCoord = v_mapCoord * 16.0 + vec2(input_time.y * 0.01, 0.0);\n"
-    "  v_shadowCoord = (p.xz - input_cam_pos.xz) / 8192.0 + 0.5;\n"
+    "  v_shadowCoord = vec2(p.x - input_cam_pos.x, input_cam_pos.z - p.z) / 16384.0 + 0.5;\n"
     "  v_light = input_params.y;\n"
     "  v_distance = distance(p, input_cam_pos);\n"
     "  v_height = p.y - input_water_level;\n"
@@ -471,7 +480,7 @@ std::string GrassFsh(bool discardAlpha, bool branchFree) {
       "  vec3 ground = texture2D(input_texture_tiles, v_tc.zw).rgb;\n"
       "  float light = texture2D(input_texture_shadowmap, v_mapCoord).r * v_light;\n"
       "  light *= 0.75 + 0.25 * texture2D(input_texture_clouds, v_cloudCoord).r;\n"
-      "  light *= texture2D(input_texture_shadows, v_shadowCoord).r;\n"
+      "  light *= 1.0 - texture2D(input_texture_shadows, v_shadowCoord).r;\n"
       "  vec3 c = g.rgb * mix(ground, vec3(1.0), 0.5) * mix(input_shadows_color, input_light_color, light);\n"
       "  c = mix(c, input_sky_color, Fog(v_distance, input_fog_params));\n"
       "  gl_FragColor = vec4(c, g.a);\n"

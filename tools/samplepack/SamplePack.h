@@ -26,6 +26,13 @@ struct Pack {
 
 // Everything of one game's package, the same bytes on every run.
 Pack Build(int game);
+// The same package at the size of a real one: the padding files grow until
+// the assets hold about kFullSizeBytes, half of it text-like (deflated in
+// the APK) and half incompressible (stored, as a package stores its ogg
+// sounds). The file count stays the game's; the bytes are the same on
+// every run.
+constexpr std::size_t kFullSizeBytes = 150u << 20;
+Pack BuildFullSize(int game);
 
 // The package as an APK (zip) file, or as the data folder an unpack gives.
 bool WriteApk(const Pack& pack, const std::string& file, std::string* error);

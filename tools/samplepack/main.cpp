@@ -1,4 +1,4 @@
-// veldrakken-samplepack --game fernmoor|rimefall --apk FILE | --folder DIR | --crcs
+// veldrakken-samplepack --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --crcs
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   int game = -1;
   std::string apk, folder;
-  bool crcs = false;
+  bool crcs = false, fullSize = false;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--game") && hasValue) {
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
       folder = argv[++i];
     } else if (!std::strcmp(argv[i], "--crcs")) {
       crcs = true;
+    } else if (!std::strcmp(argv[i], "--full-size")) {
+      fullSize = true;
     } else {
       game = -2;
       break;
@@ -27,10 +29,11 @@ int main(int argc, char** argv) {
   }
   int outputs = !apk.empty() + !folder.empty() + crcs;
   if (game < 0 || outputs != 1) {
-    std::fprintf(stderr, "usage: %s --game fernmoor|rimefall --apk FILE | --folder DIR | --crcs\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --crcs\n",
+                 argv[0]);
     return 2;
   }
-  samplepack::Pack pack = samplepack::Build(game);
+  samplepack::Pack pack = fullSize ? samplepack::BuildFullSize(game) : samplepack::Build(game);
   if (crcs) {
     // The key files' CRC-32 values, "path crc" a line.
     for (const samplepack::KeyFileCrc& k : samplepack::KeyFileCrcs(pack)) {

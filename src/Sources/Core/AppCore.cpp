@@ -3,7 +3,6 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <thread>
 
 #include "Core/Application.h"
 #include "Core/LocalizationManager.h"
@@ -52,7 +51,7 @@ AppCore* AppCore::GetInstance() {
 }
 
 AppCore::AppCore()
-    : threadPool_(std::make_unique<thread_pool::ThreadPool>(PoolSizeFor(std::thread::hardware_concurrency()))) {}
+    : threadPool_(std::make_unique<thread_pool::ThreadPool>(PoolSizeFor(thread_pool::UsableProcessorCount()))) {}
 
 AppCore::~AppCore() = default;
 
@@ -62,7 +61,17 @@ void AppCore::InitializeCore(float width, float height) {
   Breadcrumb("AppCore::InitializeCore");
 
   SettingsManager::GetInstance().Load();
+  UpdateScreenSize(width, height);
 
+  RenderPipeline::GetInstance()->Initialize();
+  Random_Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+
+  Breadcrumb("AppCore::InitializeCore (End)");
+  stageFlags_ |= kCoreDone;
+}
+
+void AppCore::UpdateScreenSize(float width, float height) {
+  if (!(width > 0 && height > 0)) return;  // a minimised window keeps the last screen
   const float aspect = width / height;
   float virtualWidth, virtualHeight;
   if (aspect < 1.5f) {
@@ -77,12 +86,6 @@ void AppCore::InitializeCore(float width, float height) {
   VirtualScreenCenterX = virtualWidth / 2;
   VirtualScreenCenterY = virtualHeight / 2;
   DefaultFieldOfView = aspect < 1.5f ? Math::Vector2{75.0f, 75.0f / aspect} : Math::Vector2{50.0f * aspect, 50.0f};
-
-  RenderPipeline::GetInstance()->Initialize();
-  Random_Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-
-  Breadcrumb("AppCore::InitializeCore (End)");
-  stageFlags_ |= kCoreDone;
 }
 
 void AppCore::InitializeBaseGame() {

@@ -49,6 +49,11 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   ~AppCore() override;
 
   void InitializeCore(float width, float height);
+  // The virtual screen, its scales and centre and the default field of view
+  // for a surface of width x height pixels: set by the core stage, and again
+  // by every later size change of the surface (the render pipeline reads the
+  // pixel size back each frame). A size of zero or less changes nothing.
+  void UpdateScreenSize(float width, float height);
   void InitializeBaseGame();
   void LateInitialize();
   void VeryLateInitialize();
@@ -89,7 +94,7 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   void OnGameServicesSignedIn() override {}
   void OnGameServicesSignedOut() override {}
 
-  // The pool's size for a reported hardware concurrency: at least 4.
+  // The pool's size for the processors the process may run on: at least 4.
   static unsigned PoolSizeFor(unsigned hardwareConcurrency);
 
  private:
@@ -103,8 +108,8 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   bool saveLoaded_ = false;  // the late stage has read the save file
 };
 
-// The interface's virtual screen in interface units, set by the core stage
-// from the surface's aspect ratio, with its centre.
+// The interface's virtual screen in interface units, set from the surface's
+// aspect ratio (AppCore::UpdateScreenSize), with its centre.
 extern Math::Vector2 VirtualScreenSize;
 extern float VirtualScreenCenterX;
 extern float VirtualScreenCenterY;

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include <memory>
+#include <utility>
 
 #include "Core/AppCore.h"
 #include "Core/FilesManager.h"
@@ -22,8 +22,12 @@ int TutorialGroup = 0;
 
 namespace {
 
-std::unique_ptr<Application>& Owner() {
-  static std::unique_ptr<Application> owner;
+// A plain pointer on purpose: an exit() from inside a frame (Xlib's handler
+// when the display goes away) must not run the shutdown, and with it the
+// final save, while the statics it uses are being destroyed. Only Destroy
+// and Create end an application.
+Application*& Owner() {
+  static Application* owner = nullptr;
   return owner;
 }
 
@@ -32,13 +36,13 @@ using namespace com_brenk_fernchase_managers;
 }  // namespace
 
 void Application::Create() {
-  std::unique_ptr<Application> old = std::exchange(Owner(), std::make_unique<Application>());
-  old.reset();
+  Application* fresh = new Application();
+  delete std::exchange(Owner(), fresh);
 }
 
-void Application::Destroy() { std::unique_ptr<Application> old = std::move(Owner()); }
+void Application::Destroy() { delete std::exchange(Owner(), nullptr); }
 
-Application* Application::GetInstance() { return Owner().get(); }
+Application* Application::GetInstance() { return Owner(); }
 
 Application::Application() {
   connections_.reserve(32);
@@ -118,9 +122,10 @@ void Application::Connect() {
   keep(surface->drawFrame.connect([this] {
     if (initialized_) Frame();
   }));
-  keep(surface->sizeChanged.connect([this](int w, int h) {
+  keep(surface->sizeChanged.connect([this, core](int w, int h) {
     surfaceWidth_ = w;
     surfaceHeight_ = h;
+    core->UpdateScreenSize(static_cast<float>(w), static_cast<float>(h));
   }));
   keep(surface->touch.connect([this](int x, int y) {
     pendingTouches_.emplace_back(static_cast<float>(x), static_cast<float>(surfaceHeight_ - y));

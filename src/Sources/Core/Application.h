@@ -14,6 +14,8 @@
 class Application {
  public:
   // A new object replaces the stored one (whose destructor shuts it down).
+  // Only Destroy (or the next Create) ends the object: an exit() leaves it
+  // alone, so no shutdown save runs while the statics are destroyed.
   static void Create();
   static void Destroy();
   static Application* GetInstance();

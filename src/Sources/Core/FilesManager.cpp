@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,45 @@ std::unique_ptr<FilesManager> g_instance;
 // file over it.
 std::mutex g_damagedMutex;
 std::map<std::string, std::string> g_damaged;
+// Main files found damaged with no sound backup: the only copy of what they
+// held. ReplaceWithBackup sets such a file aside instead of overwriting it.
+std::set<std::string> g_damagedAlone;
 
 void NoteDamaged(const std::string& path, const std::string& backup) {
   std::lock_guard<std::mutex> lock(g_damagedMutex);
   g_damaged[path] = backup;
+  g_damagedAlone.erase(path);
+}
+
+void NoteDamagedAlone(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  g_damaged.erase(path);
+  g_damagedAlone.insert(path);
 }
 
 void ForgetDamaged(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_damagedMutex);
   g_damaged.erase(path);
+  g_damagedAlone.erase(path);
 }
 
 bool IsNotedDamaged(const std::string& path, const std::string& backup) {
   std::lock_guard<std::mutex> lock(g_damagedMutex);
   auto it = g_damaged.find(path);
   return it != g_damaged.end() && it->second == backup;
+}
+
+bool IsNotedDamagedAlone(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  return g_damagedAlone.count(path) != 0;
+}
+
+// path + ".damaged", or the first of ".damaged2", ".damaged3" ... that is free.
+std::string FreeDamagedName(const std::string& path) {
+  std::string name = path + ".damaged";
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(name, ec) && n < 1000; ++n) name = path + ".damaged" + std::to_string(n);
+  return name;
 }
 
 bool IsRegularFile(const char* path) {
@@ -140,6 +165,7 @@ FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath,
       return backup;
     }
     if (backup) std::fclose(backup);
+    NoteDamagedAlone(path);
     return main;
   }
   FILE* backup = fallbackPath ? std::fopen(fallbackPath, mode) : nullptr;
@@ -152,6 +178,17 @@ bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path
   if (IsNotedDamaged(path, backupPath) && IsRegularFile(backupPath)) {
     // The backup is the sound copy the last load used: keep it and let the
     // new file take the damaged one's place.
+    if (std::rename(temporaryPath, path) != 0) return false;
+    ForgetDamaged(path);
+    return true;
+  }
+  if (IsNotedDamagedAlone(path) && IsRegularFile(path)) {
+    // The damaged file was the only copy: it is set aside, not rotated into
+    // the backup (where the next save would remove it), and the backup
+    // stays as it is.
+    const std::string aside = FreeDamagedName(path);
+    if (std::rename(path, aside.c_str()) != 0) return false;
+    LOG_W("The damaged file '%s' is kept as '%s'.", path, aside.c_str());
     if (std::rename(temporaryPath, path) != 0) return false;
     ForgetDamaged(path);
     return true;

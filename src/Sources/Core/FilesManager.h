@@ -92,15 +92,18 @@ class FilesManager : public IFilesManager {
   // is not sound is set aside for a sound fallback, and the path is noted,
   // so that the next ReplaceWithBackup of it keeps that fallback. The stream
   // returned is at its start; when neither file is sound the main file is
-  // returned (the caller's own checks then report it). fromFallback, when
-  // given, tells which file it is.
+  // returned (the caller's own checks then report it) and noted too, so that
+  // the next ReplaceWithBackup keeps it aside. fromFallback, when given,
+  // tells which file it is.
   static FILE* OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
                                 const std::function<bool(FILE*)>& isIntact, bool* fromFallback = nullptr);
   // Commits a completely written temporary file: the old backup is removed,
   // the current file becomes the backup, the temporary file becomes the
   // file. When the current file was found damaged by the checked
   // OpenWithFallback and the backup was used instead, the backup stays and
-  // only the damaged file is replaced.
+  // only the damaged file is replaced; when it was found damaged with no
+  // sound backup, it is renamed to path + ".damaged" (or ".damaged2" ...),
+  // with a log line, and the backup stays as it is.
   static bool ReplaceWithBackup(const char* temporaryPath, const char* path, const char* backupPath);
   // The path exists as a regular file (directory false) or a folder (true).
   static bool PathExists(const char* path, bool directory);

@@ -1,6 +1,8 @@
 #include "Core/Font.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,7 +49,23 @@ namespace {
 
 bool IsFontDelimiter(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '='; }
 
-float Number(std::string_view token) { return static_cast<float>(std::atof(std::string(token).c_str())); }
+// A decimal number; a token that is not a number counts as 0, one beyond
+// a float's range reads as infinite.
+float Number(std::string_view token) { return std::strtof(std::string(token).c_str(), nullptr); }
+
+// The whole part (towards zero) held to int's range; NaN counts as 0.
+int WholeNumber(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// The low 8 bits of the whole part. Floats of 2^31 and more are multiples
+// of 256, so their low bits are 0, as they are for NaN and the infinities.
+std::uint8_t LowByte(float v) {
+  return std::fabs(v) < 2147483648.0f ? static_cast<std::uint8_t>(static_cast<int>(v) & 0xFF) : 0;
+}
 
 }  // namespace
 
@@ -137,7 +155,7 @@ bool FontManager::ReadFont(FontRecord& font, const char* name, char* text) {
           continue;
         }
         if (token == "id") {
-          glyph = static_cast<int>(Number(value(i)));
+          glyph = WholeNumber(Number(value(i)));
           break;
         }
         GlyphRecord* g = glyph >= 0 && glyph <= 255 ? &font.glyphs[glyph] : nullptr;
@@ -162,7 +180,7 @@ bool FontManager::ReadFont(FontRecord& font, const char* name, char* text) {
           continue;
         }
         if (token == "count") {
-          font.kerningCount = static_cast<std::int32_t>(Number(value(i)));
+          font.kerningCount = WholeNumber(Number(value(i)));
           if (font.kerningCount > kFontMaxKernings - 1) {
             LOG_E("too many kernings in font! Font name: '%s'.", name);
             return false;
@@ -177,8 +195,8 @@ bool FontManager::ReadFont(FontRecord& font, const char* name, char* text) {
           continue;
         }
         if (KerningPair* p = pair()) {
-          if (token == "first") p->first = static_cast<std::uint8_t>(static_cast<int>(Number(value(i))) & 0xFF);
-          else if (token == "second") p->second = static_cast<std::uint8_t>(static_cast<int>(Number(value(i))) & 0xFF);
+          if (token == "first") p->first = LowByte(Number(value(i)));
+          else if (token == "second") p->second = LowByte(Number(value(i)));
           else if (token == "amount") p->amount = Number(value(i));
         }
         break;

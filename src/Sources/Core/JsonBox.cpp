@@ -266,13 +266,18 @@ void Value::loadFromStream(std::istream& input) {
   char first;
   if (!input.get(first)) return;
   const std::istream::int_type second = input.peek();
+  // Inside an object or array, a value that is not read leaves its bytes
+  // where they were, and the enclosing level would meet them again without
+  // end: there the whole reading ends instead.
   if (std::istream::traits_type::eq_int_type(second, std::istream::traits_type::eof())) {
     input.unget();  // fewer than two bytes: nothing is read
+    if (g_readDepth > 0) input.setstate(std::ios::failbit);
     return;
   }
   if (first == '\0' || std::istream::traits_type::to_char_type(second) == '\0') {
     Report("File is not in UTF-8, not parsing.");
     input.unget();
+    if (g_readDepth > 0) input.setstate(std::ios::failbit);
     return;
   }
   input.unget();

@@ -296,7 +296,10 @@ bool ModelManager::LoadModelFile(Model& model, const char* name, float scale) {
     for (std::size_t n = 0; n < nf; ++n) {
       for (int k = 0; k < 3; ++k) {
         Math::Vector3 normal = Normalize(sums[model.faces[n].corners[k]]);
-        model.shades[3 * n + k] = static_cast<U8>(static_cast<int>((normal.y + 1) * 0.5f * 95 + 160));
+        // A NaN or infinite vertex leaves its normal without a direction:
+        // it is shaded as a zero normal is.
+        const float up = std::isfinite(normal.y) ? normal.y : 0.0f;
+        model.shades[3 * n + k] = static_cast<U8>(static_cast<int>((up + 1) * 0.5f * 95 + 160));
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "Core/SettingsManager.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "Core/FilesManager.h"
+#include "Core/JsonText.h"
 #include "Core/Log.h"
 #include "Port/Paths.h"
 
@@ -64,11 +64,10 @@ float AsFloat(const Setting& s) {
 }
 
 bool IsSoundDocument(FILE* file) {
-  char buffer[1024];
-  rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
+  std::string text;
+  if (!JsonText::ReadAll(file, text)) return false;
   rapidjson::Document document;
-  document.ParseStream(stream);
-  return !document.HasParseError() && document.IsObject();
+  return JsonText::Parse(document, text.data(), text.size()).ok && document.IsObject();
 }
 
 bool IsInteger(const rapidjson::Value& v) { return v.IsNumber() && !v.IsDouble(); }
@@ -146,6 +145,12 @@ void SettingsManager::SetUInt(const char* name, std::uint32_t value) {
 
 void SettingsManager::SetFloat(const char* name, float value) {
   if (name == nullptr) return;
+  if (!std::isfinite(value)) {
+    // The file can only hold finite numbers: such a value would make every
+    // later save fail.
+    LOG_W("Setting '%s' refused: %f is not a finite number.", name, double(value));
+    return;
+  }
   auto it = settings_.find(name);
   if (it != settings_.end() && !std::isnan(value) && AsFloat(it->second) == value) return;
   Setting& s = settings_[name];
@@ -203,21 +208,25 @@ void SettingsManager::Load() {
   bool fromBackup = false;
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "r", IsSoundDocument, &fromBackup);
   if (file == nullptr) {
-    LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file).", path.c_str());
+    if (!FilesManager::PathExists(path.c_str(), false) && !FilesManager::PathExists(backup.c_str(), false))
+      LOG_I("No settings file '%s' yet: the default settings are used.", path.c_str());
+    else
+      LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file); the default settings are used.",
+            path.c_str());
     return;
   }
   if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
     LOG_W("Settings file '%s' is damaged, reading its backup .bak file.", path.c_str());
   }
 
-  char buffer[1024];
-  rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
+  std::string text;
+  const bool readOk = JsonText::ReadAll(file, text);
   rapidjson::Document document;
-  document.ParseStream(stream);
-  if (document.HasParseError() || !document.IsObject()) {
+  const JsonText::Outcome parsed = JsonText::Parse(document, text.data(), text.size());
+  if (parsed.tooDeep) LOG_E("Settings file '%s': %s", path.c_str(), JsonText::kTooDeepLine);
+  if (!readOk || !parsed.ok || !document.IsObject()) {
     LOG_E("Failed to parse settings file '%s' (or its backup .bak file). Error code: %d, position: %d.",
-          path.c_str(), document.HasParseError() ? static_cast<int>(document.GetParseError()) : 0,
-          static_cast<int>(document.GetErrorOffset()));
+          path.c_str(), parsed.errorCode, static_cast<int>(parsed.errorOffset));
   } else {
     auto list = document.FindMember("settings");
     if (list != document.MemberEnd() && list->value.IsArray()) {
@@ -275,6 +284,11 @@ void SettingsManager::Load() {
         if (!fits) {
           LOG_W("Found setting object with wrong type of 'value' field (must be number, boolean or string), or "
                 "parsed JSON type is incompatible with type declared in 'type' field.");
+          continue;
+        }
+        if (settingType == SETTING_FLOAT && !std::isfinite(s.value.f)) {
+          // 1e39 and the like: the default stays, and the next save works.
+          LOG_W("Setting '%s' in the settings file is not a finite float, its default is kept.", name.GetString());
           continue;
         }
         settings_.emplace(std::string(name.GetString(), name.GetStringLength()), std::move(s));

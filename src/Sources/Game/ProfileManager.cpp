@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <limits>
 #include <sstream>
 
 #include "Core/JsonBox.h"
@@ -68,6 +70,59 @@ std::int32_t ReadSignedText(const JsonBox::Value& v) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return 0;
   return value;
+}
+
+bool IsNumber(const JsonBox::Value& v) { return v.isInteger() || v.isDouble(); }
+
+bool HasMembers(const JsonBox::Value& object, std::initializer_list<const char*> keys,
+                bool (*test)(const JsonBox::Value&)) {
+  for (const char* key : keys) {
+    if (!test(Member(object, key))) return false;
+  }
+  return true;
+}
+
+bool IsIntegerValue(const JsonBox::Value& v) { return v.isInteger(); }
+bool IsStringValue(const JsonBox::Value& v) { return v.isString(); }
+
+// An array of count objects, each with the integer members and number
+// members named.
+bool IsObjectArray(const JsonBox::Value& v, std::size_t count, std::initializer_list<const char*> integers,
+                   std::initializer_list<const char*> numbers = {}) {
+  if (!v.isArray() || v.getArray().size() != count) return false;
+  for (const JsonBox::Value& element : v.getArray()) {
+    if (!element.isObject() || !HasMembers(element, integers, IsIntegerValue) ||
+        !HasMembers(element, numbers, IsNumber)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Cloud progress holds every member that getProgressJson writes, each of its
+// type: anything less (an empty object, a score alone) would replace the
+// player's profile with zeros.
+bool IsCompleteProgress(const JsonBox::Value& cloudProgress, const ProfileGameRow& row) {
+  const JsonBox::Value& progress = Member(cloudProgress, "progress");
+  if (!progress.isObject()) return false;
+  if (!HasMembers(progress,
+                  {"timestamp", "score", "resupplies", "relocates", "arcade_score", "arcade_waves", "shots_made",
+                   "shots_succeed"},
+                  IsIntegerValue) ||
+      !HasMembers(progress, {"arcade_time", "time_played", "path_traveled"}, IsNumber) ||
+      !HasMembers(progress, {"areas_flags", "dinos_flags", "flags", "items_unlocked"}, IsStringValue)) {
+    return false;
+  }
+  if (!IsObjectArray(Member(progress, "trophy_item"), kTrophySlotCount,
+                     {"ctype", "weapon", "phase", "score", "isLocked"}, {"scale", "range"})) {
+    return false;
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    if (!IsObjectArray(Member(progress, kProgressKinds[kind]), std::size_t(row.itemCount[kind]), {"locked"})) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void ClearTrophySlot(TrophyItem& slot) {
@@ -351,12 +406,19 @@ std::string ProfileManager::getProgressJson() {
     progress[kProgressKinds[kind]] = JsonBox::Value(states);
   }
 
+  // Nine significant digits read back as the same float (six would turn
+  // 123456.703 seconds into 123457).
   std::ostringstream out;
+  out.precision(std::numeric_limits<float>::max_digits10);
   root.writeToStream(out, false, false);
   return out.str();
 }
 
 bool ProfileManager::checkIfProgressDataCanBeLoaded(JsonBox::Value& cloudProgress) const {
+  if (!IsCompleteProgress(cloudProgress, CurrentProfileRow())) {
+    LOG_W("Cloud progress is incomplete - not taken");
+    return false;
+  }
   if (!profileValid) {
     LOG_I("Local profile was not valid - override from cloud");
     return true;
@@ -429,12 +491,6 @@ bool ProfileManager::trySetProgress(JsonBox::Value& cloudProgress) {
     if (room.isLocked != 0) continue;  // a trophy locked here keeps its place
     const JsonBox::Value& element = Element(trophies, std::size_t(i));
     TrophyItem& slot = p.trophies[i];
-    if (!element.isObject()) {
-      // No trophy in the cloud for this slot: an empty slot, not one of type 0.
-      ClearTrophySlot(slot);
-      room.isLocked = 0;
-      continue;
-    }
     slot.ctype = Member(element, "ctype").getInt();
     slot.weapon = Member(element, "weapon").getInt();
     slot.phase = Member(element, "phase").getInt();

@@ -182,6 +182,12 @@ void RenderPipeline::Render() {
     RenderWorld();
   } else {
     FreeScreenshotBuffers();
+    // The menu pass draws over what the frame holds, and a desktop window
+    // keeps its last picture (with the tool overlay's windows drawn over
+    // it), which the brightening overlay would double frame after frame:
+    // each menu frame starts from black, as the world pass clears its own.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     RenderMenu();
   }
 

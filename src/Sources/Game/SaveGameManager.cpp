@@ -1,6 +1,6 @@
 #include "Game/SaveGameManager.h"
 
-#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,6 +32,10 @@ struct SaveFileImage {
   std::int32_t timestamp;
 };
 
+// The highest trophy type of the old mobile file that today's types can
+// hold (they are 100 higher).
+constexpr std::int32_t kMaxOldTrophyType = INT32_MAX - 100;
+
 bool IsEarlierFormat(std::uint32_t version) {
   return version == SaveFileLayout::kEarlierFormatFloatBits || version == 0 || version == 1;
 }
@@ -43,9 +47,9 @@ bool ReadExactly(FILE* file, void* destination, std::size_t count) {
 // Reads a save file from its start; false when it is short or implausible.
 bool ReadSaveFile(FILE* file, int game, SaveFileImage& image) {
   if (!ReadExactly(file, image.records, sizeof image.records)) return false;
+  // The header's words are never damage by themselves: the records' checks
+  // tell a damaged file, and a setting out of range is simply not taken.
   std::memcpy(&image.header, image.records, sizeof image.header);
-  if (std::bit_cast<float>(image.header.version) <= 0.0f) return false;
-  if (image.header.cameraSensitivity <= 0.0f) return false;
   const std::size_t itemsSize = SaveFileLayout::ItemsSize(game);
   if (!ReadExactly(file, &image.tag, sizeof image.tag)) return false;
   std::memset(image.items, 0, sizeof image.items);
@@ -107,13 +111,22 @@ void ApplyHeaderSettings(const SaveFileHeader& header, bool withGraphicsPreset) 
   if (missing("lefty_mode")) settings.SetBool("lefty_mode", header.leftyMode > 0);
 }
 
+// A float setting for the header: the default unless finite (and above 0
+// when it has to be).
+float HeaderFloat(const char* name, float defaultValue, bool positive) {
+  const float value = SettingsManager::GetInstance().GetFloat(name, defaultValue);
+  if (!std::isfinite(value) || (positive && !(value > 0.0f))) return defaultValue;
+  return value;
+}
+
 SaveFileHeader HeaderFromSettings() {
   const SettingsManager& settings = SettingsManager::GetInstance();
   SaveFileHeader header{};
   header.version = SaveFileLayout::kCurrentVersion;
-  header.soundVolume = settings.GetFloat("sound_volume", 0.8f);
-  header.cameraSensitivity = settings.GetFloat("camera_sensitivity", 2.0f);
-  header.cameraAcceleration = settings.GetFloat("camera_acceleration", 0.1f);
+  header.soundVolume = HeaderFloat("sound_volume", 0.8f, false);
+  // Earlier readers take a sensitivity of 0 or below for a damaged file.
+  header.cameraSensitivity = HeaderFloat("camera_sensitivity", 2.0f, true);
+  header.cameraAcceleration = HeaderFloat("camera_acceleration", 0.1f, false);
   header.graphicsPreset = settings.GetInt("graphics_preset", 1);
   header.measurement = settings.GetInt("measurement", 0);
   header.cameraInvertX = settings.GetBool("camera_invert_x", false) ? 1 : 0;
@@ -145,6 +158,13 @@ std::string SaveGameManager::OldSavePath() { return Port::GetUserDataPath() + "/
 
 void SaveGameManager::SaveGame() {
   LOG_I("begin");
+  if (!loaded_) {
+    // The profile in memory is a fresh one until the save file was read:
+    // writing it would replace the player's save.
+    LOG_W("The save file has not been read yet, the game is not saved.");
+    LOG_I("end");
+    return;
+  }
   ProfileManager* profile = ProfileManager::GetInstance();
   const int game = Port::GetCurrentGame();
   profile->profileValid = true;
@@ -200,6 +220,7 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGame() {
   LOG_I("begin");
   const std::string path = SavePath();
   const LoadGameResult result = LoadGameInternal(path);
+  loaded_ = true;
   if (result == Corrupted) {
     LOG_E("Save game file '%s' (or its backup) is corrupted!", path.c_str());
     ProfileManager::GetInstance()->ResetProfile();
@@ -295,7 +316,12 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadSaveGameRimefallAndroidDepr
   p.dinosFlags = old.dinosFlags;
   for (int i = 0; i < kTrophySlotCount; ++i) {
     p.trophies[i] = old.trophies[i];
-    if (p.trophies[i].ctype >= 0) p.trophies[i].ctype += 100;
+    std::int32_t& ctype = p.trophies[i].ctype;
+    if (ctype < 0) continue;
+    // The old types are 100 lower than today's; one that cannot be moved up
+    // is no species at all, and its slot is left empty.
+    if (ctype <= kMaxOldTrophyType) ctype += 100;
+    else ctype = -1;
   }
   p.formatMark = 2;
   p.check = 0xFFFFFFFFu;

@@ -57,6 +57,7 @@ class SaveGameManager {
 
   static SaveGameManager* GetInstance();
 
+  // Writes nothing until LoadGame has run once in this process.
   void SaveGame();
   LoadGameResult LoadGame();
   LoadGameResult LoadGameInternal(const std::string& path);
@@ -68,4 +69,6 @@ class SaveGameManager {
 
  private:
   SaveGameManager() = default;
+
+  bool loaded_ = false;  // LoadGame has read (or tried to read) the save file
 };

@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/time.h>
+#ifndef _WIN32
+#include <sched.h>
+#include <unistd.h>
+#endif
 #include <vector>
 
 #include "Core/AppCore.h"
 #include "Core/Application.h"
 #include "Core/FilesManager.h"
 #include "Core/PlatformUtils.h"
+#include "Core/ThreadPool.h"
+#include "Game/Render.h"
 #include "Port/BridgeServices.h"
 #include "Port/BridgeSignals.h"
 #include "Port/GameTable.h"
@@ -88,7 +96,11 @@ TEST_P(AppCoreScreen, VirtualScreenAndFieldOfViewFromTheAspect) {
 INSTANTIATE_TEST_SUITE_P(Aspects, AppCoreScreen,
                          ::testing::Values(ScreenCase{1280, 720, 568.9f, 320, 2.25f, 2.25f, 88.9f, 50},
                                            ScreenCase{1024, 768, 480, 360, 2.1333f, 2.1333f, 75, 56.25f},
-                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}));
+                                           ScreenCase{480, 320, 480, 320, 1, 1, 75, 50}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                           return std::to_string(static_cast<int>(info.param.width)) + "x" +
+                                  std::to_string(static_cast<int>(info.param.height));
+                         });
 
 TEST_F(AppCoreBreadcrumbs, InTheirOrderAndEachStageOnce) {
   vktest::StderrCapture err;
@@ -131,6 +143,37 @@ TEST(AppCore, PoolSizeAndClock) {
   timeval now{};
   gettimeofday(&now, nullptr);
   EXPECT_NEAR(AppCore::GetInstance()->GetTime(), static_cast<double>(now.tv_sec), 2.0);
+}
+
+// Under an affinity mask of one processor the pool still has 4 workers,
+// not one per processor of the machine. The case runs itself again under
+// taskset; the child prints the size of its pool.
+TEST(AppCore, PoolFollowsTheAffinityMask) {
+  constexpr const char* kProbe = "VK_APPCORE_POOL_PROBE";
+  if (std::getenv(kProbe)) {
+    std::printf("workers=%u\n", AppCore::GetInstance()->GetThreadPool().WorkerCount());
+    return;
+  }
+#ifdef _WIN32
+  GTEST_SKIP() << "taskset and sched_getaffinity are Linux's";
+#else
+  ASSERT_EQ(access("/usr/bin/taskset", X_OK), 0) << "taskset (util-linux) is missing";
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &set)) ++first;
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(len, 0);
+  const vktest::ProgramResult r = vktest::RunProgram(
+      "/usr/bin/taskset",
+      {"-c", std::to_string(first), std::string(self, static_cast<std::size_t>(len)),
+       "--gtest_filter=AppCore.PoolFollowsTheAffinityMask"},
+      {{kProbe, "1"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("workers=4\n"), std::string::npos) << r.out;
+#endif
 }
 
 TEST_F(ApplicationObject, LaunchCreatesTheBridgesAndShutdownReleasesThemInOrder) {
@@ -212,6 +255,27 @@ TEST_F(ApplicationObject, FramesRunTheGameAndTheTutorialCallsFollowTheHelpScreen
   EXPECT_EQ(help[1].rfind("tutorial group hunting_", 0), 0u) << help[1];
   EXPECT_EQ(help[2], "showTutorial (not available)");
   EXPECT_EQ(help[3], help[1]);
+}
+
+TEST_F(ApplicationObject, ALaterSurfaceSizeReachesTheVirtualScreenAndTheFrame) {
+  ASSERT_TRUE(Launch(data.folder()));
+  SurfaceSignals* surface = SurfaceSignals::Get();
+  surface->created(1280, 720);
+  surface->sizeChanged(1280, 720);
+  surface->sizeChanged(1024, 768);  // the window took another size
+  EXPECT_NEAR(VirtualScreenSize.x, 480, 0.05);
+  EXPECT_NEAR(VirtualScreenSize.y, 360, 0.05);
+  EXPECT_NEAR(VirtualScreenScale.x, 2.1333, 0.001);
+  EXPECT_NEAR(VirtualScreenCenterY, 180, 0.05);
+  EXPECT_NEAR(DefaultFieldOfView.y, 56.25, 0.05);
+  surface->drawFrame();  // the frame reads its pixel size back
+  EXPECT_EQ(RenderPipeline::GetInstance()->screenWidth, 1024);
+  EXPECT_EQ(RenderPipeline::GetInstance()->screenHeight, 768);
+
+  // A minimised window reports no size: the screen stays as it was.
+  surface->sizeChanged(0, 0);
+  EXPECT_NEAR(VirtualScreenSize.y, 360, 0.05);
+  EXPECT_NEAR(VirtualScreenScale.y, 2.1333, 0.001);
 }
 
 TEST_F(ApplicationObject, CloudLoadFailsQuietlyInTheNextTaskRun) {

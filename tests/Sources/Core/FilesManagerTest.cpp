@@ -194,7 +194,7 @@ TEST_P(PerGame, InitLogsTheFileCountAndNeedsEveryTag) {
   package.CloseFile(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, PerGame, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, PerGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(FilesManagerAndroid, UnreadablePackage) {
   TempDir dir;

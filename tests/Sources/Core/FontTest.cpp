@@ -135,6 +135,32 @@ TEST_F(FontTest, RefusedFilesAddNoFont) {
   EXPECT_EQ(vktest::CountOf(text, "font name 'nope' not found!"), 2) << text;
 }
 
+// Numbers beyond an int's range are held to it: a huge glyph code changes
+// no glyph, a huge kerning count is too many, NaN counts as 0.
+TEST_F(FontTest, NumbersBeyondAnIntAreHeldToItsRange) {
+  std::string odd = FixtureFont();
+  odd.insert(odd.find("kernings count"),
+             "char id=1e10 x=7 width=7 height=7 xadvance=77\n"
+             "char id=-1e10 x=7 width=7 height=7 xadvance=77\n"
+             "char id=inf x=7 width=7 height=7 xadvance=77\n");
+  odd += "kerning first=nan second=1e30 amount=-5\n";
+  std::string huge = FixtureFont();
+  huge.replace(huge.find("kernings count=2"), 16, "kernings count=1e10");
+  Start(0, {{"fonts/odd.fnt", odd}, {"fonts/huge.fnt", huge}});
+  FontManager* fonts = FontManager::GetInstance();
+  StderrCapture log;
+  fonts->AddFont("huge");
+  EXPECT_TRUE(fonts->fonts.empty());
+  EXPECT_EQ(vktest::CountOf(log.Take(), "too many kernings in font! Font name: 'huge'."), 1);
+
+  fonts->AddFont("odd");
+  ASSERT_EQ(fonts->fonts.size(), 1u);
+  const FontRecord& font = fonts->fonts[0];
+  for (int c = 0; c < 256; ++c) EXPECT_NE(font.glyphs[c].xadvance, 77.0f) << c;
+  EXPECT_EQ(font.Kerning(0, 0), -5.0f);
+  EXPECT_EQ(font.Kerning('A', 'B'), -2.0f);
+}
+
 TEST_F(FontTest, LinesBreakOneLineHeightApartAtTheirFontsScale) {
   Start();
   Fixture();
@@ -312,6 +338,6 @@ TEST_P(SampleFontTest, TheFourFontsCoverTheLanguagesLetters) {
   EXPECT_GT(size.x, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, SampleFontTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, SampleFontTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace

@@ -124,6 +124,6 @@ TEST_P(InterfacePictureTest, SpriteAndTextAppearWhereTheNumbersSay) {
   EXPECT_FALSE(lit(125, 115));  // after the text
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InterfacePictureTest, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, InterfacePictureTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 }  // namespace

@@ -287,6 +287,38 @@ TEST(JsonReader, DeepNestingEndsWithADiagnostic) {
   EXPECT_NE(objectDiagnostics.find("nesting deeper"), std::string::npos);
 }
 
+TEST(JsonReader, EveryMalformedTextEndsTheRead) {
+  // A NUL inside an array used to put its ',' back and be met again forever.
+  {
+    std::string diagnostics;
+    Value v = Parse(std::string("[,\0", 3), &diagnostics);
+    EXPECT_TRUE(v.isArray());
+    EXPECT_EQ(diagnostics, "File is not in UTF-8, not parsing.\n");
+    Value member = Parse(std::string("{\"a\":\0\0}", 8), &diagnostics);
+    EXPECT_TRUE(member.isObject());
+  }
+  // Every text of up to four bytes from the characters that steer the
+  // reader comes to an end.
+  const std::string alphabet("[]{},:\"\\\0 1n", 12);
+  std::string text;
+  int texts = 0;
+  for (std::size_t length = 1; length <= 4; ++length) {
+    std::vector<std::size_t> digits(length, 0);
+    for (bool more = true; more;) {
+      text.clear();
+      for (std::size_t d : digits) text += alphabet[d];
+      Parse(text);
+      ++texts;
+      more = false;
+      for (std::size_t i = 0; i < length && !more; ++i) {
+        if (++digits[i] < alphabet.size()) more = true;
+        else digits[i] = 0;
+      }
+    }
+  }
+  EXPECT_EQ(texts, 12 + 144 + 1728 + 20736);
+}
+
 TEST(JsonWriter, IndentedFormUsesTabs) {
   Value v;
   v["b"][std::size_t{0}] = Value(true);

@@ -333,8 +333,12 @@ TEST(MathHotPaths, AllocateNothing) {
   EXPECT_GT(inside, 0);
   EXPECT_GT(hits, 0);
   EXPECT_GT(sum, 0);
-  // The counter works: an allocation is seen.
-  delete new int(1);
+  // The counter works: an allocation is seen. The call goes through a
+  // volatile pointer, since an optimiser may drop a new-expression that is
+  // deleted at once.
+  void* (*volatile allocate)(std::size_t) = &::operator new;
+  void (*volatile release)(void*) noexcept = &::operator delete;
+  release(allocate(sizeof(int)));
   EXPECT_GT(g_allocations.load(), after);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -125,6 +126,42 @@ TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
   }
   const Model& flat = models.models[models.AddModel("flat.3dn", 0, 0, 1.0f)];
   for (int k = 0; k < 6; ++k) EXPECT_EQ(flat.shades[k], 255);
+}
+
+TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  Port::ModelFileData m;
+  m.vertices = {{0, 0, 0}, {-1, 0, 0}, {0, 0, 1},  // faces up
+                {nan, 0, 0}, {6, 0, 0}, {5, 0, 1}, {5, -inf, 0}, {6, 0, 0}, {5, 0, 1}};
+  m.faces = {Face(0, 1, 2), Face(3, 4, 5), Face(6, 7, 8)};
+  vktest::SampleData data(0, {{"odd.3dn", Bytes(m)}});
+  ModelManager& models = ModelManager::GetInstance();
+  const int slot = models.AddModel("odd.3dn", kModelShaded, 0, 1.0f);
+  ASSERT_GE(slot, 0);
+  const Model& odd = models.models[slot];
+  for (int k = 0; k < 3; ++k) EXPECT_GE(odd.shades[k], 254) << k;
+  for (int k = 3; k < 9; ++k) EXPECT_EQ(odd.shades[k], 207) << k;  // (0 + 1) x 0.5 x 95 + 160
+}
+
+TEST(ModelManagerTest, CoordinatesWithoutANormalShadeLikeACornerWithoutFaces) {
+  // Too large for the cross product, or not numbers at all: no normal.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float cases[] = {3e38f, inf, nan};
+  std::map<std::string, std::string> files;
+  for (int c = 0; c < 3; ++c) {
+    Port::ModelFileData m;
+    m.vertices = {{0, 0, 0}, {-cases[c], 0, 0}, {0, cases[c], cases[c]}};
+    m.faces = {Face(0, 1, 2)};
+    files.emplace("odd" + std::to_string(c) + ".3dn", Bytes(m));
+  }
+  vktest::SampleData data(0, files);
+  ModelManager& models = ModelManager::GetInstance();
+  for (int c = 0; c < 3; ++c) {
+    int slot = models.AddModel(("odd" + std::to_string(c) + ".3dn").c_str(), kModelShaded, 0, 1.0f);
+    ASSERT_GE(slot, 0) << c;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(models.models[slot].shades[k], 207) << c << " corner " << k;
+  }
 }
 
 std::string WithU32(std::string bytes, std::size_t offset, std::uint32_t value) {

@@ -137,4 +137,4 @@ TEST_P(SnowTest, FallsDriftsAndSettlesOnlyInRimefall) {
   g->player = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SnowTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, SnowTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

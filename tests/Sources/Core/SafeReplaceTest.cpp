@@ -150,3 +150,35 @@ TEST(SafeReplace, DamagedMainFileLosesNothingAcrossLoadAndSave) {
   EXPECT_TRUE(Save(p, "GOOD fourth"));
   EXPECT_EQ(ReadFile(p.bak), "GOOD progress and more");
 }
+
+TEST(SafeReplace, DamagedMainFileWithoutASoundBackupIsKeptAside) {
+  for (const char* backup : {static_cast<const char*>(nullptr), "bad backup"}) {
+    SCOPED_TRACE(backup ? backup : "no backup");
+    Paths p;
+    WriteFile(p.path, "bad main: the only copy");
+    if (backup) WriteFile(p.bak, backup);
+    EXPECT_EQ(Load(p), "bad main: the only copy");
+
+    vktest::StderrCapture log;
+    ASSERT_TRUE(Save(p, "GOOD fresh"));
+    EXPECT_NE(log.Take().find("The damaged file '" + p.path + "' is kept as '" + p.path + ".damaged'."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(p.path), "GOOD fresh");
+    EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
+    EXPECT_EQ(Exists(p.bak), backup != nullptr);
+    if (backup) EXPECT_EQ(ReadFile(p.bak), backup);
+
+    // The next save of the run rotates as usual and leaves the kept file alone.
+    ASSERT_TRUE(Save(p, "GOOD later"));
+    EXPECT_EQ(ReadFile(p.bak), "GOOD fresh");
+    EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
+
+    // Another damaged run keeps its file beside the first one.
+    WriteFile(p.path, "bad again");
+    std::remove(p.bak.c_str());
+    EXPECT_EQ(Load(p), "bad again");
+    ASSERT_TRUE(Save(p, "GOOD third"));
+    EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
+    EXPECT_EQ(ReadFile(p.path + ".damaged2"), "bad again");
+  }
+}

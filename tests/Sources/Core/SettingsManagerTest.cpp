@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "Core/FilesManager.h"
+#include "Core/JsonText.h"
 #include "Core/SettingsManager.h"
 #include "Port/Paths.h"
 #include "Support/TestSupport.h"
@@ -36,12 +38,22 @@ std::string File(const std::string& settingsJson) { return "{\"version\": 1, \"s
 }  // namespace
 
 TEST_F(Settings, NoFileNoBackup) {
+  // A first start is not a failure: one line at information level.
   std::string log = LoadLogged();
-  EXPECT_NE(log.find("W/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to open settings file '" + Main() + "' for reading (or its backup .bak file)."),
-            std::string::npos)
+  EXPECT_NE(log.find("I/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("No settings file '" + Main() + "' yet: the default settings are used."), std::string::npos)
       << log;
+  EXPECT_EQ(log.find("W/SettingsManager"), std::string::npos) << log;
   EXPECT_FALSE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
+  EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
+}
+
+TEST_F(Settings, DamagedFileWithoutBackupWarns) {
+  vktest::WriteFile(Main(), "{\"version\": 1, \"settings\": [");
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to parse settings file '" + Main() + "'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No settings file"), std::string::npos) << log;
   EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
 }
 
@@ -278,8 +290,9 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
   s.TrySave(true);
   const std::string saved = vktest::ReadFile(Main());
 
-  // A value that JSON cannot hold: the temporary file goes, the file stays.
-  s.SetFloat("sound_volume", std::nanf(""));
+  // A temporary file that cannot take the text: it goes, the file stays.
+  std::filesystem::create_symlink("/dev/full", Temporary());
+  s.SetFloat("sound_volume", 0.25f);
   EXPECT_EQ(SaveLogged(false), "") << "saving is not allowed yet";
   std::string log = SaveLogged(true);
   EXPECT_NE(log.find("Failed to output temporary settings file '" + Temporary() + "' for writing."), std::string::npos)
@@ -297,4 +310,69 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
                      "' for writing."),
             std::string::npos)
       << log;
+}
+
+TEST_F(Settings, NonFiniteFloatsAreRefusedSoSavingKeepsWorking) {
+  vktest::WriteFile(Main(), File(R"({"name": "camera_sensitivity", "type": "float", "value": 1e39},
+      {"name": "camera_acceleration", "type": "float", "value": -1e39},
+      {"name": "sound_volume", "type": "float", "value": 0.5})"));
+  SettingsManager& s = SettingsManager::GetInstance();
+  std::string log = LoadLogged();
+  EXPECT_NE(log.find("Setting 'camera_sensitivity' in the settings file is not a finite float, its default is kept."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Setting 'camera_acceleration' in the settings file"), std::string::npos) << log;
+  EXPECT_FALSE(s.HasSetting("camera_sensitivity"));
+  EXPECT_FLOAT_EQ(s.GetFloat("camera_sensitivity", 2.0f), 2.0f);
+  EXPECT_FLOAT_EQ(s.GetFloat("sound_volume", 0.8f), 0.5f);
+
+  for (float bad : {INFINITY, -INFINITY, std::nanf("")}) {
+    vktest::StderrCapture capture;
+    s.SetFloat("sound_volume", bad);
+    s.SetFloat("grass_scale", bad);
+    EXPECT_NE(capture.Take().find("Setting 'sound_volume' refused: "), std::string::npos);
+    EXPECT_FLOAT_EQ(s.GetFloat("sound_volume", 0.8f), 0.5f);
+    EXPECT_FALSE(s.HasSetting("grass_scale"));
+  }
+  EXPECT_FALSE(s.IsChanged());
+
+  s.SetSaveEnabled(true);
+  s.SetBool("lefty_mode", true);
+  log = SaveLogged(false);
+  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_NE(vktest::ReadFile(Main()).find("\"lefty_mode\""), std::string::npos);
+}
+
+TEST_F(Settings, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
+  std::string objects;
+  for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
+  const std::string cases[] = {
+      std::string(300000, '['),
+      std::string(175000, '[') + std::string(175000, ']'),
+      "{\"settings\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+      objects,
+  };
+  int n = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(n);
+    const std::string probe = "probe" + std::to_string(n);
+    for (bool withBackup : {false, true}) {
+      const std::string folder = dir_ / (probe + (withBackup ? "b" : "a"));
+      const std::string main = folder + "/config_settings.json";
+      Port::SetUserDataPath(folder);
+      vktest::WriteFile(main, text);
+      if (withBackup) {
+        vktest::WriteFile(main + ".bak", File(R"({"name": ")" + probe + R"(", "type": "int32", "value": 7})"));
+      }
+      std::string log = LoadLogged();
+      EXPECT_EQ(SettingsManager::GetInstance().GetInt(probe.c_str(), 0), withBackup ? 7 : 0);
+      if (withBackup) {
+        EXPECT_NE(log.find("'" + main + "' is damaged"), std::string::npos) << log;
+      } else {
+        EXPECT_NE(log.find("Settings file '" + main + "': " + JsonText::kTooDeepLine), std::string::npos) << log;
+        EXPECT_NE(log.find("Failed to parse settings file '" + main + "'"), std::string::npos) << log;
+      }
+    }
+    ++n;
+  }
 }

@@ -135,7 +135,7 @@ TEST_P(SoundManagerGames, LoadsTheWavFileOfTheNameWhateverItsExtension) {
   EXPECT_EQ(sm->addSound("thunder.wav", 0, 1.0f, 1.0f), 5) << "failed loads leave their slot free";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SoundManagerGames, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, SoundManagerGames, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(SoundManagerFixture, SlotAndSourceLimits) {
   Open(0);

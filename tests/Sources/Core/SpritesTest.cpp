@@ -311,6 +311,6 @@ TEST_P(SampleSpritesTest, TheMenusFilesGiveEveryDrawnSpriteATexture) {
   DeviceIsTablet = true;
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, SampleSpritesTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, SampleSpritesTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace

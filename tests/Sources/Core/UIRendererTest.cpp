@@ -274,6 +274,6 @@ TEST_P(UIRendererDrawTest, AFrameWithoutTheProgramKeepsItsQuadsForTheNext) {
   EXPECT_EQ(UIBatchCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, UIRendererDrawTest, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, UIRendererDrawTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 }  // namespace

@@ -4,10 +4,12 @@
 // to $VELDRAKKEN_TEST_SHOTS when it is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
 
+#include "Interim/MobileServices.h"
 #include "Sources/Game/HuntScene.h"
 #include "Support/TestSupport.h"
 
@@ -25,6 +27,9 @@ Rgb At(const std::vector<std::uint8_t>& pixels, int x, int yFromTop) {
 }
 
 int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// A colour after the frame's brightening overlay, which doubles it.
+Rgb Brightened(Rgb c) { return {std::min(255, 2 * c.r), std::min(255, 2 * c.g), std::min(255, 2 * c.b)}; }
 
 // A binary PPM, top row first.
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
@@ -65,8 +70,10 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
   Terrain& t = *Terrain::GetInstance();
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
   GameTiming.gameDelta = 0;  // the same view twice gives the same picture
-  const Rgb sky{static_cast<int>(t.m_skyColor[0] * 255 + 0.5f), static_cast<int>(t.m_skyColor[1] * 255 + 0.5f),
-                static_cast<int>(t.m_skyColor[2] * 255 + 0.5f)};
+  // The clear colour as the frame shows it, doubled by the brightening.
+  const Rgb sky = Brightened({static_cast<int>(t.m_skyColor[0] * 255 + 0.5f),
+                              static_cast<int>(t.m_skyColor[1] * 255 + 0.5f),
+                              static_cast<int>(t.m_skyColor[2] * 255 + 0.5f)});
 
   // The same view twice, with one program taken away (a missing program
   // skips its draw); everything else of the two frames stays the same.
@@ -146,6 +153,213 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
   for (int row : {0, 1, kHeight - 2, kHeight - 1}) EXPECT_TRUE(SameRow(withWater, dry, row)) << row;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// The branches of the world pass that the land and lake views leave out,
+// drawn in the first game (the pass is the same in both) in both context
+// kinds: near trees as swaying models casting shadows, far trees as
+// sprites, the quality thresholds, the view from under water, night vision
+// and the two frames of a screenshot.
+class HuntFrameBranches : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
+    const char* shots = std::getenv("VELDRAKKEN_TEST_SHOTS");
+    folder = shots && *shots ? shots : temp.path();
+    prefix = std::string("hunt_") + GetParam() + "_";
+    GameTiming.gameDelta = 0;
+  }
+  std::vector<std::uint8_t> Frame(const Math::Camera& camera, const std::string& shot = "") {
+    scene.Frame(camera);
+    std::vector<std::uint8_t> pixels = scene.Read();
+    if (!shot.empty()) SavePicture(folder, prefix + shot, pixels);
+    return pixels;
+  }
+  std::vector<std::uint8_t> FrameWithout(RenderProgram which, const Math::Camera& camera) {
+    RenderPipeline* pipeline = RenderPipeline::GetInstance();
+    GraphicsEffect* const kept = pipeline->programs[which];
+    pipeline->programs[which] = nullptr;
+    std::vector<std::uint8_t> pixels = Frame(camera);
+    pipeline->programs[which] = kept;
+    return pixels;
+  }
+  // A render target's pixels, rows bottom first.
+  static std::vector<std::uint8_t> ReadTarget(const RenderTarget& target) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(target.width) * target.height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(target.width), static_cast<GLsizei>(target.height), GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  static int Lit(const std::vector<std::uint8_t>& pixels) {
+    int n = 0;
+    for (std::size_t p = 0; p < pixels.size(); p += 4) n += (pixels[p] | pixels[p + 1] | pixels[p + 2]) != 0;
+    return n;
+  }
+  static int Brightness(Rgb c) { return c.r + c.g + c.b; }
+
+  vktest::TempDir temp;
+  std::string folder, prefix;
+  vktest::HuntScene scene;
+};
+
+TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
+  Terrain& t = *Terrain::GetInstance();
+  RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  // A tree on open land, away from the lake and the fog.
+  int ti = -1, tj = -1;
+  for (int i = 300; i < 700 && ti < 0; ++i)
+    for (int j = 300; j < 700 && ti < 0; ++j)
+      if (t.m_objectMap[i * 1024 + j] == 0 && std::abs(i - scene.map.lakeI) + std::abs(j - scene.map.lakeJ) > 80 &&
+          !scene.map.fogBox.Has(i, j))
+        ti = i, tj = j;
+  ASSERT_GE(ti, 0);
+  // Three cells in front of it, the eye below the crown, looking at it.
+  const Math::Camera view = scene.CameraAt(static_cast<float>(ti), static_cast<float>(tj - 3), 0, -4, 60);
+  const float cx = (ti + 0.5f) * 256, cz = -(tj + 0.5f) * 256;
+  t.m_grassEnabled = false;  // the ground itself, not the grass on it
+  // The pixels that the models' shadows darken: the frame against the same
+  // frame without the shadow pass's program (its target then stays clear).
+  auto Shaded = [&](const std::vector<std::uint8_t>& with, const std::vector<std::uint8_t>& without) {
+    int darker = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int a = Brightness(At(with, x, y)), b = Brightness(At(without, x, y));
+        if (a > b) return -1;  // a shadow never brightens
+        darker += a * 10 < b * 8;
+      }
+    return darker;
+  };
+
+  const std::vector<std::uint8_t> near = Frame(view, "tree");
+  EXPECT_TRUE(ModelManager::GetInstance().models[t.m_objects[0].modelIndex].loaded);
+  const std::vector<std::uint8_t> unshaded = FrameWithout(kProgramWorldModelShadow, view);
+  SavePicture(folder, prefix + "tree_noshadow", unshaded);
+  EXPECT_GT(Shaded(near, unshaded), 100) << "the crown's shadow on the ground";
+
+  // The quality thresholds: the shadow target is cleared above 0.2 and
+  // gets the models above 0.4; at 0.2 and below the ground's simple
+  // program reads no shadows at all.
+  struct Step {
+    float q;
+    bool shadowed;
+  };
+  std::vector<std::uint8_t> simple;
+  for (const Step& step : {Step{0.2f, false}, Step{0.4f, false}, Step{0.41f, true}}) {
+    GameTiming.renderQuality = step.q;
+    const std::vector<std::uint8_t> with = Frame(view);
+    const int shadowTexels = Lit(ReadTarget(pipeline->shadowTarget));
+    const std::vector<std::uint8_t> without = FrameWithout(kProgramWorldModelShadow, view);
+    if (step.q > 0.2f) EXPECT_EQ(shadowTexels > 0, step.shadowed) << step.q;
+    const int shaded = Shaded(with, without);
+    EXPECT_GE(shaded, 0) << step.q;
+    EXPECT_EQ(shaded > 100, step.shadowed) << step.q << ": " << shaded;
+    if (step.q == 0.2f) simple = with;
+  }
+  GameTiming.renderQuality = 1;
+  // The open ground in front is lit as brightly by the full program as by
+  // the simple one, which knows no shadows (they differ by the detail map).
+  for (int x : {20, kWidth / 2, kWidth - 20}) {
+    const Rgb full = At(near, x, kHeight - 10), plain = At(simple, x, kHeight - 10);
+    EXPECT_LT(std::abs(Brightness(full) - Brightness(plain)) * 10, Brightness(plain) * 2)
+        << x << ": " << full.r << " " << full.g << " " << full.b << " against " << plain.r << " " << plain.g << " "
+        << plain.b;
+  }
+
+  // Wind sway: the crown's tip sways 16 units to each side with the game
+  // time in the main view; the shadow pass draws the tree standing still.
+  const Model& tree = ModelManager::GetInstance().models[t.m_objects[0].modelIndex];
+  const float d = std::abs(tree.height - 256), k = d < 256 ? 2 * std::sin(d * 3.14159265f / 512) + 1 : 1;
+  auto SwayTime = [&](float towards) { return (towards * 3.14159265f / 2 - (cx - cz)) / k; };
+  g_gameTime = SwayTime(1);
+  const std::vector<std::uint8_t> right = Frame(view, "tree_sway_right");
+  const std::vector<std::uint8_t> rightShadow = ReadTarget(pipeline->shadowTarget);
+  g_gameTime = SwayTime(-1);
+  const std::vector<std::uint8_t> left = Frame(view, "tree_sway_left");
+  EXPECT_TRUE(ReadTarget(pipeline->shadowTarget) == rightShadow) << "the shadow pass draws the static pose";
+  // Only the tree moves: every changed pixel lies above its foot.
+  int footX = 0, footY = 0;
+  ASSERT_TRUE(Project(pipeline->viewProjection, {cx, t.m_objectHeightMap[ti * 1024 + tj] * 64.0f - 18, cz}, &footX,
+                      &footY));
+  int changed = 0, changedBelow = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (Distance(At(right, x, y), At(left, x, y)) != 0) (y < footY ? changed : changedBelow)++;
+  EXPECT_GT(changed, 100) << "the crown sways";
+  EXPECT_EQ(changedBelow, 0) << "nothing else moves";
+
+  // Far trees are sprites: looking from high up over the land, away from
+  // the tree.
+  const Math::Camera far = scene.CameraAt(static_cast<float>(ti), static_cast<float>(tj - 3), 180, -8, 1500);
+  const std::vector<std::uint8_t> withSprites = Frame(far, "far");
+  EXPECT_GT(t.m_spritesData.Get()->count, 0u);
+  const std::vector<std::uint8_t> noSprites = FrameWithout(kProgramWorldSprite, far);
+  SavePicture(folder, prefix + "far_nosprites", noSprites);
+  int spritePixels = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) spritePixels += Distance(At(withSprites, x, y), At(noSprites, x, y)) > 20;
+  EXPECT_GT(spritePixels, 20);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
+  Terrain& t = *Terrain::GetInstance();
+  RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  const int lakeI = scene.map.lakeI, lakeJ = scene.map.lakeJ;
+
+  // Under water the frame is cleared to the lake's colour in place of the
+  // sky, and what lies far off fades into that colour.
+  scene.hunter.underwater = 1;
+  const Math::Camera diver = scene.CameraAt(static_cast<float>(lakeI), static_cast<float>(lakeJ), 90, 10, 150);
+  ASSERT_LT(diver.position.y, scene.map.waterLevel * 64.0f - 16);
+  const std::vector<std::uint8_t> under = Frame(diver, "underwater");
+  const std::uint8_t* w = t.m_waters[t.m_terrainAndWaterData.Get()->nearestWater].color;
+  const Rgb water = Brightened({w[0], w[1], w[2]});
+  for (int x = 0; x < kWidth; x += 40)
+    EXPECT_LE(Distance(At(under, x, 0), water), 20) << x << ": " << At(under, x, 0).r << " " << At(under, x, 0).g
+                                                   << " " << At(under, x, 0).b;
+  scene.hunter.underwater = 0;
+
+  // Night vision keeps the green channel and doubles it once more.
+  const Math::Camera land = scene.CameraAt(static_cast<float>(lakeI), static_cast<float>(lakeJ - 30), 0, -10);
+  const std::vector<std::uint8_t> normal = Frame(land, "normal");
+  scene.hunter.nightVision = 1;
+  const std::vector<std::uint8_t> night = Frame(land, "nightvision");
+  scene.hunter.nightVision = 0;
+  int green = 0;
+  for (std::size_t p = 0; p < night.size(); p += 4) {
+    ASSERT_EQ(night[p] | night[p + 2], 0) << p / 4;
+    ASSERT_LE(std::abs(night[p + 1] - std::min(255, 2 * normal[p + 1])), 2) << p / 4;
+    green += night[p + 1] > 0;
+  }
+  EXPECT_GT(green, kWidth * kHeight / 2);
+
+  // A screenshot: the frame of state 1 arms the capture, the next one saves
+  // the picture. Both frames are brightened twice; the picture holds one
+  // brightening, as a frame without a screenshot shows.
+  const std::size_t saved = interim::SavedScreenshots().size();
+  pipeline->screenshotState = 1;
+  const std::vector<std::uint8_t> armed = Frame(land);
+  EXPECT_EQ(pipeline->screenshotState, 2);
+  EXPECT_EQ(interim::SavedScreenshots().size(), saved);
+  const std::vector<std::uint8_t> taken = Frame(land, "screenshot_frame");
+  EXPECT_EQ(pipeline->screenshotState, 0);
+  ASSERT_EQ(interim::SavedScreenshots().size(), saved + 1);
+  for (const std::vector<std::uint8_t>* frame : {&armed, &taken})
+    for (std::size_t p = 0; p < normal.size(); ++p)
+      if (p % 4 != 3) ASSERT_LE(std::abs((*frame)[p] - std::min(255, 2 * normal[p])), 2) << p / 4;
+  const interim::Screenshot& shot = interim::SavedScreenshots().back();
+  ASSERT_EQ(shot.byteCount, kWidth * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* s = &shot.pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      ASSERT_LE(Distance({s[0], s[1], s[2]}, At(normal, x, y)), 3) << x << "," << y;
+    }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HuntFrameBranches, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, HuntFrame,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),

@@ -60,6 +60,10 @@ class HuntScene {
       return false;
     }
     pipeline->targetFramebuffer = target_->framebuffer();
+    // The game shows its menu before a hunt: the first frame makes the
+    // render targets and the interface matrix that the overlays draw with.
+    g->currentStage = kGameStageMenuMain;
+    pipeline->Render();
 
     Terrain& t = *Terrain::GetInstance();
     t.SetMap("area1", 1);

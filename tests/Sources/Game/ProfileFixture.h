@@ -22,9 +22,13 @@ class ProfileFixture : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
     Port::SetUserDataPath(dir_.path());
     BalanceManager_Init();
+    // As at the start of a run: the (missing) save file is read before
+    // anything may save.
+    if (ReadsTheSaveFirst()) saves()->LoadGame();
     profile()->ResetProfile();
     firstLaunch = false;
   }
+  virtual bool ReadsTheSaveFirst() const { return true; }
 
   int game() const { return GetParam(); }
   const ProfileGameRow& row() const { return GetProfileGameRow(GetParam()); }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Core/JsonBox.h"
 #include "Interim/InterimCalls.h"
@@ -203,12 +206,87 @@ TEST_P(ProfileManagerTest, CloudWinsByItemsTimeOrScore) {
   EXPECT_FALSE(profile()->trySetProgress(same));
   EXPECT_EQ(profile()->playerProfile.score, 50);
 
-  // An invalid local profile takes anything.
+  // An invalid local profile takes any complete progress.
   profile()->profileValid = false;
-  JsonBox::Value empty{JsonBox::Object()};
+  JsonBox::Value poorer = ParseJson(local);
+  poorer["progress"]["score"] = JsonBox::Value(1);
   vktest::StderrCapture log;
-  EXPECT_TRUE(profile()->checkIfProgressDataCanBeLoaded(empty));
+  EXPECT_TRUE(profile()->checkIfProgressDataCanBeLoaded(poorer));
   EXPECT_NE(log.Take().find("Local profile was not valid - override from cloud"), std::string::npos);
+}
+
+TEST_P(ProfileManagerTest, IncompleteCloudProgressIsNeverTaken) {
+  FillProfile();
+  const PlayerProfile before = profile()->playerProfile;
+  const std::string complete = profile()->getProgressJson();
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"empty object", "{}"},
+      {"score alone", "{\"progress\":{\"score\":1}}"},
+      {"not an object", "[1,2]"},
+      {"300000 levels deep", std::string(300000, '[')},
+  };
+  auto without = [&](const char* key) {
+    JsonBox::Value v = ParseJson(complete);
+    JsonBox::Object progress = v["progress"].getObject();
+    progress.erase(key);
+    v["progress"] = JsonBox::Value(progress);
+    std::ostringstream out;
+    v.writeToStream(out, false, false);
+    return out.str();
+  };
+  for (const char* key : {"timestamp", "time_played", "trophy_item", "weapons_status", "flags"}) {
+    cases.push_back({key, without(key)});
+  }
+  JsonBox::Value shortTrophies = ParseJson(complete);
+  JsonBox::Array trophies = shortTrophies["progress"]["trophy_item"].getArray();
+  trophies.pop_back();
+  shortTrophies["progress"]["trophy_item"] = JsonBox::Value(trophies);
+  std::ostringstream shortText;
+  shortTrophies.writeToStream(shortText, false, false);
+  cases.push_back({"23 trophies", shortText.str()});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool valid : {true, false}) {
+      profile()->profileValid = valid;
+      JsonBox::Value cloud = ParseJson(c.text);
+      vktest::StderrCapture log;
+      EXPECT_FALSE(profile()->checkIfProgressDataCanBeLoaded(cloud));
+      EXPECT_FALSE(profile()->trySetProgress(cloud));
+      const std::string text = log.Take();
+      EXPECT_NE(text.find("Cloud progress is incomplete - not taken"), std::string::npos) << text;
+      EXPECT_NE(text.find("Profile was NOT overridden from cloud"), std::string::npos) << text;
+      EXPECT_EQ(std::memcmp(&profile()->playerProfile, &before, sizeof before), 0);
+    }
+  }
+}
+
+TEST_P(ProfileManagerTest, ProgressFloatsReadBackExactly) {
+  FillProfile();
+  PlayerProfile& p = profile()->playerProfile;
+  p.timePlayed = 123456.703f;
+  p.pathTraveled = 0.1f;
+  p.arcadeTime = 16777215.0f;
+  p.trophies[0].scale = 1.0f / 3.0f;
+  p.trophies[0].range = 98765.4321f;
+  const PlayerProfile before = p;
+  const std::string text = profile()->getProgressJson();
+  EXPECT_NE(text.find("\"time_played\":123456.703,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"arcade_time\":16777215,"), std::string::npos) << text;
+
+  JsonBox::Value cloud = ParseJson(text);
+  profile()->ResetProfile();
+  profile()->profileValid = false;
+  ASSERT_TRUE(profile()->trySetProgress(cloud));
+  EXPECT_EQ(p.timePlayed, before.timePlayed);
+  EXPECT_EQ(p.pathTraveled, before.pathTraveled);
+  EXPECT_EQ(p.arcadeTime, before.arcadeTime);
+  EXPECT_EQ(p.trophies[0].scale, before.trophies[0].scale);
+  EXPECT_EQ(p.trophies[0].range, before.trophies[0].range);
 }
 
 TEST_P(ProfileManagerTest, CloudImportKeepsLocksAndReadsTextsSafely) {
@@ -241,19 +319,16 @@ TEST_P(ProfileManagerTest, CloudImportKeepsLocksAndReadsTextsSafely) {
   EXPECT_EQ(profile()->ItemsFlags(), 123);
   EXPECT_EQ(interim::NonFatalReportCalls(), reports + 1);
 
-  // Cloud progress without trophies or item states: empty slots, and the
-  // first map, species and weapon stay unlocked.
-  JsonBox::Value bare;
-  bare["progress"]["score"] = JsonBox::Value(9);
+  // Cloud progress whose first map, species and weapon are locked: they
+  // stay unlocked, so that a hunt can always start.
+  for (const char* kind : {"areas_status", "dinos_status", "weapons_status"}) {
+    progress[kind][std::size_t{0}]["locked"] = JsonBox::Value(0);
+  }
   profile()->profileValid = false;
-  ASSERT_TRUE(profile()->trySetProgress(bare));
-  EXPECT_EQ(profile()->playerProfile.trophies[0].ctype, -1);
-  EXPECT_EQ(profile()->playerProfile.trophies[1].ctype, row().trophyRanks[1]);  // locked here
+  ASSERT_TRUE(profile()->trySetProgress(cloud));
   EXPECT_TRUE(profile()->IsAreaUnlocked(0));
   EXPECT_TRUE(profile()->IsDinoUnlocked(0));
   EXPECT_TRUE(profile()->IsWeaponUnlocked(0));
-  EXPECT_FALSE(profile()->IsAreaUnlocked(2));
-  EXPECT_EQ(profile()->ItemsUnlocked(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, ProfileManagerTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, ProfileManagerTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -163,6 +163,6 @@ TEST_P(RenderTest, TargetsAreForgottenOnContextLossAndMadeAgain) {
   EXPECT_TRUE(pipeline->CheckGLError());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RenderTest, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -120,16 +121,10 @@ TEST_P(SaveGameTest, DamagedFilesGiveAFreshProfile) {
     const char* what;
     std::string bytes;
   };
-  std::string zeroSensitivity = good;
-  Put(zeroSensitivity, 8, 0.0f);
   std::string noReserved = good.substr(0, good.size() - 1);
-  std::string zeroVersion = good;
-  Put(zeroVersion, 0, 0u);
   const Case cases[] = {
       {"1000 bytes", good.substr(0, 1000)},
-      {"camera sensitivity 0", zeroSensitivity},
       {"reserved block cut", noReserved},
-      {"version word 0", zeroVersion},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,6 +192,91 @@ TEST_P(SaveGameTest, EarlierFormatAndBrokenRecords) {
   EXPECT_TRUE(profile()->IsAreaUnlocked(0));
 }
 
+TEST_P(SaveGameTest, HeaderWordsOutOfRangeNeverCostTheProfile) {
+  profile()->playerProfile.score = 700;
+  saves()->SaveGame();
+  const std::string good = vktest::ReadFile(savePath());
+  std::remove((savePath() + ".bak").c_str());
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint32_t bits;
+  };
+  const Case cases[] = {
+      {"camera sensitivity 0", 8, 0x00000000u},
+      {"camera sensitivity -1", 8, 0xBF800000u},
+      {"camera sensitivity NaN", 8, 0x7FC00000u},
+      {"version word 0", 0, 0u},
+      {"version word negative as a float", 0, 0xFFFFFFFFu},
+  };
+  SettingsManager& settings = SettingsManager::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    Put(bytes, c.offset, c.bits);
+    vktest::WriteFile(savePath(), bytes);
+    profile()->ResetProfile();
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_EQ(profile()->playerProfile.score, 700);
+    if (c.offset == 8) EXPECT_FALSE(settings.HasSetting("camera_sensitivity")) << "an implausible one is not taken";
+  }
+}
+
+TEST_P(SaveGameTest, SensitivityOfZeroOrBelowIsSavedAsTheDefault) {
+  SettingsManager& settings = SettingsManager::GetInstance();
+  for (float typed : {0.0f, -3.0f}) {
+    SCOPED_TRACE(typed);
+    settings.SetFloat("camera_sensitivity", typed);
+    profile()->playerProfile.score = 800;
+    // The pause save and the final save of a run, then the next run.
+    saves()->SaveGame();
+    saves()->SaveGame();
+    EXPECT_EQ(Get<float>(vktest::ReadFile(savePath()), 8), 2.0f);
+    profile()->ResetProfile();
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_EQ(profile()->playerProfile.score, 800);
+    EXPECT_EQ(settings.GetFloat("camera_sensitivity", 1.0f), typed) << "the setting itself stays as typed";
+  }
+}
+
+TEST_P(SaveGameTest, DamagedSaveWithoutAGoodBackupIsKeptAside) {
+  profile()->playerProfile.score = 900;
+  saves()->SaveGame();
+  const std::string good = vktest::ReadFile(savePath());
+  std::string badRecords = good;
+  badRecords[52 + 8] ^= 1;
+  struct Case {
+    const char* what;
+    std::string main;
+    const char* backup;  // nullptr: none
+    SaveGameManager::LoadGameResult result;
+  };
+  const Case cases[] = {
+      {"records fail their checks, no backup", badRecords, nullptr, SaveGameManager::Loaded},
+      {"cut short, no backup", good.substr(0, 1000), nullptr, SaveGameManager::Corrupted},
+      {"cut short, damaged backup", good.substr(0, 2000), "not a save", SaveGameManager::Corrupted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((savePath() + ".damaged").c_str());
+    std::remove((savePath() + ".bak").c_str());
+    vktest::WriteFile(savePath(), c.main);
+    if (c.backup) vktest::WriteFile(savePath() + ".bak", c.backup);
+    profile()->ResetProfile();
+    EXPECT_EQ(saves()->LoadGame(), c.result);
+    EXPECT_EQ(profile()->playerProfile.score, 50);
+    {
+      vktest::StderrCapture log;
+      saves()->SaveGame();
+      EXPECT_NE(log.Take().find("The damaged file '" + savePath() + "' is kept as '" + savePath() + ".damaged'."),
+                std::string::npos);
+    }
+    saves()->SaveGame();
+    EXPECT_EQ(vktest::ReadFile(savePath() + ".damaged"), c.main);
+    EXPECT_EQ(vktest::ReadFile(savePath()).size(), good.size());
+  }
+}
+
 TEST_P(SaveGameTest, HeaderSettingsFillOnlyMissingOnes) {
   saves()->SaveGame();
   std::string file = vktest::ReadFile(savePath());
@@ -249,8 +329,9 @@ TEST_P(SaveGameTest, KeyTemplateComesFromTheSettings) {
 
 namespace {
 
-// The old mobile file: a 56-byte header and the enciphered old record.
-std::string OldSaveFile() {
+// The old mobile file: a 56-byte header and the enciphered old record,
+// changed by the caller before it is enciphered.
+std::string OldSaveFile(void (*change)(OldPlayerProfile&) = nullptr) {
   std::string bytes(680, '\0');
   Put(bytes, 4, 0.25f);  // sound volume
   Put(bytes, 8, 3.0f);   // camera sensitivity
@@ -270,6 +351,7 @@ std::string OldSaveFile() {
   for (int i = 0; i < kTrophySlotCount; ++i) {
     old.trophies[i] = {i < 15 ? 16 + i : -1, 1, 2, 30 + i, 1.0f, 20.0f};
   }
+  if (change) change(old);
   EncryptProfileRecord(&old, 624, 77, 620);
   std::memcpy(bytes.data() + 56, &old, sizeof old);
   return bytes;
@@ -328,4 +410,46 @@ TEST_P(SaveGameTest, OldMobileFileIsImportedOnce) {
   EXPECT_EQ(profile()->playerProfile.score, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SaveGameTest, ::testing::ValuesIn(vktest::kGames));
+TEST_P(SaveGameTest, OldTrophyTypesBeyondTheRangeLeaveTheirSlotEmpty) {
+  if (game() == 0) GTEST_SKIP() << "only the second game had the old mobile file";
+  vktest::WriteFile(dir_ / "VeldrakkenData.dt", OldSaveFile([](OldPlayerProfile& old) {
+                      old.trophies[20].ctype = INT32_MAX;
+                      old.trophies[21].ctype = INT32_MAX - 99;
+                      old.trophies[22].ctype = INT32_MAX - 100;
+                    }));
+  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  const PlayerProfile& p = profile()->playerProfile;
+  EXPECT_EQ(p.trophies[20].ctype, -1);
+  EXPECT_EQ(p.trophies[21].ctype, -1);
+  EXPECT_EQ(p.trophies[22].ctype, INT32_MAX);
+  EXPECT_EQ(p.trophies[14].ctype, 130);
+}
+
+// A run whose first save comes before the save file was read.
+class SaveBeforeLoad : public ProfileFixture {
+ protected:
+  bool ReadsTheSaveFirst() const override { return false; }
+};
+
+TEST_P(SaveBeforeLoad, WritesNothingUntilTheSaveFileWasRead) {
+  const std::string players = "the player's own save, " + std::string(800, '\x33');
+  vktest::WriteFile(savePath(), players);
+  {
+    vktest::StderrCapture log;
+    saves()->SaveGame();
+    EXPECT_NE(log.Take().find("The save file has not been read yet, the game is not saved."), std::string::npos);
+  }
+  profile()->UnlockArea(1);
+  EXPECT_TRUE(profile()->IsAreaUnlocked(1));
+  EXPECT_EQ(vktest::ReadFile(savePath()), players);
+  EXPECT_FALSE(Port::IsFile(savePath() + ".bak"));
+  EXPECT_FALSE(Port::IsFile(savePath() + ".tmp"));
+
+  saves()->LoadGame();
+  saves()->SaveGame();
+  EXPECT_EQ(vktest::ReadFile(savePath()).size(), SaveFileLayout::CurrentFileSize(game()));
+  EXPECT_EQ(vktest::ReadFile(savePath() + ".damaged"), players) << "and the unreadable one is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, SaveGameTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+INSTANTIATE_TEST_SUITE_P(BothGames, SaveBeforeLoad, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

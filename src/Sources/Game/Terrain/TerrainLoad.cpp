@@ -382,6 +382,7 @@ MapImage* ReadMapImage(const char* name) {
     files.CloseFile(file);
     return nullptr;
   }
+  const int idLength = header[0];  // the image ID between the header and the pixels
   int colourMapType = header[1], imageType = header[2];
   int width = header[12] | (header[13] << 8), height = header[14] | (header[15] << 8);
   int bits = header[16], descriptor = header[17];
@@ -393,10 +394,11 @@ MapImage* ReadMapImage(const char* name) {
   std::size_t rowBytes = std::size_t(width) * channels;
   std::size_t total = rowBytes * std::size_t(height);
   // The file must hold the pixels it announces; nothing larger is allocated.
-  if (total == 0 || files.GetFileSize(file) < static_cast<std::int64_t>(18 + total)) {
+  if (total == 0 || files.GetFileSize(file) < static_cast<std::int64_t>(18 + idLength + total)) {
     files.CloseFile(file);
     return nullptr;
   }
+  files.SkipBytes(file, idLength);
   auto* pixels = static_cast<std::uint8_t*>(std::malloc(total));
   std::vector<std::uint8_t> row(rowBytes);
   if (!pixels) {

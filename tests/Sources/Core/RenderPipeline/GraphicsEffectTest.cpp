@@ -168,6 +168,6 @@ TEST_P(GraphicsEffectTest, LocationsAreCachedAndALinkFailureIsReportedOnce) {
   EXPECT_TRUE(Contains(log, "Failed to open shader file! Name: 'no_such_shader.fsh'.")) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, GraphicsEffectTest, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, GraphicsEffectTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST_P(ModelDrawingTest, ImmediateDrawsAndTheirRefusals) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ModelDrawingTest,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGlKinds), ::testing::ValuesIn(vktest::kGames)),
                          [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
-                           return std::string(std::get<0>(info.param)) + "_game" +
-                                  std::to_string(std::get<1>(info.param));
+                           return vktest::GlKindCaseName(std::get<0>(info.param)) + "_" +
+                                  vktest::GameCaseName(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -276,6 +276,6 @@ TEST_P(TextureManagerTest, MemoryTexturesNeedTheirWholeImage) {
   EXPECT_EQ(Draw(id, 2, 1), (std::vector<std::uint32_t>{0x0A141EFF, 0x28323C80}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TextureManagerTest, ::testing::ValuesIn(vktest::kGlKinds));
+INSTANTIATE_TEST_SUITE_P(Kinds, TextureManagerTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Loading the sample maps stage by stage, against what the sample tool's
-// generator made; the release of a map's resources.
+// generator made; the release of a map's resources; the map image reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Core/ModelManager.h"
 #include "Core/SoundManager.h"
@@ -113,7 +115,63 @@ void ExpectWalkable(const Terrain& t, float x, float z, const char* what) {
   EXPECT_EQ(t.m_waterFogMap[(i / 2) * 512 + j / 2] >> 4, 0) << what;
 }
 
+// A 2 x 2 TGA of the given kind with an image ID of idLength bytes; the
+// pixel bytes count up from 1 in file order.
+std::string Tga(int idLength, int imageType, int bits, int descriptor, int colourMapType = 0) {
+  std::string bytes(18, '\0');
+  bytes[0] = static_cast<char>(idLength);
+  bytes[1] = static_cast<char>(colourMapType);
+  bytes[2] = static_cast<char>(imageType);
+  bytes[12] = bytes[14] = 2;
+  bytes[16] = static_cast<char>(bits);
+  bytes[17] = static_cast<char>(descriptor);
+  bytes.append(static_cast<std::size_t>(idLength), 'x');
+  for (int i = 0; i < 4 * bits / 8; ++i) bytes += static_cast<char>(1 + i);
+  return bytes;
+}
+
 }  // namespace
+
+// The map image reader: rows top-down whatever their stored order, pixels
+// after the image ID, and the kinds it does not read refused.
+TEST(MapImage, ReadsThePixelsAfterTheImageIdAndRefusesOtherKinds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> pixels;  // empty: refused
+  };
+  const std::vector<int> colour = {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4};  // bottom row stored first
+  const Case cases[] = {
+      {"plain", Tga(0, 2, 24, 0), colour},
+      {"named", Tga(5, 2, 24, 0), colour},
+      {"greytop", Tga(3, 3, 8, 0x20), {1, 2, 3, 4}},
+      {"alpha", Tga(1, 2, 32, 0x20), {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}},
+      {"rle", Tga(0, 10, 24, 0), {}},
+      {"mapped", Tga(0, 2, 24, 0, 1), {}},
+      {"sixteen", Tga(0, 2, 16, 0), {}},
+      // An ID that leaves no room for the pixels it announces.
+      {"short", Tga(0, 2, 24, 0).replace(0, 1, 1, static_cast<char>(200)), {}},
+  };
+  std::map<std::string, std::string> files;
+  for (const Case& c : cases) files[std::string(c.name) + ".tga"] = c.bytes;
+  vktest::SampleData data(0, files);
+  ASSERT_TRUE(data.initialised());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapImage* image = ReadMapImage(c.name);
+    if (c.pixels.empty()) {
+      EXPECT_EQ(image, nullptr);
+      continue;
+    }
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->height, 2);
+    ASSERT_EQ(image->channels * 4, static_cast<int>(c.pixels.size()));
+    EXPECT_EQ(std::vector<int>(image->pixels, image->pixels + c.pixels.size()), c.pixels);
+    image->Free();
+    delete image;
+  }
+}
 
 TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   Terrain& t = *Terrain::GetInstance();
@@ -253,4 +311,4 @@ TEST_P(TerrainLoad, EveryMapLoadsAndAMissingLayerFileFails) {
   EXPECT_TRUE(t.m_birthplaces.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, TerrainLoad, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(Games, TerrainLoad, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -130,4 +130,4 @@ TEST_P(MapSoundsTest, DaytimeOnlySoundsAtNight) {
   t.SetSoundOutput(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, MapSoundsTest, ::testing::ValuesIn(vktest::kGames));
+INSTANTIATE_TEST_SUITE_P(BothGames, MapSoundsTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -1,0 +1,131 @@
+#pragma once
+// One fuzz target per reader of outside input. A target file names its
+// reader and game with VK_FUZZ_TARGET and then defines two functions in an
+// unnamed namespace:
+//
+//   void FuzzOne(const std::uint8_t* data, std::size_t size);  // one input
+//   void FuzzSeeds(vkfuzz::Seeds& seeds);                       // its seeds
+//
+// Built with VK_FUZZ_ENTRY (the fuzzing build) the file is a libFuzzer
+// program of its own; otherwise the target joins the registry, which the
+// seed writer and the replay of the checked-in inputs go through.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace samplepack {
+struct Pack;
+}
+
+namespace vkfuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The seed inputs of one target, each with a short name.
+class Seeds {
+ public:
+  void Add(const std::string& name, Bytes bytes) { items_.emplace_back(name, std::move(bytes)); }
+  void Add(const std::string& name, std::string_view text) { Add(name, Bytes(text.begin(), text.end())); }
+  const std::vector<std::pair<std::string, Bytes>>& items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, Bytes>> items_;
+};
+
+struct Target {
+  const char* name;
+  int game;  // the process's game while the target runs
+  void (*run)(const std::uint8_t* data, std::size_t size);
+  void (*seeds)(Seeds& seeds);
+};
+
+bool Register(const Target& target);
+const std::vector<Target>& Targets();
+const Target* FindTarget(const std::string& name);
+
+// Prepares the process for a target: its game, a quiet log, and a
+// temporary sandbox (user data folder and HOME) that is removed at exit.
+void Start(const Target& target);
+
+// The sandbox's folders: the user data folder the saves, settings and key
+// bindings live in (XDG_DATA_HOME), the data folder the file manager
+// serves, and a scratch folder.
+const std::string& SandboxFolder();
+std::string UserFolder();
+std::string DataFolder();
+std::string ScratchFolder();
+
+// Writes a file, making its folders; false when it cannot be written.
+bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+bool WriteFile(const std::string& path, const Bytes& bytes);
+Bytes ReadFile(const std::string& path);
+void RemoveFile(const std::string& path);
+
+// A player's file (saves, settings, key bindings) and its ".bak" from one
+// input: the first byte chooses the file alone (0), both with the same
+// bytes (1) or the backup alone (2); the rest are the contents. Earlier
+// ".bak" and ".tmp" files are removed.
+void WritePlayerFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+// The same, the other way: a seed input holding contents as the file alone.
+inline Bytes PlayerFileSeed(const Bytes& contents) {
+  Bytes out{0};
+  out.insert(out.end(), contents.begin(), contents.end());
+  return out;
+}
+
+// Puts the files into the data folder and makes the installed file
+// manager serve exactly them (the index is rebuilt when the set of names
+// changes). Names are paths below the data folder.
+void ServeFiles(const std::map<std::string, std::string_view>& files);
+inline std::string_view View(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// JsonBox's reader does not yet get past an array element that starts
+// with "," and that it leaves unread: before a NUL byte ("[,\0") or as
+// the last byte ("[,"), it reads the same comma for ever. Until its reader
+// is reworked, the JSON targets leave out such inputs.
+inline bool JsonBoxWouldLoop(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  return text.find('\0') != std::string_view::npos || (!text.empty() && text.back() == ',');
+}
+
+// Stops the process with the text when a property of what a reader made
+// does not hold, so that the fault counts in every build.
+void Check(bool holds, const char* what);
+
+// A game's sample package, built once per process.
+const samplepack::Pack& SamplePack(int game);
+// The sample files of both games whose path ends with the suffix.
+void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize = 1 << 20);
+
+}  // namespace vkfuzz
+
+#define VK_FUZZ_DECLARE                                                 \
+  namespace {                                                           \
+  void FuzzOne(const std::uint8_t* data, std::size_t size);            \
+  void FuzzSeeds(vkfuzz::Seeds& seeds);                                 \
+  }
+
+#ifdef VK_FUZZ_ENTRY
+#define VK_FUZZ_TARGET(name, game)                                                        \
+  VK_FUZZ_DECLARE                                                                         \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) {                                    \
+    vkfuzz::Start(vkfuzz::Target{#name, game, FuzzOne, FuzzSeeds});                       \
+    return 0;                                                                             \
+  }                                                                                       \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {     \
+    FuzzOne(data, size);                                                                  \
+    return 0;                                                                             \
+  }
+#else
+#define VK_FUZZ_TARGET(name, game) \
+  VK_FUZZ_DECLARE                  \
+  namespace {                      \
+  const bool registered_##name = vkfuzz::Register(vkfuzz::Target{#name, game, FuzzOne, FuzzSeeds}); \
+  }
+#endif

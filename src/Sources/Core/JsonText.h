@@ -1,0 +1,91 @@
+#pragma once
+// Reading the JSON files of the player's folder with RapidJSON: the text is
+// parsed iteratively (no recursion, so no file can exhaust the stack) and a
+// text that nests deeper than kMaxJsonNesting levels is refused as damaged.
+
+#include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace JsonText {
+
+inline constexpr int kMaxJsonNesting = 256;
+
+// The line written when a text nests too deeply.
+inline constexpr const char* kTooDeepLine = "JSON nesting deeper than 256 levels, not reading further.";
+
+struct Outcome {
+  bool ok = false;        // parsed, and no deeper than the limit
+  bool tooDeep = false;   // refused for its nesting
+  int errorCode = 0;      // RapidJSON's error code when not ok
+  std::size_t errorOffset = 0;
+};
+
+namespace detail {
+
+// Counts the nesting while RapidJSON reads and stops it past the limit.
+struct DepthCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthCounter> {
+  int depth = 0;
+  bool tooDeep = false;
+  bool Default() { return true; }
+  bool Open() {
+    if (++depth <= kMaxJsonNesting) return true;
+    tooDeep = true;
+    return false;
+  }
+  bool StartObject() { return Open(); }
+  bool StartArray() { return Open(); }
+  bool EndObject(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+};
+
+}  // namespace detail
+
+// Parses size bytes of text into document. ParseFlags are RapidJSON's
+// (for example rapidjson::kParseCommentsFlag); the iterative flag is added.
+template <unsigned ParseFlags = rapidjson::kParseDefaultFlags>
+Outcome Parse(rapidjson::Document& document, const char* text, std::size_t size) {
+  constexpr unsigned kFlags = ParseFlags | rapidjson::kParseIterativeFlag;
+  Outcome outcome;
+  {
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream bytes(text, size);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
+    detail::DepthCounter counter;
+    reader.Parse<kFlags>(stream, counter);
+    if (counter.tooDeep) {
+      outcome.tooDeep = true;
+      outcome.errorCode = static_cast<int>(reader.GetParseErrorCode());
+      outcome.errorOffset = reader.GetErrorOffset();
+      return outcome;
+    }
+  }
+  document.Parse<kFlags>(text, size);
+  outcome.ok = !document.HasParseError();
+  if (!outcome.ok) {
+    outcome.errorCode = static_cast<int>(document.GetParseError());
+    outcome.errorOffset = document.GetErrorOffset();
+  }
+  return outcome;
+}
+
+// The whole rest of an open file; false on a read error.
+inline bool ReadAll(FILE* file, std::string& out) {
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
+  return !std::ferror(file);
+}
+
+}  // namespace JsonText
