@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
@@ -22,6 +23,15 @@ bool ErrorStreamIsValid() {
 }
 
 bool AttachParentConsole() { return false; }
+
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) {
+    error.clear();
+    return true;
+  }
+  error = std::error_code(errno, std::generic_category());
+  return false;
+}
 
 std::string RoamingAppDataFolder() {
   std::string folder;
@@ -56,6 +66,8 @@ void SetEnvironmentValue(const char* name, const char* value) {
     unsetenv(name);
   }
 }
+
+bool HasEnvironmentValue(const char* name) { return std::getenv(name) != nullptr; }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
   std::vector<std::string> items;

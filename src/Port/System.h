@@ -5,6 +5,7 @@
 // creation. (Sockets join this layer with their users.)
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Port::System {
@@ -46,6 +47,10 @@ void SetExecutablePathOverride(const std::string& path);
 // environment, which a started process inherits.
 void SetEnvironmentValue(const char* name, const char* value);
 
+// True when the variable is set, to an empty value too. (Windows' C run time
+// drops empty values, so there the system's copy is asked.)
+bool HasEnvironmentValue(const char* name);
+
 // Starts a program as a new process with an argument list (the program's
 // path is put before it as the first argument), the current environment and
 // the current folder, without a shell, and does not wait for it. The
@@ -56,6 +61,14 @@ void SetEnvironmentValue(const char* name, const char* value);
 // On Windows CreateProcessW with a command line quoted for the C run time
 // (Port::AppendQuotedArgument).
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error);
+
+// Renames a file or folder (UTF-8 paths); a file already at `to` is
+// replaced in the same step, as rename() does on Linux. A plain rename onto
+// an existing file fails on Windows: there MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING. False with `error` set (errno values where the
+// system's error has one: no such file, access denied, exists, not empty)
+// when it failed.
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error);
 
 #ifdef _WIN32
 // UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences

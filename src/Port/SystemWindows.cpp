@@ -44,6 +44,35 @@ constexpr DWORD kMaxPath = 32768;
 
 bool ErrorStreamIsValid() { return HandleIsValid(GetStdHandle(STD_ERROR_HANDLE)); }
 
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error.clear();
+    return true;
+  }
+  const DWORD code = GetLastError();
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      error = std::make_error_code(std::errc::permission_denied);
+      break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      error = std::make_error_code(std::errc::file_exists);
+      break;
+    case ERROR_DIR_NOT_EMPTY:
+      error = std::make_error_code(std::errc::directory_not_empty);
+      break;
+    default:
+      error = std::error_code(static_cast<int>(code), std::system_category());
+  }
+  return false;
+}
+
 bool AttachParentConsole() {
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   std::FILE* out = std::freopen("CONOUT$", "w", stdout);
@@ -82,6 +111,11 @@ void SetEnvironmentValue(const char* name, const char* value) {
   const std::wstring wideValue = value ? Widen(value) : std::wstring();
   _wputenv((wideName + L"=" + wideValue).c_str());
   SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
+}
+
+bool HasEnvironmentValue(const char* name) {
+  wchar_t ignored[1];
+  return GetEnvironmentVariableW(Widen(name).c_str(), ignored, 1) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
 }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {

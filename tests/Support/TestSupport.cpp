@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -42,7 +44,7 @@ TempDir::TempDir() {
                 std::to_string(GetTickCount64() % 100000));
     std::error_code ec;
     if (std::filesystem::create_directory(candidate, ec)) {
-      path_ = candidate.string();
+      path_ = candidate.generic_string();  // '/' between names, as the tests join them
       return;
     }
   }
@@ -138,10 +140,24 @@ std::string ReadFile(const std::string& path) {
 }
 
 StderrCapture::StderrCapture() {
+#ifdef _WIN32
+  // mkstemp's file denies all sharing: it could not be read back while a
+  // process the test started still holds it as its error stream.
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    std::string name = TempFileTemplate("vkstderr");
+    if (_mktemp_s(name.data(), name.size() + 1) != 0) continue;
+    _wsopen_s(&fd, Port::System::Widen(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+              _S_IREAD | _S_IWRITE);
+    if (fd >= 0) file_ = name;
+  }
+  if (fd < 0) throw std::runtime_error("cannot make the capture file");
+#else
   std::string name = TempFileTemplate("vkstderr");
   int fd = mkstemp(name.data());
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   file_ = name;
+#endif
   std::fflush(stderr);
   saved_ = dup(2);
   dup2(fd, 2);
