@@ -75,7 +75,7 @@ void Start(const Target& target) {
   if (g_sandbox.empty()) {
 #ifdef _WIN32
     std::error_code ec;
-    std::string pattern = std::filesystem::temp_directory_path(ec).generic_string() + "/veldrakken-fuzz-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "veldrakken-fuzz-XXXXXX").generic_string();
 #else
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/veldrakken-fuzz-XXXXXX";

@@ -33,6 +33,14 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::error_co
   return false;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
 std::string RoamingAppDataFolder() {
   std::string folder;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {

@@ -4,6 +4,7 @@
 // folder, the program's own executable, the environment and process
 // creation. (Sockets join this layer with their users.)
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -69,6 +70,17 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 // system's error has one: no such file, access denied, exists, not empty)
 // when it failed.
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error);
+
+// What tells one file or folder from every other on the machine: its
+// device and inode on Linux (stat), its volume's serial number and file
+// index on Windows (GetFileInformationByHandle; the C run time's stat has no
+// inodes there). False when the path cannot be looked at.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+bool IdentifyFile(const std::string& path, FileIdentity* identity);
 
 #ifdef _WIN32
 // UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences

@@ -73,6 +73,20 @@ bool MoveReplacing(const std::string& from, const std::string& to, std::error_co
   return false;
 }
 
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  // Backup semantics open folders too; no access is asked, only attributes.
+  HANDLE file = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!ok) return false;
+  identity->device = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 bool AttachParentConsole() {
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   std::FILE* out = std::freopen("CONOUT$", "w", stdout);

@@ -61,6 +61,9 @@ TEST(Paths, ScanFolderStopsBelowThirtyTwoLevels) {
 }
 
 TEST(Paths, ScanFolderEntersEveryFolderOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
   TempDir dir;
   WriteFile(dir / "a/f", "1");
   WriteFile(dir / "b/g", "1");
@@ -103,6 +106,9 @@ TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
 }
 
 TEST(Paths, UserFoldersIgnoreAppDataValuesThatAreNotAbsolute) {
+#ifdef _WIN32
+  GTEST_SKIP() << "XDG_DATA_HOME and HOME are Linux's; Windows has %APPDATA%";
+#endif
   vktest::GameEnv sandbox;
   const int game = Port::GetCurrentGame();
   const std::string name = Port::GetGameInfo(game).savesFolderName;
