@@ -55,7 +55,7 @@ wineserver -k; wineserver -w
 
 # 2. The test programs, without a display (the concurrency label repeats
 #    tests for the Linux ThreadSanitizer build).
-excluded="$(grep -v '^#' "$ROOT/tests/wine-excluded.txt" | sed -e 's/[][\\.^$*+?(){}|]/\\&/g' | paste -sd'|')"
+excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/[][\\.^$*+?(){}|]/\\&/g' | paste -sd'|')"
 (
   unset DISPLAY WAYLAND_DISPLAY
   wineserver -p
