@@ -59,6 +59,9 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
 (
   unset DISPLAY WAYLAND_DISPLAY
   wineserver -p
+  # The first Wine process of a server starts Wine's own services, which
+  # would hold on to the output pipe of CTest's first test listing.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@"
 )
