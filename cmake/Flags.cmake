@@ -13,6 +13,11 @@ elseif(NOT VELDRAKKEN_SANITIZER STREQUAL "")
   message(FATAL_ERROR "VELDRAKKEN_SANITIZER must be address, thread or empty")
 endif()
 
+# Windows' headers define no min and max macros here.
+if(WIN32)
+  add_compile_definitions(NOMINMAX)
+endif()
+
 # The fuzzing build (clang): everything with libFuzzer's coverage hooks,
 # AddressSanitizer and UndefinedBehaviorSanitizer; the targets of fuzz/ link
 # libFuzzer itself.

@@ -48,12 +48,12 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   const fs::path sandbox = vkfuzz::SandboxFolder();
   const std::set<fs::path> expected{sandbox / "user", sandbox / "data", sandbox / "home", scratch, scratch / "a",
                                     scratch / "a" / "b", destination, apk};
-  const std::string inside = destination.string() + "/";
+  const std::string inside = destination.generic_string() + "/";
   for (auto it = fs::recursive_directory_iterator(sandbox, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
     const fs::path& p = it->path();
-    if (expected.count(p) || p.string().rfind(inside, 0) == 0) continue;
-    std::fprintf(stderr, "fuzz: the unpack wrote %s outside its folder\n", p.c_str());
+    if (expected.count(p) || p.generic_string().rfind(inside, 0) == 0) continue;
+    std::fprintf(stderr, "fuzz: the unpack wrote %s outside its folder\n", p.string().c_str());
     std::abort();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -11,6 +12,7 @@
 #include "Port/GameTable.h"
 #include "Port/LooseFilesManager.h"
 #include "Port/Paths.h"
+#include "Port/System.h"
 #include "SamplePack.h"
 
 namespace vkfuzz {
@@ -46,17 +48,41 @@ const Target* FindTarget(const std::string& name) {
   return nullptr;
 }
 
+// mkdtemp: the pattern's trailing XXXXXX become the new folder's name.
+static bool MakeTemporaryFolder(char* pattern) {
+#ifdef _WIN32
+  const std::size_t size = std::strlen(pattern) + 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(pattern, size);
+    if (_mktemp_s(name.data(), size) != 0) return false;
+    std::error_code ec;
+    if (std::filesystem::create_directory(std::filesystem::u8path(name.c_str()), ec)) {
+      std::memcpy(pattern, name.data(), size);
+      return true;
+    }
+  }
+  return false;
+#else
+  return mkdtemp(pattern) != nullptr;
+#endif
+}
+
 void Start(const Target& target) {
   Port::SetCurrentGame(target.game);
   // Only faults are of interest, and the readers' log lines would cost
   // most of the time of each input.
-  setenv("VELDRAKKEN_LOG_LEVEL", "7", 0);
+  if (!std::getenv("VELDRAKKEN_LOG_LEVEL")) Port::System::SetEnvironmentValue("VELDRAKKEN_LOG_LEVEL", "7");
   if (g_sandbox.empty()) {
+#ifdef _WIN32
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "veldrakken-fuzz-XXXXXX").generic_string();
+#else
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/veldrakken-fuzz-XXXXXX";
+#endif
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
-    if (!mkdtemp(buffer.data())) {
+    if (!MakeTemporaryFolder(buffer.data())) {
       std::perror("fuzz: cannot make the sandbox folder");
       std::abort();
     }
@@ -67,8 +93,8 @@ void Start(const Target& target) {
   std::filesystem::create_directories(DataFolder());
   std::filesystem::create_directories(ScratchFolder());
   std::filesystem::create_directories(g_sandbox + "/home");
-  setenv("XDG_DATA_HOME", UserFolder().c_str(), 1);
-  setenv("HOME", (g_sandbox + "/home").c_str(), 1);
+  Port::System::SetEnvironmentValue("XDG_DATA_HOME", UserFolder().c_str());
+  Port::System::SetEnvironmentValue("HOME", (g_sandbox + "/home").c_str());
   Port::SetUserDataPath(UserFolder());
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Core/Log.h"
+#include "Port/System.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ void Mix(FMOD::System& system, float* destination, int n) {
     peak = std::max(peak, std::fabs(v));
   }
 
-  if (system.statsEnabled < 0) system.statsEnabled = std::getenv("VELDRAKKEN_AUDIO_DEBUG") != nullptr ? 1 : 0;
+  if (system.statsEnabled < 0) system.statsEnabled = Port::System::HasEnvironmentValue("VELDRAKKEN_AUDIO_DEBUG") ? 1 : 0;
   if (system.statsEnabled == 1) {
     system.statsPeak = std::max(system.statsPeak, peak);
     system.statsFrames += n;

@@ -22,6 +22,7 @@
 #include "Port/Apk.h"
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
+#include "Port/System.h"
 
 namespace Port {
 
@@ -348,7 +349,14 @@ std::string NormalizeFolderPath(const std::string& folder) {
   fs::path path = fs::absolute(Utf8Path(folder), ec);
   if (ec) path = Utf8Path(folder);
   std::string text = PathToUtf8(path.lexically_normal());
+#ifdef _WIN32
+  // One separator throughout, the one the program joins its names with.
+  std::replace(text.begin(), text.end(), '\\', '/');
+  // A drive's root keeps its separator.
+  while (text.size() > 1 && text.back() == '/' && !(text.size() == 3 && text[1] == ':')) text.pop_back();
+#else
   while (text.size() > 1 && text.back() == '/') text.pop_back();
+#endif
   return text;
 }
 
@@ -436,7 +444,11 @@ bool RemoveTree(const fs::path& path, std::error_code& error, int depth) {
       error.clear();
       return true;
     }
-    if (removeError) error = removeError;
+    // Windows answers "access denied" for a folder that still has entries.
+    std::error_code emptyError;
+    if (after.type() == fs::file_type::directory && !fs::is_empty(path, emptyError) && !emptyError) {
+      error = std::make_error_code(std::errc::directory_not_empty);
+    } else if (removeError) error = removeError;
     else if (statusError) error = statusError;
     else error = std::make_error_code(std::errc::directory_not_empty);
     std::this_thread::sleep_for(kRemoveWait);
@@ -452,8 +464,7 @@ void RemoveFolder(const std::string& folder) {
 void RenameWithRetries(const std::string& from, const std::string& to, std::error_code& error) {
   for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
     error.clear();
-    fs::rename(Utf8Path(from), Utf8Path(to), error);
-    if (!error) return;
+    if (System::MoveReplacing(from, to, error)) return;
     std::this_thread::sleep_for(kRenameWait);
   }
 }

@@ -99,9 +99,12 @@ class GameFrameCalls : public FrameCalls {
   TestScript& script_;
 };
 
+#ifdef SIGHUP
 // A closed terminal ends the program the way SIGTERM does: through SDL's
-// quit event and the ordered shutdown with its saves.
+// quit event and the ordered shutdown with its saves. (Windows has no
+// hang-up signal.)
 void HangUpAsTerminate(int) { std::raise(SIGTERM); }
+#endif
 
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
@@ -199,7 +202,9 @@ int GameMain(int argc, char** argv) {
     std::fprintf(stderr, "veldrakken: SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
+#ifdef SIGHUP
   std::signal(SIGHUP, HangUpAsTerminate);
+#endif
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
   SDL_GLContext context = nullptr;

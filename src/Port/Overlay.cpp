@@ -15,6 +15,7 @@
 #include "Port/Mods.h"
 #include "Port/Recording.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/System.h"
 
 namespace Port {
 namespace {
@@ -24,13 +25,26 @@ constexpr SDL_Scancode kGrave = SDL_SCANCODE_GRAVE;       // 53
 constexpr SDL_Scancode kModMenuKey = SDL_SCANCODE_F1;     // 58
 constexpr SDL_Scancode kReloadKey = SDL_SCANCODE_F9;      // 66
 
+#ifdef _WIN32
+constexpr const char* kFontFiles[] = {
+    "C:/Windows/Fonts/segoeui.ttf",
+    "C:/Windows/Fonts/arial.ttf",
+};
+// The font the players' zip carries beside the program.
+constexpr const char* kOwnFontName = "DejaVuSans.ttf";
+#else
 constexpr const char* kFontFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/TTF/DejaVuSans.ttf",
     "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-    "C:/Windows/Fonts/segoeui.ttf",
-    "C:/Windows/Fonts/arial.ttf",
 };
+#endif
+
+bool Readable(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
 
 OverlayState g_overlay;
 
@@ -271,6 +285,21 @@ std::string ConsoleHistory::Current() const {
 
 OverlayState& GetOverlayState() { return g_overlay; }
 
+std::string FindOverlayFont() {
+#ifdef _WIN32
+  const std::string program = System::ExecutablePath();
+  const std::size_t slash = program.find_last_of("\\/");
+  if (slash != std::string::npos) {
+    const std::string own = program.substr(0, slash + 1) + kOwnFontName;
+    if (Readable(own)) return own;
+  }
+#endif
+  for (const char* path : kFontFiles) {
+    if (Readable(path)) return path;
+  }
+  return {};
+}
+
 void OverlayScaleForHeight(int pixelHeight, float* scale, float* fontSize) {
   if (pixelHeight > 900) {
     *scale = static_cast<float>(pixelHeight) / 900.0f;
@@ -295,13 +324,8 @@ void InitOverlay(SDL_Window* window, SDL_GLContext context) {
   g_overlay.scale = scale;
 
   ImFont* font = nullptr;
-  for (const char* path : kFontFiles) {
-    if (FILE* f = std::fopen(path, "rb")) {
-      std::fclose(f);
-      font = io.Fonts->AddFontFromFileTTF(path, fontSize);
-      break;
-    }
-  }
+  const std::string fontFile = FindOverlayFont();
+  if (!fontFile.empty()) font = io.Fonts->AddFontFromFileTTF(fontFile.c_str(), fontSize);
   if (!font) {
     ImFontConfig config;
     fontSize = RoundHalfUp(13.0f * scale);

@@ -79,4 +79,10 @@ void DrawControlsWindow();
 // The overlay's scale and font size for a window of that many pixels high.
 void OverlayScaleForHeight(int pixelHeight, float* scale, float* fontSize);
 
+// The overlay's font file: the first of the candidates that can be read, or
+// empty for Dear ImGui's own font. On Windows the program's own folder comes
+// first (DejaVuSans.ttf beside the executable, as the players' zip has it),
+// then the system's fonts; on Linux the system's DejaVu Sans.
+std::string FindOverlayFont();
+
 }  // namespace Port

@@ -2,8 +2,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -19,15 +17,15 @@ std::string g_basePathOverride;
 
 constexpr int kMaxScanDepth = 32;
 
-// The folders one listing has entered, by device and inode: a link back up
+// The folders one listing has entered, by their identity: a link back up
 // the tree (or a second link to the same folder) is not listed again.
-using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+using FolderIds = std::set<System::FileIdentity>;
 
 // True when path is a folder not entered before; it counts as entered now.
 bool EnterFolder(FolderIds& entered, const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  return entered.emplace(st.st_dev, st.st_ino).second;
+  System::FileIdentity id;
+  if (!System::IdentifyFile(path, &id)) return false;
+  return entered.insert(id).second;
 }
 
 SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {

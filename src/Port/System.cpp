@@ -1,11 +1,15 @@
 #include "Port/System.h"
 
+// The Linux forms; SystemWindows.cpp holds the Windows ones.
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 extern char** environ;
@@ -19,6 +23,23 @@ bool ErrorStreamIsValid() {
 }
 
 bool AttachParentConsole() { return false; }
+
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) {
+    error.clear();
+    return true;
+  }
+  error = std::error_code(errno, std::generic_category());
+  return false;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
 
 std::string RoamingAppDataFolder() {
   std::string folder;
@@ -54,6 +75,8 @@ void SetEnvironmentValue(const char* name, const char* value) {
   }
 }
 
+bool HasEnvironmentValue(const char* name) { return std::getenv(name) != nullptr; }
+
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
   std::vector<std::string> items;
   items.reserve(args.size() + 1);
@@ -81,3 +104,5 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 }
 
 }  // namespace Port::System
+
+#endif  // _WIN32

@@ -4,7 +4,9 @@
 // folder, the program's own executable, the environment and process
 // creation. (Sockets join this layer with their users.)
 
+#include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Port::System {
@@ -13,19 +15,26 @@ namespace Port::System {
 // pipe or a terminal.
 bool ErrorStreamIsValid();
 
-// Windows attaches a windowed program to its parent's console. A Linux
-// program always inherits its parent's streams, so this is a no-op that
-// answers false (nothing was attached).
+// Windows attaches a windowed program to its parent's console and reopens
+// the standard output and error streams on it; true when that worked. A
+// Linux program always inherits its parent's streams, so there this is a
+// no-op that answers false (nothing was attached).
 bool AttachParentConsole();
 
 // The user's roaming application-data folder, in UTF-8, without a trailing
-// separator; empty when it cannot be found. On Linux: $XDG_DATA_HOME, else
-// $HOME/.local/share (the folder SDL's preference paths live in); a value
-// that is not an absolute path is ignored, as the XDG rules say.
+// separator; empty when it cannot be found. On Windows: %APPDATA%, else the
+// shell's folder (SHGetFolderPathW, CSIDL_APPDATA), which the system sets it
+// to. On Linux: $XDG_DATA_HOME, else $HOME/.local/share (the folder SDL's
+// preference paths live in); a value that is not an absolute path is
+// ignored, as the XDG rules say.
 std::string RoamingAppDataFolder();
 
 // The separator placed between the application-data folder and a name.
+#ifdef _WIN32
+constexpr char kAppDataSeparator = '\\';
+#else
 constexpr char kAppDataSeparator = '/';
+#endif
 
 // The program's own executable (Windows: GetModuleFileNameW; Linux: the
 // link /proc/self/exe), in UTF-8; empty when it cannot be found or its path
@@ -39,6 +48,10 @@ void SetExecutablePathOverride(const std::string& path);
 // environment, which a started process inherits.
 void SetEnvironmentValue(const char* name, const char* value);
 
+// True when the variable is set, to an empty value too. (Windows' C run time
+// drops empty values, so there the system's copy is asked.)
+bool HasEnvironmentValue(const char* name);
+
 // Starts a program as a new process with an argument list (the program's
 // path is put before it as the first argument), the current environment and
 // the current folder, without a shell, and does not wait for it. The
@@ -46,6 +59,34 @@ void SetEnvironmentValue(const char* name, const char* value);
 // (ErrorStreamIsValid); otherwise the new process gets none of them (they
 // read and write nothing). True when the process started; otherwise
 // *error holds the system's error code.
+// On Windows CreateProcessW with a command line quoted for the C run time
+// (Port::AppendQuotedArgument).
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error);
+
+// Renames a file or folder (UTF-8 paths); a file already at `to` is
+// replaced in the same step, as rename() does on Linux. A plain rename onto
+// an existing file fails on Windows: there MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING. False with `error` set (errno values where the
+// system's error has one: no such file, access denied, exists, not empty)
+// when it failed.
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error);
+
+// What tells one file or folder from every other on the machine: its
+// device and inode on Linux (stat), its volume's serial number and file
+// index on Windows (GetFileInformationByHandle; the C run time's stat has no
+// inodes there). False when the path cannot be looked at.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+bool IdentifyFile(const std::string& path, FileIdentity* identity);
+
+#ifdef _WIN32
+// UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences
+// become U+FFFD.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+#endif
 
 }  // namespace Port::System

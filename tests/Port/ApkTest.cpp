@@ -461,9 +461,12 @@ TEST(CountFiles, RegularFilesBelowAFolder) {
   EXPECT_EQ(Port::CountFiles(dir / "missing"), 0);
   for (const char* f : {"a", "b", "c", "sub/d", "sub/deeper/e"}) vktest::WriteFile(dir / std::string("t/") + f, "x");
   EXPECT_EQ(Port::CountFiles(dir / "t"), 5);
+  EXPECT_EQ(Port::CountFiles(dir / "t/a"), 0) << "a file is no folder";
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
   // A link to a file counts; a link to a folder is not entered.
   std::filesystem::create_symlink(dir / "t/a", dir / "t/link");
   std::filesystem::create_directory_symlink(dir / "t/sub", dir / "t/sublink");
   EXPECT_EQ(Port::CountFiles(dir / "t"), 6);
-  EXPECT_EQ(Port::CountFiles(dir / "t/a"), 0) << "a file is no folder";
 }

@@ -7,6 +7,7 @@
 #include "Port/DataInstall.h"
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
+#include "Port/System.h"
 #include "PackageFixtures.h"
 #include "Support/GameEnv.h"
 
@@ -45,7 +46,7 @@ std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> paths;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    paths.insert(fs::relative(it->path(), root).string() + (it->is_directory() && !it->is_symlink() ? "/" : ""));
+    paths.insert(fs::relative(it->path(), root).generic_string() + (it->is_directory() && !it->is_symlink() ? "/" : ""));
   }
   return paths;
 }
@@ -97,6 +98,9 @@ TEST(ExtractAssets, SkipListAndUnsafeNames) {
 }
 
 TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
   vktest::TempDir dir;
   vktest::MakeDirs(dir / "outside");
   vktest::WriteFile(dir / "outside/file", "keep");
@@ -308,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(BothGames, InstallGame, ::testing::ValuesIn(vktest::kGa
 // ---- Folder operations ----
 
 TEST(RemoveTree, LinksAreRemovedNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
   vktest::TempDir dir;
   vktest::WriteFile(dir / "target/precious", "keep");
   vktest::WriteFile(dir / "tree/a/b/file", "x");
@@ -362,6 +369,20 @@ TEST(RenameWithRetries, RenamesAndReportsTheLastError) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4900)) << "fifty tries";
 }
 
+TEST(MoveReplacing, TakesThePlaceOfAnExistingFile) {
+  vktest::TempDir dir;
+  vktest::WriteFile(dir / "new", "new");
+  vktest::WriteFile(dir / "old", "old");
+  std::error_code ec;
+  EXPECT_TRUE(Port::System::MoveReplacing(dir / "new", dir / "old", ec)) << ec.message();
+  EXPECT_EQ(vktest::ReadFile(dir / "old"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new"));
+
+  EXPECT_FALSE(Port::System::MoveReplacing(dir / "new", dir / "old", ec));
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(vktest::ReadFile(dir / "old"), "new");
+}
+
 TEST(DataFolders, ChooseDataFolderTestsThatTheProgramFolderIsWritable) {
   vktest::GameEnv sandbox;
   for (int game : vktest::kGames) {
@@ -401,9 +422,19 @@ TEST(DataFolders, NormalizeFolderPath) {
   for (const std::string& given : {d, d + "/", d + "//", d + "/.", d + "/./", d + "/sub/..", dir.path() + "//data"}) {
     EXPECT_EQ(Port::NormalizeFolderPath(given), d) << given;
   }
-  EXPECT_EQ(Port::NormalizeFolderPath("/"), "/");
   EXPECT_EQ(Port::NormalizeFolderPath(""), "");
+#ifdef _WIN32
+  // Either separator, given back as '/'; a drive's root keeps its own.
+  for (const std::string& given : {d + "\\", d + "\\.\\", dir.path() + "\\sub\\..\\data"}) {
+    EXPECT_EQ(Port::NormalizeFolderPath(given), d) << given;
+  }
+  EXPECT_EQ(Port::NormalizeFolderPath("C:\\"), "C:/");
+  EXPECT_EQ(Port::NormalizeFolderPath("C:/"), "C:/");
+  const std::string cwd = fs::current_path().generic_string();
+#else
+  EXPECT_EQ(Port::NormalizeFolderPath("/"), "/");
   const std::string cwd = fs::current_path().string();
+#endif
   EXPECT_EQ(Port::NormalizeFolderPath("out/"), cwd + "/out");
   EXPECT_EQ(Port::NormalizeFolderPath("."), cwd) << "never \"..partial\" inside the folder";
 }
@@ -412,8 +443,10 @@ TEST(DataFolders, TemporaryFolderPath) {
   vktest::TempDir tmp;
   vktest::EnvGuard env;
   env.Set("TMPDIR", tmp.path());
+  env.Set("TMP", tmp.path());  // Windows' GetTempPathW asks TMP first
   const std::string a = Port::MakeTempFolderPath(), b = Port::MakeSetupTempFolder();
-  EXPECT_TRUE(std::regex_match(a, std::regex(tmp.path() + "/veldrakken-setup-[0-9a-f]{16}"))) << a;
+  EXPECT_TRUE(fs::equivalent(fs::u8path(a).parent_path(), fs::u8path(tmp.path()))) << a;
+  EXPECT_TRUE(std::regex_match(fs::u8path(a).filename().string(), std::regex("veldrakken-setup-[0-9a-f]{16}"))) << a;
   EXPECT_NE(a, b);
   EXPECT_FALSE(fs::exists(a)) << "only the path is made";
   EXPECT_EQ(Port::StagingPath("/x/data"), "/x/data.partial");

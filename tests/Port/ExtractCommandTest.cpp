@@ -170,11 +170,16 @@ TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
   EXPECT_NE(o.err.find("veldrakken: cannot create " + dest + ".partial: "), std::string::npos) << o.err;
   // The file in the way is the reason, not the later look at a folder that is not there.
   EXPECT_TRUE(o.err.find(std::strerror(EEXIST)) != std::string::npos ||
-              o.err.find(std::strerror(ENOTDIR)) != std::string::npos)
+              o.err.find(std::strerror(ENOTDIR)) != std::string::npos ||
+              o.err.find("File already exists") != std::string::npos)  // Windows' own text
       << o.err;
   EXPECT_EQ(o.err.find("Can't stat"), std::string::npos) << o.err;
 
+#ifdef _WIN32
+  return;  // a folder's read-only attribute keeps nothing out of it on Windows
+#else
   if (geteuid() == 0) return;  // root writes anywhere
+#endif
   vktest::MakeDirs(sandbox.dir() / "locked");
   fs::permissions(sandbox.dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   o = Extract({Apk(1), sandbox.dir() / "locked/data"});
@@ -227,4 +232,17 @@ TEST_F(ExtractCommand, ProgramRuns) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "usage: " VK_PROGRAM " --extract-data <the game's 2.0.1 APK> [destination folder]\n");
   EXPECT_TRUE(Entries(tmp.path()).empty());
+}
+
+// A package and a destination below a folder whose name holds letters
+// outside ASCII, handed to the program on its command line.
+TEST_F(ExtractCommand, ProgramRunsInAFolderWithNonAsciiLetters) {
+  const std::string hunter = sandbox.dir() / "J\xc3\xa4ger";
+  const std::string apk = hunter + "/Fernmoor \xc3\x9c.apk", dest = hunter + "/Spiele/data";
+  vktest::MakeDirs(hunter);
+  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  vktest::ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--extract-data", apk, dest}, {{"TMPDIR", tmp.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(" from " + apk + " into " + dest + ".partial\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
 }

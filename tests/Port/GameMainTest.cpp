@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -86,6 +88,7 @@ bool WaitForOutput(const vktest::RunningProgram& program, const std::string& tex
   return false;
 }
 
+#ifndef _WIN32
 // An X server of the test's own, to be taken away under the program.
 class PrivateDisplay {
  public:
@@ -124,6 +127,7 @@ class PrivateDisplay {
   pid_t pid_ = -1;
   std::string name_;
 };
+#endif
 
 }  // namespace
 
@@ -311,6 +315,8 @@ TEST(GameMain, QuittingInFrameZeroLeavesTheSaveAlone) {
   EXPECT_FALSE(std::filesystem::exists(save + ".bak"));
 }
 
+// Signals and X displays of their own are the Linux program's.
+#ifndef _WIN32
 TEST(GameMain, HangUpEndsTheRunAsTerminateDoesWithItsSaves) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -353,6 +359,7 @@ TEST(GameMain, LosingTheDisplayNeverSavesOnAHalfDestroyedProcess) {
   EXPECT_FALSE(Contains(r.err, "runtime error")) << r.err;
   EXPECT_EQ(vktest::ReadFile(save), before) << "no save at all rather than one on freed memory";
 }
+#endif
 
 namespace {
 

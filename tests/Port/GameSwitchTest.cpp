@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -40,12 +42,14 @@ int SetupFolders(const std::string& folder) {
 // a module LeakSanitizer cannot name, and the suppressions miss. Keeping
 // every loaded library loaded keeps them named.
 void PinLoadedLibraries() {
+#ifndef _WIN32
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         return 0;
       },
       nullptr);
+#endif
 }
 
 std::string WaitForFile(const std::string& path) {

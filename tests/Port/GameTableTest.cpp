@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Port/GameTable.h"
+#include "Port/Paths.h"
+#include "Port/System.h"
 #include "Support/GameEnv.h"
 
 using namespace Port;
@@ -59,18 +61,43 @@ TEST_F(GameTableEnv, ValidDataFolderNeedsTagsAndKeyFiles) {
 }
 
 TEST_F(GameTableEnv, FoldersOfEachGame) {
-  EXPECT_EQ(GetSavesFolder(0), sandbox.appData() + "/veldrakken");
-  EXPECT_EQ(GetSavesFolder(1), sandbox.appData() + "/veldrakken-rimefall");
-  EXPECT_EQ(GetSavesFolder(3), sandbox.appData() + "/veldrakken");
-  EXPECT_EQ(GetSavesDataFolder(1), sandbox.appData() + "/veldrakken-rimefall/data");
+  const std::string appData = sandbox.appData() + Port::System::kAppDataSeparator;
+  EXPECT_EQ(GetSavesFolder(0), appData + "veldrakken");
+  EXPECT_EQ(GetSavesFolder(1), appData + "veldrakken-rimefall");
+  EXPECT_EQ(GetSavesFolder(3), appData + "veldrakken");
+  EXPECT_EQ(GetSavesDataFolder(1), appData + "veldrakken-rimefall/data");
   EXPECT_EQ(GetBaseDataFolder(0), sandbox.base() + "/data");
   EXPECT_EQ(GetBaseDataFolder(1), sandbox.base() + "/data-rimefall");
 
+#ifdef _WIN32
+  // Without %APPDATA% the saves are in the shell's roaming folder.
+  sandbox.env().Unset("APPDATA");
+  EXPECT_TRUE(GetSavesFolder(0).ends_with("\\AppData\\Roaming\\veldrakken")) << GetSavesFolder(0);
+  EXPECT_TRUE(GetSavesFolder(1).ends_with("\\AppData\\Roaming\\veldrakken-rimefall")) << GetSavesFolder(1);
+#else
   // Without an application-data folder the saves go next to the program.
   sandbox.env().Unset("XDG_DATA_HOME");
   sandbox.env().Unset("HOME");
   EXPECT_EQ(GetSavesFolder(0), sandbox.base() + "/saves");
   EXPECT_EQ(GetSavesFolder(1), sandbox.base() + "/saves-rimefall");
+#endif
+}
+
+// A user folder often holds letters outside ASCII (on Windows the paths
+// reach the system in their wide form).
+TEST_F(GameTableEnv, FoldersWithNonAsciiLetters) {
+  const std::string hunter = sandbox.dir() / "J\xc3\xa4ger";
+  sandbox.env().Set(vktest::kAppDataVariable, hunter + "/AppData");
+  SetBasePathOverride(hunter + "/Programme/");
+  EXPECT_EQ(GetSavesFolder(1), hunter + "/AppData" + Port::System::kAppDataSeparator + "veldrakken-rimefall");
+
+  sandbox.InstallInSaves(1);
+  sandbox.InstallNextToProgram(0);
+  EXPECT_EQ(FindDataFolder(1), GetSavesDataFolder(1));
+  EXPECT_EQ(FindDataFolder(0), hunter + "/Programme/data");
+  SaveLastGame(1);
+  EXPECT_EQ(LoadLastGame(), 1);
+  EXPECT_EQ(ReadFile(GetSavesFolder(0) + "/last-game.txt"), "rimefall\n");
 }
 
 TEST_F(GameTableEnv, FindDataAndAvailability) {

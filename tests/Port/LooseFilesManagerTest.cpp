@@ -8,6 +8,7 @@
 #include "Core/Log.h"
 #include "Port/GameTable.h"
 #include "Port/LooseFilesManager.h"
+#include "Port/System.h"
 #include "Support/TestSupport.h"
 
 using vktest::TempDir;
@@ -143,7 +144,7 @@ TEST(LooseFilesManager, AFolderWithoutTheTagsIsRefusedBeforeItIsIndexed) {
 
 TEST(LooseFilesManager, MissingNameLogsAtDebugPriority) {
   // The threshold is read once per process; each test runs in its own.
-  setenv("VELDRAKKEN_LOG_LEVEL", "3", 1);
+  Port::System::SetEnvironmentValue("VELDRAKKEN_LOG_LEVEL", "3");
   if (Log_GetLevel() != 3) GTEST_SKIP() << "the log threshold was read before this test";
   Port::SetCurrentGame(0);
   TempDir dir;

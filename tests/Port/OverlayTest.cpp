@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "Port/Overlay.h"
 #include "Port/Paths.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/System.h"
 #include "Support/SampleData.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
@@ -435,6 +437,25 @@ TEST(OverlayQuit, RequestQuitPushesAQuitEvent) {
   while (SDL_PollEvent(&e)) quit = quit || e.type == SDL_EVENT_QUIT;
   EXPECT_TRUE(quit);
   SDL_Quit();
+}
+
+TEST(OverlayFont, TheFontBesideTheProgramComesFirstOnWindows) {
+  vktest::TempDir dir;
+  const std::string own = dir / "DejaVuSans.ttf";
+  vktest::WriteFile(own, "a font file");
+  Port::System::SetExecutablePathOverride(dir / "veldrakken.exe");
+  const std::string found = Port::FindOverlayFont();
+  Port::System::SetExecutablePathOverride("");
+#ifdef _WIN32
+  EXPECT_EQ(found, own);
+#else
+  EXPECT_EQ(found, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");  // fonts-dejavu-core
+#endif
+  // Without it the search goes on to the system's fonts.
+  std::filesystem::remove(own);
+  Port::System::SetExecutablePathOverride(dir / "veldrakken.exe");
+  EXPECT_NE(Port::FindOverlayFont(), own);
+  Port::System::SetExecutablePathOverride("");
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // key-file checksums, and the standard output stream captured.
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,13 +77,16 @@ struct SampleTables {
 class StdoutCapture {
  public:
   StdoutCapture() {
-    char name[] = "/tmp/vkstdout-XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = vktest::TempFileTemplate("vkstdout");
+    int fd = mkstemp(name.data());
     file_ = name;
     std::fflush(stdout);
     saved_ = dup(1);
     dup2(fd, 1);
     close(fd);
+#ifdef _WIN32
+    _setmode(1, _O_BINARY);  // line ends as written
+#endif
   }
   ~StdoutCapture() { Take(); }
   std::string Take() {

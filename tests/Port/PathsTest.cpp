@@ -61,6 +61,9 @@ TEST(Paths, ScanFolderStopsBelowThirtyTwoLevels) {
 }
 
 TEST(Paths, ScanFolderEntersEveryFolderOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
   TempDir dir;
   WriteFile(dir / "a/f", "1");
   WriteFile(dir / "b/g", "1");
@@ -91,6 +94,9 @@ TEST(Paths, FileTests) {
 
 TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
   vktest::GameEnv sandbox;
+#ifdef _WIN32
+  sandbox.env().Unset("APPDATA");  // SDL asks the shell, which %APPDATA% names
+#endif
   std::string pref = Port::GetPrefPath();
   EXPECT_EQ(pref, Port::GetSavesFolder(Port::GetCurrentGame()));
   EXPECT_NE(pref.back(), '/');
@@ -100,6 +106,9 @@ TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {
 }
 
 TEST(Paths, UserFoldersIgnoreAppDataValuesThatAreNotAbsolute) {
+#ifdef _WIN32
+  GTEST_SKIP() << "XDG_DATA_HOME and HOME are Linux's; Windows has %APPDATA%";
+#endif
   vktest::GameEnv sandbox;
   const int game = Port::GetCurrentGame();
   const std::string name = Port::GetGameInfo(game).savesFolderName;

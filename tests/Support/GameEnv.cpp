@@ -1,11 +1,10 @@
 #include "Support/GameEnv.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "Port/GameTable.h"
 #include "Port/Paths.h"
+#include "Port/System.h"
 
 namespace vktest {
 
@@ -13,8 +12,10 @@ GameEnv::GameEnv() {
   MakeDirs(base());
   MakeDirs(appData());
   MakeDirs(cwd());
-  env_.Set("XDG_DATA_HOME", appData());
+  env_.Set(kAppDataVariable, appData());
+#ifndef _WIN32
   env_.Set("HOME", dir_ / "home");
+#endif
   for (const char* v : {"VELDRAKKEN_DATA", "VELDRAKKEN_APK", "VELDRAKKEN_RF_DATA", "VELDRAKKEN_RF_APK"}) env_.Unset(v);
   Port::SetBasePathOverride(base());
   oldCwd_ = std::filesystem::current_path().string();
@@ -27,7 +28,7 @@ GameEnv::~GameEnv() {
 }
 
 std::string GameEnv::SavesFolder(int game) const {
-  return appData() + "/" + Port::GetGameInfo(game).savesFolderName;
+  return appData() + Port::System::kAppDataSeparator + Port::GetGameInfo(game).savesFolderName;
 }
 
 void GameEnv::MakeDataFolder(const std::string& path, int game) {

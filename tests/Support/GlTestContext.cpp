@@ -1,7 +1,9 @@
 #include "Support/GlTestContext.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <cstring>
 
@@ -13,6 +15,7 @@ namespace {
 // Mesa keeps a few allocations until the process ends; pinning the loaded
 // driver keeps it named for LeakSanitizer's suppressions.
 void PinGlDriver() {
+#ifndef _WIN32
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
@@ -20,6 +23,7 @@ void PinGlDriver() {
         return 0;
       },
       nullptr);
+#endif
 }
 
 }  // namespace

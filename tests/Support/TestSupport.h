@@ -2,6 +2,7 @@
 // Helpers for the tests: temporary folders, environment changes that undo
 // themselves, files, captured output and running the program itself.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,13 @@ class EnvGuard {
   void Remember(const std::string& name);
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// A mkstemp template for a file below the system's temporary folder.
+std::string TempFileTemplate(const std::string& stem);
+
+// A path given in UTF-8 (on Windows a std::string path is read in the
+// C run time's code page).
+std::filesystem::path Utf8(const std::string& path);
 
 void WriteFile(const std::string& path, const std::string& contents);  // makes the folders
 std::string ReadFile(const std::string& path);
@@ -76,6 +84,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // A program started in the background, its output going to files.
 struct RunningProgram {
   int pid = -1;  // -1 when it could not be started or was waited for
+#ifdef _WIN32
+  void* process = nullptr;  // its process handle
+#endif
   std::string outFile, errFile;
   std::shared_ptr<TempDir> dir;  // holds the output files
 };

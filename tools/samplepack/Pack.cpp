@@ -76,6 +76,12 @@ Bytes ApkBytes(const Pack& pack) {
 }
 
 namespace {
+// Paths arrive in UTF-8 (on Windows a narrow path is read in the C run
+// time's code page).
+std::filesystem::path Utf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
 bool WriteFile(const std::filesystem::path& file, const Bytes& data, std::string* error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -90,7 +96,7 @@ bool WriteFile(const std::filesystem::path& file, const Bytes& data, std::string
 
 bool WriteApk(const Pack& pack, const std::string& file, std::string* error) {
   std::error_code ec;
-  std::filesystem::path path(file);
+  std::filesystem::path path = Utf8(file);
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   return WriteFile(path, ApkBytes(pack), error);
 }
@@ -98,7 +104,7 @@ bool WriteApk(const Pack& pack, const std::string& file, std::string* error) {
 bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error) {
   std::error_code ec;
   for (const auto& [name, data] : pack.assets) {
-    std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::filesystem::path path = Utf8(folder) / Utf8(name);
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
       if (error) *error = "cannot create " + path.parent_path().string();

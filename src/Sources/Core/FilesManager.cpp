@@ -12,8 +12,15 @@
 #include "Core/FilesManagerAndroid.h"
 #include "Core/Log.h"
 #include "Port/GameTable.h"
+#include "Port/System.h"
 
 namespace {
+
+// Renames a file onto the place of another, which is replaced.
+bool RenameOver(const char* from, const char* to) {
+  std::error_code ignored;
+  return Port::System::MoveReplacing(from, to, ignored);
+}
 
 std::unique_ptr<FilesManager> g_instance;
 
@@ -178,7 +185,7 @@ bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path
   if (IsNotedDamaged(path, backupPath) && IsRegularFile(backupPath)) {
     // The backup is the sound copy the last load used: keep it and let the
     // new file take the damaged one's place.
-    if (std::rename(temporaryPath, path) != 0) return false;
+    if (!RenameOver(temporaryPath, path)) return false;
     ForgetDamaged(path);
     return true;
   }
@@ -187,18 +194,18 @@ bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path
     // the backup (where the next save would remove it), and the backup
     // stays as it is.
     const std::string aside = FreeDamagedName(path);
-    if (std::rename(path, aside.c_str()) != 0) return false;
+    if (!RenameOver(path, aside.c_str())) return false;
     LOG_W("The damaged file '%s' is kept as '%s'.", path, aside.c_str());
-    if (std::rename(temporaryPath, path) != 0) return false;
+    if (!RenameOver(temporaryPath, path)) return false;
     ForgetDamaged(path);
     return true;
   }
   bool removeFailed = false;
   if (IsRegularFile(backupPath)) removeFailed = std::remove(backupPath) != 0;
   if (IsRegularFile(path) && !removeFailed) {
-    if (std::rename(path, backupPath) != 0) return false;
+    if (!RenameOver(path, backupPath)) return false;
   }
-  if (std::rename(temporaryPath, path) != 0) return false;
+  if (!RenameOver(temporaryPath, path)) return false;
   ForgetDamaged(path);
   return true;
 }

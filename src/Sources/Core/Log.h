@@ -14,17 +14,25 @@ enum LogPriority {
   LOG_PRIORITY_SILENT = 8,
 };
 
+// printf-style arguments; mingw-w64's C++ run time formats as C99 says
+// (its own printf, not Microsoft's), so "%zu" is checked as such there.
+#if defined(__MINGW32__)
+#define LOG_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define LOG_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#endif
+
 // The threshold: VELDRAKKEN_LOG_LEVEL read once (atoi; empty gives 0), 4 unset.
 int Log_GetLevel();
 // Writes "%c/%s: %s\n" to the error stream unless below the threshold.
 int Log_Write(int priority, const char* tag, const char* message);
 extern "C" int __android_log_print(int priority, const char* tag, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    LOG_FORMAT(3, 4);
 // The game code's log call: tag is the base name of the source path.
 void Log_Message(int priority, const char* sourcePath, const char* function, int line, const char* message);
 // Log_Message with a printf-style message; formats nothing when dropped.
 void Log_MessageF(int priority, const char* sourcePath, const char* function, int line, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+    LOG_FORMAT(5, 6);
 
 namespace logdetail {
 // The source path of a log call without its extension ("src/Sources/Core/Font"),

@@ -206,7 +206,7 @@ void SettingsManager::Load() {
   const std::string path = FilePath();
   const std::string backup = path + ".bak";
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "r", IsSoundDocument, &fromBackup);
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundDocument, &fromBackup);
   if (file == nullptr) {
     if (!FilesManager::PathExists(path.c_str(), false) && !FilesManager::PathExists(backup.c_str(), false))
       LOG_I("No settings file '%s' yet: the default settings are used.", path.c_str());
@@ -305,7 +305,7 @@ void SettingsManager::TrySave(bool force) {
   const std::string path = FilePath();
   const std::string temporary = path + ".tmp";
   const std::string backup = path + ".bak";
-  FILE* file = std::fopen(temporary.c_str(), "w");
+  FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     LOG_E("Failed to open temporary settings file '%s' for writing.", temporary.c_str());
     return;

@@ -1,19 +1,31 @@
 #include "Core/ThreadPool.h"
 
 #include <algorithm>
+#include <bit>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
 namespace thread_pool {
 
 unsigned int UsableProcessorCount() {
   // std::thread::hardware_concurrency counts every processor of the machine,
   // also those the affinity mask keeps this process off.
+#ifdef _WIN32
+  DWORD_PTR processMask = 0, systemMask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
+    return static_cast<unsigned int>(std::popcount(static_cast<unsigned long long>(processMask)));
+  }
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) == 0) {
     const int count = CPU_COUNT(&set);
     if (count > 0) return static_cast<unsigned int>(count);
   }
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 

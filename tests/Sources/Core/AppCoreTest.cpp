@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/time.h>
+#ifndef _WIN32
+#include <sched.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "Core/AppCore.h"
@@ -156,6 +158,9 @@ TEST(AppCore, PoolFollowsTheAffinityMask) {
     std::printf("workers=%u\n", AppCore::GetInstance()->GetThreadPool().WorkerCount());
     return;
   }
+#ifdef _WIN32
+  GTEST_SKIP() << "taskset and sched_getaffinity are Linux's";
+#else
   ASSERT_EQ(access("/usr/bin/taskset", X_OK), 0) << "taskset (util-linux) is missing";
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -172,6 +177,7 @@ TEST(AppCore, PoolFollowsTheAffinityMask) {
       {{kProbe, "1"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("workers=4\n"), std::string::npos) << r.out;
+#endif
 }
 
 TEST_F(ApplicationObject, LaunchCreatesTheBridgesAndShutdownReleasesThemInOrder) {

@@ -290,26 +290,28 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
   s.TrySave(true);
   const std::string saved = vktest::ReadFile(Main());
 
+#ifndef _WIN32  // Windows has no device that refuses writes (/dev/full)
   // A temporary file that cannot take the text: it goes, the file stays.
   std::filesystem::create_symlink("/dev/full", Temporary());
   s.SetFloat("sound_volume", 0.25f);
   EXPECT_EQ(SaveLogged(false), "") << "saving is not allowed yet";
-  std::string log = SaveLogged(true);
+  const std::string log = SaveLogged(true);
   EXPECT_NE(log.find("Failed to output temporary settings file '" + Temporary() + "' for writing."), std::string::npos)
       << log;
   EXPECT_FALSE(Exists(Temporary()));
   EXPECT_EQ(vktest::ReadFile(Main()), saved);
   EXPECT_FALSE(Exists(Backup()));
   EXPECT_FALSE(s.IsChanged()) << "tried again only after the next change";
+#endif
 
   // A folder that cannot take the temporary file.
   Port::SetUserDataPath(dir_ / "missing");
   s.SetFloat("sound_volume", 0.5f);
-  log = SaveLogged(true);
-  EXPECT_NE(log.find("Failed to open temporary settings file '" + dir_ / "missing/config_settings.json.tmp" +
+  const std::string missing = SaveLogged(true);
+  EXPECT_NE(missing.find("Failed to open temporary settings file '" + dir_ / "missing/config_settings.json.tmp" +
                      "' for writing."),
             std::string::npos)
-      << log;
+      << missing;
 }
 
 TEST_F(Settings, NonFiniteFloatsAreRefusedSoSavingKeepsWorking) {

@@ -4,16 +4,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <sched.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sched.h>
+#include <unistd.h>
+#endif
 
 #include "Core/ThreadPool.h"
 #include "Support/TestSupport.h"
 
 namespace {
 
+#ifdef _WIN32
+TEST(ThreadPoolWorkers, AtLeastFourAndOnePerUsableProcessor) {
+  GTEST_SKIP() << "confines a child process to some processors with Linux's taskset and counts threads in /proc";
+}
+#else
 constexpr const char* kProbeVariable = "VK_POOL_PROBE";
 
 // The threads of this process.
@@ -79,5 +86,6 @@ TEST(ThreadPoolWorkers, AtLeastFourAndOnePerUsableProcessor) {
     EXPECT_EQ(ProbeUnder(FirstProcessors(6)), "pool: processors=6 workers=6 threads=6 sum=4950");
   }
 }
+#endif
 
 }  // namespace

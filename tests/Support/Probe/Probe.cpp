@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
   if (const char* record = std::getenv("VK_PROBE_RECORD")) {
     const std::string partial = std::string(record) + ".partial";
-    std::FILE* out = std::fopen(partial.c_str(), "w");
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) return 4;
     for (int i = 1; i < argc; ++i) std::fprintf(out, "%s\n", argv[i]);
     for (const char* name : {"VELDRAKKEN_SCRIPT", "VELDRAKKEN_TEST_SWITCH", "VELDRAKKEN_SWITCH_SCRIPT"}) {
