@@ -60,19 +60,25 @@ bool DailyRewardBridge::IsDailyRewardAvailable() const {
 
 bool DailyRewardBridge::IsDailyRewardAvailableAt(std::time_t now) const {
   std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &now) != 0) return false;
+#else
   if (localtime_r(&now, &local) == nullptr) return false;
+#endif
   char key[32];
   std::snprintf(key, sizeof key, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  // Through SDL's files, which take UTF-8 paths on both systems.
   const std::string path = FilePath();
   char stored[16] = {};
-  if (FILE* file = std::fopen(path.c_str(), "r")) {
-    if (!std::fgets(stored, sizeof stored, file)) stored[0] = '\0';
-    std::fclose(file);
+  if (SDL_IOStream* file = SDL_IOFromFile(path.c_str(), "rb")) {
+    SDL_ReadIO(file, stored, sizeof stored - 1);
+    SDL_CloseIO(file);
   }
   if (std::strncmp(stored, key, 10) == 0) return false;
-  FILE* file = std::fopen(path.c_str(), "w");
-  bool written = file != nullptr && std::fputs(key, file) >= 0;
-  if (file != nullptr && std::fclose(file) != 0) written = false;
+  SDL_IOStream* file = SDL_IOFromFile(path.c_str(), "wb");
+  const std::size_t length = std::strlen(key);
+  bool written = file != nullptr && SDL_WriteIO(file, key, length) == length;
+  if (file != nullptr && !SDL_CloseIO(file)) written = false;
   if (!written) {
     LOG_E("Failed to store the daily reward day %s to '%s': no reward until it can be stored.", key, path.c_str());
     return false;
