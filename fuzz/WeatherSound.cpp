@@ -4,6 +4,7 @@
 
 #include "Core/SoundManager.h"
 #include "Port/Audio.h"
+#include "Port/System.h"
 #include "Port/Weather/Weather.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
@@ -14,7 +15,7 @@ namespace {
 
 FMOD::System* AudioSystem() {
   static FMOD::System* system = [] {
-    setenv("SDL_AUDIO_DRIVER", "dummy", 0);
+    if (!std::getenv("SDL_AUDIO_DRIVER")) Port::System::SetEnvironmentValue("SDL_AUDIO_DRIVER", "dummy");
     SoundManager::GetInstance()->initialize();
     return SoundManager::GetInstance()->getSystem();
   }();

@@ -11,6 +11,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 JOBS="${JOBS:-$(nproc)}"
 export SDL_AUDIO_DRIVER=dummy
+# Mesa's software renderer draws on the calling thread: with its own
+# rasterizer threads alive at exit, LeakSanitizer's tracer can crash while
+# it walks their thread-local storage, failing a program run that was fine.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
