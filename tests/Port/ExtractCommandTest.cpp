@@ -76,7 +76,7 @@ TEST_F(ExtractCommand, UsageAndUnusablePackages) {
 
   // A mistyped option after the package, in the destination's place or
   // after it, is a usage error: no folder of that name is made.
-  const std::string cwdFolder = fs::current_path() / "--gmae";
+  const fs::path cwdFolder = fs::current_path() / "--gmae";
   const std::vector<std::pair<std::vector<std::string>, std::string>> mistyped{
       {{Apk(1), "--gmae", "rimefall"}, "--gmae"}, {{Apk(1), sandbox.dir() / "out", "--windowd"}, "--windowd"}};
   for (const auto& [args, option] : mistyped) {
