@@ -119,7 +119,7 @@ TEST(Screenshots, SavedAsBmpTopRowFirstUnderTheNameUpToItsLastDot) {
   EXPECT_NE(log.find("I/Screenshot: saved " + shots.folder() + "/1700000000.bmp"), std::string::npos) << log;
   const std::vector<vktest::Picture> taken = shots.Taken();
   std::vector<std::string> names;
-  for (const vktest::Picture& picture : taken) names.push_back(std::filesystem::path(picture.path).filename());
+  for (const vktest::Picture& picture : taken) names.push_back(std::filesystem::path(picture.path).filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"1700000000.bmp", "a.b.bmp", "nodot.bmp"}));
   for (const vktest::Picture& picture : taken) {
     ASSERT_EQ(picture.width, 2);
