@@ -24,7 +24,10 @@ fi
 . "$DEPS_ROOT/windows.env"
 export WINEPREFIX="$VELDRAKKEN_WINE_PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export SDL_AUDIO_DRIVER=dummy
-# One Wine server for the processes of each part, ended after it.
+# One Wine server for the processes of each part, ended after it; a server
+# left running on this prefix (an earlier run that was stopped) is ended first.
+wineserver -k 2>/dev/null || true
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
