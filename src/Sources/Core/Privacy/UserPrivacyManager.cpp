@@ -153,7 +153,7 @@ void UserPrivacyManager::LoadSettingsFile() {
   const std::string path = SettingsPath();
   const std::string backup = path + ".bak";
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rt", IsSoundSettingsFile, &fromBackup);
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundSettingsFile, &fromBackup);
   if (file == nullptr) {
     LOG_E("Failed to open User Privacy settings file '%s' for reading (or its backup .bak file).", path.c_str());
     return;
@@ -192,7 +192,7 @@ void UserPrivacyManager::SaveSettingsFile() {
   const std::string path = SettingsPath();
   const std::string temporary = path + ".tmp";
   const std::string backup = path + ".bak";
-  FILE* file = std::fopen(temporary.c_str(), "wt");
+  FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     LOG_E("Failed to open User Privacy settings temporary file '%s' for writing.", temporary.c_str());
     return;
