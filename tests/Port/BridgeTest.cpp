@@ -59,6 +59,9 @@ TEST(BridgeSignals, VersionTexts) {
 }
 
 TEST(BridgeServices, AnswersArriveInTheNextTaskRunOnly) {
+  // A test run: the gallery is not opened in the system's file browser.
+  vktest::EnvGuard env;
+  env.Set("VELDRAKKEN_SCRIPT", "test");
   Port::RunMainThreadTasks();  // nothing left over from before
   GamesCloudManager::Create();
   GameServicesManager::Create();
