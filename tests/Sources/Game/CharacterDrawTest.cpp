@@ -17,11 +17,7 @@ namespace {
 constexpr int kWidth = 320, kHeight = 240;
 
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
-  std::ofstream out(folder + "/" + name + ".ppm", std::ios::binary);
-  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) out.write(reinterpret_cast<const char*>(&pixels[(y * kWidth + x) * 4]), 3);
-  }
+  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kWidth, kHeight);
 }
 
 int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {

@@ -17,31 +17,19 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 270;
 
-struct Rgb {
-  int r, g, b;
-};
+using vktest::Rgb;
 
 Rgb At(const std::vector<std::uint8_t>& pixels, int x, int yFromTop) {
-  const std::size_t p = (static_cast<std::size_t>(kHeight - 1 - yFromTop) * kWidth + x) * 4;
-  return {pixels[p], pixels[p + 1], pixels[p + 2]};
+  return vktest::PixelAt(pixels, kWidth, kHeight, x, yFromTop);
 }
 
-int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+int Distance(Rgb a, Rgb b) { return vktest::ColourDistance(a, b); }
 
 // A colour after the frame's brightening overlay, which doubles it.
 Rgb Brightened(Rgb c) { return {std::min(255, 2 * c.r), std::min(255, 2 * c.g), std::min(255, 2 * c.b)}; }
 
-// A binary PPM, top row first.
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
-  std::ofstream out(folder + "/" + name + ".ppm", std::ios::binary);
-  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb c = At(pixels, x, y);
-      const char bytes[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
-      out.write(bytes, 3);
-    }
-  }
+  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kWidth, kHeight);
 }
 
 // Where a world point lands in the picture (x from the left, y from the

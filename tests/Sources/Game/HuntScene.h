@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,31 @@
 #include "Support/SampleData.h"
 
 namespace vktest {
+
+// One pixel of a frame read back from GL: RGBA rows, the bottom row first.
+struct Rgb {
+  int r, g, b;
+};
+
+inline Rgb PixelAt(const std::vector<std::uint8_t>& pixels, int width, int height, int x, int yFromTop) {
+  const std::size_t p = (static_cast<std::size_t>(height - 1 - yFromTop) * width + x) * 4;
+  return {pixels[p], pixels[p + 1], pixels[p + 2]};
+}
+
+inline int ColourDistance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Such a frame as a binary PPM, top row first.
+inline void SaveFramePicture(const std::string& path, const std::vector<std::uint8_t>& pixels, int width, int height) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = PixelAt(pixels, width, height, x, y);
+      const char bytes[3] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+      out.write(bytes, 3);
+    }
+  }
+}
 
 class HuntScene {
  public:
