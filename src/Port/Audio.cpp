@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Core/Log.h"
 #include "Port/System.h"
@@ -357,6 +358,43 @@ void Audio_ReadMixedOutput(float* destination, int frames) {
   Mix(*system, destination, frames);
 }
 
+namespace Port::Audio {
+
+// The decoder reserves what a chunk's header claims before it reads, so a
+// damaged or cut-off file that claims gigabytes would be given them. Every
+// chunk is made to claim at most the bytes that follow it; a short file then
+// decodes what it holds.
+void ClampWaveChunks(std::vector<std::uint8_t>& bytes) {
+  auto Get32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  };
+  auto Put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  // The decoder also takes a file that begins with "WAVE" and no RIFF header.
+  std::size_t at = 0;
+  if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+    if (Get32(4) > bytes.size() - 8) Put32(4, static_cast<std::uint32_t>(bytes.size() - 8));
+    at = 12;
+  } else if (bytes.size() >= 4 && std::memcmp(bytes.data(), "WAVE", 4) == 0) {
+    at = 4;
+  } else {
+    return;
+  }
+  while (at + 8 <= bytes.size()) {
+    const std::size_t left = bytes.size() - at - 8;
+    std::uint32_t length = Get32(at + 4);
+    if (length > left) {
+      length = static_cast<std::uint32_t>(left);
+      Put32(at + 4, length);
+    }
+    at += 8 + static_cast<std::size_t>(length) + (length & 1u);
+  }
+}
+
+}  // namespace Port::Audio
+
 namespace FMOD {
 
 FMOD_RESULT ChannelControl::stop() { return Port::Audio::Stop(HandleOf(this)); }
@@ -433,13 +471,21 @@ FMOD_RESULT System::createSound(const char* nameOrData, FMOD_MODE mode, FMOD_CRE
   if (!sound) return FMOD_ERR_INVALID_PARAM;
   *sound = nullptr;
   if (!nameOrData) return FMOD_ERR_INVALID_PARAM;
-  SDL_IOStream* io = nullptr;
+  std::vector<Uint8> bytes;
   if (mode & FMOD_OPENMEMORY) {
     if (!info || info->length == 0) return FMOD_ERR_INVALID_PARAM;
-    io = SDL_IOFromConstMem(nameOrData, info->length);
+    const auto* from = reinterpret_cast<const Uint8*>(nameOrData);
+    bytes.assign(from, from + info->length);
   } else {
-    io = SDL_IOFromFile(nameOrData, "rb");
+    std::size_t size = 0;
+    void* loaded = SDL_LoadFile(nameOrData, &size);
+    if (!loaded) return FMOD_ERR_FILE_NOTFOUND;
+    const auto* from = static_cast<const Uint8*>(loaded);
+    bytes.assign(from, from + size);
+    SDL_free(loaded);
   }
+  Port::Audio::ClampWaveChunks(bytes);
+  SDL_IOStream* io = SDL_IOFromConstMem(bytes.data(), bytes.size());
   if (!io) return FMOD_ERR_FILE_NOTFOUND;
 
   SDL_AudioSpec spec{};

@@ -185,4 +185,9 @@ FMOD::System* CurrentSystem();
 std::uintptr_t MakeHandle(int voiceIndex, std::uint32_t generation);
 std::uint32_t NextGeneration(std::uint32_t generation);
 
+// Lowers the size of every chunk of a WAVE file (with or without its RIFF
+// header) that claims more bytes than follow it, and the RIFF size itself,
+// to what is there. Anything else is left as it is.
+void ClampWaveChunks(std::vector<std::uint8_t>& bytes);
+
 }  // namespace Port::Audio

@@ -349,6 +349,56 @@ TEST_F(AudioEngine, CreatesSoundsFromWavFilesAndMemoryAndRefusesTheRest) {
   EXPECT_EQ(s->maxDistance, 50.0f);
 }
 
+// A mod's file cut short, or damaged, whose chunks claim far more than the
+// file holds: decoded from what is there, never a claimed buffer of gigabytes.
+TEST_F(AudioEngine, ChunksClaimingMoreThanTheFileHoldsDecodeWhatIsThere) {
+  Start();
+  std::vector<float> samples(100, 0.5f);
+  const samplepack::Bytes wav = samplepack::MakeWav({22050, 1, 16, false}, samples);
+  auto Put32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  const std::size_t dataAt = std::string(wav.begin(), wav.end()).find("data");
+  ASSERT_NE(dataAt, std::string::npos);
+  struct Case {
+    const char* what;
+    std::uint32_t riff, data;
+    std::size_t keep;  // bytes of the file kept
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"data claims 4 GB", 0xFFFFFFF0u, 0xFFFFFFF0u, wav.size(), 100},
+      {"data claims 300 MB", 0x12FF0258u, 0x12FF0258u, wav.size(), 100},
+      {"file cut in the middle of its samples", 0, 0, dataAt + 8 + 2 * 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    if (c.riff) Put32(bytes, 4, c.riff);
+    if (c.data) Put32(bytes, dataAt + 4, c.data);
+    std::vector<std::uint8_t> clamped = bytes;
+    Port::Audio::ClampWaveChunks(clamped);
+    EXPECT_LE(clamped[dataAt + 4] | clamped[dataAt + 5] << 8 | clamped[dataAt + 6] << 16, 2 * 100);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.length = static_cast<unsigned int>(bytes.size());
+    FMOD::Sound* s = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY, &info, &s), FMOD_OK);
+    sounds.push_back(s);
+    EXPECT_EQ(s->samples.size(), c.expected);
+  }
+  // The decoder's other layout: "WAVE" and its chunks with no RIFF header.
+  std::vector<std::uint8_t> bare(wav.begin() + 8, wav.end());
+  Put32(bare, dataAt - 8 + 4, 0x100004B0u);
+  Port::Audio::ClampWaveChunks(bare);
+  EXPECT_EQ(bare[dataAt - 8 + 4] | bare[dataAt - 8 + 5] << 8 | bare[dataAt - 8 + 7] << 24, 2 * 100);
+  // A file that is no WAVE at all is left as it is.
+  std::vector<std::uint8_t> other{'R', 'I', 'F', 'X', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 1, 2};
+  const std::vector<std::uint8_t> before = other;
+  Port::Audio::ClampWaveChunks(other);
+  EXPECT_EQ(other, before);
+}
+
 TEST_F(AudioEngine, ReleasingASoundFreesItsVoices) {
   Start();
   FMOD::Sound* a = Make(std::vector<float>(100, 0.5f), 48000, FMOD_2D | FMOD_LOOP_NORMAL);
