@@ -1,7 +1,7 @@
 // The daily-reward file: the day of the last reward.
 #include <ctime>
 
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(DailyReward, 0)

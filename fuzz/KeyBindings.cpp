@@ -1,5 +1,5 @@
 // The key bindings file keybindings.json (and its backup).
-#include "Port/KeyBindings.h"
+#include "Port/Input/KeyBindings.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(KeyBindings, 0)

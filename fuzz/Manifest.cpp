@@ -2,7 +2,7 @@
 // and the check that judges the package by it, on an archive in memory.
 #include <zip.h>
 
-#include "Port/Apk.h"
+#include "Port/Package/Apk.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 #include "Zip.h"

@@ -2,8 +2,8 @@
 // game APK is copied out and checked.
 #include <filesystem>
 
-#include "Port/Apk.h"
-#include "Port/GameTable.h"
+#include "Port/Package/Apk.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 #include "Zip.h"

@@ -5,7 +5,7 @@
 
 #include "Core/AppCore.h"
 #include "Core/Privacy/UserPrivacyManager.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(PrivacySettings, 0)

@@ -1,7 +1,7 @@
 // The settings file config_settings.json (and its backup), read and
 // written back.
 #include "Core/SettingsManager.h"
-#include "Port/Paths.h"
+#include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(Settings, 0)

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Core/SoundManager.h"
-#include "Port/Audio.h"
-#include "Port/System.h"
+#include "Port/Audio/Audio.h"
+#include "Port/System/System.h"
 #include "Port/Weather/Weather.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "Port/DataInstall.h"
+#include "Port/Package/DataInstall.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 #include "Zip.h"

@@ -1,4 +1,4 @@
-#include "Port/ProgramEntry.h"
+#include "Port/App/ProgramEntry.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/System.h"
+#include "Port/System/System.h"
 
 // The arguments as the system has them, wide, in UTF-8 for the program.
 int main(int, char**) {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <set>
 
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
-#include "Port/Paths.h"
-#include "Port/System.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
+#include "Port/System/Paths.h"
+#include "Port/System/System.h"
 #include "SamplePack.h"
 
 namespace vkfuzz {

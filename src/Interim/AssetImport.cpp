@@ -1,5 +1,5 @@
 // Stand-in for the glTF importer until it is built: no mod supplies a model.
-#include "Port/Gltf.h"
+#include "Port/Mods/Gltf.h"
 
 namespace Port {
 
@@ -21,8 +21,8 @@ void ClearGltfCache() {}
 #include <string>
 #include <vector>
 
-#include "Port/Audio.h"
-#include "Port/Recording.h"
+#include "Port/Audio/Audio.h"
+#include "Port/App/Recording.h"
 
 namespace Port {
 namespace {

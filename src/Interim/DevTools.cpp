@@ -1,8 +1,8 @@
 // Stand-in for the developer creature tools until they are built: nothing
 // is ever possessed, and since no script command watches or freezes a
 // creature yet, the test driver's watch and freeze steps have nothing to do.
-#include "Port/DevWorld.h"
-#include "Port/TestScript.h"
+#include "Port/DevTools/DevWorld.h"
+#include "Port/TestDriver/TestScript.h"
 
 namespace devworld {
 

@@ -2,8 +2,8 @@
 // and the Mods window and the mod menu's tabs only say so.
 #include <imgui.h>
 
-#include "Port/Mods.h"
-#include "Port/Overlay.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Overlay/Overlay.h"
 
 namespace Port {
 

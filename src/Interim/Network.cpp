@@ -1,8 +1,8 @@
 // Stand-in for multiplayer until it is built: there is never a session, so
 // nothing is mirrored, no peer has a stand-in and the test driver's net
 // event log has nothing to write.
-#include "Port/Net.h"
-#include "Port/TestScript.h"
+#include "Port/Net/Net.h"
+#include "Port/TestDriver/TestScript.h"
 
 namespace Net {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/PortStrings.h"
+#include "Port/System/PortStrings.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"

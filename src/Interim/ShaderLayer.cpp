@@ -4,7 +4,7 @@
 // folder, as the layer will.
 #include <SDL3/SDL.h>
 
-#include "Port/LooseFilesManager.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "Port/Render/Shaders.h"
 
 std::string Shaders_PrepareSource(const char*, bool, const char* source) { return source ? source : ""; }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "Port/Apk.h"
-#include "Port/GameTable.h"
+#include "Port/Package/Apk.h"
+#include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
 
 using namespace pkgtest;

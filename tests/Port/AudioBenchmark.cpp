@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AudioFixtures.h"
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 #include "SamplePack.h"
 #include "Support/BenchmarkGoal.h"
 

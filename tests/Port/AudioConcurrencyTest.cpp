@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AudioFixtures.h"
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 #include "Support/TestSupport.h"
 
 namespace {

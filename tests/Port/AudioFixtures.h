@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 #include "SamplePack.h"
 
 namespace audiotest {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Port/BridgeServices.h"
-#include "Port/BridgeSignals.h"
-#include "Port/MainThreadTasks.h"
+#include "Port/Bridge/BridgeServices.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/System/MainThreadTasks.h"
 #include "Support/TestSupport.h"
 
 using namespace com_brenk_fernchase_managers;

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Port/DataInstall.h"
-#include "Port/GameTable.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/BenchmarkGoal.h"
 #include "Support/TestSupport.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "Port/DataInstall.h"
-#include "Port/GameTable.h"
-#include "Port/Paths.h"
-#include "Port/System.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
+#include "Port/System/System.h"
 #include "PackageFixtures.h"
 #include "Support/GameEnv.h"
 

@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "Port/ExtractCommand.h"
-#include "Port/GameTable.h"
+#include "Port/Package/ExtractCommand.h"
+#include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
 #include "Support/GameEnv.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "Port/BridgeSignals.h"
-#include "Port/FrameLoop.h"
-#include "Port/FramePacing.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/App/FrameLoop.h"
+#include "Port/App/FramePacing.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "Port/GameSwitch.h"
-#include "Port/GameTable.h"
-#include "Port/LaunchOptions.h"
-#include "Port/MainThreadTasks.h"
-#include "Port/System.h"
+#include "Port/App/GameSwitch.h"
+#include "Port/App/GameTable.h"
+#include "Port/App/LaunchOptions.h"
+#include "Port/System/MainThreadTasks.h"
+#include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/GameEnv.h"
 

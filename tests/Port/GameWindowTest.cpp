@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "Port/GameWindow.h"
-#include "Port/LeakCheck.h"
+#include "Port/App/GameWindow.h"
+#include "Port/System/LeakCheck.h"
 #include "Support/TestSupport.h"
 
 using vktest::EnvGuard;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/BridgeSignals.h"
+#include "Port/Bridge/BridgeSignals.h"
 #include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
@@ -16,10 +16,10 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
 #include "Interim/ScriptRuntime.h"
-#include "Port/GameTable.h"
-#include "Port/Input.h"
-#include "Port/KeyBindings.h"
-#include "Port/Paths.h"
+#include "Port/App/GameTable.h"
+#include "Port/Input/Input.h"
+#include "Port/Input/KeyBindings.h"
+#include "Port/System/Paths.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
 

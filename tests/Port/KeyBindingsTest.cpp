@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Port/KeyBindings.h"
-#include "Port/Paths.h"
+#include "Port/Input/KeyBindings.h"
+#include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
 
 using vktest::ReadFile;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Core/Log.h"
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
-#include "Port/System.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
+#include "Port/System/System.h"
 #include "Support/TestSupport.h"
 
 using vktest::TempDir;

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Port/MainThreadTasks.h"
+#include "Port/System/MainThreadTasks.h"
 
 TEST(MainThreadTasksConcurrency, ManyThreadsQueueingLoseNothing) {
   constexpr int kThreads = 8, kPerThread = 2000;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Port/MainThreadTasks.h"
+#include "Port/System/MainThreadTasks.h"
 
 TEST(MainThreadTasks, RunInOrderAndQueuedTasksWaitForTheNextCall) {
   std::vector<int> ran;

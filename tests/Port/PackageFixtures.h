@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "Port/Apk.h"
+#include "Port/Package/Apk.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 #include "Zip.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Port/GameTable.h"
-#include "Port/Paths.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 #include "Support/GameEnv.h"
 
 using vktest::TempDir;

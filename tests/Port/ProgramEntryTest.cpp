@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "Port/GameTable.h"
-#include "Port/ProgramEntry.h"
+#include "Port/App/GameTable.h"
+#include "Port/App/ProgramEntry.h"
 #include "Support/GameEnv.h"
 
 using namespace Port;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "PackageFixtures.h"
-#include "Port/DataInstall.h"
-#include "Port/GameTable.h"
-#include "Port/SetupState.h"
-#include "Port/SetupWidgets.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/App/GameTable.h"
+#include "Port/Setup/SetupState.h"
+#include "Port/Setup/SetupWidgets.h"
 #include "SamplePack.h"
 #include "Support/GameEnv.h"
 

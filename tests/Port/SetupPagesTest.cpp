@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Port/GameTable.h"
-#include "Port/SetupPages.h"
-#include "Port/SetupState.h"
+#include "Port/App/GameTable.h"
+#include "Port/Setup/SetupPages.h"
+#include "Port/Setup/SetupState.h"
 #include "Support/GameEnv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Port/BridgeSignals.h"
-#include "Port/TestScript.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/TestDriver/TestScript.h"
 #include "Support/TestSupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "Port/GameTable.h"
-#include "Port/Paths.h"
-#include "Port/System.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
+#include "Port/System/System.h"
 
 namespace vktest {
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "Port/GameWindow.h"
+#include "Port/App/GameWindow.h"
 
 namespace vktest {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
 
 namespace vktest {

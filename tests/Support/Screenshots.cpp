@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Port/BridgeServices.h"
-#include "Port/Paths.h"
+#include "Port/Bridge/BridgeServices.h"
+#include "Port/System/Paths.h"
 
 namespace vktest {
 

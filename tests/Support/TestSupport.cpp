@@ -26,8 +26,8 @@
 #include <thread>
 
 #ifdef _WIN32
-#include "Port/GameSwitch.h"
-#include "Port/System.h"
+#include "Port/App/GameSwitch.h"
+#include "Port/System/System.h"
 #else
 extern char** environ;
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 
 namespace samplepack {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/ModelWriter.h"
+#include "Port/Mods/ModelWriter.h"
 #include "SamplePack.h"
 
 namespace samplepack {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Port/ModelWriter.h"
+#include "Port/Mods/ModelWriter.h"
 #include "SamplePack.h"
 
 namespace samplepack {

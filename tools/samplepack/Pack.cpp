@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Zip.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/PortStrings.h"
+#include "Port/System/PortStrings.h"
 #include "SamplePack.h"
 
 namespace samplepack {

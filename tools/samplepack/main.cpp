@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 
 int main(int argc, char** argv) {

@@ -19,7 +19,7 @@ extern "C" {
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"

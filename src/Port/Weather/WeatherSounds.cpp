@@ -9,7 +9,7 @@
 #include "Core/FilesManager.h"
 #include "Core/SoundManager.h"
 #include "Game/Game.h"
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 #include "Port/Weather/Weather.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Port/Weather/Weather.h"
 
 namespace {

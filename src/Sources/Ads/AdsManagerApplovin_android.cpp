@@ -2,7 +2,7 @@
 
 #include "Ads/AdsManager.h"
 #include "Core/Log.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 
 using Text = const std::string_view&;
 

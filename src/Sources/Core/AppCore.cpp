@@ -19,7 +19,7 @@
 #include "Game/Render.h"
 #include "Game/SaveGameManager.h"
 #include "Ads/AdsManager.h"
-#include "Port/Recording.h"
+#include "Port/App/Recording.h"
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"

@@ -11,7 +11,7 @@
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/HelpManager.h"
 
 int SurfaceState = 2;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Port/BridgeSignals.h"
+#include "Port/Bridge/BridgeSignals.h"
 
 class Application {
  public:

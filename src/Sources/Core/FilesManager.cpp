@@ -11,8 +11,8 @@
 
 #include "Core/FilesManagerAndroid.h"
 #include "Core/Log.h"
-#include "Port/GameTable.h"
-#include "Port/System.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/System.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Core/CSV.h"
 #include "Core/FilesManager.h"
 #include "Core/Log.h"
-#include "Port/GameTable.h"
-#include "Port/PortStrings.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/PortStrings.h"
 #include "Port/Scripts/ScriptHooks.h"
 
 namespace {

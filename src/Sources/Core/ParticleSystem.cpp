@@ -11,7 +11,7 @@
 #include "Game/Game.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 
 namespace {
 

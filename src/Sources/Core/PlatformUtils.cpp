@@ -2,7 +2,7 @@
 
 #include "Core/AppCore.h"
 #include "Core/Application.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 
 PlatformUtils* PlatformUtils::GetInstance() {
   static PlatformUtils* instance = new PlatformUtils();

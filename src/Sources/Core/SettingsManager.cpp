@@ -12,7 +12,7 @@
 #include "Core/FilesManager.h"
 #include "Core/JsonText.h"
 #include "Core/Log.h"
-#include "Port/Paths.h"
+#include "Port/System/Paths.h"
 
 namespace {
 constexpr const char* kFileName = "config_settings.json";

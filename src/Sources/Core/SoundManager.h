@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/Math.h"
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 
 typedef int SoundId;
 typedef std::uint32_t U32;

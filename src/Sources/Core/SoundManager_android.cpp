@@ -7,7 +7,7 @@
 #include "Core/FilesManager.h"
 #include "Core/Log.h"
 #include "Core/SoundManager.h"
-#include "Port/BridgeSignals.h"
+#include "Port/Bridge/BridgeSignals.h"
 
 namespace {
 

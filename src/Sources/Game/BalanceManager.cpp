@@ -9,7 +9,7 @@
 #include "Core/Log.h"
 #include "Core/Parser.h"
 #include "Port/Content/Content.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 
 namespace {
 BalanceTable g_table{};

@@ -12,7 +12,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Game/CharacterFile.h"
 #include "Port/Content/Content.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 

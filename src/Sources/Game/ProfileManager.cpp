@@ -15,7 +15,7 @@
 #include "Game/BalanceManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/Content/Content.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
 

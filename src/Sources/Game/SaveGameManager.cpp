@@ -11,8 +11,8 @@
 #include "Core/SettingsManager.h"
 #include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
-#include "Port/GameTable.h"
-#include "Port/Paths.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 
 // The game's first-launch flag (a unit value of the Game module), kept in
 // the save file's header.

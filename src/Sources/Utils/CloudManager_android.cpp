@@ -7,7 +7,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/CloudManager.h"
 #include "Utils/LoadingViewManager.h"
 

@@ -4,7 +4,7 @@
 #include "Core/Log.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/FeaturesManager.h"
 
 using com_brenk_fernchase_managers::DifferentFeaturesManager;

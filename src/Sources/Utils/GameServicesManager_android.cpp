@@ -3,7 +3,7 @@
 #include "Core/LocalizationManager.h"
 #include "Core/Log.h"
 #include "Game/Menu/Menu.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/GameServicesManager.h"
 #include "Utils/NetworkStateManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "Core/LocalizationManager.h"
 #include "Core/Log.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/HelpManager.h"
 
 HelpManager* HelpManager::GetInstance() {

@@ -7,7 +7,7 @@
 
 #include <boost/signals2/connection.hpp>
 
-#include "Port/BridgeSignals.h"
+#include "Port/Bridge/BridgeSignals.h"
 
 class NetworkStateManager {
  public:

@@ -1,4 +1,4 @@
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/NetworkStateManager.h"
 
 namespace bridge = com_brenk_fernchase_managers;

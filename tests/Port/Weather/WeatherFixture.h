@@ -12,7 +12,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Interim/ScriptData.h"
 #include "Port/Data/Data.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Port/Weather/Weather.h"
 #include "Support/TestSupport.h"
 

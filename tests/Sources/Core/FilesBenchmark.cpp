@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/FilesManagerAndroid.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 
 #include "Core/FilesManager.h"
 #include "Core/FilesManagerAndroid.h"
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 

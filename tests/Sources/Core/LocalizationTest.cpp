@@ -5,7 +5,7 @@
 
 #include "Core/CSV.h"
 #include "Core/LocalizationManager.h"
-#include "Port/PortStrings.h"
+#include "Port/System/PortStrings.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/ModelWriter.h"
+#include "Port/Mods/ModelWriter.h"
 
 namespace modeltest {
 

@@ -9,7 +9,7 @@
 #include "Core/SettingsManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/TestSupport.h"
 
 namespace {

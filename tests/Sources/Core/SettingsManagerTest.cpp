@@ -7,7 +7,7 @@
 #include "Core/FilesManager.h"
 #include "Core/JsonText.h"
 #include "Core/SettingsManager.h"
-#include "Port/Paths.h"
+#include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "Core/FilesManager.h"
 #include "Core/SoundManager.h"
-#include "Port/BridgeSignals.h"
-#include "Port/Audio.h"
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/Audio/Audio.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 

@@ -8,8 +8,8 @@
 #include "Core/AppCore.h"
 #include "Core/FilesManager.h"
 #include "Core/Privacy/UserPrivacyManager.h"
-#include "Port/GameTable.h"
-#include "Port/LooseFilesManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "Support/GameEnv.h"
 #include "Support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Game/BalanceManager.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 

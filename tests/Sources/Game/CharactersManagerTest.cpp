@@ -17,7 +17,7 @@
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
 #include "Interim/ScriptRuntime.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"

@@ -23,7 +23,7 @@
 #include "Game/Game.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Port/Weather/Weather.h"
 #include "SamplePack.h"
 #include "Support/GlTestContext.h"

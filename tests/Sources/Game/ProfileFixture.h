@@ -10,8 +10,8 @@
 #include "Game/BalanceManager.h"
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
-#include "Port/GameTable.h"
-#include "Port/Paths.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
 
 extern bool firstLaunch;

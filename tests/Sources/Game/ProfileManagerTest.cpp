@@ -7,8 +7,8 @@
 
 #include "Core/JsonBox.h"
 #include "Interim/InterimCalls.h"
-#include "Port/BridgeServices.h"
-#include "Port/MainThreadTasks.h"
+#include "Port/Bridge/BridgeServices.h"
+#include "Port/System/MainThreadTasks.h"
 #include "Utils/CloudManager.h"
 #include "ProfileFixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "Ads/AdsManager.h"
 #include "Core/SoundManager.h"
-#include "Port/BridgeServices.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Utils/AnalyticsManager.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Game/Menu/Menu.h"
-#include "Port/BridgeServices.h"
-#include "Port/MainThreadTasks.h"
+#include "Port/Bridge/BridgeServices.h"
+#include "Port/System/MainThreadTasks.h"
 #include "Support/TestSupport.h"
 #include "Utils/CloudManager.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Core/AppCore.h"
-#include "Port/BridgeServices.h"
-#include "Port/MainThreadTasks.h"
+#include "Port/Bridge/BridgeServices.h"
+#include "Port/System/MainThreadTasks.h"
 #include "Support/TestSupport.h"
 #include "Utils/CrashReportManager.h"
 #include "Utils/GameServicesManager.h"

@@ -15,7 +15,7 @@
 #include "Core/ParticleSystem.h"
 #include "Game/Terrain/Terrain.h"
 #include "Game/Terrain/TerrainLog.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Core/SoundManager.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 
 namespace {
 

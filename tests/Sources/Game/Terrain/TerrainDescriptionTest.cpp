@@ -7,7 +7,7 @@
 
 #include "Core/ParticleSystem.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 

@@ -21,7 +21,7 @@
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/BenchmarkGoal.h"
 #include "Support/GlTestContext.h"

@@ -9,7 +9,7 @@
 #include "Core/Random.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/GameTable.h"
+#include "Port/App/GameTable.h"
 #include "Support/TestSupport.h"
 
 namespace {

@@ -1,0 +1,509 @@
+// The staged unpack of a package into a data folder: extract into
+// D.partial, test it as complete game data, move D aside, rename the new
+// folder into place, delete the old one last.
+#include "Port/Package/DataInstall.h"
+
+#include <SDL3/SDL.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/ThreadPool.h"
+#include "Port/Package/Apk.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
+#include "Port/System/System.h"
+
+namespace Port {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 1024 * 1024;
+constexpr unsigned kMaxUnpackWorkers = 8;
+constexpr int kMaxRemoveDepth = 64;
+constexpr int kRemoveAttempts = 20;
+constexpr auto kRemoveWait = std::chrono::milliseconds(50);
+constexpr int kRenameAttempts = 50;
+constexpr auto kRenameWait = std::chrono::milliseconds(100);
+
+// Android SDK files that ship in the packages' assets but are no game data.
+// A name ending in "/" is a folder prefix; the others are whole names.
+constexpr const char* kSkipList[] = {
+    "ad-viewer/",
+    "dexopt/",
+    "audience_network.dex",
+    "cid",
+    "fyb_iframe_endcard_tmpl.html",
+    "fyb_static_endcard_tmpl.html",
+    "ia_js_load_monitor.txt",
+    "ia_mraid_bridge.txt",
+    "rv_binddatas.xml",
+    "tt_mime_type.pro",
+};
+
+std::string PathToUtf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool Exists(const fs::path& path, bool followLinks) {
+  std::error_code ec;
+  fs::file_status st = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+  if (st.type() == fs::file_type::not_found) return false;
+  return !ec;
+}
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Device names that Windows reserves in every folder, with or without an
+// extension ("NUL", "nul.txt", "Com1.tar.gz").
+bool IsReservedDeviceName(const std::string& part) {
+  std::string base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = AsciiUpper(c);
+  for (const char* name : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == name) return true;
+  }
+  if (base.size() >= 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
+    std::string tail = base.substr(3);
+    if (tail.size() == 1 && tail[0] >= '0' && tail[0] <= '9') return true;
+    // The superscript digits 1, 2 and 3 in UTF-8.
+    if (tail == "\xC2\xB9" || tail == "\xC2\xB2" || tail == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+// No link on the way from folder to the file: an output never goes through
+// a link to somewhere else.
+bool NoLinkOnTheWay(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty() && part != ".") {
+      path += "/" + part;
+      std::error_code ec;
+      fs::file_status st = fs::symlink_status(Utf8Path(path), ec);
+      if (st.type() == fs::file_type::not_found) return true;
+      if (ec || st.type() == fs::file_type::symlink) return false;
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& output, std::vector<unsigned char>& buffer,
+                  std::uint64_t& bytes) {
+  zip_file_t* entry = zip_fopen_index(archive, index, 0);
+  if (entry == nullptr) return false;
+  SDL_IOStream* out = SDL_IOFromFile(output.c_str(), "wb");
+  if (out == nullptr) {
+    zip_fclose(entry);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (SDL_WriteIO(out, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n)) {
+      ok = false;
+      break;
+    }
+    bytes += static_cast<std::uint64_t>(n);
+  }
+  if (!SDL_CloseIO(out)) ok = false;
+  zip_fclose(entry);
+  return ok;
+}
+
+// One file of the unpack and the entries written to it, in archive order:
+// a package that holds a name twice leaves the last one, as an unpack one
+// entry after the other would.
+struct Output {
+  std::string relative;
+  std::string path;
+  std::vector<zip_uint64_t> entries;
+  std::vector<std::string> names;  // per entry, as the archive spells it
+  std::vector<char> written;       // per entry
+};
+
+// The parts of a name below "assets/" without empty and "." ones: "a/./b"
+// and "a//b" write the same file as "a/b".
+std::vector<std::string> PathParts(const std::string& relative) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= relative.size();) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    std::string part = relative.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// Takes outputs in turn until none is left. Every worker reads through an
+// archive handle of its own: one libzip archive is not to be read from two
+// threads at once.
+std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
+                             std::atomic<std::size_t>& next) {
+  // A failed open or write leaves SDL's error text in this worker's own
+  // storage, which SDL frees only for threads it made.
+  struct ErrorTextRelease {
+    ~ErrorTextRelease() { SDL_CleanupTLS(); }
+  } release;
+  std::vector<unsigned char> buffer(kCopyBufferSize);
+  std::uint64_t bytes = 0;
+  for (std::size_t k = next.fetch_add(1); k < outputs.size(); k = next.fetch_add(1)) {
+    Output& o = outputs[k];
+    for (std::size_t e = 0; e < o.entries.size(); ++e) {
+      o.written[e] = NoLinkOnTheWay(folder, o.relative) && ExtractEntry(archive, o.entries[e], o.path, buffer, bytes);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+fs::path Utf8Path(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+bool IsSkippedAsset(const std::string& relative) {
+  for (const char* name : kSkipList) {
+    std::size_t n = std::strlen(name);
+    if (name[n - 1] == '/') {
+      if (relative.compare(0, n, name) == 0) return true;
+    } else if (relative == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSafeEntryName(const std::string& relative) {
+  if (relative.empty() || relative[0] == '/' || relative[0] == '\\') return false;
+  if (relative.find('\\') != std::string::npos || relative.find(':') != std::string::npos) return false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = relative.find_first_of("/\\", start);
+    std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (part.back() == '.' || part.back() == ' ') return false;
+      if (IsReservedDeviceName(part)) return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+int ExtractAssets(const char* apk, const std::string& folder) {
+  int zipError = 0;
+  zip_t* archive = zip_open(apk, ZIP_RDONLY, &zipError);
+  if (archive == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, zipError);
+    std::fprintf(stderr, "veldrakken: cannot open %s: %s\n", apk, zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return 1;
+  }
+  if (!EnsureDirectory(folder)) {
+    std::fprintf(stderr, "veldrakken: cannot create %s: %s\n", folder.c_str(), SDL_GetError());
+    zip_close(archive);
+    return 1;
+  }
+
+  // The names are judged and the folders made here, one entry after the
+  // other, as an unpack entry by entry would meet them; the files are then
+  // inflated on a pool of workers.
+  long extracted = 0, leftOut = 0;
+  std::vector<std::pair<zip_uint64_t, std::string>> failures;  // entry index, name
+  std::vector<Output> outputs;
+  std::unordered_map<std::string, std::size_t> outputOf;  // the file's own path -> its output
+  zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* rawName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (rawName == nullptr) continue;
+    const std::string name = rawName;
+    if (name.size() <= 7 || name.compare(0, 7, "assets/") != 0 || name.back() == '/') continue;
+    const std::string relative = name.substr(7);
+    if (IsSkippedAsset(relative) || !IsSafeEntryName(relative)) {
+      ++leftOut;
+      continue;
+    }
+    // A folder on the way that an earlier entry writes as a file cannot be
+    // made, as it could not be once that file was written.
+    std::string key;
+    bool fileOnTheWay = false;
+    for (const std::string& part : PathParts(relative)) {
+      if (!key.empty()) fileOnTheWay = fileOnTheWay || outputOf.count(key) != 0;
+      key += (key.empty() ? "" : "/") + part;
+    }
+    const std::string output = folder + "/" + relative;
+    if (fileOnTheWay || !NoLinkOnTheWay(folder, relative)) {
+      failures.emplace_back(index, name);
+      continue;
+    }
+    EnsureDirectory(output.substr(0, output.rfind('/')));
+    auto [at, added] = outputOf.emplace(key, outputs.size());
+    if (added) outputs.push_back({relative, output, {}, {}, {}});
+    Output& o = outputs[at->second];
+    o.entries.push_back(index);
+    o.names.push_back(name);
+    o.written.push_back(0);
+  }
+
+  // The workers' archive handles are opened here, one after the other:
+  // opening an archive converts every entry's date with mktime, and the C
+  // library's time zone state is best left to one thread.
+  using Handle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+  std::vector<Handle> handles;
+  handles.emplace_back(archive, &zip_discard);
+  const std::size_t workers =
+      std::min<std::size_t>({thread_pool::UsableProcessorCount(), kMaxUnpackWorkers, outputs.size()});
+  while (handles.size() < workers) {
+    zip_t* handle = zip_open(apk, ZIP_RDONLY, &zipError);
+    if (handle == nullptr) break;
+    handles.emplace_back(handle, &zip_discard);
+  }
+  std::uint64_t bytes = 0;
+  if (!outputs.empty()) {
+    std::atomic<std::size_t> next{0};
+    thread_pool::ThreadPool pool(static_cast<unsigned>(handles.size()));
+    std::vector<std::future<std::uint64_t>> done;
+    for (const Handle& handle : handles) {
+      zip_t* h = handle.get();
+      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next); }));
+    }
+    for (std::future<std::uint64_t>& d : done) bytes += d.get();
+  }
+  handles.clear();
+  for (const Output& o : outputs) {
+    for (std::size_t e = 0; e < o.entries.size(); ++e) {
+      if (o.written[e]) ++extracted;
+      else failures.emplace_back(o.entries[e], o.names[e]);
+    }
+  }
+  std::sort(failures.begin(), failures.end());
+  for (const auto& failure : failures) std::fprintf(stderr, "veldrakken: failed to extract %s\n", failure.second.c_str());
+  const long failed = static_cast<long>(failures.size());
+
+  std::fflush(stderr);
+  std::printf("veldrakken: extracted %ld files (%.1f MB) from %s into %s", extracted,
+              static_cast<double>(bytes) / 1048576.0, apk, folder.c_str());
+  if (leftOut != 0) std::printf(", left out %ld Android SDK files", leftOut);
+  std::printf("\n");
+  std::fflush(stdout);
+
+  if (failed != 0) {
+    std::fprintf(stderr, "veldrakken: %ld files could not be extracted\n", failed);
+    return 1;
+  }
+  if (extracted == 0) {
+    std::fprintf(stderr, "veldrakken: no assets/ in %s: is it the game's APK?\n", apk);
+    return 1;
+  }
+  return 0;
+}
+
+bool IsReplaceableDataFolder(const std::string& destination) {
+  const fs::path path = Utf8Path(destination);
+  if (!Exists(path, false)) return true;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return false;
+  fs::directory_iterator it(path, ec);
+  if (ec) return false;
+  if (it == fs::directory_iterator()) return true;
+  for (const char* marker : {"common.tag", GetGameInfo(0).tagFileName, GetGameInfo(1).tagFileName}) {
+    if (IsFile(destination + "/" + marker)) return true;
+  }
+  return false;
+}
+
+int InstallGameData(const ApkCandidate& package, const std::string& destination, int game) {
+  return InstallGameData(package.path, destination, game, nullptr);
+}
+
+std::string NormalizeFolderPath(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::error_code ec;
+  fs::path path = fs::absolute(Utf8Path(folder), ec);
+  if (ec) path = Utf8Path(folder);
+  std::string text = PathToUtf8(path.lexically_normal());
+#ifdef _WIN32
+  // One separator throughout, the one the program joins its names with.
+  std::replace(text.begin(), text.end(), '\\', '/');
+  // A drive's root keeps its separator.
+  while (text.size() > 1 && text.back() == '/' && !(text.size() == 3 && text[1] == ':')) text.pop_back();
+#else
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+#endif
+  return text;
+}
+
+int InstallGameData(const std::string& apk, const std::string& destinationGiven, int game, std::mutex* lock) {
+  const GameInfo& info = GetGameInfo(game);
+  // "D/" or "D/." would put the staging and aside folders inside D.
+  const std::string destination = NormalizeFolderPath(destinationGiven);
+  // Whatever lives at the destination is moved aside and deleted below:
+  // only ever do that to game data.
+  if (!IsReplaceableDataFolder(destination)) {
+    std::fprintf(stderr,
+                 "veldrakken: %s already exists and is not a game data folder; it was left as it is. "
+                 "Give a new or empty destination folder.\n",
+                 destination.c_str());
+    return 1;
+  }
+
+  const std::string staging = StagingPath(destination);
+  std::unique_lock<std::mutex> guard;
+  if (lock) guard = std::unique_lock<std::mutex>(*lock);
+  std::error_code ec;
+  bool removed = RemoveTree(Utf8Path(staging), ec, 0);
+  if (guard.owns_lock()) guard.unlock();
+  if (!removed) {
+    std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", staging.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  if (ExtractAssets(apk.c_str(), staging) != 0) return 1;
+  if (!IsValidDataFolder(staging, game)) {
+    std::fprintf(stderr, "veldrakken: %s is not the complete data of %s\n", staging.c_str(), info.fullTitle);
+    return 1;
+  }
+
+  if (lock) guard = std::unique_lock<std::mutex>(*lock);
+  std::string aside;
+  if (Exists(Utf8Path(destination), false)) {
+    aside = destination + ".old";
+    for (unsigned long n = 2; Exists(Utf8Path(aside), false); ++n) aside = destination + ".old" + std::to_string(n);
+    RenameWithRetries(destination, aside, ec);
+    if (ec) {
+      std::fprintf(stderr, "veldrakken: cannot move %s aside: %s\n", destination.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+  RenameWithRetries(staging, destination, ec);
+  if (ec) {
+    std::fprintf(stderr, "veldrakken: cannot rename %s to %s: %s\n", staging.c_str(), destination.c_str(),
+                 ec.message().c_str());
+    if (!aside.empty()) {
+      std::error_code back;
+      RenameWithRetries(aside, destination, back);
+    }
+    return 1;
+  }
+  if (!aside.empty()) RemoveTree(Utf8Path(aside), ec, 0);
+  std::fprintf(stderr, "veldrakken: %s data installed in %s\n", info.fullTitle, destination.c_str());
+  return 0;
+}
+
+bool RemoveTree(const fs::path& path, std::error_code& error, int depth) {
+  error.clear();
+  fs::file_status st = fs::symlink_status(path, error);
+  if (st.type() == fs::file_type::not_found) {
+    error.clear();
+    return true;
+  }
+  if (error) return false;
+
+  if (st.type() == fs::file_type::directory && depth != kMaxRemoveDepth) {
+    std::vector<fs::path> entries;
+    fs::directory_iterator it(path, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) entries.push_back(it->path());
+    if (error) return false;
+    for (const fs::path& entry : entries) {
+      if (!RemoveTree(entry, error, depth + 1)) return false;
+    }
+  }
+
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    std::error_code removeError, statusError;
+    fs::remove(path, removeError);
+    fs::file_status after = fs::symlink_status(path, statusError);
+    if (after.type() == fs::file_type::not_found) {
+      error.clear();
+      return true;
+    }
+    // Windows answers "access denied" for a folder that still has entries.
+    std::error_code emptyError;
+    if (after.type() == fs::file_type::directory && !fs::is_empty(path, emptyError) && !emptyError) {
+      error = std::make_error_code(std::errc::directory_not_empty);
+    } else if (removeError) error = removeError;
+    else if (statusError) error = statusError;
+    else error = std::make_error_code(std::errc::directory_not_empty);
+    std::this_thread::sleep_for(kRemoveWait);
+  }
+  return false;
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  RemoveTree(Utf8Path(folder), ec, 0);
+}
+
+void RenameWithRetries(const std::string& from, const std::string& to, std::error_code& error) {
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    error.clear();
+    if (System::MoveReplacing(from, to, error)) return;
+    std::this_thread::sleep_for(kRenameWait);
+  }
+}
+
+std::string StagingPath(const std::string& destination) { return destination + ".partial"; }
+
+std::string ChooseDataFolder(int game) {
+  const std::string base = GetBaseDataFolder(game);
+  // Something else by that name next to the program is never replaced, so
+  // the install could only fail there.
+  if (!IsReplaceableDataFolder(base)) return GetSavesDataFolder(game);
+  const std::string probe = StagingPath(base);
+  const bool existed = Exists(Utf8Path(probe), true);
+  std::error_code ec;
+  fs::create_directories(Utf8Path(probe), ec);
+  // One path form on this platform, so one attempt.
+  const std::string testFile = probe + "/.write_test";
+  if (SDL_IOStream* file = SDL_IOFromFile(testFile.c_str(), "wb")) {
+    SDL_CloseIO(file);
+    SDL_RemovePath(testFile.c_str());
+    return base;
+  }
+  if (!existed) RemoveTree(Utf8Path(probe), ec, 0);
+  return GetSavesDataFolder(game);
+}
+
+std::string MakeTempFolderPath() {
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec || folder.empty()) folder = Utf8Path(GetSavesFolder(0));
+  std::random_device device("default");
+  const std::uint32_t random = device();
+  const std::uint32_t ticks = static_cast<std::uint32_t>(SDL_GetTicksNS() & 0xffffffffu);
+  char name[48];
+  std::snprintf(name, sizeof name, "veldrakken-setup-%08x%08x", static_cast<unsigned>(random),
+                static_cast<unsigned>(ticks));
+  return PathToUtf8(folder / name);
+}
+
+std::string MakeSetupTempFolder() { return MakeTempFolderPath(); }
+
+}  // namespace Port

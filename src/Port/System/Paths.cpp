@@ -1,0 +1,145 @@
+#include "Port/System/Paths.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "Port/App/GameTable.h"
+#include "Port/System/System.h"
+
+namespace Port {
+
+namespace {
+std::string g_userDataPath;
+std::string g_basePathOverride;
+
+constexpr int kMaxScanDepth = 32;
+
+// The folders one listing has entered, by their identity: a link back up
+// the tree (or a second link to the same folder) is not listed again.
+using FolderIds = std::set<System::FileIdentity>;
+
+// True when path is a folder not entered before; it counts as entered now.
+bool EnterFolder(FolderIds& entered, const std::string& path) {
+  System::FileIdentity id;
+  if (!System::IdentifyFile(path, &id)) return false;
+  return entered.insert(id).second;
+}
+
+SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {
+  auto* scan = static_cast<FolderScan*>(userdata);
+  std::string relative = scan->relative + name;
+  SDL_PathInfo info;
+  if (SDL_GetPathInfo((scan->root + relative).c_str(), &info)) {
+    if (info.type == SDL_PATHTYPE_FILE) {
+      scan->out->push_back(relative);
+    } else if (info.type == SDL_PATHTYPE_DIRECTORY) {
+      scan->subfolders.push_back(relative + "/");
+    }
+  }
+  return SDL_ENUM_CONTINUE;
+}
+
+bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
+  scan.subfolders.clear();
+  bool listed = SDL_EnumerateDirectory((scan.root + scan.relative).c_str(), ScanEntry, &scan);
+  if (listed && depth != kMaxScanDepth) {
+    std::vector<std::string> subfolders = std::move(scan.subfolders);
+    for (const std::string& sub : subfolders) {
+      if (!EnterFolder(entered, scan.root + sub)) continue;
+      FolderScan child{scan.root, sub, scan.out, {}};
+      ScanLevel(child, depth + 1, entered);
+    }
+  }
+  return listed;
+}
+}  // namespace
+
+void AttachConsole() {
+  if (System::ErrorStreamIsValid()) return;
+  if (System::AttachParentConsole()) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::fputc('\n', stderr);
+  }
+}
+
+std::string GetBasePath() {
+  if (!g_basePathOverride.empty()) return g_basePathOverride;
+  const char* base = SDL_GetBasePath();
+  return (base && *base) ? std::string(base) : std::string("./");
+}
+
+void SetBasePathOverride(const std::string& path) {
+  g_basePathOverride = path;
+  if (!g_basePathOverride.empty() && g_basePathOverride.back() != '/') g_basePathOverride += '/';
+}
+
+std::string GetPrefPath() {
+  // The folder SDL's preference path names, by the same rule as the saves
+  // folder: SDL would take an empty or relative $XDG_DATA_HOME as it is.
+  const GameInfo& game = CurrentGameInfo();
+  const std::string appData = System::RoamingAppDataFolder();
+  std::string path = appData.empty() ? GetBasePath() + game.fallbackSavesName
+                                     : appData + System::kAppDataSeparator + game.prefFolderName;
+  EnsureDirectory(path);
+  return path;
+}
+
+void SetUserDataPath(const std::string& path) { g_userDataPath = path; }
+const std::string& GetUserDataPath() { return g_userDataPath; }
+
+bool IsDirectory(const std::string& path) {
+  SDL_PathInfo info;
+  return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY;
+}
+
+bool IsFile(const std::string& path) {
+  SDL_PathInfo info;
+  return SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE;
+}
+
+bool EnsureDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  if (SDL_CreateDirectory(path.c_str())) return true;
+  // The reason the folder could not be made is SDL's error afterwards, not
+  // the failed look at a path that is not there.
+  const std::string reason = SDL_GetError();
+  if (IsDirectory(path)) return true;
+  SDL_SetError("%s", reason.c_str());
+  return false;
+}
+
+bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
+  FolderScan scan;
+  scan.root = root;
+  if (!scan.root.empty() && scan.root.back() != '/' && scan.root.back() != '\\') scan.root += '/';
+  scan.out = &out;
+  FolderIds entered;
+  EnterFolder(entered, scan.root);
+  return ScanLevel(scan, 0, entered);
+}
+
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  std::string native = path;
+  for (char& c : native)
+    if (c == '/') c = '\\';
+  return native;
+#else
+  return path;
+#endif
+}
+
+bool OpenPath(const std::string& path) { return SDL_OpenURL(NativePath(path).c_str()); }
+
+bool OpenUrl(const char* url) {
+  if (url == nullptr) return false;
+  return SDL_OpenURL(url);
+}
+
+const char* GetPlatformName() { return "linux"; }
+
+}  // namespace Port

@@ -1,0 +1,108 @@
+#include "Port/System/System.h"
+
+// The Linux forms; SystemWindows.cpp holds the Windows ones.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace Port::System {
+
+bool ErrorStreamIsValid() {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+bool AttachParentConsole() { return false; }
+
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) {
+    error.clear();
+    return true;
+  }
+  error = std::error_code(errno, std::generic_category());
+  return false;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(st.st_dev);
+  identity->index = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+std::string RoamingAppDataFolder() {
+  std::string folder;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    folder = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    folder = std::string(home) + "/.local/share";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+namespace {
+std::string g_executableOverride;
+constexpr std::size_t kMaxPath = 32768;
+}  // namespace
+
+std::string ExecutablePath() {
+  if (!g_executableOverride.empty()) return g_executableOverride;
+  std::vector<char> buffer(kMaxPath);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+void SetExecutablePathOverride(const std::string& path) { g_executableOverride = path; }
+
+void SetEnvironmentValue(const char* name, const char* value) {
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+bool HasEnvironmentValue(const char* name) { return std::getenv(name) != nullptr; }
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
+  std::vector<std::string> items;
+  items.reserve(args.size() + 1);
+  items.push_back(program);
+  items.insert(items.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& item : items) argv.push_back(item.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!ErrorStreamIsValid()) {
+    // No streams to hand on: the new process reads and writes nothing.
+    for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (error) *error = static_cast<unsigned long>(rc);
+    return false;
+  }
+  if (error) *error = 0;
+  return true;
+}
+
+}  // namespace Port::System
+
+#endif  // _WIN32

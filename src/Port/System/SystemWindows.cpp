@@ -1,0 +1,173 @@
+#include "Port/System/System.h"
+
+// The Windows forms; SystemLinux.cpp holds the Linux ones.
+#ifdef _WIN32
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Port/App/GameSwitch.h"
+
+namespace Port::System {
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+namespace {
+
+bool HandleIsValid(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+std::string g_executableOverride;
+constexpr DWORD kMaxPath = 32768;
+
+}  // namespace
+
+bool ErrorStreamIsValid() { return HandleIsValid(GetStdHandle(STD_ERROR_HANDLE)); }
+
+bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error.clear();
+    return true;
+  }
+  const DWORD code = GetLastError();
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      error = std::make_error_code(std::errc::permission_denied);
+      break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      error = std::make_error_code(std::errc::file_exists);
+      break;
+    case ERROR_DIR_NOT_EMPTY:
+      error = std::make_error_code(std::errc::directory_not_empty);
+      break;
+    default:
+      error = std::error_code(static_cast<int>(code), std::system_category());
+  }
+  return false;
+}
+
+bool IdentifyFile(const std::string& path, FileIdentity* identity) {
+  // Backup semantics open folders too; no access is asked, only attributes.
+  HANDLE file = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!ok) return false;
+  identity->device = info.dwVolumeSerialNumber;
+  identity->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool AttachParentConsole() {
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  std::FILE* out = std::freopen("CONOUT$", "w", stdout);
+  std::FILE* err = std::freopen("CONOUT$", "w", stderr);
+  return out != nullptr && err != nullptr;
+}
+
+std::string RoamingAppDataFolder() {
+  std::string folder;
+  if (const wchar_t* env = _wgetenv(L"APPDATA"); env && *env) {
+    folder = Narrow(env);
+  } else {
+    wchar_t path[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) folder = Narrow(path);
+  }
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+std::string ExecutablePath() {
+  if (!g_executableOverride.empty()) return g_executableOverride;
+  std::wstring buffer(kMaxPath, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, buffer.data(), kMaxPath);
+  if (n == 0 || n >= kMaxPath) return {};
+  buffer.resize(n);
+  return Narrow(buffer);
+}
+
+void SetExecutablePathOverride(const std::string& path) { g_executableOverride = path; }
+
+void SetEnvironmentValue(const char* name, const char* value) {
+  // The C run time keeps its own copy of the environment beside the
+  // system's: both are changed. The run time cannot hold an empty value; the
+  // system's copy, which a started process inherits, can.
+  const std::wstring wideName = Widen(name);
+  const std::wstring wideValue = value ? Widen(value) : std::wstring();
+  _wputenv((wideName + L"=" + wideValue).c_str());
+  SetEnvironmentVariableW(wideName.c_str(), value ? wideValue.c_str() : nullptr);
+}
+
+bool HasEnvironmentValue(const char* name) {
+  wchar_t ignored[1];
+  return GetEnvironmentVariableW(Widen(name).c_str(), ignored, 1) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
+  const std::wstring application = Widen(program);
+  std::wstring commandLine;
+  AppendQuotedArgument(commandLine, application);
+  for (const std::string& arg : args) AppendQuotedArgument(commandLine, Widen(arg));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  BOOL inherit = FALSE;
+  if (ErrorStreamIsValid()) {
+    // Hand the three standard streams on; with no valid error stream the new
+    // process gets none of them.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      }
+    }
+    inherit = TRUE;
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    if (error) *error = GetLastError();
+    return false;
+  }
+  AllowSetForegroundWindow(process.dwProcessId);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (error) *error = 0;
+  return true;
+}
+
+}  // namespace Port::System
+
+#endif  // _WIN32

@@ -1,0 +1,81 @@
+#pragma once
+// The scripted test driver (VELDRAKKEN_SCRIPT): a file of lines "frame
+// command arguments" carried out frame by frame. The frame commands live
+// here: "quit" ends the loop before the frame's events, "fps" caps the
+// frame rate, "shot FILE" saves the frame about to be presented as a BMP.
+// The input commands (TestScriptInput.cpp) push SDL events that the same
+// frame polls, or touch the game's touch signals directly.
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Port/Input/Input.h"
+
+class TestScript {
+ public:
+  struct Entry {
+    std::int32_t frame = 0;
+    std::string command;  // at most 31 characters, case-sensitive
+    float x = 0;          // fraction of the window width
+    float y = 0;          // fraction of the window height
+    std::string args;     // at most 399 characters
+  };
+
+  // A creature held in place by "freeze".
+  struct FrozenCharacter {
+    std::int32_t character = 0;
+    float x = 0, y = 0, z = 0;
+    float alpha = 0;  // heading, radians
+  };
+
+  TestScript(SDL_Window* window, Port::InputState& input);
+  ~TestScript();
+  TestScript(const TestScript&) = delete;
+  TestScript& operator=(const TestScript&) = delete;
+
+  // Appends the file's entries; false when it cannot be opened.
+  bool Load(const char* path);
+  // The entries due at this frame, then the net event log, watch and
+  // freeze steps; "quit" sets the flag (never clears it).
+  void RunFrame(std::uint32_t frame, bool& quit);
+  // A pending "fps" cap goes to `cap` and is cleared: true. Else false.
+  bool TakeFpsCap(int& cap);
+  // Saves the window for each "shot" entry due at this frame.
+  void SaveShots(std::uint32_t frame);
+
+  // A character reference of a command: "h<n>" the host's creature n (the
+  // number itself unless this game mirrors the host), "p<n>" the stand-in
+  // of peer n's hunter, "last..." and "prev..." the last and the previous
+  // spawned character, anything else a decimal number (0 when none).
+  int ResolveCharacter(const char* text) const;
+  // An on/off argument: true when it begins with "on" or "1".
+  static bool IsOn(const char* text);
+
+  const std::vector<Entry>& GetEntries() const { return entries_; }
+
+ private:
+  // The input commands; false when the name is not one of them.
+  bool RunInputCommand(const Entry& entry, float x, float y);
+  // The per-frame steps after the entries, in this order; each acts only on
+  // what its commands set up.
+  void LogNetEvents(std::uint32_t frame);
+  void WatchStep();
+  void FreezeStep();
+
+  SDL_Window* window_;
+  Port::InputState& input_;
+  int fpsCap_ = 0;
+  bool fpsCapPending_ = false;
+  std::vector<Entry> entries_;
+  std::vector<FrozenCharacter> frozen_;
+  int aimedCharacter_ = -1;
+  int watchedCharacter_ = -1;   // -1: none
+  float watchDistance_ = 0;     // 0 or less: turn only
+  int lastSpawned_ = -1;
+  int previousSpawned_ = -1;    // what lastSpawned_ held before the last spawn
+  bool netEventLogOn_ = false;
+  std::vector<std::int32_t> tracedHostIndexes_;
+};
