@@ -17,6 +17,7 @@
 #include "Core/TextureManager.h"
 #include "Core/UIRenderer.h"
 #include "Game/BalanceManager.h"
+#include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
@@ -36,6 +37,7 @@
 #include "Port/Weather/Weather.h"
 #include "Port/World/World3.h"
 #include "Utils/AnalyticsEventTracker.h"
+#include "Utils/AnalyticsManager.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
 #include "Utils/FeaturesManager.h"
@@ -154,6 +156,15 @@ int AreaBit(const std::string& map) {
   if (map.size() != 5 || map.compare(0, 4, "area") != 0) return 0;
   const char c = map[4];
   return c >= '1' && c <= '5' ? 1 << (c - '1') : 0;
+}
+
+// The death label of a first-game area by its index (area1 is index 0):
+// its name in capitals and " death"; empty for any other map.
+std::string AreaDeathLabel(const std::string& map) {
+  static const char* const kLabels[7] = {"AREA 1 death", "AREA 2 death", "AREA 3 death", "AREA 4 death",
+                                         "AREA 5 death", "AREA 6 death", "AREA 7 death"};
+  if (map.size() != 5 || map.compare(0, 4, "area") != 0 || map[4] < '1' || map[4] > '7') return "";
+  return kLabels[map[4] - '1'];
 }
 
 // The graphics preset's quality for this frame.
@@ -892,6 +903,32 @@ void Game::ReportHuntResults(bool success, bool restart) {
     tracker->AddResourceGain("credits", static_cast<float>(credits - trophyScores), "trophy", "misc");
 }
 
+void Game::ReportStatistics() {
+  AnalyticsManager* analytics = AnalyticsManager::GetInstance();
+  const char* service = "service_google_analytics";
+  if (g_survivalMode) {
+    analytics->LogEvent(service, "Survive", "Traffic", "Done");
+    return;
+  }
+  analytics->LogEvent(service, "Gameplay", "Traffic", "Done");
+  const int score = ProfileManager::GetInstance()->playerProfile.score;
+  static const int kBuckets[] = {20, 50, 75, 100, 150, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1500, 2000, 3000};
+  int bucket = 0;
+  for (int b : kBuckets)
+    if (score >= b) bucket = b;
+  const std::string label = std::to_string(bucket);
+  analytics->LogEvent(service, "Progression", "Score", label.c_str());
+  const GameStatistics& s = m_statistics;
+  if (s.m_shotsMade > 0) {
+    analytics->LogEventValue(service, "Player Stats", "Accuracy", "All Weapons",
+                             static_cast<int>(static_cast<float>(s.m_shotsHit) / s.m_shotsMade * 100));
+    analytics->LogEventValue(service, "Player Stats", "Points per 100 Shots", "All Weapons",
+                             static_cast<int>(static_cast<float>(credits) / s.m_shotsMade * 100));
+  }
+  analytics->LogEventValue(service, "Player Stats", "Credits", "Game Session", credits);
+  analytics->LogEventValue(service, "Player Stats", "Credits", "Total", score);
+}
+
 void Game::GrantDailyReward() {
   if (SecondGame()) return;
   PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
@@ -993,6 +1030,11 @@ void PlayerDeath(int killer, int cause) {
   GameGUI* gui = GameGUI::GetInstance();
   const bool second = SecondGame();
   const Character* k = killer >= 0 && killer < cm->m_charactersCount ? &cm->m_characters[killer] : nullptr;
+  AnalyticsManager* analytics = AnalyticsManager::GetInstance();
+  const char* service = "service_google_analytics";
+  auto SpeciesName = [&](int type) {
+    return type >= 0 && type < CharactersManager::kMaxCharacterInfos ? cm->m_characterInfos[type].name : "";
+  };
 
   if (second) {
     if (g_survivalMode) game->FinishHunt(true);
@@ -1006,6 +1048,10 @@ void PlayerDeath(int killer, int cause) {
       hunter->exitState = 1;
       hunter->exitTimer = 3;
       game->FinishHunt(true);
+      char wave[16];
+      std::snprintf(wave, sizeof wave, "%i", game->survivalWaveCounter);
+      analytics->LogEvent(service, "Survive", "Death Wave", wave);
+      if (k != nullptr) analytics->LogEvent(service, "Survive", "Death Dinosaur", SpeciesName(k->cType));
     } else {
       g_playerDead = true;
       game->ReportHuntResults(false, false);
@@ -1017,7 +1063,7 @@ void PlayerDeath(int killer, int cause) {
   Math::Vector3 at{hunter->x, hunter->y, hunter->z};
   int bodyType = 6;
   if (k != nullptr) {
-    const int type = k->cType;
+    const int type = BrainTypeOf(k->cType);
     float m = 170;
     if (second) {
       if (type == 125) m = 326;
@@ -1061,7 +1107,7 @@ void PlayerDeath(int killer, int cause) {
 
   if (k != nullptr) {
     hunter->killer = k->cType;
-    const int type = k->cType;
+    const int type = BrainTypeOf(k->cType);
     const bool followKiller =
         second ? type != 128 && !((type == 129 || type == 130) && cause == 0) : type == 24;
     if (followKiller) {
@@ -1071,7 +1117,12 @@ void PlayerDeath(int killer, int cause) {
       }
       hunter->body = g_killerCharacter;
     }
+    analytics->LogEvent(service, "Gameplay", "Player death", SpeciesName(k->cType));
   } else {
+    if (!second && !g_survivalMode) {
+      const std::string label = AreaDeathLabel(Terrain::GetInstance()->m_mapName);
+      analytics->LogEvent(service, "Gameplay", "Player death", label.c_str());
+    }
     hunter->killer = cause == 1 ? -1 : -2;
   }
 }

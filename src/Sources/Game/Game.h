@@ -88,6 +88,7 @@ class Game {
   void FinishHunt(bool endedInPlay);
   void ResetHuntResults();
   void ReportHuntResults(bool success, bool restart);
+  void ReportStatistics();
   void GrantDailyReward();
   void PrepareSurvivalSlots();
   void UpdateSurvival();

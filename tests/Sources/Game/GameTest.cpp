@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/AppCore.h"
@@ -25,6 +26,7 @@
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Game/Terrain/Terrain.h"
+#include "Game/AI/AiFrame.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/App/GameTable.h"
@@ -33,6 +35,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
+#include "Utils/AnalyticsManager.h"
 
 namespace {
 
@@ -583,6 +586,132 @@ TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
   EXPECT_EQ(drowned.pos.x, h.x);
   EXPECT_EQ(drowned.pos.z, h.z);
   EXPECT_EQ(drowned.deathCause[0], 1);
+}
+
+// The category/action/label events as the analytics service gets them.
+struct RecordedAnalytics : IAnalyticsService {
+  void Start() override {}
+  void LogEvent(const char* c, const char* a, const char* l) override {
+    events.push_back(std::string(c) + "|" + a + "|" + l);
+  }
+  void LogEventValue(const char* c, const char* a, const char* l, int v) override {
+    events.push_back(std::string(c) + "|" + a + "|" + l + "|" + std::to_string(v));
+  }
+  void SetUserProperty(const void*) override {}
+  void SetScreen(const void*) override {}
+  void Flush() override {}
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+  std::vector<std::string> events;
+};
+
+RecordedAnalytics& Recorded() {
+  static RecordedAnalytics analytics;  // the manager keeps it for the whole run
+  static const bool registered =
+      AnalyticsManager::GetInstance()->RegisterService("service_google_analytics", &analytics);
+  EXPECT_TRUE(registered);
+  return analytics;
+}
+
+TEST_F(GameHarness, DeathsAndStatisticsReachTheAnalytics) {
+  Open(0);
+  RecordedAnalytics& analytics = Recorded();
+  Game* g = Game::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Player& h = *g->player;
+  const std::string name17 = cm->m_characterInfos[17].name;
+  ASSERT_FALSE(name17.empty());
+
+  // A species that runs the brain of type 24 is killed with as type 24 is:
+  // the body at its mouth and the death camera on the killer.
+  BrainRemapTable()[17] = 24 + 1;
+  Math::Vector3 at{h.x + 500, 0, h.z};
+  int killer = -1;
+  cm->Character_Add(&killer, 17, &at);
+  cm->m_characters[killer].lookx = 1;
+  cm->m_characters[killer].lookz = 0;
+  g_killerCharacter = killer;
+  analytics.Take();
+  KillPlayer(killer, 0);
+  EXPECT_EQ(h.killer, 17);
+  EXPECT_EQ(h.body, killer);
+  EXPECT_EQ(cm->m_characters[cm->m_charactersCount - 1].pos.x, at.x);
+  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|" + name17});
+  BrainRemapTable()[17] = 0;
+
+  g->RevivePlayer();
+  KillPlayer(-1, 1);  // drowned: the area's label
+  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|AREA 1 death"});
+
+  // Survival: the wave, and the killer's species when there is one.
+  g->RevivePlayer();
+  g_survivalMode = true;
+  g->survivalWaveCounter = 3;
+  cm->Character_Add(&killer, 17, &at);
+  g_killerCharacter = killer;
+  KillPlayer(killer, 0);
+  EXPECT_EQ(analytics.Take(), (std::vector<std::string>{"Survive|Death Wave|3", "Survive|Death Dinosaur|" + name17,
+                                                        "Gameplay|Player death|" + name17}));
+  g->RevivePlayer();
+  KillPlayer(-1, 2);
+  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Death Wave|3"}) << "no killer, no species";
+
+  g->ReportStatistics();
+  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Traffic|Done"});
+  g_survivalMode = false;
+
+  // The score's bucket, and the shot values only when a shot was made.
+  struct Case {
+    int score, shots, hits, credits;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Credits|Game Session|0",
+                    "Player Stats|Credits|Total|0"}},
+      {19, 3, 1, 20, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Accuracy|All Weapons|33",
+                      "Player Stats|Points per 100 Shots|All Weapons|666", "Player Stats|Credits|Game Session|20",
+                      "Player Stats|Credits|Total|19"}},
+      {2999, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|2000", "Player Stats|Credits|Game Session|5",
+                       "Player Stats|Credits|Total|2999"}},
+      {3000, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|3000", "Player Stats|Credits|Game Session|5",
+                       "Player Stats|Credits|Total|3000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.score);
+    ProfileManager::GetInstance()->playerProfile.score = c.score;
+    g->m_statistics.m_shotsMade = c.shots;
+    g->m_statistics.m_shotsHit = c.hits;
+    g->credits = c.credits;
+    g->ReportStatistics();
+    EXPECT_EQ(analytics.Take(), c.expected);
+  }
+}
+
+TEST_F(GameHarness, SecondGameDeathsSendOnlyTheKillersSpecies) {
+  Open(1);
+  RecordedAnalytics& analytics = Recorded();
+  Game* g = Game::GetInstance();
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Player& h = *g->player;
+  analytics.Take();
+  KillPlayer(-1, 1);
+  EXPECT_TRUE(analytics.Take().empty()) << "no killer, no event";
+  g->RevivePlayer();
+  Math::Vector3 at{h.x + 500, 0, h.z};
+  int killer = -1;
+  cm->Character_Add(&killer, 120, &at);
+  KillPlayer(killer, 0);
+  EXPECT_EQ(analytics.Take(),
+            std::vector<std::string>{std::string("Gameplay|Player death|") + cm->m_characterInfos[120].name});
+  g->RevivePlayer();
+  g_survivalMode = true;
+  KillPlayer(killer, 0);
+  EXPECT_EQ(analytics.Take(),
+            std::vector<std::string>{std::string("Gameplay|Player death|") + cm->m_characterInfos[120].name})
+      << "no wave events in the second game";
+  g_survivalMode = false;
 }
 
 TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
