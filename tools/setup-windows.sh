@@ -24,72 +24,18 @@ PACKAGES=(
   libz-mingw-w64-dev wine wine64 meson m4 zip googletest
 )
 
-fail() { echo "setup-windows: $*" >&2; exit 1; }
-
 # The Linux build's set-up first: the host tools, Dear ImGui's sources and the deb-src lines.
 "$ROOT/tools/setup.sh"
 # shellcheck disable=SC1091
 . "$DEPS_ROOT/deps.env"
 
-SUDO=""
-[ "$(id -u)" = 0 ] || SUDO="sudo"
+SETUP_NAME=setup-windows
+SETUP_LOG="-windows"
+SOURCE_SUITES=("trixie sid" "bookworm")
+# shellcheck source=tools/setup-common.sh
+. "$ROOT/tools/setup-common.sh"
 
-SRC_LIST=/etc/apt/sources.list.d/veldrakken-src.sources
-SRC_LIST_STABLE=/etc/apt/sources.list.d/veldrakken-src-bookworm.sources
-apt_updated=0
-apt_update() {
-  if [ "$apt_updated" = 0 ]; then
-    $SUDO apt-get update -q >"$DEPS_ROOT/apt-update-windows.log" 2>&1 \
-      || fail "apt-get update failed (see $DEPS_ROOT/apt-update-windows.log)."
-    apt_updated=1
-  fi
-}
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "setup-windows: installing ${#missing[@]} Debian packages: ${missing[*]}"
-  apt_update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" \
-    >"$DEPS_ROOT/apt-install-windows.log" 2>&1 \
-    || fail "installing the Debian packages failed (see $DEPS_ROOT/apt-install-windows.log)."
-fi
-
-# Source lines only (the same list as tools/setup.sh writes).
-need_sources() {
-  if [ ! -f "$SRC_LIST" ]; then
-    $SUDO tee "$SRC_LIST" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: trixie sid
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    apt_updated=0
-  fi
-  if [ ! -f "$SRC_LIST_STABLE" ]; then
-    $SUDO tee "$SRC_LIST_STABLE" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    apt_updated=0
-  fi
-  apt_update
-}
-
-fetch_source() { # package version workdir
-  local pkg="$1" ver="$2" work="$3"
-  rm -rf "$work"; mkdir -p "$work"
-  ( cd "$work" && apt-get source -q --download-only "$pkg=$ver" >"$work/fetch.log" 2>&1 ) \
-    || fail "downloading the source package $pkg $ver failed (see $work/fetch.log)."
-  ( cd "$work" && dpkg-source --no-check -x ./*.dsc src >"$work/unpack.log" 2>&1 ) \
-    || fail "unpacking the source package $pkg $ver failed (see $work/unpack.log)."
-}
+install_packages "${PACKAGES[@]}"
 
 # The upstream tarball of a source package, checked against its .dsc, for a
 # package whose Debian packaging tarball the archive no longer serves.

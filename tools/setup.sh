@@ -24,69 +24,16 @@ PACKAGES=(
   fonts-dejavu-core
 )
 
-fail() { echo "setup: $*" >&2; exit 1; }
-
-SUDO=""
-if [ "$(id -u)" != 0 ]; then
-  command -v sudo >/dev/null || fail "run this as root or install sudo, so that the Debian packages can be installed."
-  SUDO="sudo"
-fi
-
-SRC_LIST=/etc/apt/sources.list.d/veldrakken-src.sources
-apt_updated=0
-apt_update() {
-  if [ "$apt_updated" = 0 ]; then
-    $SUDO apt-get update -q >"$DEPS_ROOT/apt-update.log" 2>&1 \
-      || fail "apt-get update failed (see $DEPS_ROOT/apt-update.log); check the network and the package lists."
-    apt_updated=1
-  fi
-}
+SETUP_NAME=setup
+SETUP_LOG=""
+SOURCE_SUITES=("trixie sid")
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 
 mkdir -p "$DEPS_ROOT"
 
 # 1. Debian packages.
-# One query for all of them: dpkg-query prints a line for each package it
-# knows and says nothing of the others, so whatever is not listed as
-# installed is missing.
-declare -A installed_pkgs=()
-while read -r name status; do
-  [ "$status" = "installed" ] && installed_pkgs["${name%%:*}"]=1
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
-missing=()
-for p in "${PACKAGES[@]}"; do
-  [ -n "${installed_pkgs[$p]:-}" ] || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
-  apt_update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" \
-    >"$DEPS_ROOT/apt-install.log" 2>&1 \
-    || fail "installing the Debian packages failed (see $DEPS_ROOT/apt-install.log)."
-fi
-
-# Source lines only: no binary package comes from a newer release.
-need_sources() {
-  if [ ! -f "$SRC_LIST" ]; then
-    $SUDO tee "$SRC_LIST" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: trixie sid
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    apt_updated=0
-  fi
-  apt_update
-}
-
-fetch_source() { # package version workdir
-  local pkg="$1" ver="$2" work="$3"
-  rm -rf "$work"; mkdir -p "$work"
-  ( cd "$work" && apt-get source -q --download-only "$pkg=$ver" >"$work/fetch.log" 2>&1 ) \
-    || fail "downloading the source package $pkg $ver failed (see $work/fetch.log)."
-  ( cd "$work" && dpkg-source --no-check -x ./*.dsc src >"$work/unpack.log" 2>&1 ) \
-    || fail "unpacking the source package $pkg $ver failed (see $work/unpack.log)."
-}
+install_packages "${PACKAGES[@]}"
 
 # 2. SDL3, built once into its own prefix.
 if [ ! -f "$SDL3_PREFIX/.built" ]; then
