@@ -42,9 +42,6 @@ void CharactersManager::ResetCall() {}
 void CharactersManager::ResetWeaponSlots() {
   for (WeaponSlot& slot : m_weaponSlots) slot = WeaponSlot{};
 }
-WeaponSlot* CharactersManager::GetCurrentWeaponSlot() {
-  return m_currentWeapon >= 0 && m_currentWeapon < 8 ? &m_weaponSlots[m_currentWeapon] : nullptr;
-}
 
 // Inside the map, 8 cells from its edges.
 bool IsGoodPlace(const Math::Vector3& p, int) {

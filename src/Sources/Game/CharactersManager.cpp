@@ -11,6 +11,7 @@
 #include "Core/Random.h"
 #include "Game/AI/AiFrame.h"
 #include "Game/CharacterFile.h"
+#include "Game/Terrain/Terrain.h"
 #include "Port/Content/Content.h"
 #include "Port/App/GameTable.h"
 #include "Port/Scripts/Overrides.h"
@@ -111,6 +112,41 @@ void CharactersManager::PlaceCharacter(int index, Math::Vector3* pos, float head
 }
 
 void CharactersManager::ClearCharacters() { m_charactersCount = 0; }
+
+WeaponSlot* CharactersManager::GetCurrentWeaponSlot() {
+  return m_currentWeapon >= 0 && m_currentWeapon < 8 ? &m_weaponSlots[m_currentWeapon] : nullptr;
+}
+
+void CharactersManager::InitWeaponSlot(int slot, int weaponType) {
+  if (slot < 0 || slot >= 8) return;
+  WeaponSlot& w = m_weaponSlots[slot];
+  w.weaponType = weaponType;
+  w.phase = 1;
+  w.state = 0;
+  w.action = -1;
+  w.sway = 0.2f;
+}
+
+int CharactersManager::ToggleWeapon() {
+  WeaponSlot* w = GetCurrentWeaponSlot();
+  if (w == nullptr) return m_currentWeapon;
+  const int was = w->state;
+  if (was == 0) w->action = 4;
+  else if (was != 5) w->action = 5;
+  return was;
+}
+
+void CharactersManager::Supply_SetCourse(const Math::Vector3& point) {
+  ShipRecord& ship = m_ship2;
+  ship.pos.x = point.x - 16384;
+  ship.pos.z = point.z - 16384;
+  ship.pos.y = Terrain::GetInstance()->GetHeight(ship.pos.x, ship.pos.z) + 2048;
+  ship.heading = 3.1415927f / 4;
+  ship.target = point;
+  ship.state = 0;
+  ship.cableTime = 0;
+  ship.start = ship.pos;
+}
 
 void CharactersManager::InitCharacterSounds() {
   m_charactersCount = 0;

@@ -109,6 +109,25 @@ struct WeaponSlot {
   std::int32_t phase = 0;
   std::int32_t state = 0;  // 0 away or hidden, 5 putting away, others out
   std::int32_t action = -1;
+  float sway = 0;
+};
+
+// The drop ship and the supply ship.
+struct ShipRecord {
+  Math::Vector3 pos{};
+  Math::Vector3 target{};
+  Math::Vector3 start{};  // where it came from; the drop ship leaves back towards it
+  float heading = 0;       // radians; its direction is (cos, sin) in (x, z)
+  float targetHeading = 0;
+  float speed = 0;  // one unit moves 62.5 world units per second
+  float turnRate = 0;
+  float carryHeight = 0;
+  // Drop ship: -1 idle, 0 approaching, 3 lowering, 2 lifting, 1 leaving;
+  // supply ship: -1 none, 0 approaching, 1 dropped.
+  std::int32_t state = -1;
+  std::int32_t carrying = -1;  // character index, -1 none
+  float cableTime = 0;
+  std::int32_t sources[2] = {-1, -1};
 };
 
 class CharactersManager {
@@ -175,6 +194,15 @@ class CharactersManager {
   void ResetWeaponSlots();
   // The slot in hand, null when none.
   WeaponSlot* GetCurrentWeaponSlot();
+  // Sets up a weapon slot for a weapon type, hidden and at rest.
+  void InitWeaponSlot(int slot, int weaponType);
+  // Asks the weapon in hand to come out or go away; answers the state it
+  // had, or m_currentWeapon when nothing is in hand.
+  int ToggleWeapon();
+  // Starts the supply ship towards a point from 16384 units south-west of it.
+  void Supply_SetCourse(const Math::Vector3& point);
+  bool Supply_IsShipActive() const { return m_ship2.state >= 0; }
+  bool Supply_IsBagAvailable() const { return m_supplyBagAvailable >= 0; }
 
   int GetCurrentCall() const { return m_currentCall; }
 
@@ -195,6 +223,15 @@ class CharactersManager {
   std::int32_t m_playerWeaponsCount = 0;
   std::int32_t m_supplyInProgress = 0;
   WeaponSlot m_weaponSlots[8];
+  ShipRecord m_ship;  // the drop ship
+  std::int32_t m_shipTasksCount = 0;
+  std::int32_t m_shipTasks[255] = {};  // bodies waiting for the drop ship
+  ShipRecord m_ship2;  // the supply ship
+  Math::Vector3 m_supplyBagPos{};
+  float m_supplyBagRotation = 0;
+  float m_supplyBagFallSpeed = 0;  // negative downwards
+  std::int32_t m_supplyBagAvailable = -1;  // -1 no bag, 0 falling, 1 on the ground
+  std::int32_t m_supplyBagSource = -1;
 
  private:
   CharactersManager();

@@ -3,6 +3,8 @@
 // blend, fade and sound choices of each frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -287,6 +289,54 @@ TEST(CharacterTables, AMissingBalanceKeyKeepsTheDefault) {
 }
 
 // ---- slots ----
+
+TEST(CharacterSlots, WeaponToggleAndTheSupplyCourse) {
+  CharactersManager& m = Fresh(0);
+  m.ResetWeaponSlots();
+  m.m_currentWeapon = -1;
+  EXPECT_EQ(m.ToggleWeapon(), -1) << "nothing in hand";
+  m.InitWeaponSlot(2, 4);
+  const WeaponSlot& w = m.m_weaponSlots[2];
+  EXPECT_EQ(w.weaponType, 4);
+  EXPECT_EQ(w.phase, 1);
+  EXPECT_EQ(w.state, 0);
+  EXPECT_EQ(w.action, -1);
+  EXPECT_FLOAT_EQ(w.sway, 0.2f);
+  m.m_currentWeapon = 2;
+  ASSERT_EQ(m.GetCurrentWeaponSlot(), &m.m_weaponSlots[2]);
+  struct Case {
+    int state, action;  // the slot's state, and the action the toggle leaves
+  };
+  for (const Case& c : {Case{0, 4}, Case{1, 5}, Case{3, 5}, Case{5, -1}}) {
+    SCOPED_TRACE(c.state);
+    m.m_weaponSlots[2].state = c.state;
+    m.m_weaponSlots[2].action = -1;
+    EXPECT_EQ(m.ToggleWeapon(), c.state);
+    EXPECT_EQ(m.m_weaponSlots[2].action, c.action);
+  }
+  m.m_currentWeapon = 8;
+  EXPECT_EQ(m.GetCurrentWeaponSlot(), nullptr);
+
+  EXPECT_FALSE(m.Supply_IsShipActive());
+  EXPECT_FALSE(m.Supply_IsBagAvailable());
+  Terrain* t = Terrain::GetInstance();
+  std::fill(std::begin(t->m_heightMap), std::end(t->m_heightMap), std::uint8_t{3});
+  const Math::Vector3 point{40000, 0, -50000};
+  m.Supply_SetCourse(point);
+  const ShipRecord& ship = m.m_ship2;
+  EXPECT_EQ(ship.pos.x, 40000 - 16384);
+  EXPECT_EQ(ship.pos.z, -50000 - 16384);
+  EXPECT_FLOAT_EQ(ship.pos.y, 3 * 64 + 2048);
+  EXPECT_FLOAT_EQ(ship.heading, 3.1415927f / 4);
+  EXPECT_EQ(ship.target.x, point.x);
+  EXPECT_EQ(ship.target.z, point.z);
+  EXPECT_EQ(ship.start.x, ship.pos.x);
+  EXPECT_EQ(ship.cableTime, 0);
+  EXPECT_TRUE(m.Supply_IsShipActive());
+  m.m_supplyBagAvailable = 0;
+  EXPECT_TRUE(m.Supply_IsBagAvailable()) << "a falling bag counts";
+  std::fill(std::begin(t->m_heightMap), std::end(t->m_heightMap), std::uint8_t{0});
+}
 
 TEST(CharacterSlots, AddPlaceReuseAndTheSlotLimit) {
   CharactersManager& m = Fresh(0);
