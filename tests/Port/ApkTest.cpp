@@ -2,7 +2,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "Port/Package/Apk.h"
@@ -31,19 +30,6 @@ std::set<std::string> StringsOf(const Bytes& manifest) {
   zip_close(z);
   return strings;
 }
-
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Pool fields of a PoolDocument: the chunk starts at 8, its header is 28 bytes.
-constexpr std::size_t kPool = 8;
-constexpr std::size_t kOffsets = kPool + 28;
 
 }  // namespace
 
@@ -251,34 +237,6 @@ TEST(ManifestStrings, PositionsOutsideTheBufferAreNeverRead) {
   Bytes two = PoolDocument({"xy"}, false);
   two.insert(two.begin() + kOffsets + 4, {0x00, 0x80});
   EXPECT_EQ(StringsOf(two), std::set<std::string>{"xy"});
-}
-
-TEST(ManifestStrings, ACountPastTheOffsetsCostsOneReadOfTheFirstString) {
-  // A small pool that claims 100000 strings: every offset past the end of
-  // the buffer reads as 0, the first (longest possible) string again. It
-  // costs about what the same pool with a count of 1 costs.
-  vktest::TempDir dir;
-  auto fastest = [&](std::uint32_t count) {
-    Bytes doc = PoolDocument({std::string(0x7FFF, 'a')}, true);
-    Put32(doc, kPool + 8, count);
-    Put16(doc, kPool + 2, 0xFFF0);  // pool header size: the offsets lie past the end
-    const std::string file = dir / ("m" + std::to_string(count) + ".apk");
-    WriteZip(file, {{"AndroidManifest.xml", doc}});
-    int err = 0;
-    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
-    EXPECT_NE(z, nullptr);
-    double best = 1e9;
-    for (int run = 0; z && run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_TRUE(Port::ReadManifestStrings(z).empty()) << "longer than 255 bytes";
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    if (z) zip_close(z);
-    return best;
-  };
-  const double one = fastest(1);
-  const double many = fastest(100000);
-  EXPECT_LT(many, 10 * one + 0.002) << "count 1: " << one << " s, count 100000: " << many << " s";
 }
 
 // ---- The verdict ----

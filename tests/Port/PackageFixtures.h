@@ -45,6 +45,19 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
 
 inline void WriteZip(const std::string& path, const std::vector<Entry>& entries) { WriteBytes(path, ZipOf(entries)); }
 
+inline void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Pool fields of a PoolDocument: the chunk starts at 8, its header is 28 bytes.
+constexpr std::size_t kPool = 8;
+constexpr std::size_t kOffsets = kPool + 28;
+
 // A binary XML document that holds only a string pool.
 inline Bytes PoolDocument(const std::vector<std::string>& strings, bool utf8) {
   Bytes pool = samplepack::StringPoolChunk(strings, utf8);
