@@ -175,6 +175,14 @@ class CharactersManager {
   void ResetWeaponSlots();
   // The slot in hand, null when none.
   WeaponSlot* GetCurrentWeaponSlot();
+  // The hunter is alive and the slot in hand is out (neither away nor
+  // putting away); in observer mode only the photo camera counts.
+  bool IsWeaponReady();
+  // The living, active character nearest to the hunter camera's line of
+  // sight within the distance and not hidden by the ground; -1 when none.
+  int ScanLifeForms(float maxDistance);
+  // The heading of a 2-D vector in radians, 0..2 pi.
+  static float AngleOfVector(float x, float y);
 
   int GetCurrentCall() const { return m_currentCall; }
 
