@@ -197,6 +197,28 @@ TEST_F(HunterTest, LoadsHisSoundsAndAFreshHuntStartsAtTheDefaultSpawn) {
   hunter.ResetForRevive();
   EXPECT_EQ(hunter.health, 300);
   EXPECT_EQ(hunter.trophyBefore, -1);
+
+  // The end of a relocation puts him at the target, on the water's surface
+  // where it stands above the ground.
+  Lake(300, 310, 300, 310, 50);
+  Game* g = Game::GetInstance();
+  g->m_relocatePos[0] = 305 * 256;
+  g->m_relocatePos[2] = -305 * 256;
+  hunter.exitState = 2;
+  hunter.yaw = 10;
+  hunter.PlaceAtStart();
+  EXPECT_EQ(hunter.x, 305 * 256);
+  EXPECT_EQ(hunter.z, -305 * 256);
+  EXPECT_EQ(hunter.y, 50 * 64);
+  EXPECT_EQ(hunter.yaw, -90);
+  EXPECT_EQ(hunter.exitState, 0);
+
+  // He is the listener; the game's pause silences everything.
+  Step(0, 0);
+  EXPECT_FLOAT_EQ(SoundManager::GetInstance()->getSystem()->masterVolume, 0.8f);
+  g_gamePaused = true;
+  Step(0, 0);
+  EXPECT_EQ(SoundManager::GetInstance()->getSystem()->masterVolume, 0);
 }
 
 TEST_F(HunterTest, WalksSevenHundredUnitsASecondAndStopsWithinAQuarterSecond) {
