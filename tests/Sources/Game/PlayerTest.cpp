@@ -255,6 +255,19 @@ TEST_F(HunterTest, WalksSevenHundredUnitsASecondAndStopsWithinAQuarterSecond) {
   EXPECT_FLOAT_EQ(hunter.forwardSpeed, 1.4f);
 }
 
+TEST_F(HunterTest, FreeFlightFliesAlongTheViewAtEightTimesTheFrameTime) {
+  StandAt(256, 256, 90);
+  hunter.freeFly = 1;
+  hunter.pitch = 30;
+  const Math::Vector3 from{hunter.x, hunter.y, hunter.z};
+  Step(0, 1);
+  const float way = 0.7f * 1000 * 8 * kSixtieth;
+  EXPECT_NEAR(hunter.x - from.x, way * std::cos(30 * 3.1415927f / 180), 0.05f);
+  EXPECT_NEAR(hunter.y - from.y, way * 0.5f, 0.05f);
+  EXPECT_EQ(hunter.verticalSpeed, 0);
+  EXPECT_EQ(g_gameTimeStep, 0) << "the game's time stands still around him";
+}
+
 TEST_F(HunterTest, JumpsLandAfterTheirAirTimeWithTheLandingStep) {
   struct Row {
     float forward, startSpeed, airTime;
