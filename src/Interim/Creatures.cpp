@@ -1,8 +1,12 @@
 // Stand-in for the hunter's gear, the ships, the call and the creatures'
 // brains until they are built: no weapon in hand, no ship, no call, no
-// brain; the weapon and compass draws are only counted, and any place
-// inside the map, away from its edges, suits a creature.
+// brain; the weapon and compass draws are only counted, any place inside
+// the map, away from its edges, suits a creature, and the crosshair scan
+// answers what the tests set.
+#include <cmath>
+
 #include "Game/CharactersManager.h"
+#include "Game/Game.h"
 #include "Interim/InterimCalls.h"
 
 namespace {
@@ -11,6 +15,8 @@ int g_compassDraws = 0;
 }  // namespace
 
 namespace interim {
+int g_scanAnswer = -1;
+float g_scanDistance = 0;
 int WeaponDraws() { return g_weaponDraws; }
 int CompassDraws() { return g_compassDraws; }
 }  // namespace interim
@@ -41,6 +47,24 @@ void CharactersManager::Supply_ResetPosition() {}
 void CharactersManager::ResetCall() {}
 void CharactersManager::ResetWeaponSlots() {
   for (WeaponSlot& slot : m_weaponSlots) slot = WeaponSlot{};
+}
+
+bool CharactersManager::IsWeaponReady() {
+  const Player* hunter = Game::GetInstance()->player;
+  const WeaponSlot* slot = GetCurrentWeaponSlot();
+  if (hunter == nullptr || !(hunter->health > 0) || slot == nullptr || slot->state == 0 || slot->state == 5)
+    return false;
+  return !hunter->observer || m_currentWeapon == kPhotoCameraSlot;
+}
+
+int CharactersManager::ScanLifeForms(float maxDistance) {
+  interim::g_scanDistance = maxDistance;
+  return interim::g_scanAnswer;
+}
+
+float CharactersManager::AngleOfVector(float x, float y) {
+  const float a = std::atan2(y, x);
+  return a < 0 ? a + 6.2831855f : a;
 }
 
 // Inside the map, 8 cells from its edges.

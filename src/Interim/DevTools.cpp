@@ -11,6 +11,7 @@ void RequestPossessedAttack() {}
 void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
 void ResetForNewGame() {}
 bool OnCreatureAttacksHunter(int) { return false; }
+void UpdateWatchCamera(Player*, float, float, float, float) {}
 
 }  // namespace devworld
 

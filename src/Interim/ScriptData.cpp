@@ -1,6 +1,7 @@
 // Stand-in for the script data layer until it is built: the journal with
 // its key index, the remembered values and the undo of everything, without
-// mods (every entry belongs to "no mod") and without the overlays.
+// mods (every entry belongs to "no mod") and without the overlays; the
+// gameplay overrides block, which only tests write.
 #include "Interim/ScriptData.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
+#include "Port/Scripts/Overrides.h"
 
 namespace interim {
 int g_mapLoadCount = 0;
@@ -149,6 +151,11 @@ template void WriteTracked<int>(const std::string&, int*, int, bool);
 
 bool OverlaysEnabled() { return interim::g_overlaysEnabled; }
 
+Overrides& GetOverrides() {
+  static Overrides overrides;
+  return overrides;
+}
+
 void UndoAll() {
   std::vector<Entry> entries = std::move(g_journal);
   g_journal.clear();
@@ -163,3 +170,22 @@ void UndoAll() {
 }
 
 }  // namespace Data
+
+namespace Overrides {
+namespace {
+float Replaced(float override, float value) { return override >= 0 ? override : value; }
+}  // namespace
+
+float HunterMultiplierA(float speed) { return speed * Data::GetOverrides().speed; }
+float JumpMultiplier(float jumpPower) { return jumpPower * Data::GetOverrides().jumpPower; }
+float HunterValueB(float gravity) { return Replaced(Data::GetOverrides().gravity, gravity); }
+float HunterValueD(float eyeHeight) { return Replaced(Data::GetOverrides().eyeHeight, eyeHeight); }
+float HunterValueE(float regenRate) { return Replaced(Data::GetOverrides().regenRate, regenRate); }
+float HunterValueC(float drownRate) { return Replaced(Data::GetOverrides().drownRate, drownRate); }
+float HunterValueA(float fogRate) { return Replaced(Data::GetOverrides().fogRate, fogRate); }
+float MaxHealth(float maxHealth) {
+  const float v = Data::GetOverrides().maxHealth;
+  return v > 0 ? v : maxHealth;
+}
+
+}  // namespace Overrides

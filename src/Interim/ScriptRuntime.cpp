@@ -23,6 +23,7 @@ bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
 float g_scriptViewDistanceLimit = -1;
 int g_scriptSpawnEvents = 0;
+std::function<float(float, const char*)> g_scriptDamageHandler;
 std::function<void(lua_State*, const char*)> g_scriptEventHandler;
 std::function<bool(const char*)> g_scriptHasHandlers;
 }  // namespace interim
@@ -41,6 +42,10 @@ bool OnKey(SDL_Scancode scancode, bool pressed) {
 
 bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
   return interim::g_scriptMouseHandler && interim::g_scriptMouseHandler(button, down, x, y, wheel);
+}
+
+float OnPlayerDamage(float amount, const char* cause) {
+  return interim::g_scriptDamageHandler ? interim::g_scriptDamageHandler(amount, cause) : amount;
 }
 
 void OnSpawn(int) { ++interim::g_scriptSpawnEvents; }

@@ -23,6 +23,10 @@ extern bool g_scriptsDraw;
 extern float g_scriptViewDistanceLimit;
 extern int g_scriptSpawnEvents;
 
+// A "player_damage" handler: the amount it leaves; empty means no handler
+// (the whole amount applies). The last cause seen.
+extern std::function<float(float amount, const char* cause)> g_scriptDamageHandler;
+
 // Handlers of script events: Scripts::HasHandlers answers whether one is
 // set for the event, Scripts::Dispatch calls it with the event table on
 // the top of the stack of Scripts::state.

@@ -2,9 +2,9 @@
 // run-length layers), its description (".rst") and its pictures, and the
 // files the maps share: atlases, the grass mask, the clouds, the object
 // models and the map sounds. Each map has varied heights, a lake, a fog
-// volume, objects of two kinds and three hunter start markers; the places
-// the game puts the hunter or its creatures stay dry, open and clear of
-// fog.
+// volume, round and model-shaped objects, a yard of flat ground with a steep
+// ridge and square crates, and three hunter start markers; the places the
+// game puts the hunter or its creatures stay dry, open and clear of fog.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -175,12 +175,14 @@ std::string Rst(const SampleMap& m) {
   // The LOD factors: at full render quality a tree is a model within about
   // 4000 units and a sprite beyond, until the far fade; the rocks are always
   // models, and their factor gives them a shadow to the same distance.
-  t += "[objects]\ncount = 2\n"
+  t += "[objects]\ncount = 3\n"
        "object_id = 0\nmodel = map_tree\nwind_waving = 1\nuse_lod = 1\nlod_sprite_index = 0\nlod_dist_factor = 110000\n"
        "bound_radius = 120\nbound_bottom = 0\nbound_top = 600\nradial_collision_detection = 1\nmake_noise = 1\n"
        "object_id = 1\nmodel = map_rock\nuse_lod = 0\ntransparent = 0\nlod_sprite_index = 1\nlod_dist_factor = 110000\n"
        "face_collision_detection = 1\n"
-       "additional_rise = " + std::to_string(m.rockRise) + "\nuse_custom_light = 1\ncustom_light_intensity = 180\n";
+       "additional_rise = " + std::to_string(m.rockRise) + "\nuse_custom_light = 1\ncustom_light_intensity = 180\n"
+       "object_id = 2\nmodel = map_crate\nuse_lod = 0\nlod_sprite_index = 1\nlod_dist_factor = 110000\n"
+       "bound_radius = 100\nbound_bottom = 0\nbound_top = 200\n";
   t += "[sounds]\ncount = 2\nsound_id = 0\nfile = map_bird\nsound_id = 1\nfile = map_frog\n";
   t += "[ambients]\ncount = 2\nambient_id = 0\nfile = map_wind\nvolume = 0.8\nrandom_sounds_count = 2\n"
        "random_sound_id = 0\nrandom_sound_index = 0\nrandom_sound_volume = 0.7\nrandom_sound_frequency = 20\n"
@@ -218,6 +220,10 @@ SampleMap SampleMapParameters(int game, const std::string& name) {
   m.fogAltitude = 40;
   m.fogPoisonous = m.index == 2 ? 1 : 0;
   m.rockRise = 2;
+  m.yard = {600, 640, 380, 420};
+  m.ridge = {620, 640, 380, 420};
+  m.yardHeight = 40;
+  m.crates = {{605, 390}, {605, 400}, {605, 410}};
   m.markers = {{512, 500}, {512, 512}, {512, 524}};
   if (m.index % 2 == 1 && name != "trophy") m.extraBirthplaces = {{65536.0f + 1024 * k, -66048.0f, 180.0f}};
   m.rst = Rst(m);
@@ -264,6 +270,8 @@ SampleMap MakeSampleMap(int game, const std::string& name) {
         lake = r < m.lakeRadius;
         if (r < lakeReach) h = std::min(h, 6 + (std::max(0.0f, r - 4) / (m.lakeRadius + 8)) * 30);
       }
+      // The ridge rises and falls by 8 height units a cell.
+      if (m.yard.Has(i, j)) h = m.ridge.Has(i, j) ? m.yardHeight + 8 * (10 - std::abs(i - 630)) : m.yardHeight;
       const std::uint8_t height = static_cast<std::uint8_t>(std::clamp(h, 1.0f, 250.0f));
       m.heights[c] = height;
       m.tiles[c] = static_cast<std::uint8_t>((i / 64 + j / 64) % 8);
@@ -273,7 +281,8 @@ SampleMap MakeSampleMap(int game, const std::string& name) {
       if (lake && i % 2 == 0 && j % 2 == 0) m.water[c] = 1;
       // Objects on a sparse grid: trees and rocks, none in or by the lake,
       // in the fog or in the open places.
-      if (i % 12 == 6 && j % 12 == 6 && r > m.lakeRadius + 2 && !m.fogBox.Has(i, j) && !Open(i, j)) {
+      if (i % 12 == 6 && j % 12 == 6 && r > m.lakeRadius + 2 && !m.fogBox.Has(i, j) && !Open(i, j) &&
+          !m.yard.Has(i, j)) {
         int n = (i / 12 + j / 12) % 7;
         if (n < 2) {
           m.objects[c] = static_cast<std::uint8_t>(n);
@@ -286,6 +295,10 @@ SampleMap MakeSampleMap(int game, const std::string& name) {
   m.objects[std::size_t(900) * kCells + 900] = 7;
   m.objectHeights[std::size_t(900) * kCells + 900] = 3;
   for (const auto& [i, j] : m.markers) m.objects[std::size_t(i) * kCells + j] = 254;
+  for (const auto& [i, j] : m.crates) {
+    m.objects[std::size_t(i) * kCells + j] = 2;
+    m.objectHeights[std::size_t(i) * kCells + j] = static_cast<std::uint8_t>(m.yardHeight);
+  }
 
   for (int a = 0; a < kBlocks; ++a) {
     for (int b = 0; b < kBlocks; ++b) {
@@ -385,6 +398,7 @@ void AddMaps(Pack& pack) {
   // shadow lies on open ground around the trunk.
   pack.Add("models/map_tree.3dn", Model3dn({{false, 14, 0, 130}, {true, 100, 100, 300}}, "map_objects"));
   pack.Add("models/map_rock.3dn", Model3dn({{false, 50, 0, 60}}, "map_objects"));
+  pack.Add("models/map_crate.3dn", Model3dn({{false, 100, 0, 200}}, "map_objects"));
 
   pack.Add("sounds/map_bird.wav", Tone(30, 4410, false));
   pack.Add("sounds/map_frog.wav", Tone(90, 4410, false));

@@ -100,6 +100,11 @@ struct SampleMap {
   Box fogBox;                                // fog volume 1 (the first fog record)
   int fogAltitude = 0, fogPoisonous = 0;
   int rockRise = 0;                          // additional rise of object type 1
+  // A yard of flat ground (height byte yardHeight) with a steep ridge
+  // across its far part and square crates (object type 2) on the rest.
+  Box yard, ridge;
+  int yardHeight = 0;
+  std::vector<std::pair<int, int>> crates;  // cells
   std::vector<std::pair<int, int>> markers;  // start markers (cells) in the object layer
   std::vector<std::array<float, 3>> extraBirthplaces;  // x, z, alpha added by the description
   std::string rst;

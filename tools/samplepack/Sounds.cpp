@@ -90,6 +90,17 @@ void AddSounds(Pack& pack) {
     pack.Add(steps[k], MakeWav(pcm16Mono, s));
   }
 
+  // The hunter's other sounds: water steps, bush rustles and death cries,
+  // short tones of their own pitch each.
+  const char* hunter[] = {"sounds/footw1.wav", "sounds/footw2.wav", "sounds/footw3.wav",   "sounds/bush1.wav",
+                          "sounds/bush2.wav",  "sounds/bush3.wav",  "sounds/hum_die1.wav", "sounds/hum_die2.wav",
+                          "sounds/hum_die3.wav", "sounds/hum_die4.wav"};
+  for (int k = 0; k < 10; ++k) {
+    std::vector<float> s(2205);
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) s[i] = Triangle(i, 80 + 12 * k, 6000) / 32768.0f;
+    pack.Add(hunter[k], MakeWav(pcm16Mono, s));
+  }
+
   // Menu music: one second of stereo, a chord of two triangles.
   {
     std::vector<float> s(44100 * 2);

@@ -40,4 +40,20 @@ extern template void WriteTracked<int>(const std::string&, int*, int, bool);
 // Undoes every journalled change, last first, and forgets them.
 void UndoAll();
 
+// The scripts' gameplay overrides that the hunter reads every frame: the
+// multipliers default to 1; the values are off at -1 and replace the game's
+// value when 0 or more (maxHealth only when above 0).
+struct Overrides {
+  float speed = 1;
+  float runScale = 1;
+  float jumpPower = 1;
+  float gravity = -1;
+  float eyeHeight = -1;
+  float regenRate = -1;
+  float drownRate = -1;
+  float fogRate = -1;
+  float maxHealth = -1;
+};
+Overrides& GetOverrides();
+
 }  // namespace Data

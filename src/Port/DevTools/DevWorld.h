@@ -1,6 +1,8 @@
 #pragma once
 // What the platform layer uses of the developer creature tools.
 
+class Player;
+
 namespace devworld {
 
 // The possessed creature's index, -1 when none.
@@ -12,5 +14,8 @@ void SetPossessionInput(bool forward, bool back, bool left, bool right, bool run
 void ResetForNewGame();
 // God mode, invisibility or possession turn the attack harmless: true.
 bool OnCreatureAttacksHunter(int killer);
+// While a creature is watched in a hunt, moves the hunter's view to orbit
+// it; nothing otherwise.
+void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, float verticalSpeed);
 
 }  // namespace devworld

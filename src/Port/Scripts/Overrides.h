@@ -16,4 +16,15 @@ bool Flag(const char* name);
 // The scripts' forced time of day for every map but "trophy", else timeOfDay.
 int ForcedTimeOfDay(const char* mapName, int timeOfDay);
 
+// The hunter's values through the scripts' overrides: the game's value
+// times the multiplier, or the override in its place.
+float HunterMultiplierA(float speed);
+float JumpMultiplier(float jumpPower);
+float HunterValueB(float gravity);
+float HunterValueD(float eyeHeight);
+float HunterValueE(float regenRate);
+float HunterValueC(float drownRate);
+float HunterValueA(float fogRate);
+float MaxHealth(float maxHealth);
+
 }  // namespace Overrides

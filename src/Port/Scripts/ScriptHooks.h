@@ -30,6 +30,10 @@ void OnSpawn(int creature);
 // changed); false leaves them alone.
 bool CreatureTint(int creature, float& r, float& g, float& b);
 
+// The "player_damage" event; the amount a handler left (0 when one
+// cancelled it).
+float OnPlayerDamage(float amount, const char* cause);
+
 // The "lightning" event; false when a handler cancelled the strike.
 bool OnLightning(float x, float z, float distance, float delay, bool scripted);
 

@@ -203,6 +203,14 @@ class CharactersManager {
   void Supply_SetCourse(const Math::Vector3& point);
   bool Supply_IsShipActive() const { return m_ship2.state >= 0; }
   bool Supply_IsBagAvailable() const { return m_supplyBagAvailable >= 0; }
+  // The hunter is alive and the slot in hand is out (neither away nor
+  // putting away); in observer mode only the photo camera counts.
+  bool IsWeaponReady();
+  // The living, active character nearest to the hunter camera's line of
+  // sight within the distance and not hidden by the ground; -1 when none.
+  int ScanLifeForms(float maxDistance);
+  // The heading of a 2-D vector in radians, 0..2 pi.
+  static float AngleOfVector(float x, float y);
 
   int GetCurrentCall() const { return m_currentCall; }
 

@@ -235,7 +235,7 @@ void Game::Init() {
   Menu::GetInstance()->Init();
   ParticleSystem::GetInstance().Init();
 
-  if (player == nullptr) player = new Player();
+  if (player == nullptr) player = Player::Create();
   player->LoadSounds();
 
   cm->InitCharacterInfos();

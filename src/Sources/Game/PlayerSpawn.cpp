@@ -1,10 +1,12 @@
 // The hunter's ground probe, spawn place and the resets of a new hunt.
 #include <algorithm>
+#include <iterator>
 
 #include "Core/Random.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
+#include "Port/Scripts/Overrides.h"
 
 namespace {
 int g_lastBirthplace = -1;  // kept for the program's life
@@ -49,15 +51,25 @@ void Player::PlaceAtSpawn() {
   y = terrain->GetHeight(x, z);
 }
 
+// The hunt set-up owns exitState and the equipment flags.
 void Player::Reset() {
   PlaceAtSpawn();
-  underwater = 0;
-  scoped = 0;
-  viewfinder = 0;
-  mapOpen = 0;
-  jumpKey = 0;
-  binoculars = 0;
-  health = 128;
+  breath = 0;
+  swimming = underwater = inWater = 0;
+  scoped = viewfinder = mapOpen = jumpKey = binoculars = 0;
+  std::fill(std::begin(light), std::end(light), 0.0f);
+  scanned = trophyLookedAt = -1;
+  lastBobStep = stepPhase = deathTime = 0;
+  deathCameraState = 1;
+  m_camera.m_unk2C = 0;
+  m_camera.zoom = 1;
+  strafeSpeed = verticalSpeed = bob = 0;
+  eyeHeight = 256;
+  health = Overrides::MaxHealth(128);
+  forwardSpeed = 0;
 }
 
-void Player::ResetForRevive() { Reset(); }
+void Player::ResetForRevive() {
+  Reset();
+  trophyBefore = -1;
+}

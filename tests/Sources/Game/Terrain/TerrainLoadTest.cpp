@@ -62,7 +62,7 @@ void ExpectMap(const Terrain& t, const samplepack::SampleMap& m, int timeOfDay) 
   std::size_t objects = 0, mismatches = 0;
   for (std::size_t c = 0; c < Terrain::kLayerSize; ++c) {
     std::uint8_t o = m.objects[c];
-    std::uint8_t expected = o < 2 ? o : 255;  // markers and unknown types are empty
+    std::uint8_t expected = o < 3 ? o : 255;  // markers and unknown types are empty
     std::uint8_t height = m.objectHeights[c];
     if (o == 1) height = static_cast<std::uint8_t>(height + m.rockRise);
     if (expected != 255) ++objects;
@@ -97,7 +97,7 @@ void ExpectMap(const Terrain& t, const samplepack::SampleMap& m, int timeOfDay) 
   EXPECT_EQ(t.m_fogs[0].poisonous, m.fogPoisonous);
   EXPECT_EQ(t.m_soundsCount, 2u);
   EXPECT_EQ(t.m_ambientsCount, 2u);
-  ASSERT_EQ(t.m_objects.size(), 2u);
+  ASSERT_EQ(t.m_objects.size(), 3u);
   // The lake holds water above its ground, the fog volume stands where the
   // generator put it.
   float lakeX = (m.lakeI + 0.5f) * 256, lakeZ = -(m.lakeJ + 0.5f) * 256;
