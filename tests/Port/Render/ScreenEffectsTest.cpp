@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,28 @@ TEST_P(ScreenEffectsTest, PixelateMakesBlocksAndLetterboxBlacksTheBars) {
   EXPECT_EQ(RenderPipeline::GetInstance()->targetFramebuffer, 0u);
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 0);
   EXPECT_TRUE(Near(At(frame, 3, 2), Pattern(3, 2), 0));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScreenEffectsTest, ANewWindowSizeMakesTheTargetsAgain) {
+  Shaders_GetFxParams()->vignette = 0.5f;
+  Frame();
+  SDL_SetWindowSize(gl_->window(), 40, 24);
+  SDL_SyncWindow(gl_->window());
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(gl_->window(), &w, &h);
+  if (w != 40 || h != 24) GTEST_SKIP() << "the display did not resize the window";
+  StderrCapture err;
+  ScreenEffects_BeginFrame(gl_->window());
+  ScreenEffects_EndFrame();
+  ScreenEffects_BeginFrame(gl_->window());
+  ScreenEffects_EndFrame();
+  const std::string log = err.Take();
+  EXPECT_TRUE(Contains(log, "veldrakken: shaders: screen effects at 40x24 (depth 24 + stencil 8)\n")) << log;
+  EXPECT_EQ(log.find("screen effects at"), log.rfind("screen effects at"));
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kSize) << "the caller's viewport is kept";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
