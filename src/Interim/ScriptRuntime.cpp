@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Port/System/PortStrings.h"
+#include "Port/Render/Shaders.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
@@ -96,7 +97,9 @@ void Dispatch(lua_State* L, const char* event) {
 }
 
 void Start() {}
-void Stop() {}
+// Unloading the scripts puts the game's shaders, parameters and post
+// shaders back.
+void Stop() { Shaders_RevertAll(); }
 
 std::vector<ConsoleLine>& ConsoleLines() { return g_lines; }
 void ClearConsole() { g_lines.clear(); }

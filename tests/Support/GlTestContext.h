@@ -26,6 +26,7 @@ class GlTestContext {
   GlTestContext& operator=(const GlTestContext&) = delete;
   bool ok() const { return window_ != nullptr; }
   std::string error() const { return error_; }
+  SDL_Window* window() const { return window_; }
 
  private:
   EnvGuard env_;

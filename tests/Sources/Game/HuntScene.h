@@ -155,6 +155,7 @@ class HuntScene {
 
   // The frame's pixels, rows bottom first, four bytes a pixel.
   std::vector<std::uint8_t> Read() const { return target_->Read(); }
+  SDL_Window* window() const { return gl_->window(); }
   int target_width() const { return static_cast<int>(VirtualScreenSize.x); }
   int target_height() const { return static_cast<int>(VirtualScreenSize.y); }
 

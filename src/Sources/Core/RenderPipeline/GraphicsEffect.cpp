@@ -19,6 +19,9 @@ bool TryCompileShader(GLuint shader, const char* text) {
 
 GLuint CompileShader(GLenum type, const char* name, bool fragment, const char* source) {
   std::string prepared = Shaders_PrepareSource(name, fragment, source);
+  // The unchanged texts in the language of the context, as the layer gives
+  // its prepared ones, so that both stages of a program always match.
+  const std::string plain = Shaders_ForContext(source);
   GLuint shader = glCreateShader(type);
   if (!shader) return 0;
   if (TryCompileShader(shader, prepared.c_str())) return shader;
@@ -26,7 +29,7 @@ GLuint CompileShader(GLenum type, const char* name, bool fragment, const char* s
   char log[1024] = {};
   glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
   const char* extension = fragment ? "fsh" : "vsh";
-  if (prepared != source && TryCompileShader(shader, source)) {
+  if (prepared != plain && TryCompileShader(shader, plain.c_str())) {
     LOG_E("shaders: %s.%s does not compile with the shader API's code, it is used as it is: %s", name, extension,
           log);
     return shader;
@@ -36,9 +39,9 @@ GLuint CompileShader(GLenum type, const char* name, bool fragment, const char* s
     LOG_E("shaders: the mod's %s.%s does not compile, the game's own is used: %s", name, extension, log);
     std::string ownPrepared = Shaders_PrepareSource(name, fragment, own.c_str());
     if (TryCompileShader(shader, ownPrepared.c_str())) return shader;
-    if (TryCompileShader(shader, own.c_str())) return shader;
+    if (TryCompileShader(shader, Shaders_ForContext(own).c_str())) return shader;
   }
-  TryCompileShader(shader, source);
+  TryCompileShader(shader, plain.c_str());
   return shader;
 }
 
