@@ -182,7 +182,9 @@ TEST_F(GUIControlsTest, OverlappingControlsTheGreaterDrawOrderTakesTheTouchTiesT
     Down(120, 110);
     const int expected = c.expected == 0 ? a : c.expected == 1 ? b : -1;
     EXPECT_EQ(gui->touchControl[0], expected);
-    if (expected >= 0) EXPECT_TRUE(gui->controls[expected].pressed);
+    if (expected >= 0) {
+      EXPECT_TRUE(gui->controls[expected].pressed);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/GUIControls.h"
+#include "Game/Menu/BalanceBar.h"
 #include "MenuFixture.h"
 
 namespace {
@@ -48,6 +49,22 @@ TEST(BasePopupTest, ShowAndHideSaveAndGiveBackTheGroupOnce) {
   EXPECT_EQ(controls->activeGroup, 3);
   EXPECT_EQ(controls->activeMask, 6);
   controls->SetActiveGroup(0, 1);
+}
+
+TEST(BalanceBarTest, CounterColourRunsFromWhiteToGreenAndToBlue) {
+  struct Case {
+    float factor;
+    int r, g, b;
+  } cases[] = {{0, 255, 255, 255},   {1, 105, 242, 14},  {-1, 0, 0, 255},
+               {0.5f, 180, 248, 134}, {-0.5f, 127, 127, 255}, {0.001f, 254, 254, 254}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    const color::rgba<unsigned char> colour = BalanceBar::GetCounterColor(c.factor);
+    EXPECT_EQ(colour.r, c.r);
+    EXPECT_EQ(colour.g, c.g);
+    EXPECT_EQ(colour.b, c.b);
+    EXPECT_EQ(colour.a, 255);
+  }
 }
 
 class BasePopupDrawTest : public vktest::MenuDrawFixture {};

@@ -123,7 +123,9 @@ TEST_F(NotificationBarTest, TheBarSlidesDownFromAboveTheTopStaysAndGoesUp) {
     EXPECT_EQ(bar[1].top, bar[0].top);
     EXPECT_EQ(bar[0].u0 < bar[0].u1, bar[1].u0 > bar[1].u1);
     EXPECT_EQ(bar[0].colour.a, 128);
-    if (tops[i] == H) EXPECT_FALSE(Queued(10010).empty());  // the text is on screen
+    if (tops[i] == H) {
+      EXPECT_FALSE(Queued(10010).empty());  // the text is on screen
+    }
   }
   EXPECT_FALSE(Frame(0.4f).bar);
 }
