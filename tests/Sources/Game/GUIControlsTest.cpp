@@ -273,6 +273,19 @@ TEST_F(GUIControlsTest, ReleaseInsideClicksOnceReleaseOutsideDoesNot) {
   EXPECT_FALSE(gui->IsClicked(gui->GetControlCount()));
 }
 
+TEST_F(GUIControlsTest, ThePlatformsTouchesReachTheRegistryThroughTheCore) {
+  const int button = Add(GUIControlKind_Button, 100, 100);
+  AppCore* core = AppCore::GetInstance();
+  core->TouchesBegan({{110, 110}, {300, 300}});
+  EXPECT_TRUE(gui->IsPressed(button));
+  EXPECT_EQ(FreeSlots(), 14);
+  core->TouchesMoved({{305, 300}});
+  core->TouchesEnded({{111, 110}});
+  EXPECT_TRUE(gui->IsClicked(button));
+  core->TouchesCancelled();
+  EXPECT_EQ(FreeSlots(), 16);
+}
+
 TEST_F(GUIControlsTest, AClickLatchedWhileHiddenWaitsUntilAGroupChangeOrAReset) {
   const int button = Add(GUIControlKind_Button, 100, 100);
   auto click = [&] {
