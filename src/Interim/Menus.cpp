@@ -1,7 +1,7 @@
-// Stand-ins for the menus, the in-hunt interface and the touch controls
-// until they are built: they draw nothing, the back key finds nothing to
-// close, no hunt runs (so pausing opens no game menu) and touches reach no
-// control; the menu's list of renderable objects is real, and the in-hunt
+// Stand-ins for the menus and the in-hunt interface until they are built:
+// they draw nothing but the notification bar and the cloud icons, the back
+// key finds nothing to close and no hunt runs (so pausing opens no game
+// menu); the menu's list of renderable objects is real, and the in-hunt
 // interface holds the state the input mapping reads and writes.
 #include <cstdlib>
 
@@ -20,10 +20,13 @@ Menu* Menu::GetInstance() {
 void Menu::Init() { AppCore::GetInstance()->LateInitialize(); }
 void Menu::Release() {}
 
-// While the stage is "Loading", one loading step a frame. Until the hunt
+// The control registry's frame (its transitions), then while the stage is
+// "Loading", one loading step a frame. Until the hunt
 // set-up exists, VELDRAKKEN_HUNT names a map that a hunt by day starts on
 // from the main menu, once per process, the way the hunt set-up starts one.
 void Menu::Process() {
+  int kind = 0;
+  GUIControlManager::GetInstance()->Update(kind, g_frameTime);
   Game* game = Game::GetInstance();
   static bool launched = false;
   const char* map = std::getenv("VELDRAKKEN_HUNT");
@@ -37,10 +40,12 @@ void Menu::Process() {
   if (game->currentStage == kGameStageLoading) game->ContinueLoading();
 }
 
-void Menu::RenderBackground() {}
+void Menu::RenderBackground() {
+  RenderNotificationBar();
+  RenderCloudIcons();
+}
 void Menu::DrawHealthBar(float, float, float, const color::rgba<unsigned char>*, float) {}
 bool Menu::OnBackPressed() { return false; }
-void Menu::PushNotification(const char*) {}
 
 GameGUI* GameGUI::GetInstance() {
   static GameGUI* instance = new GameGUI();
@@ -68,21 +73,4 @@ void GameGUI::OnNewGame() {
 
 void GameGUI::OnStartLoading() { OnNewGame(); }
 
-GUIControlManager* GUIControlManager::GetInstance() {
-  static GUIControlManager instance;
-  return &instance;
-}
-
-void GUIControlManager::Init() {}
-void GUIControlManager::SetActiveGroup(int, int) {}
-std::pair<float, float> GUIControlManager::GetFreeTouchDelta() { return {0, 0}; }
-std::pair<float, float> GUIControlManager::GetJoystickVector(int) { return {0, 0}; }
-bool GUIControlManager::IsPressed(int) { return false; }
-void GUIControlManager::StartTransition(int, float, float, void (*)()) {}
-void GUIControlManager::Render() {}
-void GUIControlManager::RenderTransition() {}
-void GUIControlManager::OnTouchesBegan(const std::vector<std::pair<float, float>>&) {}
-void GUIControlManager::OnTouchesMoved(const std::vector<std::pair<float, float>>&) {}
-void GUIControlManager::OnTouchesEnded(const std::vector<std::pair<float, float>>&) {}
-void GUIControlManager::ResetTouches() {}
 void GameGUI::RenderScreenOverlay() {}

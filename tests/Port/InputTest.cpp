@@ -312,8 +312,10 @@ TEST_F(InputTest, TrophyRoomActions) {
   StartHunt(GameGUIState_TrophyRoom);
   Capture();
   const SDL_Scancode quiet[] = {SDL_SCANCODE_B, SDL_SCANCODE_R, SDL_SCANCODE_1, SDL_SCANCODE_Q, SDL_SCANCODE_M};
-  gui->m_mapControl = 0;
-  GUIControlManager::GetInstance()->m_controls.assign(1, GUIControlManager::Control{true});
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  controls->controls.clear();
+  controls->AddControlWithSpriteIds(gui->m_mapControl, 8, 1, GUIControlKind_Button, nullptr, nullptr, 0, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, 1000);
   for (SDL_Scancode k : quiet) Send(Key(true, k));
   Send(Button(true, SDL_BUTTON_LEFT));
   Send(Button(true, SDL_BUTTON_RIGHT));
@@ -342,7 +344,7 @@ TEST_F(InputTest, TrophyRoomActions) {
   Send(Key(true, SDL_SCANCODE_M));
   EXPECT_TRUE(gui->m_mapRequest);
   gui->m_mapRequest = false;
-  GUIControlManager::GetInstance()->m_controls[0].visible = false;
+  controls->SetVisible(gui->m_mapControl, false);
   Send(Key(true, SDL_SCANCODE_TAB));
   EXPECT_FALSE(gui->m_mapRequest);
 }
@@ -369,9 +371,9 @@ TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {
   gui->m_popupShown = true;
   EXPECT_FALSE(Port::MayCaptureMouse());
   gui->m_popupShown = false;
-  GUIControlManager::GetInstance()->m_inputBlockTimer = 0.2f;
+  GUIControlManager::GetInstance()->transitionTimeLeft = 0.2f;  // a screen transition runs
   EXPECT_FALSE(Port::MayCaptureMouse());
-  GUIControlManager::GetInstance()->m_inputBlockTimer = 0;
+  GUIControlManager::GetInstance()->transitionTimeLeft = 0;
   interim::g_scriptPageOpen = true;  // the overlay is not set up: it takes nothing
   EXPECT_TRUE(Port::MayCaptureMouse());
   interim::g_scriptPageOpen = false;

@@ -245,7 +245,7 @@ bool MayCaptureMouse() {
   if (player->mapOpen || !(player->health > 0) || g_gamePaused) return false;
   if (gui->m_popupShown) return false;
   if (GetCurrentGame() == 0 && Menu::GetInstance()->IsPopupShown(96)) return false;
-  if (GUIControlManager::GetInstance()->m_inputBlockTimer > 0) return false;
+  if (GUIControlManager::GetInstance()->transitionTimeLeft > 0) return false;
   return true;
 }
 
@@ -294,7 +294,7 @@ void ActionPressed(InputState& state, int action) {
     case kActionBinoculars: gui->m_binocularsRequest = true; break;
     case kActionWeapon: gui->m_weaponRequest = true; break;
     case kActionMap:
-      if (GUIControlManager::GetInstance()->IsControlVisible(gui->m_mapControl)) gui->m_mapRequest = true;
+      if (GUIControlManager::GetInstance()->IsVisible(gui->m_mapControl)) gui->m_mapRequest = true;
       break;
     case kActionResupply: gui->m_resupplyRequest = true; break;
     default: break;  // the held actions act in UpdateHuntActions

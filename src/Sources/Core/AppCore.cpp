@@ -193,11 +193,20 @@ void AppCore::EnterBackground() {
   if (stageFlags_ & kVeryLateDone) AdsManager::GetInstance()->CancelInterstitialTimer();
 }
 
-void AppCore::TouchesBegan(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesBegan(touches); }
+namespace {
+std::vector<Math::Vector2> TouchPoints(const AppCore::TouchList& touches) {
+  std::vector<Math::Vector2> points;
+  points.reserve(touches.size());
+  for (const auto& [x, y] : touches) points.push_back({x, y});
+  return points;
+}
+}  // namespace
 
-void AppCore::TouchesMoved(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesMoved(touches); }
+void AppCore::TouchesBegan(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesBegan(TouchPoints(touches)); }
 
-void AppCore::TouchesEnded(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesEnded(touches); }
+void AppCore::TouchesMoved(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesMoved(TouchPoints(touches)); }
+
+void AppCore::TouchesEnded(const TouchList& touches) { GUIControlManager::GetInstance()->OnTouchesEnded(TouchPoints(touches)); }
 
 void AppCore::TouchesCancelled() { GUIControlManager::GetInstance()->ResetTouches(); }
 

@@ -65,6 +65,7 @@ constexpr const char* kSource = "src/Sources/Game/Game";
 constexpr float kDefaultFrame = 0.016666668f;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr U8 kBlack[3] = {0, 0, 0};
 
 struct StageRow {
   GameStage stage;
@@ -370,14 +371,20 @@ void Game::Process() {
 void Game::ProcessPlayerInput() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const SettingsManager& settings = SettingsManager::GetInstance();
-  auto [dx, dy] = controls->GetFreeTouchDelta();
+  float dx = 0, dy = 0;
+  controls->GetFreeTouchDelta(dx, dy);
   const float s = settings.GetFloat("camera_sensitivity", 2);
   if (settings.GetBool("camera_invert_x", false)) dx = -dx;
   if (settings.GetBool("camera_invert_y", false)) dy = -dy;
 
   constexpr int kJoystick = 0;
   float strafe = 0, forward = 0;
-  if (controls->IsPressed(kJoystick)) std::tie(strafe, forward) = controls->GetJoystickVector(kJoystick);
+  if (controls->IsPressed(kJoystick)) {
+    Math::Vector2 stick;
+    controls->GetJoystickVector(kJoystick, stick);
+    strafe = stick.x;
+    forward = stick.y;
+  }
   const GameGUI* gui = GameGUI::GetInstance();
   if (gui->m_moveForward) forward += 1;
   if (gui->m_moveBack) forward -= 1;
@@ -726,7 +733,7 @@ void Game::NewGame() {
   GameGUI::GetInstance()->OnNewGame();
   cm->m_callButtonFade = 0;
   hitFlash = 0;
-  GUIControlManager::GetInstance()->StartTransition(0, 0, 0.5f, nullptr);
+  GUIControlManager::GetInstance()->StartTransition(0, 0, 0.5f, kBlack, nullptr);
   Menu::GetInstance()->huntStartRequested = false;
   LifeCycle("Game::NewGame (End)");
 }
@@ -756,7 +763,7 @@ void Game::RevivePlayer() {
   cm->m_callButtonFade = 0;
   hitFlash = 0;
   resultsPaid = false;
-  GUIControlManager::GetInstance()->StartTransition(0, 0, 0.5f, nullptr);
+  GUIControlManager::GetInstance()->StartTransition(0, 0, 0.5f, kBlack, nullptr);
   for (int i = 0; i < cm->m_charactersCount; ++i) {
     Character& c = cm->m_characters[i];
     if (i == g_killerCharacter || c.health <= 0) {

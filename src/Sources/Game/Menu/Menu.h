@@ -8,9 +8,20 @@
 
 class RenderableObject {
  public:
+  RenderableObject() = default;
+  explicit RenderableObject(int order) : drawOrder(order) {}
   virtual ~RenderableObject() = default;
+  // The menu's first frame of the object being shown, and the first frame
+  // after it was hidden.
+  virtual void OnActivate(int /*listIndex*/) {}
+  virtual void OnDeactivate(int /*listIndex*/) {}
+  virtual void OnUpdate(float /*dt*/) {}
   virtual void Render() = 0;
+  virtual void SetShown(bool value) { shown = value; }
+
+  int drawOrder = 0;
   bool shown = false;
+  bool activated = false;
 };
 
 class Menu {
@@ -29,14 +40,25 @@ class Menu {
   void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
   // The back action: closes a popup or steps back a screen; true when taken.
   bool OnBackPressed();
-  // Queues a text for the notification bar.
+  // Queues a text for the notification bar; a repeat of the newest waiting
+  // text and texts beyond 32 waiting are dropped.
   void PushNotification(const char* text);
+  // The bar sliding down from the top edge with the text on show, and the
+  // queue advancing; once a frame, at the end of the background.
+  void RenderNotificationBar();
+  // The cloud save and load icons fading in and out; once a frame, after
+  // the bar.
+  void RenderCloudIcons();
 
   std::vector<RenderableObject*> renderableObjects;  // drawn in list order
 
   // The cloud icons fade in while set (a cloud load or save is out).
   bool cloudLoadActive = false;
   bool cloudSaveActive = false;
+  float cloudSaveIconTarget = 0;
+  float cloudSaveIconAlpha = 0;
+  float cloudLoadIconTarget = 0;
+  float cloudLoadIconAlpha = 0;
 
   // Whether one of the menu's numbered popups is showing; popup 96 keeps
   // the mouse out of looking mode.
