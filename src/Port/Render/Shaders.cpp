@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
-#include "Port/LooseFilesManager.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "Port/Render/ScreenEffects.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-#include "Port/DevWorld.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 

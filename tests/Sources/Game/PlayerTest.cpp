@@ -22,7 +22,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Interim/InterimCalls.h"
 #include "Interim/ScriptRuntime.h"
-#include "Port/Audio.h"
+#include "Port/Audio/Audio.h"
 #include "Port/Data/Data.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
