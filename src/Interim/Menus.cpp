@@ -44,7 +44,6 @@ void Menu::RenderBackground() {
   RenderNotificationBar();
   RenderCloudIcons();
 }
-void Menu::DrawHealthBar(float, float, float, const color::rgba<unsigned char>*, float) {}
 bool Menu::OnBackPressed() { return false; }
 
 GameGUI* GameGUI::GetInstance() {

@@ -413,8 +413,9 @@ std::vector<SpriteFile> SpriteFiles(int game) {
                  {"game_call_circle", 24, 24, ""},
                  {"game_cell", 30, 30, ""},
                  {"game_active_cell", 30, 30, ""},
-                 {"game_health_bar_overlay", 128, 12, ""},
-                 {"game_health_bar_progress", 124, 8, ""},
+                 // The fill is one unit wide: the bar stretches it to its length.
+                 {"game_health_bar_overlay", 132, 15, ""},
+                 {"game_health_bar_progress", 1, 2, ""},
                  {"game_photomode_shot", 30, 30, ""},
                  {"game_photomode_zoom_in", 24, 24, ""},
                  {"game_photomode_zoom_out", 24, 24, ""},

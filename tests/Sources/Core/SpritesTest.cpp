@@ -307,7 +307,7 @@ TEST_P(SampleSpritesTest, TheMenusFilesGiveEveryDrawnSpriteATexture) {
       }
     }
   }
-  EXPECT_EQ(Sprites[Sprites_GetSpriteIndex("game_health_bar_progress")].width, 124.0f);
+  EXPECT_EQ(Sprites[Sprites_GetSpriteIndex("game_health_bar_progress")].width, 1.0f);
   DeviceIsTablet = true;
 }
 

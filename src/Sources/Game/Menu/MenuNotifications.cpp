@@ -90,3 +90,11 @@ void Menu::RenderCloudIcons() {
   if (cloudSaveIconAlpha > 0) DrawIcon("icon_cloud_save", cloudSaveIconAlpha);
   if (cloudLoadIconAlpha > 0) DrawIcon("icon_cloud_load", cloudLoadIconAlpha);
 }
+
+void Menu::DrawHealthBar(float x, float y, float health, const color::rgba<unsigned char>* colour, float scale) {
+  const float fill = health < 0 ? 0 : health > 100 ? 124 : health / 100 * 124;
+  const float x0 = x - 62 * scale;  // centred on x, 124 x scale wide when full
+  const color::rgba<unsigned char> tint = colour ? *colour : kWhite;
+  Sprites_DrawSpriteEx("game_health_bar_progress", x0, y, fill * scale, 3.5f * scale, 0, tint, 9, 1000);
+  Sprites_DrawSpriteEx("game_health_bar_overlay", x0 - 4 * scale, y - 4 * scale, scale, scale, 0, kWhite, 9, 1010);
+}

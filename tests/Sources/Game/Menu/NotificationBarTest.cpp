@@ -170,3 +170,38 @@ TEST_F(NotificationBarTest, CloudIconReachesFullOpacityAfterAThirdAndFadesOutOve
 }
 
 }  // namespace
+
+// The health bar (and the loading bar): centred on x, the fill as long as
+// the health over 100 of its 124 units, the frame 4 units around it.
+TEST_F(NotificationBarTest, HealthBarFillsByTheHealthAndItsFrameSitsAroundIt) {
+  Math::Vector2 fillSize, frameSize;
+  Sprites_GetSpriteSize("game_health_bar_progress", &fillSize);
+  Sprites_GetSpriteSize("game_health_bar_overlay", &frameSize);
+  ASSERT_EQ(fillSize.x, 1) << "the fill is stretched to the bar's length";
+  const color::rgba<unsigned char> red{255, 0, 0, 255};
+  struct Case {
+    float health, scale, width;
+  };
+  for (const Case& c : {Case{-5, 1, 0}, Case{0, 1, 0}, Case{50, 1, 62}, Case{100, 1, 124}, Case{250, 1, 124},
+                        Case{50, 2, 124}}) {
+    SCOPED_TRACE(testing::Message() << c.health << " at scale " << c.scale);
+    UIRenderer_Init();
+    menu->DrawHealthBar(240, 5, c.health, &red, c.scale);
+    const std::vector<Quad> fill = Queued(1000), frame = Queued(1010);
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_NEAR(frame[0].left, 240 - 66 * c.scale, 1e-3);
+    EXPECT_NEAR(frame[0].bottom, 5 - 4 * c.scale, 1e-3);
+    EXPECT_NEAR(frame[0].right - frame[0].left, frameSize.x * c.scale, 1e-3);
+    if (c.width == 0) {
+      EXPECT_TRUE(fill.empty() || fill[0].right == fill[0].left);
+      continue;
+    }
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_NEAR(fill[0].left, 240 - 62 * c.scale, 1e-3);
+    EXPECT_NEAR(fill[0].right - fill[0].left, c.width, 1e-3);
+    EXPECT_NEAR(fill[0].bottom, 5, 1e-3);
+    EXPECT_NEAR(fill[0].top - fill[0].bottom, 3.5f * c.scale * fillSize.y, 1e-3);
+    EXPECT_EQ(fill[0].colour.r, 255);
+    EXPECT_EQ(fill[0].colour.g, 0);
+  }
+}
