@@ -66,7 +66,10 @@ void RebuildIndex() {
   for (std::size_t i = 0; i < g_programs.size(); ++i) g_programIndex[g_programs[i].effect->GetProgram()] = i;
 }
 
-bool Recompile(const std::string& file, const std::string& source, int ownerMod, std::string* error) {
+// withApi false compiles the text as it stands, as the game's start does
+// for a game text that only compiles without the API.
+bool Recompile(const std::string& file, const std::string& source, int ownerMod, std::string* error,
+               bool withApi = true) {
   auto it = g_files.find(file);
   if (it == g_files.end()) {
     if (error) *error = "no shader file " + file + " is loaded";
@@ -75,7 +78,7 @@ bool Recompile(const std::string& file, const std::string& source, int ownerMod,
   const bool fragment = file.size() > 4 && file.compare(file.size() - 4, 4, ".fsh") == 0;
   const std::string base = file.size() >= 4 ? file.substr(0, file.size() - 4) : file;
   bool found = false;
-  const std::string text = Shaders_ForContext(Shaders_InjectApi(source, fragment, &found));
+  const std::string text = Shaders_ForContext(withApi ? Shaders_InjectApi(source, fragment, &found) : source);
   std::string message;
   const GLuint shader = Shaders_CompileShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, text, &message);
   if (!shader) {
@@ -232,6 +235,22 @@ bool Shaders_SetShaderSource(const std::string& file, const std::string& source,
   return Recompile(file, source, ownerMod, error);
 }
 
+namespace {
+
+// The game's own text again: with the API, or else as it stands, the way
+// the game's start built it, so that a script's text never stays in force
+// after a revert for want of the API. The error is the one with the API.
+bool RevertToOriginal(const std::string& file, const std::string& original, std::string* error) {
+  std::string withApi;
+  if (Recompile(file, original, -1, &withApi)) return true;
+  std::string ignored;
+  if (Recompile(file, original, -1, &ignored, false)) return true;
+  if (error) *error = withApi;
+  return false;
+}
+
+}  // namespace
+
 bool Shaders_RevertShaderFile(const std::string& file, std::string* error) {
   auto it = g_files.find(file);
   if (it == g_files.end()) {
@@ -239,9 +258,7 @@ bool Shaders_RevertShaderFile(const std::string& file, std::string* error) {
     return false;
   }
   if (it->second.current == it->second.original) return true;
-  // No fallback to the text without the API: when the game's own text only
-  // compiles without it, the script's text stays in force.
-  return Recompile(file, it->second.original, -1, error);
+  return RevertToOriginal(file, it->second.original, error);
 }
 
 void Shaders_RevertAll() {
@@ -253,7 +270,7 @@ void Shaders_RevertAll() {
     if (file.current == file.original) continue;
     const std::string original = file.original;
     std::string error;
-    if (!Recompile(name, original, -1, &error))
+    if (!RevertToOriginal(name, original, &error))
       std::fprintf(stderr, "veldrakken: shaders: %s: the game's own does not compile again: %s\n", name.c_str(),
                    error.c_str());
   }

@@ -207,7 +207,7 @@ TEST_P(ShaderLayerTest, AReplacementRelinksItsProgramsAndAFailureChangesNothing)
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiKeepsTheScriptsTextOnRevert) {
+TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiIsPutBackWithoutIt) {
   // The game's own interface fragment defines a function of the API's name,
   // so the game runs it without the API.
   const std::string own =
@@ -220,20 +220,24 @@ TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiKeepsTheScriptsTex
   EXPECT_TRUE(Contains(log, "shaders: sh_gui_empty.fsh does not compile with the shader API's code")) << log;
   EXPECT_EQ(DrawGrey(), Grey(96));
 
-  std::string error;
-  ASSERT_TRUE(Shaders_SetShaderSource("sh_gui_empty.fsh", kRedFragment, 1, &error)) << error;
-  EXPECT_EQ(DrawGrey(), 0xff0000ffu);
-  EXPECT_FALSE(Shaders_RevertShaderFile("sh_gui_empty.fsh", &error));
-  EXPECT_TRUE(Contains(error, "sl_luma")) << error;
-  EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), kRedFragment);
-  EXPECT_EQ(DrawGrey(), 0xff0000ffu);
-
-  StderrCapture all;
-  Shaders_RevertAll();
-  log = all.Take();
-  EXPECT_TRUE(Contains(log, "veldrakken: shaders: sh_gui_empty.fsh: the game's own does not compile again: ")) << log;
-  EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), kRedFragment);
-  EXPECT_EQ(DrawGrey(), 0xff0000ffu);
+  // A revert of one file and a full revert both put the game's text back
+  // in force, built as the game's start built it.
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "full revert" : "one file");
+    std::string error;
+    ASSERT_TRUE(Shaders_SetShaderSource("sh_gui_empty.fsh", kRedFragment, 1, &error)) << error;
+    EXPECT_EQ(DrawGrey(), 0xff0000ffu);
+    StderrCapture revert;
+    if (all) {
+      Shaders_RevertAll();
+    } else {
+      EXPECT_TRUE(Shaders_RevertShaderFile("sh_gui_empty.fsh", &error)) << error;
+    }
+    log = revert.Take();
+    EXPECT_FALSE(Contains(log, "does not compile again")) << log;
+    EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), own);
+    EXPECT_EQ(DrawGrey(), Grey(96));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ShaderLayerTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
