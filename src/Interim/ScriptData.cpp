@@ -89,6 +89,7 @@ std::vector<std::string> JournalKeys() {
 namespace Data {
 
 int MapLoadCount() { return interim::g_mapLoadCount; }
+void CountMapLoad() { ++interim::g_mapLoadCount; }
 
 std::string JournalKey(const std::string& key, bool perMap) {
   if (!perMap) return key;

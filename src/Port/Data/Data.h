@@ -10,6 +10,9 @@ namespace Data {
 
 // How many maps have started loading since the program started.
 int MapLoadCount();
+// Raises the map-load count by one: the game calls it as each map (hunt
+// areas and the trophy room alike) starts loading.
+void CountMapLoad();
 // key, or key + " (map load N)" when perMap.
 std::string JournalKey(const std::string& key, bool perMap);
 bool IsJournalled(const std::string& key);

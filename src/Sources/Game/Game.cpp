@@ -27,6 +27,7 @@
 #include "Game/SaveGameManager.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/Content/Content.h"
+#include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/HuntPause.h"
@@ -472,6 +473,7 @@ void Game::StartLoading(const char* mapName, int timeOfDay) {
   loadStartTime = AppCore::GetInstance()->GetTime();
   loadingStep = -1;
   if (!SecondGame()) areaOneDiscoveryPending = std::strcmp(mapName, "area1") == 0;
+  Data::CountMapLoad();  // before the new map's time of day is chosen
   Terrain::GetInstance()->SetMap(mapName, Overrides::ForcedTimeOfDay(mapName, timeOfDay));
   g_huntSpeciesCount = 0;
 }

@@ -29,6 +29,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
+#include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/HuntPause.h"
 #include "Port/System/Paths.h"
@@ -177,7 +178,9 @@ TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
   CharactersManager::GetInstance()->m_playerWeapons[0] = 0;
   CharactersManager::GetInstance()->m_playerWeapons[1] = 7;
   Random_Seed(5);
+  const int mapLoads = Data::MapLoadCount();
   g->StartLoading("area1", 1);
+  EXPECT_EQ(Data::MapLoadCount(), mapLoads + 1) << "every map load counts once";
   EXPECT_TRUE(g->loading);
   EXPECT_EQ(g->loadingStep, -1);
   g->SetNextStage(kGameStageLoading);
