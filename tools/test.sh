@@ -70,6 +70,41 @@ run_ctest() { # name build-dir [ctest args]
     PASSED=$((PASSED + total - failed))
     FAILED=$((FAILED + failed))
   fi
+  # LeakSanitizer's own tracer now and then dies at a GL test's exit on a
+  # loaded machine ("Tracer caught signal 11", before any leak is looked
+  # at). A test whose run passed and failed only that way runs once more;
+  # any other failure, a leak report among them, stands.
+  if [ -n "$line" ] && [ "${failed:-0}" != 0 ]; then
+    local names retry="" n again
+    names="$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" \
+      | sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \((Failed|SEGFAULT|Subprocess aborted|Exception)\)$/\1/p')"
+    while IFS= read -r n; do
+      [ -n "$n" ] || continue
+      local block
+      block="$(awk -v t="$n" '
+        index($0, " Test ") && index($0, ": " t " ") { on = 1; next }
+        on && /^ *[0-9]+\/[0-9]+ Test / { exit }
+        on && /^The following tests/ { exit }
+        on { print }' "$log")"
+      if grep -q 'Tracer caught signal' <<<"$block" && grep -q '^\[  PASSED  \] ' <<<"$block" \
+         && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks\|\[  FAILED  \]' <<<"$block"; then
+        retry="$retry $n"
+      fi
+    done <<<"$names"
+    for n in $retry; do
+      echo "test: $n passed, then LeakSanitizer's tracer crashed at its exit: once more"
+      again="$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$n")"
+      if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+           ctest --test-dir "$dir" --output-on-failure -R "^${again}\$" >>"$log.retry" 2>&1; then
+        PASSED=$((PASSED + 1))
+        FAILED=$((FAILED - 1))
+        failed=$((failed - 1))
+      else
+        echo "test: $n failed again (log: $log.retry)"
+      fi
+    done
+    [ "$failed" = 0 ] && rc=0
+  fi
   if [ -z "$line" ] && [ "$rc" = 0 ] && grep -q '^No tests were found' "$log"; then
     return 0 # a -R that matches nothing in this build
   fi
