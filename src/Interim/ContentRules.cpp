@@ -35,5 +35,6 @@ bool LoadWeapon(int) { return false; }
 const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
 bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
+bool AddedItemAtButton(int, int, char*) { return false; }
 
 }  // namespace Content

@@ -41,4 +41,10 @@ bool SpeciesHasInfo(int type);
 // Frees what added species took for the hunt.
 void ReleaseHunt();
 
+// For a hunt-menu index past the built-in items of the kind (maps from 7,
+// species from 18, weapons from 8) that a definition has its button at:
+// writes the definition's id into out (32 bytes, at most 31 characters
+// kept) and answers true; false otherwise.
+bool AddedItemAtButton(int kind, int index, char* out);
+
 }  // namespace Content

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
@@ -893,7 +894,30 @@ void Game::ReportHuntResults(bool success, bool restart) {
   event("huntResults:%s:pathTraveled", distanceWalked);
   event("huntResults:%s:shotsMade", static_cast<float>(s.m_shotsMade));
   event("huntResults:%s:accuracy", s.m_shotsMade ? static_cast<float>(s.m_shotsHit) / s.m_shotsMade : 0.0f);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  char key[Menu::kItemKeySize];
+  auto itemEvent = [&](const char* format, int kind, int index, float value) {
+    Menu::GetItemKey(kind, index, key);
+    std::snprintf(id, sizeof id, format, result, key);
+    tracker->AddDesignEventValue(id, value);
+  };
+  // The photo camera (weapon 6) is left out.
+  const std::int32_t* weapons = cm->m_playerWeapons;
+  const int weaponCount = std::clamp<int>(cm->m_playerWeaponsCount, 0, std::size(cm->m_playerWeapons));
+  for (int w : {0, 1, 2, 3, 4, 5, 7}) {
+    if (std::find(weapons, weapons + weaponCount, w) == weapons + weaponCount) continue;
+    const int shots = s.m_weaponShots[w];
+    itemEvent("huntResults:%s:shotsMade:%s", 2, w, static_cast<float>(shots));
+    itemEvent("huntResults:%s:accuracy:%s", 2, w, shots ? static_cast<float>(s.m_weaponHits[w]) / shots : 0.0f);
+  }
   event("huntResults:%s:dinosHunted", static_cast<float>(s.m_dinosHunted));
+  const int firstHuntable = SecondGame() ? 116 : 16;
+  const int huntableCount = SecondGame() ? 15 : 18;
+  for (int i = 0; i < huntableCount; ++i) {
+    const int type = firstHuntable + i;
+    if (type != g_bonusSpecies[0] && type != g_bonusSpecies[1] && !IsLicensed(type)) continue;
+    itemEvent("huntResults:%s:dinosHunted:%s", 1, i, static_cast<float>(s.m_dinosHuntedByType[i]));
+  }
   event("huntResults:%s:mapUsed", static_cast<float>(s.m_relocates));
   event("huntResults:%s:binocularsUsed", static_cast<float>(s.m_binocularsUsed));
   event("huntResults:%s:callUsed", static_cast<float>(s.m_callsUsed));
@@ -901,11 +925,8 @@ void Game::ReportHuntResults(bool success, bool restart) {
   event("huntResults:%s:resupplyUsed", static_cast<float>(s.m_resuppliesDone));
   int trophyScores = 0;
   for (int i = 0; i < trophyCount && i < kHuntTrophies; ++i) {
-    const int type = huntTrophies[i].ctype;
-    const char* name = type >= 0 && type < CharactersManager::kMaxCharacterInfos
-                           ? CharactersManager::GetInstance()->m_characterInfos[type].name
-                           : "";
-    tracker->AddResourceGain("credits", static_cast<float>(huntTrophies[i].score), "trophy", name);
+    Menu::GetItemKey(1, huntTrophies[i].ctype - firstHuntable, key);
+    tracker->AddResourceGain("credits", static_cast<float>(huntTrophies[i].score), "trophy", key);
     trophyScores += huntTrophies[i].score;
   }
   if (credits - trophyScores >= 1)

@@ -1,4 +1,8 @@
 #include "Utils/AnalyticsEventTracker.h"
+
+#include <cstdio>
+#include <utility>
+
 #include "Utils/AnalyticsManager.h"
 
 AnalyticsManager* AnalyticsManager::GetInstance() {
@@ -45,19 +49,51 @@ AnalyticsEventTracker* AnalyticsEventTracker::GetInstance() {
   return instance;
 }
 
-void AnalyticsEventTracker::AddDesignEvent(const char* eventId) { AnalyticsSink::AddDesignEvent(eventId, "{}", false); }
+namespace {
+
+AnalyticsEventTracker::Recorder& TrackerRecorder() {
+  static AnalyticsEventTracker::Recorder recorder;
+  return recorder;
+}
+
+void Record(const char* kind, const char* id, const float* value, const char* currency = nullptr,
+            const char* itemType = nullptr) {
+  AnalyticsEventTracker::Recorder& recorder = TrackerRecorder();
+  if (!recorder) return;
+  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  std::string line = kind;
+  char number[32] = "";
+  if (value) std::snprintf(number, sizeof number, "%g", *value);
+  if (currency)
+    line += "|" + text(currency) + "|" + number + "|" + text(itemType) + "|" + text(id);
+  else
+    line += "|" + text(id) + (value ? std::string("|") + number : std::string());
+  recorder(line);
+}
+
+}  // namespace
+
+void AnalyticsEventTracker::SetRecorder(Recorder recorder) { TrackerRecorder() = std::move(recorder); }
+
+void AnalyticsEventTracker::AddDesignEvent(const char* eventId) {
+  Record("design", eventId, nullptr);
+  AnalyticsSink::AddDesignEvent(eventId, "{}", false);
+}
 
 void AnalyticsEventTracker::AddDesignEventValue(const char* eventId, float value) {
+  Record("design", eventId, &value);
   AnalyticsSink::AddDesignEventWithValue(eventId, value, "{}", false);
 }
 
 void AnalyticsEventTracker::AddResourceGain(const char* currency, float amount, const char* itemType,
                                             const char* itemId) {
+  Record("gain", itemId, &amount, currency ? currency : "", itemType);
   AnalyticsSink::AddResourceEvent(1, currency, amount, itemType, itemId, "{}", false);
 }
 
 void AnalyticsEventTracker::AddResourceSpend(const char* currency, float amount, const char* itemType,
                                              const char* itemId) {
+  Record("spend", itemId, &amount, currency ? currency : "", itemType);
   AnalyticsSink::AddResourceEvent(2, currency, amount, itemType, itemId, "{}", false);
 }
 

@@ -3,8 +3,17 @@
 // and resource events, handed to the platform's analytics entry points
 // (AnalyticsSink), which keep nothing on the desktop.
 
+#include <functional>
+#include <string>
+
 class AnalyticsEventTracker {
  public:
+  // Also hands every event to the recorder as one line: "design|id",
+  // "design|id|value", "gain|currency|amount|type|id" or
+  // "spend|currency|amount|type|id" (numbers as %g). Empty: none.
+  using Recorder = std::function<void(const std::string&)>;
+  static void SetRecorder(Recorder recorder);
+
   static AnalyticsEventTracker* GetInstance();
   void AddDesignEvent(const char* eventId);
   void AddDesignEventValue(const char* eventId, float value);

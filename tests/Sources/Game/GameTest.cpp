@@ -36,6 +36,8 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
+#include "Game/Menu/Menu.h"
+#include "Utils/AnalyticsEventTracker.h"
 #include "Utils/AnalyticsManager.h"
 
 namespace {
@@ -799,3 +801,81 @@ TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
 }
 
 }  // namespace
+
+TEST(HuntItemKeys, BuiltInKeysAndNoneOutsideTheTables) {
+  struct Case {
+    int kind, index;
+    const char* key;
+  } cases[] = {{0, 0, "area0"},  {0, 6, "area6"},       {1, 0, "parasaurolophus"}, {1, 8, "trex"},
+               {1, 17, "iguanodon"}, {1, 18, "none"},   {1, -1, "none"},           {2, 3, "xbow"},
+               {2, 6, "camera"}, {2, 7, "revolver"},     {2, 8, "none"},            {3, 0, "none"}};
+  for (const Case& c : cases) {
+    char key[Menu::kItemKeySize] = "garbage";
+    Menu::GetItemKey(c.kind, c.index, key);
+    EXPECT_STREQ(key, c.key) << c.kind << " " << c.index;
+  }
+}
+
+// The hunt's report names weapons and species by their item keys: the
+// hunt's own weapons but the photo camera, the licensed and bonus species
+// only, and each trophy's credits.
+class HuntResults : public GameHarness {
+ protected:
+  void ExpectKeys(int game) {
+    Open(game);
+    const int base = game == 0 ? 16 : 116;
+    License({base + 1});
+    ASSERT_EQ(Hunt("area1"), 12);
+    Game* g = Game::GetInstance();
+    g_bonusSpecies[0] = g_bonusSpecies[1] = base + 4;
+    CharactersManager* cm = CharactersManager::GetInstance();
+    cm->m_playerWeaponsCount = 3;
+    cm->m_playerWeapons[0] = 0;
+    cm->m_playerWeapons[1] = 6;  // the photo camera is never reported
+    cm->m_playerWeapons[2] = 7;
+    g->m_statistics = {};
+    g->m_statistics.m_shotsMade = 4;
+    g->m_statistics.m_shotsHit = 2;
+    g->m_statistics.m_weaponShots[0] = 4;
+    g->m_statistics.m_weaponHits[0] = 2;
+    g->m_statistics.m_weaponShots[3] = 9;  // not the hunt's weapon
+    g->m_statistics.m_dinosHunted = 3;
+    g->m_statistics.m_dinosHuntedByType[1] = 2;
+    g->m_statistics.m_dinosHuntedByType[4] = 1;
+    g->m_statistics.m_dinosHuntedByType[2] = 7;  // neither licensed nor a bonus species
+    g->credits = 40;
+    g->timeAlive = 0;
+    g->distanceWalked = 0;
+    g->huntTrophies[0] = {base + 1, 4, 0, 35, 1.25f, 70};
+    g->trophyCount = 1;
+    std::vector<std::string> events;
+    AnalyticsEventTracker::SetRecorder([&](const std::string& line) { events.push_back(line); });
+    g->ReportHuntResults(true, false);
+    AnalyticsEventTracker::SetRecorder(nullptr);
+    const std::vector<std::string> expected = {
+        "design|huntResults:success:creditsEarned|40",
+        "design|huntResults:success:timePlayed|0",
+        "design|huntResults:success:pathTraveled|0",
+        "design|huntResults:success:shotsMade|4",
+        "design|huntResults:success:accuracy|0.5",
+        "design|huntResults:success:shotsMade:pistol|4",
+        "design|huntResults:success:accuracy:pistol|0.5",
+        "design|huntResults:success:shotsMade:revolver|0",
+        "design|huntResults:success:accuracy:revolver|0",
+        "design|huntResults:success:dinosHunted|3",
+        "design|huntResults:success:dinosHunted:ankylosaurus|2",
+        "design|huntResults:success:dinosHunted:chasmosaurus|1",
+        "design|huntResults:success:mapUsed|0",
+        "design|huntResults:success:binocularsUsed|0",
+        "design|huntResults:success:callUsed|0",
+        "design|huntResults:success:relocationUsed|0",
+        "design|huntResults:success:resupplyUsed|0",
+        "gain|credits|35|trophy|ankylosaurus",
+        "gain|credits|5|trophy|misc",
+    };
+    EXPECT_EQ(events, expected);
+  }
+};
+
+TEST_F(HuntResults, NameTheHuntsWeaponsAndSpeciesByTheirKeys) { ExpectKeys(0); }
+TEST_F(HuntResults, NameTheSecondGamesSpeciesByTheSameKeys) { ExpectKeys(1); }

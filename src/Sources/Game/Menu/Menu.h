@@ -64,4 +64,11 @@ class Menu {
   // the mouse out of looking mode.
   bool IsPopupShown(int popup) const { return popup == 96 && popup96Shown; }
   bool popup96Shown = false;
+
+  // Hunt items: kind 0 areas, 1 species, 2 weapons, by their index in the
+  // kind's cell list. Writes the item's short key into out (at least
+  // kItemKeySize characters): an added item's id from the content rules,
+  // else the built-in key, "none" for an index without one.
+  static constexpr int kItemKeySize = 32;
+  static void GetItemKey(int kind, int index, char* out);
 };
