@@ -243,7 +243,10 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGameInternal(const std::str
     SaveFileImage probe;
     return ReadSaveFile(candidate, game, probe) && RecordsAreSound(probe);
   };
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact);
+  bool fromBackup = false;
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact, &fromBackup);
+  if (file != nullptr && fromBackup)
+    LOG_W("Save game file '%s' is damaged or missing, reading its backup .bak file.", path.c_str());
   if (file == nullptr) {
     profile->ResetProfile();
     if (game == 1) return LoadSaveGameRimefallAndroidDeprecated();

@@ -98,7 +98,12 @@ TEST_P(SaveGameTest, BackupRoad) {
   main[52 + 100] ^= 0x40;
   vktest::WriteFile(savePath(), main);
   profile()->ResetProfile();
-  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+  {
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_NE(log.Take().find("Save game file '" + savePath() + "' is damaged or missing, reading its backup .bak file."),
+              std::string::npos);
+  }
   EXPECT_EQ(profile()->playerProfile.score, 111);
   profile()->playerProfile.score += 5;
   saves()->SaveGame();
