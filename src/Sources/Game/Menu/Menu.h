@@ -5,24 +5,7 @@
 #include <vector>
 
 #include "Core/Color.h"
-
-class RenderableObject {
- public:
-  RenderableObject() = default;
-  explicit RenderableObject(int order) : drawOrder(order) {}
-  virtual ~RenderableObject() = default;
-  // The menu's first frame of the object being shown, and the first frame
-  // after it was hidden.
-  virtual void OnActivate(int /*listIndex*/) {}
-  virtual void OnDeactivate(int /*listIndex*/) {}
-  virtual void OnUpdate(float /*dt*/) {}
-  virtual void Render() = 0;
-  virtual void SetShown(bool value) { shown = value; }
-
-  int drawOrder = 0;
-  bool shown = false;
-  bool activated = false;
-};
+#include "Game/Menu/RenderableObject.h"
 
 class Menu {
  public:
@@ -37,7 +20,12 @@ class Menu {
   void RenderBackground();
   // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.
   void DrawHealthBar(float x, float y, float percent, const color::rgba<unsigned char>* colour, float scale);
-  void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
+  // Appends the object to the list and gives it back; a null object is
+  // left out. Entries are never removed.
+  RenderableObject* AddRenderableObject(RenderableObject* object) {
+    if (object != nullptr) renderableObjects.push_back(object);
+    return object;
+  }
   // The back action: closes a popup or steps back a screen; true when taken.
   bool OnBackPressed();
   // Queues a text for the notification bar; a repeat of the newest waiting
@@ -64,4 +52,21 @@ class Menu {
   // the mouse out of looking mode.
   bool IsPopupShown(int popup) const { return popup == 96 && popup96Shown; }
   bool popup96Shown = false;
+
+  // The hunt set-up's services to the screen objects.
+  // Writes the settings' defaults (nothing for false).
+  void ResetSettingsToDefaults(bool reset);
+  // The text key of a hunt set-up item: kind 0 area, 1 species, 2 weapon.
+  void GetItemKey(int kind, int number, char* buffer);
+  // The hunt set-up's step buttons and price texts.
+  void UpdateHuntButtons();
+  // The menus as the popups' lifecycle listener; the popups take it when
+  // they open.
+  class PopupLifecycleListener* popupLifecycleListener = nullptr;
+  class DailyRewardPopup* dailyRewardPopup = nullptr;
+  // Second game: the total cost of the current selection, whether the
+  // hunt set-up is in observer mode, and whether its page slide runs.
+  int huntSelectionCost = 0;
+  bool huntObserverMode = false;
+  bool huntPageSliding = false;
 };
