@@ -107,17 +107,15 @@ void BalanceBar::RenderGlow() {
   float& t = s_glowTime;
   t += g_frameTime;
   float glowScale = 0.25f;
-  int alpha = 0;
+  int alpha = 127;
   if (t > 3) {
     t = 0;
-    alpha = 127;
-  } else if (t <= 1) {
-    glowScale = 0.25f + 0.6f * t;
-    alpha = static_cast<int>((1 - t) * 0.5f * 255);
+  } else {
+    if (t <= 1) glowScale = 0.25f + 0.6f * t;
+    // The fade of the first second goes below zero after it: the glow
+    // rests unseen until the restart instead of wrapping round to bright.
+    alpha = std::max(0, static_cast<int>((1 - t) * 0.5f * 255));
   }
-  // Between the first second and the restart the glow rests unseen: the
-  // fading expression would go below zero there.
-  alpha = std::clamp(alpha, 0, 255);
   const color::rgba<unsigned char> colour{255, 255, 255, static_cast<unsigned char>(alpha)};
   Sprites_DrawSpriteEx("menu_shop_plus_fx", VirtualScreenCenterX + 88, VirtualScreenCenterY - 137, glowScale,
                        glowScale, 0, colour, 0, layer + 2);
