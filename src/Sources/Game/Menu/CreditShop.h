@@ -9,7 +9,6 @@
 #include "Game/Menu/RenderableObject.h"
 
 class BalanceBar;
-class PopupLifecycleListener;
 
 class PopupLifecycleListener {
  public:

@@ -7,6 +7,9 @@
 #include "Core/Color.h"
 #include "Game/Menu/RenderableObject.h"
 
+class DailyRewardPopup;
+class PopupLifecycleListener;
+
 class Menu {
  public:
   static Menu* GetInstance();
@@ -62,8 +65,8 @@ class Menu {
   void UpdateHuntButtons();
   // The menus as the popups' lifecycle listener; the popups take it when
   // they open.
-  class PopupLifecycleListener* popupLifecycleListener = nullptr;
-  class DailyRewardPopup* dailyRewardPopup = nullptr;
+  PopupLifecycleListener* popupLifecycleListener = nullptr;
+  DailyRewardPopup* dailyRewardPopup = nullptr;
   // Second game: the total cost of the current selection, whether the
   // hunt set-up is in observer mode, and whether its page slide runs.
   int huntSelectionCost = 0;

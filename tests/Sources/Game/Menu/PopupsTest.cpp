@@ -2,7 +2,9 @@
 // leave in the profile, opening and closing, and the looks that matter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +33,13 @@ class PopupsTest : public vktest::ScreenObjectFixture {
     Menu::GetInstance()->dailyRewardPopup = nullptr;
     vktest::ScreenObjectFixture::TearDown();
   }
+};
+
+class CountingLifecycle : public PopupLifecycleListener {
+ public:
+  void OnPopupOpened() override { ++opened; }
+  void OnPopupClosed() override { ++closed; }
+  int opened = 0, closed = 0;
 };
 
 // --- the credit shop -------------------------------------------------------
@@ -125,6 +134,28 @@ TEST_F(CreditShopTest, NothingHappensOutsideTheShopGroup) {
   EXPECT_EQ(UIBatchCount, 0);
 }
 
+TEST_F(PopupsTest, FewPointsPopupHoldsTheLifecycleListenerWhileShownAndReportsSkip) {
+  struct Skipper : FewPointsPopupEventListener {
+    void OnSkip() override { ++skips; }
+    int skips = 0;
+  } skipper;
+  CountingLifecycle lifecycle;
+  FewPointsPopup popup;
+  popup.listener = &skipper;
+  Menu::GetInstance()->popupLifecycleListener = &lifecycle;
+  popup.SetShown(true);
+  EXPECT_EQ(popup.lifecycleListener, &lifecycle);
+  EXPECT_EQ(lifecycle.opened, 1);
+  controls->SetActiveGroup(1, 4);
+  Tap(popup.skipButton);
+  popup.OnUpdate(0.016f);
+  EXPECT_EQ(skipper.skips, 1);
+  popup.SetShown(false);
+  EXPECT_EQ(lifecycle.closed, 1);
+  EXPECT_EQ(popup.lifecycleListener, nullptr);
+  EXPECT_FALSE(controls->IsVisible(popup.skipButton));
+}
+
 // --- the unlock popup ------------------------------------------------------
 
 class UnlockItemPopupTest : public PopupsTest {
@@ -135,13 +166,6 @@ class UnlockItemPopupTest : public PopupsTest {
     controls->SetActiveGroup(1, 2);
   }
   std::unique_ptr<UnlockItemPopup> popup;
-};
-
-class CountingLifecycle : public PopupLifecycleListener {
- public:
-  void OnPopupOpened() override { ++opened; }
-  void OnPopupClosed() override { ++closed; }
-  int opened = 0, closed = 0;
 };
 
 TEST_F(UnlockItemPopupTest, ExactBalanceUnlocksOnceSavesAndClosesEvenWithCloseTappedToo) {
@@ -244,6 +268,37 @@ TEST_F(PopupsTest, DailyRewardOpensOnlyWithACountAndTellsItsListenerOncePerChang
   EXPECT_EQ(listener.hidden, 1);
   popup.showWithRewards(0, 0);
   EXPECT_EQ(listener.hidden, 1);
+}
+
+TEST_F(PopupsTest, DailyRewardTitleAndTextTakeTheLargerFontOnlyInEnglish) {
+  DailyRewardPopup popup;
+  popup.showWithRewards(1, 1);
+  LocalizationManager& texts = LocalizationManager::GetInstance();
+  const std::string kept = texts.language;
+  auto corners = [](const std::vector<Quad>& quads) {
+    std::vector<std::pair<float, float>> out;
+    for (const Quad& q : quads) out.push_back({q.left, q.bottom});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const char* language : {"en", "de", "fr", "es"}) {
+    SCOPED_TRACE(language);
+    texts.language = language;
+    UIRenderer_Init();
+    popup.Render();
+    const auto drawn = corners(Queued(10005));
+    // The same layer drawn by hand: the two cells and the two texts.
+    UIRenderer_Init();
+    const char* font = std::string(language) == "en" ? "ofs15" : "ofs13";
+    const color::rgba<unsigned char> white{255, 255, 255, 255};
+    Sprites_DrawSpriteEx("menu_cell_daily_reward", 240 - 82, 160 - 15, 1, 1, 0, white, 0, 10005);
+    Sprites_DrawSpriteEx("menu_cell_daily_reward", 240 - 42, 160 + 50, 1, 1, 0, white, 0, 10005);
+    FontManager* fonts = FontManager::GetInstance();
+    fonts->PrintText(240 + 119, 160 + 46, 1, {255, 0, 0, 255}, texts.get("STR_DAILYOFFER_TITLE"), 1, font, 10005);
+    fonts->PrintText(240 + 119, 160 + 24, 1, white, texts.get("STR_DAILYOFFER_TEXT"), 1, font, 10005);
+    EXPECT_EQ(drawn, corners(Queued(10005)));
+  }
+  texts.language = kept;
 }
 
 TEST_F(PopupsTest, GrantingTheDailyRewardShowsOneOfEach) {
