@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include "Core/AppCore.h"
+#include "Core/SettingsManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Terrain/Terrain.h"
 
 Menu* Menu::GetInstance() {
   static Menu* instance = new Menu();
@@ -35,9 +37,10 @@ void Menu::Process() {
     huntStartRequested = true;
     game->StartLoading(map, 1);
     game->SetNextStage(kGameStageLoading);
-    return;
+  } else if (game->currentStage == kGameStageLoading) {
+    game->ContinueLoading();
   }
-  if (game->currentStage == kGameStageLoading) game->ContinueLoading();
+  RenderableObjects_Process(renderableObjects, g_frameTime);
 }
 
 void Menu::RenderBackground() {
@@ -73,3 +76,25 @@ void GameGUI::OnNewGame() {
 void GameGUI::OnStartLoading() { OnNewGame(); }
 
 void GameGUI::RenderScreenOverlay() {}
+
+// --- the hunt set-up's services to the screen objects ----------------------
+// Until the hunt set-up exists: the reset writes the settings' defaults,
+// items have no key and there are no buttons to refresh.
+
+void Menu::ResetSettingsToDefaults(bool reset) {
+  if (!reset) return;
+  SettingsManager& settings = SettingsManager::GetInstance();
+  settings.SetInt("grass_preset", Terrain::GetInstance()->GetDetailLevel());
+  settings.SetInt("graphics_preset", 1);
+  settings.SetFloat("sound_volume", 0.8f);
+  settings.SetInt("measurement", 0);
+  settings.SetFloat("camera_sensitivity", 2.0f);
+  settings.SetFloat("camera_acceleration", 0.1f);
+  settings.SetBool("camera_invert_x", false);
+  settings.SetBool("camera_invert_y", false);
+  settings.SetInt("firing_method", 1);
+  settings.SetBool("no_blood_trails", false);
+  settings.SetBool("lefty_mode", false);
+}
+
+void Menu::UpdateHuntButtons() {}

@@ -22,6 +22,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
+#include "Game/Menu/DailyRewardPopup.h"
 #include "Game/Menu/Menu.h"
 #include "Game/ProfileManager.h"
 #include "Game/Render.h"
@@ -967,6 +968,7 @@ void Game::GrantDailyReward() {
   SaveGameManager::GetInstance()->SaveGame();
   AnalyticsEventTracker::GetInstance()->AddResourceGain("resupplies", 1, "other", "dailyReward");
   AnalyticsEventTracker::GetInstance()->AddResourceGain("relocations", 1, "other", "dailyReward");
+  if (DailyRewardPopup* popup = Menu::GetInstance()->dailyRewardPopup) popup->showWithRewards(1, 1);
 }
 
 // --- survival --------------------------------------------------------------

@@ -146,6 +146,9 @@ class Game {
   // The results of this hunt are in the profile: a later FinishHunt of the
   // same hunt (the program closing on the results screen) pays nothing.
   bool resultsPaid = false;
+  // The hunter died outside a Survive hunt and the revive offer is not
+  // settled yet; the revive popup's dismiss clears it.
+  bool revivePending = false;
 };
 
 // Frame timing and the hunt's global state, read by every per-frame step.

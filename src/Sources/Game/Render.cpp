@@ -192,10 +192,7 @@ void RenderPipeline::Render() {
   }
 
   Menu* menu = Menu::GetInstance();
-  for (std::size_t i = 0; i < menu->renderableObjects.size(); ++i) {
-    RenderableObject* object = menu->renderableObjects[i];
-    if (object && object->shown) object->Render();
-  }
+  RenderableObjects_Render(menu->renderableObjects);
 
   if (!game->loading) RenderBrightenOverlay();
 

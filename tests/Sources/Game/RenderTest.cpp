@@ -27,6 +27,7 @@ namespace {
 // (100, 50) to (200, 150) in interface units, drawn as the interface does.
 class QuadLayer : public RenderableObject {
  public:
+  void OnUpdate(float) override {}
   void Render() override {
     RenderPipeline* pipeline = RenderPipeline::GetInstance();
     GraphicsEffect* sprite = pipeline->programs[kProgramGuiSprite];

@@ -5,7 +5,7 @@
 #include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 
-BasePopup::BasePopup(int order, float scale) : RenderableObject(order), backgroundScale(scale) {}
+BasePopup::BasePopup(int order, float scale) : backgroundScale(scale) { layer = order; }
 
 void BasePopup::Render() {
   if (shown) Draw();
@@ -35,8 +35,8 @@ void BasePopup::Draw() {
   // up left, down left, up right, down right.
   for (U32 flags : {10u, 38u, 25u, 53u}) {
     Sprites_DrawSpriteEx("base_popup_background", cx, cy, backgroundScale, backgroundScale, 0, PopupColors::White,
-                         flags, drawOrder);
+                         flags, layer);
   }
   FontManager::GetInstance()->PrintText(cx, cy + 60, 1.1f, PopupColors::Yellow, title.c_str(), 2, fontName.c_str(),
-                                        drawOrder + 1);
+                                        layer + 1);
 }

@@ -55,4 +55,7 @@ class GameGUI {
 
   int m_mapControl = -1;  // index of the map control
   bool m_popupShown = false;
+
+  // The control mask handed with group 8 to the touch controls each frame.
+  int m_controlMask = 512;
 };

@@ -5,24 +5,10 @@
 #include <vector>
 
 #include "Core/Color.h"
+#include "Game/Menu/RenderableObject.h"
 
-class RenderableObject {
- public:
-  RenderableObject() = default;
-  explicit RenderableObject(int order) : drawOrder(order) {}
-  virtual ~RenderableObject() = default;
-  // The menu's first frame of the object being shown, and the first frame
-  // after it was hidden.
-  virtual void OnActivate(int /*listIndex*/) {}
-  virtual void OnDeactivate(int /*listIndex*/) {}
-  virtual void OnUpdate(float /*dt*/) {}
-  virtual void Render() = 0;
-  virtual void SetShown(bool value) { shown = value; }
-
-  int drawOrder = 0;
-  bool shown = false;
-  bool activated = false;
-};
+class DailyRewardPopup;
+class PopupLifecycleListener;
 
 class Menu {
  public:
@@ -37,7 +23,12 @@ class Menu {
   void RenderBackground();
   // "game_health_bar_progress" inside "game_health_bar_overlay", centred at x.
   void DrawHealthBar(float x, float y, float percent, const color::rgba<unsigned char>* colour, float scale);
-  void AddRenderableObject(RenderableObject* object) { renderableObjects.push_back(object); }
+  // Appends the object to the list and gives it back; a null object is
+  // left out. Entries are never removed.
+  RenderableObject* AddRenderableObject(RenderableObject* object) {
+    if (object != nullptr) renderableObjects.push_back(object);
+    return object;
+  }
   // The back action: closes a popup or steps back a screen; true when taken.
   bool OnBackPressed();
   // Queues a text for the notification bar; a repeat of the newest waiting
@@ -71,4 +62,19 @@ class Menu {
   // else the built-in key, "none" for an index without one.
   static constexpr int kItemKeySize = 32;
   static void GetItemKey(int kind, int index, char* out);
+
+  // The hunt set-up's services to the screen objects.
+  // Writes the settings' defaults (nothing for false).
+  void ResetSettingsToDefaults(bool reset);
+  // The hunt set-up's step buttons and price texts.
+  void UpdateHuntButtons();
+  // The menus as the popups' lifecycle listener; the popups take it when
+  // they open.
+  PopupLifecycleListener* popupLifecycleListener = nullptr;
+  DailyRewardPopup* dailyRewardPopup = nullptr;
+  // Second game: the total cost of the current selection, whether the
+  // hunt set-up is in observer mode, and whether its page slide runs.
+  int huntSelectionCost = 0;
+  bool huntObserverMode = false;
+  bool huntPageSliding = false;
 };

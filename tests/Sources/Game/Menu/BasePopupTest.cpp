@@ -15,6 +15,7 @@ namespace {
 class CountingPopup : public BasePopup {
  public:
   CountingPopup() : BasePopup(2200, 1.5f) {}
+  void OnUpdate(float) override {}
   void OnShow() override { ++shows; }
   void OnHide() override { ++hides; }
   int shows = 0, hides = 0;
@@ -24,7 +25,7 @@ TEST(BasePopupTest, ShowAndHideSaveAndGiveBackTheGroupOnce) {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   CountingPopup popup;
   EXPECT_FALSE(popup.shown);
-  EXPECT_EQ(popup.drawOrder, 2200);
+  EXPECT_EQ(popup.layer, 2200);
   EXPECT_EQ(popup.fontName, "ofs15");
 
   // Closing a closed popup restores nothing and calls nothing.
