@@ -378,11 +378,11 @@ void Game::ProcessPlayerInput() {
   if (settings.GetBool("camera_invert_x", false)) dx = -dx;
   if (settings.GetBool("camera_invert_y", false)) dy = -dy;
 
-  constexpr int kJoystick = 0;
+  const int joystick = GameGUI::GetInstance()->m_joystick;
   float strafe = 0, forward = 0;
-  if (controls->IsPressed(kJoystick)) {
+  if (controls->IsPressed(joystick)) {
     Math::Vector2 stick;
-    controls->GetJoystickVector(kJoystick, stick);
+    controls->GetJoystickVector(joystick, stick);
     strafe = stick.x;
     forward = stick.y;
   }
@@ -761,7 +761,7 @@ void Game::RevivePlayer() {
   player->exitState = 0;
   player->exitTimer = 0;
   guiState = 0;
-  GameGUI::GetInstance()->OnStartLoading();
+  GameGUI::GetInstance()->OnRevive();
   cm->m_callButtonFade = 0;
   hitFlash = 0;
   resultsPaid = false;
