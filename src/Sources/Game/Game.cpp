@@ -387,11 +387,11 @@ void Game::ProcessPlayerInput() {
     forward = stick.y;
   }
   const GameGUI* gui = GameGUI::GetInstance();
-  if (gui->m_moveForward) forward += 1;
-  if (gui->m_moveBack) forward -= 1;
-  if (gui->m_moveLeft) strafe -= 1;
-  if (gui->m_moveRight) strafe += 1;
-  if (gui->m_moveForward || gui->m_moveBack || gui->m_moveLeft || gui->m_moveRight) {
+  if (gui->m_moveKeys[0]) forward += 1;
+  if (gui->m_moveKeys[1]) forward -= 1;
+  if (gui->m_moveKeys[2]) strafe -= 1;
+  if (gui->m_moveKeys[3]) strafe += 1;
+  if (gui->m_moveKeys[0] || gui->m_moveKeys[1] || gui->m_moveKeys[2] || gui->m_moveKeys[3]) {
     const float factor = Port::GetMoveSpeedFactor();
     strafe *= factor;
     forward *= factor;

@@ -108,7 +108,7 @@ void GameGUI::OnPause() {
 void GameGUI::OnRevive() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   ShowAndEnable(m_joystick, true);
-  controls->SetEnabled(m_mapControl, true);
+  controls->SetEnabled(m_mapButton, true);
   m_event = GameGUIState_Hunt;
 }
 
@@ -167,7 +167,7 @@ void GameGUI::PlaceThumbControls(float left, float right, bool lefty) {
   };
   const Place places[] = {
       {m_joystick, true, 72, cy - 65, 50, cy - 65},      {m_callButton, false, 42, h - 40, 30, cy + 68},
-      {m_weaponButton, false, 32, h - 108, 22, cy + 19}, {m_mapControl, true, 44, h - 38, 32, cy + 68},
+      {m_weaponButton, false, 32, h - 108, 22, cy + 19}, {m_mapButton, true, 44, h - 38, 32, cy + 68},
       {m_photoShot, true, 32, h - 108, 22, cy + 19},     {m_photoZoomIn, false, 42, h - 40, 30, cy + 68},
       {m_photoZoomOut, true, 42, h - 40, 30, cy + 68},
   };
@@ -267,7 +267,7 @@ void GameGUI::Process() {
   if (!hunter->binoculars && m_event == GameGUIState_HuntOther) m_event = PlayState();
 
   // Map.
-  if ((controls->IsClicked(m_mapControl) || m_mapRequest) && !hunter->scoped) {
+  if ((controls->IsClicked(m_mapButton) || m_mapRequest) && !hunter->scoped) {
     if (ScriptHooks::OnEquipment("map", !hunter->mapOpen)) ToggleMap();
   }
   m_mapRequest = false;
@@ -318,9 +318,9 @@ void GameGUI::Process() {
       sound->playSound(m_photoSounds[2], m_photoSource, nullptr, 0, kPhotoVolume);
     }
   };
-  if (controls->IsClicked(m_photoZoomIn) || m_photoWheel > 0) zoom(-20);
-  if (controls->IsClicked(m_photoZoomOut) || m_photoWheel < 0) zoom(20);
-  m_photoWheel = 0;
+  if (controls->IsClicked(m_photoZoomIn) || m_wheelSteps > 0) zoom(-20);
+  if (controls->IsClicked(m_photoZoomOut) || m_wheelSteps < 0) zoom(20);
+  m_wheelSteps = 0;
 
   // The picture: the render pipeline clears its flag once it is taken.
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
@@ -328,12 +328,12 @@ void GameGUI::Process() {
     sound->playSound(m_photoSounds[1], m_photoSource, nullptr, 0, kPhotoVolume);
     m_photoShotPending = 0;
   }
-  if ((controls->IsClicked(m_photoShot) || m_takePictureRequest) && cm->m_currentWeapon == kPhotoCameraSlot) {
+  if ((controls->IsClicked(m_photoShot) || m_photoRequest) && cm->m_currentWeapon == kPhotoCameraSlot) {
     sound->playSound(m_photoSounds[0], m_photoSource, nullptr, 0, kPhotoVolume);
     pipeline->screenshotState = 1;
     m_photoShotPending = 1;
   }
-  m_takePictureRequest = false;
+  m_photoRequest = false;
 
   ProcessGallery();
 
@@ -360,8 +360,8 @@ void GameGUI::Process() {
   }
 
   // The weapon cells and the slot keys.
-  const int slotKey = m_slotChoice[0];
-  m_slotChoice[0] = -1;
+  const int slotKey = m_slotRequest;
+  m_slotRequest = -1;
   for (int i = 0; i < cm->m_playerWeaponsCount && i < kWeaponCells; ++i) {
     const bool byKey = i == slotKey;
     if (!controls->IsClicked(m_weaponCells[i]) && !byKey) continue;
@@ -405,13 +405,13 @@ void GameGUI::Process() {
 
   // A hold on the call button or the call key opens the call cells.
   if (!g_survivalMode) {
-    const bool keyHold = m_callHeld && !m_callChoice && (m_event & GameGUIState_Hunt);
+    const bool keyHold = m_callKeyHeld && !m_callHoldUsed && (m_event & GameGUIState_Hunt);
     if (controls->IsPressed(m_callButton) || keyHold) {
       ++game->m_statistics.m_callsUsed;
       m_callHoldTime += dt;
       if (m_callHoldTime > kHoldTime) {
         controls->ReleaseControlTouch(m_callButton);
-        m_callChoice = m_callHeld;
+        m_callHoldUsed = m_callKeyHeld;
         Gameplay("Decoy menu");
         m_event = (m_event & ~GameGUIState_Flag8) | GameGUIState_SecondSlotTarget;
         hunter->mapOpen = 0;
@@ -436,8 +436,8 @@ void GameGUI::Process() {
   }
 
   // The call cells and the slot keys while they are open.
-  const int callKey = (m_event & GameGUIState_SecondSlotTarget) ? m_slotChoice[1] : -1;
-  m_slotChoice[1] = -1;
+  const int callKey = (m_event & GameGUIState_SecondSlotTarget) ? m_callSlotRequest : -1;
+  m_callSlotRequest = -1;
   for (int j = 0; j < cm->m_licensedSpeciesCount && j < kCallCells; ++j) {
     if (!controls->IsClicked(m_callCells[j]) && j != callKey) continue;
     cm->m_currentCall = cm->m_licensedSpecies[j] - HuntableFirst();

@@ -96,32 +96,28 @@ class GameGUI {
   int m_event = 0;  // the state word: GameGUIState bits
 
   // Input requests, written by the input mapping and consumed by Process.
-  std::uint8_t m_moveForward = 0;  // held flags
-  std::uint8_t m_moveBack = 0;
-  std::uint8_t m_moveLeft = 0;
-  std::uint8_t m_moveRight = 0;
+  bool m_moveKeys[4] = {};  // forward, back, left and right held
   bool m_jumpRequest = false;  // becomes the hunter's jumpKey
   bool m_fireRequest = false;
-  bool m_takePictureRequest = false;
+  bool m_photoRequest = false;  // take the picture
   bool m_binocularsRequest = false;
   bool m_weaponRequest = false;  // take out / put away
-  // Slot keys 0..8, -1 none: [0] chooses a weapon cell, [1] a call cell
-  // while the call cells are open.
-  int m_slotChoice[2] = {-1, -1};
+  int m_slotRequest = -1;      // slot key 0..8 for the weapon cells, -1 none
+  int m_callSlotRequest = -1;  // slot key while the call cells are open
   bool m_mapRequest = false;
   bool m_resupplyRequest = false;
-  bool m_callRequest = false;  // raised on release
-  bool m_callHeld = false;
-  bool m_callChoice = false;  // the current hold of the call key opened the call cells
-  bool m_photosRequest = false;
-  bool m_lockTrophyRequest = false;
-  bool m_deleteTrophyRequest = false;
-  int m_photoWheel = 0;  // mouse-wheel steps of the photo zoom since the last frame
+  bool m_callRequest = false;  // the call key released without opening the call cells
+  bool m_callKeyHeld = false;
+  bool m_callHoldUsed = false;  // the current hold of the call key opened the call cells
+  bool m_galleryRequest = false;
+  bool m_lockRequest = false;
+  bool m_deleteRequest = false;
+  int m_wheelSteps = 0;  // mouse-wheel steps of the photo zoom since the last frame
   bool m_galleryClosed = false;  // set when the photo gallery has closed
 
   // Control indices, -1 until Init.
   int m_joystick = -1;
-  int m_mapControl = -1;  // the map button
+  int m_mapButton = -1;
   int m_menuEscape = -1;
   int m_menuRestart = -1;
   int m_menuOptions = -1;

@@ -77,7 +77,7 @@ void GameGUI::Init() {
   Thumb(m_altFireButton);
 
   const Math::Vector2 mapSize = tablet ? Math::Vector2{80, 57} : Math::Vector2{96, 76};
-  Add(m_mapControl, 0x1, kButton, at({44, h - 38}, {32, cy + 68}), &mapSize, kCentre, nullptr, nullptr, 1000);
+  Add(m_mapButton, 0x1, kButton, at({44, h - 38}, {32, cy + 68}), &mapSize, kCentre, nullptr, nullptr, 1000);
 
   Add(m_binocularsButton, 0x5, kButton, at({31, h - 106}, {22, cy + 25}), nullptr, kCentre, "game_binoculars",
       "game_binoculars", 1000);
@@ -176,7 +176,7 @@ void GameGUI::Init() {
 void GameGUI::OnNewGame() {
   m_resupplies = Port::GetCurrentGame() == 1 ? 1 : ProfileManager::GetInstance()->playerProfile.resupplies;
   GUIControlManager* controls = GUIControlManager::GetInstance();
-  controls->SetEnabled(m_mapControl, true);
+  controls->SetEnabled(m_mapButton, true);
   const Player* hunter = Game::GetInstance()->player;
   if (hunter && hunter->trophyRoom) {
     m_event = GameGUIState_TrophyRoom;

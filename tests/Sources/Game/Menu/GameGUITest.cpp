@@ -176,7 +176,7 @@ TEST_F(GameGUITest, EveryControlTakesItsPlaceAndSizeOnBothScreensPhoneAndTablet)
        [](float w, float) { return V{w / 2, 0}; }, "game_fire", {}, {}, false},
       {"alternative fire", &GameGUI::m_altFireButton, 0x801, 12, 1000, [](float, float h) { return V{31, h - 106}; },
        [](float, float h) { return V{44, h / 2 + 19}; }, nullptr, {80, 80}, {80, 80}, true},
-      {"map", &GameGUI::m_mapControl, 0x1, 12, 1000, [](float, float h) { return V{44, h - 38}; },
+      {"map", &GameGUI::m_mapButton, 0x1, 12, 1000, [](float, float h) { return V{44, h - 38}; },
        [](float, float h) { return V{32, h / 2 + 68}; }, nullptr, {96, 76}, {80, 57}, false},
       {"binoculars", &GameGUI::m_binocularsButton, 0x5, 12, 1000, [](float, float h) { return V{31, h - 106}; },
        [](float, float h) { return V{22, h / 2 + 25}; }, "game_binoculars", {}, {}, true},
@@ -290,13 +290,13 @@ TEST_F(GameGUITest, ThumbControlsFollowTheInsetsAndTheLeftHandedMirror) {
     };
     const std::vector<Expect> phone = {
         {gui_->m_joystick, l + 72, h / 2 - 65, w - 92},       {gui_->m_callButton, w - 42 - r, h - 40, 52},
-        {gui_->m_weaponButton, w - 32 - r, h - 108, l + 32},  {gui_->m_mapControl, l + 44, h - 38, w - 44 - r},
+        {gui_->m_weaponButton, w - 32 - r, h - 108, l + 32},  {gui_->m_mapButton, l + 44, h - 38, w - 44 - r},
         {gui_->m_photoShot, l + 32, h - 108, w - 32 - r},     {gui_->m_photoZoomIn, w - 42 - r, h - 40, l + 42},
         {gui_->m_photoZoomOut, l + 42, h - 40, w - 42 - r},
     };
     const std::vector<Expect> tablet = {
         {gui_->m_joystick, l + 50, h / 2 - 65, w - 50 - r},      {gui_->m_callButton, w - 30 - r, h / 2 + 68, l + 30},
-        {gui_->m_weaponButton, w - 22 - r, h / 2 + 19, l + 22},  {gui_->m_mapControl, l + 32, h / 2 + 68, w - 32 - r},
+        {gui_->m_weaponButton, w - 22 - r, h / 2 + 19, l + 22},  {gui_->m_mapButton, l + 32, h / 2 + 68, w - 32 - r},
         {gui_->m_photoShot, l + 22, h / 2 + 19, w - 22 - r},     {gui_->m_photoZoomIn, w - 30 - r, h / 2 + 68, l + 30},
         {gui_->m_photoZoomOut, l + 30, h / 2 + 68, w - 30 - r},
     };
@@ -414,7 +414,7 @@ TEST_F(GameGUITest, SlotKeysAndCellsChooseTheWeapon) {
     if (k.inHand >= 0) cm_->m_weaponSlots[k.inHand].state = k.state;
     gui_->m_event = GameGUIState_Hunt | GameGUIState_Flag8;
     gui_->m_menuTimer = 5;
-    if (k.key >= 0) gui_->m_slotChoice[0] = k.key;
+    if (k.key >= 0) gui_->m_slotRequest = k.key;
     if (k.cell >= 0) Press(gui_->m_weaponCells[k.cell], 1);
     gui_->Process();
     EXPECT_EQ(cm_->m_currentWeapon, k.current);
@@ -423,12 +423,12 @@ TEST_F(GameGUITest, SlotKeysAndCellsChooseTheWeapon) {
     const int chosen = cm_->m_playerWeapons[k.key >= 0 ? k.key : k.cell];
     if (chosen != k.inHand) { EXPECT_EQ(cm_->m_weaponSlots[chosen].action, k.chosenAction); }
     EXPECT_EQ(gui_->m_event, GameGUIState_Hunt) << "a choice closes the cells";
-    EXPECT_EQ(gui_->m_slotChoice[0], -1);
+    EXPECT_EQ(gui_->m_slotRequest, -1);
   }
   // A key beyond the hunt's weapons chooses nothing.
   cm_->ResetWeaponSlots();
   cm_->m_currentWeapon = -1;
-  gui_->m_slotChoice[0] = 5;
+  gui_->m_slotRequest = 5;
   gui_->Process();
   EXPECT_EQ(cm_->m_currentWeapon, -1);
 }
@@ -444,12 +444,12 @@ TEST_F(GameGUITest, CallButtonAndKeyCallOrOpenTheCellsButSurviveIgnoresThem) {
   gui_->Process();
   EXPECT_EQ(interim::DecoyCalls(), calls + 1);
   // A held key opens the call cells once; the slot key then picks a species.
-  gui_->m_callHeld = true;
+  gui_->m_callKeyHeld = true;
   Frames(0.35f);
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt | GameGUIState_SecondSlotTarget);
-  EXPECT_TRUE(gui_->m_callChoice) << "the release must not call";
-  gui_->m_callHeld = false;
-  gui_->m_slotChoice[1] = 1;
+  EXPECT_TRUE(gui_->m_callHoldUsed) << "the release must not call";
+  gui_->m_callKeyHeld = false;
+  gui_->m_callSlotRequest = 1;
   gui_->Process();
   EXPECT_EQ(cm_->m_currentCall, 20 - 16);
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt);
@@ -457,11 +457,11 @@ TEST_F(GameGUITest, CallButtonAndKeyCallOrOpenTheCellsButSurviveIgnoresThem) {
   // Survive: neither the hold nor the click does anything.
   g_survivalMode = true;
   gui_->m_event = GameGUIState_Survival;
-  gui_->m_callChoice = false;
-  gui_->m_callHeld = true;
+  gui_->m_callHoldUsed = false;
+  gui_->m_callKeyHeld = true;
   Frames(1);
   EXPECT_EQ(gui_->m_event, GameGUIState_Survival);
-  gui_->m_callHeld = false;
+  gui_->m_callKeyHeld = false;
   const Math::Vector2 p = Control(gui_->m_callButton).position;
   Touch(p, true);
   Frames(1);
@@ -526,11 +526,11 @@ TEST_F(GameGUITest, PhotoZoomStopsAtTwentyAndEightyWithoutASound) {
   };
   for (const Step& s : {Step{1, 20, true}, Step{1, 20, false}, Step{-1, 40, true}, Step{-1, 60, true},
                         Step{-1, 80, true}, Step{-1, 80, false}}) {
-    gui_->m_photoWheel = s.wheel;
+    gui_->m_wheelSteps = s.wheel;
     gui_->Process();
     EXPECT_FLOAT_EQ(fov, s.fov) << s.wheel;
     EXPECT_EQ(played(), s.sound) << s.fov;
-    EXPECT_EQ(gui_->m_photoWheel, 0);
+    EXPECT_EQ(gui_->m_wheelSteps, 0);
   }
   // The zoom buttons step the same way.
   Press(gui_->m_photoZoomIn, 1);
