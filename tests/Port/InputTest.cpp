@@ -347,6 +347,12 @@ TEST_F(InputTest, TrophyRoomActions) {
   controls->SetVisible(gui->m_mapButton, false);
   Send(Key(true, SDL_SCANCODE_TAB));
   EXPECT_FALSE(gui->m_mapRequest);
+  Send(Key(false, SDL_SCANCODE_TAB));
+  // While a relocation runs the map button is shown but disabled.
+  controls->SetVisible(gui->m_mapButton, true);
+  controls->SetEnabled(gui->m_mapButton, false);
+  Send(Key(true, SDL_SCANCODE_TAB));
+  EXPECT_FALSE(gui->m_mapRequest);
 }
 
 TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {

@@ -66,6 +66,15 @@ Player* HuntPlayer() {
 
 bool InTrophyRoom(const Player* player) { return player && player->trophyRoom; }
 
+// The map key acts like a tap on the map button: only while it is shown and
+// enabled (a relocation disables it).
+bool MapButtonUsable(int index) {
+  const GUIControlManager* controls = GUIControlManager::GetInstance();
+  if (index < 0 || index >= controls->GetControlCount()) return false;
+  const GUIControl& c = controls->controls[index];
+  return c.visible && c.enabled;
+}
+
 bool Possessing() { return devworld::GetPossessedCharacter() >= 0; }
 
 const char* ButtonName(int button) {
@@ -294,7 +303,7 @@ void ActionPressed(InputState& state, int action) {
     case kActionBinoculars: gui->m_binocularsRequest = true; break;
     case kActionWeapon: gui->m_weaponRequest = true; break;
     case kActionMap:
-      if (GUIControlManager::GetInstance()->IsVisible(gui->m_mapButton)) gui->m_mapRequest = true;
+      if (MapButtonUsable(gui->m_mapButton)) gui->m_mapRequest = true;
       break;
     case kActionResupply: gui->m_resupplyRequest = true; break;
     default: break;  // the held actions act in UpdateHuntActions
