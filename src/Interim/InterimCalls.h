@@ -32,6 +32,14 @@ int CompassDraws();
 
 namespace interim {
 
+// How often the weapon stand-ins were asked to fire and to call.
+int FireWeaponCalls();
+int DecoyCalls();
+
+}  // namespace interim
+
+namespace interim {
+
 // What the crosshair scan stand-in answers, and the distance it was last
 // asked for (0 before any scan).
 extern int g_scanAnswer;

@@ -1,12 +1,13 @@
-// Stand-ins for the menus and the in-hunt interface until they are built:
-// they draw nothing but the notification bar and the cloud icons, the back
-// key finds nothing to close and no hunt runs (so pausing opens no game
-// menu); the menu's list of renderable objects is real, and the in-hunt
-// interface holds the state the input mapping reads and writes.
+// Stand-ins for the menus until they are built: they draw nothing but the
+// notification bar and the cloud icons and the back key finds nothing to
+// close; the menu's list of renderable objects is real. The menu's set-up
+// loads the sprite lists of the in-hunt interface and creates its controls,
+// and its frame runs the interface's frame during a hunt.
 #include <cstdlib>
 
 #include "Core/AppCore.h"
 #include "Core/SettingsManager.h"
+#include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
@@ -19,8 +20,13 @@ Menu* Menu::GetInstance() {
 }
 
 // The menu's set-up asks for the late stage of the core.
-void Menu::Init() { AppCore::GetInstance()->LateInitialize(); }
-void Menu::Release() {}
+void Menu::Init() {
+  AppCore::GetInstance()->LateInitialize();
+  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
+    Sprites_AddSpritesFromFile(file);
+  GameGUI::GetInstance()->Init();
+}
+void Menu::Release() { GameGUI::GetInstance()->Release(); }
 
 // The control registry's frame (its transitions), then while the stage is
 // "Loading", one loading step a frame. Until the hunt
@@ -37,8 +43,11 @@ void Menu::Process() {
     huntStartRequested = true;
     game->StartLoading(map, 1);
     game->SetNextStage(kGameStageLoading);
+    GameGUI::GetInstance()->PrepareHuntControls(false);
   } else if (game->currentStage == kGameStageLoading) {
     game->ContinueLoading();
+  } else if (game->currentStage == kGameStageGame) {
+    GameGUI::GetInstance()->Process();
   }
   RenderableObjects_Process(renderableObjects, g_frameTime);
 }
@@ -49,31 +58,19 @@ void Menu::RenderBackground() {
 }
 bool Menu::OnBackPressed() { return false; }
 
-GameGUI* GameGUI::GetInstance() {
-  static GameGUI* instance = new GameGUI();
-  return instance;
-}
-
-// The pause of the game menu: unless a state of its own holds the
-// interface, a living hunter who is not leaving pauses.
-void GameGUI::OnPause() {
-  if (m_event == 512 || m_event == 1024 || m_event == 4096 || m_event == 32768) return;
-  m_popupShown = false;
-  Menu::GetInstance()->popup96Shown = false;
-  const Player* hunter = Game::GetInstance()->player;
-  if (hunter == nullptr || hunter->health <= 0 || hunter->exitState != 0) return;
-  g_gamePaused = true;
-  m_event = hunter->trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
-}
-
-void GameGUI::OnNewGame() {
-  const Player* hunter = Game::GetInstance()->player;
-  m_event = hunter && hunter->trophyRoom ? GameGUIState_TrophyRoom
-            : g_survivalMode             ? GameGUIState_Survival
-                                         : GameGUIState_Hunt;
-}
-
-void GameGUI::OnStartLoading() { OnNewGame(); }
+// The in-hunt interface's steps of the game menu, the statistics, the trophy
+// room, the relocation and the resupply: no controls of their own and no
+// action, so the menu entries, the questions, the trophy room's buttons and
+// the relocation and resupply do nothing yet.
+void GameGUI::CreateRelocationControls() {}
+void GameGUI::CreateResupplyButton() {}
+void GameGUI::ProcessResupply() {}
+void GameGUI::ProcessRelocation() {}
+void GameGUI::ProcessExit() {}
+void GameGUI::ProcessMenuEntries() {}
+void GameGUI::ProcessGallery() {}
+void GameGUI::ProcessTrophyButtons() {}
+void GameGUI::PrepareStatisticsButtons() {}
 
 void GameGUI::RenderScreenOverlay() {}
 

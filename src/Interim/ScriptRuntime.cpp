@@ -11,6 +11,7 @@
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Overrides.h"
+#include "Port/Scripts/Hud.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -18,6 +19,8 @@
 namespace interim {
 std::function<bool(int, bool)> g_scriptKeyHandler;
 std::function<bool(const char*, bool, float, float, float)> g_scriptMouseHandler;
+std::function<bool(const char*, bool)> g_scriptEquipmentHandler;
+unsigned g_scriptHiddenHud = 0;
 int g_scriptReloadRequests = 0;
 bool g_scriptConsentPending = false;
 bool g_scriptPageOpen = false;
@@ -43,6 +46,11 @@ bool OnKey(SDL_Scancode scancode, bool pressed) {
 
 bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
   return interim::g_scriptMouseHandler && interim::g_scriptMouseHandler(button, down, x, y, wheel);
+}
+
+bool OnEquipment(const char* item, bool on) {
+  const bool allowed = !interim::g_scriptEquipmentHandler || interim::g_scriptEquipmentHandler(item, on);
+  return !on || allowed;
 }
 
 float OnPlayerDamage(float amount, const char* cause) {
@@ -127,4 +135,8 @@ void EmitDraw() {}
 
 namespace Port {
 bool HasPendingOverlayItems() { return interim::g_scriptPageOpen; }
+}  // namespace Port
+
+namespace Port {
+bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g_scriptHiddenHud & (1u << element)); }
 }  // namespace Port

@@ -12,6 +12,10 @@ namespace interim {
 // A "key" or "mouse" handler; empty means no handler (nothing consumed).
 extern std::function<bool(int scancode, bool pressed)> g_scriptKeyHandler;
 extern std::function<bool(const char* button, bool down, float x, float y, float wheel)> g_scriptMouseHandler;
+// What the "equipment" event answers while set (item, on); empty lets
+// everything be taken up. The HUD elements hidden by scripts, a bit each.
+extern std::function<bool(const char* item, bool on)> g_scriptEquipmentHandler;
+extern unsigned g_scriptHiddenHud;
 // Reload requests received.
 extern int g_scriptReloadRequests;
 // A network-consent question waits; a script menu page is open; the

@@ -135,19 +135,19 @@ TEST_F(InputTest, KeyPressesActOnlyInTheHuntButReleasesAlways) {
   Send(Key(true, SDL_SCANCODE_R));
   EXPECT_FALSE(gui->m_weaponRequest);
   EXPECT_EQ(state.keys[SDL_SCANCODE_R], 1);
-  gui->m_callChoice = true;
+  gui->m_callHoldUsed = true;
   Send(Key(false, SDL_SCANCODE_C));  // the call's release clears the choice anywhere
-  EXPECT_FALSE(gui->m_callChoice);
+  EXPECT_FALSE(gui->m_callHoldUsed);
   EXPECT_FALSE(gui->m_callRequest);
 
   StartHunt();
   Send(Key(true, SDL_SCANCODE_R));
   EXPECT_TRUE(gui->m_weaponRequest);
   Send(Key(true, SDL_SCANCODE_3));
-  EXPECT_EQ(gui->m_slotChoice[0], 2);
+  EXPECT_EQ(gui->m_slotRequest, 2);
   gui->m_event = GameGUIState_Hunt | GameGUIState_SecondSlotTarget;
   Send(Key(true, SDL_SCANCODE_9));
-  EXPECT_EQ(gui->m_slotChoice[1], 8);
+  EXPECT_EQ(gui->m_callSlotRequest, 8);
   Send(Key(false, SDL_SCANCODE_C));
   EXPECT_TRUE(gui->m_callRequest);
 }
@@ -213,10 +213,10 @@ TEST_F(InputTest, ButtonsActThroughBindingsOnlyInLookingMode) {
   gui->m_fireRequest = false;
   CharactersManager::GetInstance()->m_currentWeapon = kPhotoCameraSlot;
   Send(Button(true, SDL_BUTTON_LEFT));
-  EXPECT_FALSE(gui->m_takePictureRequest);
+  EXPECT_FALSE(gui->m_photoRequest);
   gui->m_event = GameGUIState_PhotoCamera;
   Send(Button(true, SDL_BUTTON_LEFT));
-  EXPECT_TRUE(gui->m_takePictureRequest);
+  EXPECT_TRUE(gui->m_photoRequest);
   EXPECT_FALSE(gui->m_fireRequest);
   CharactersManager::GetInstance()->m_currentWeapon = -1;
 }
@@ -227,22 +227,22 @@ TEST_F(InputTest, FocusLossStopsTheHunter) {
   Send(Key(true, SDL_SCANCODE_LSHIFT));
   Send(Key(true, SDL_SCANCODE_C));
   Port::UpdateHuntActions(state);
-  EXPECT_EQ(gui->m_moveForward, 1);
-  EXPECT_TRUE(gui->m_callHeld);
+  EXPECT_EQ(gui->m_moveKeys[0], 1);
+  EXPECT_TRUE(gui->m_callKeyHeld);
   EXPECT_EQ(Port::GetMoveSpeedFactor(), 1.0f);
   Send(Button(true, SDL_BUTTON_LEFT, 5, 5));
-  gui->m_callChoice = true;
+  gui->m_callHoldUsed = true;
   touches.clear();
 
   Send(Typed(SDL_EVENT_WINDOW_FOCUS_LOST));
   EXPECT_FALSE(state.touchDown);
   EXPECT_EQ(touches.size(), 1u);
   EXPECT_EQ(touches[0].rfind("ended ", 0), 0u);
-  EXPECT_FALSE(gui->m_callChoice);
+  EXPECT_FALSE(gui->m_callHoldUsed);
   Port::UpdateInput(state);  // no focus, no test run: no looking mode
   EXPECT_FALSE(state.captured);
-  EXPECT_EQ(gui->m_moveForward, 0);
-  EXPECT_FALSE(gui->m_callHeld);
+  EXPECT_EQ(gui->m_moveKeys[0], 0);
+  EXPECT_FALSE(gui->m_callKeyHeld);
   EXPECT_EQ(Port::GetMoveSpeedFactor(), 0.5f);
 }
 
@@ -314,14 +314,14 @@ TEST_F(InputTest, TrophyRoomActions) {
   const SDL_Scancode quiet[] = {SDL_SCANCODE_B, SDL_SCANCODE_R, SDL_SCANCODE_1, SDL_SCANCODE_Q, SDL_SCANCODE_M};
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->controls.clear();
-  controls->AddControlWithSpriteIds(gui->m_mapControl, 8, 1, GUIControlKind_Button, nullptr, nullptr, 0, nullptr,
+  controls->AddControlWithSpriteIds(gui->m_mapButton, 8, 1, GUIControlKind_Button, nullptr, nullptr, 0, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, 1000);
   for (SDL_Scancode k : quiet) Send(Key(true, k));
   Send(Button(true, SDL_BUTTON_LEFT));
   Send(Button(true, SDL_BUTTON_RIGHT));
   EXPECT_FALSE(gui->m_binocularsRequest || gui->m_weaponRequest || gui->m_mapRequest || gui->m_resupplyRequest ||
                gui->m_fireRequest || state.zoomHeld);
-  EXPECT_EQ(gui->m_slotChoice[0], -1);
+  EXPECT_EQ(gui->m_slotRequest, -1);
 
   Send(Key(true, SDL_SCANCODE_SPACE));
   Send(Key(true, SDL_SCANCODE_G));
@@ -330,21 +330,27 @@ TEST_F(InputTest, TrophyRoomActions) {
   Send(Key(true, SDL_SCANCODE_W));
   Send(Key(true, SDL_SCANCODE_C));
   Port::UpdateHuntActions(state);
-  EXPECT_TRUE(gui->m_jumpRequest && gui->m_photosRequest && gui->m_lockTrophyRequest && gui->m_deleteTrophyRequest);
-  EXPECT_EQ(gui->m_moveForward, 1);
-  EXPECT_FALSE(gui->m_callHeld);
+  EXPECT_TRUE(gui->m_jumpRequest && gui->m_galleryRequest && gui->m_lockRequest && gui->m_deleteRequest);
+  EXPECT_EQ(gui->m_moveKeys[0], 1);
+  EXPECT_FALSE(gui->m_callKeyHeld);
   Send(Key(false, SDL_SCANCODE_C));
   EXPECT_FALSE(gui->m_callRequest);
 
   // Outside the trophy room its actions do nothing; the map needs its control.
   player.trophyRoom = 0;
-  gui->m_photosRequest = false;
+  gui->m_galleryRequest = false;
   Send(Key(true, SDL_SCANCODE_G));
-  EXPECT_FALSE(gui->m_photosRequest);
+  EXPECT_FALSE(gui->m_galleryRequest);
   Send(Key(true, SDL_SCANCODE_M));
   EXPECT_TRUE(gui->m_mapRequest);
   gui->m_mapRequest = false;
-  controls->SetVisible(gui->m_mapControl, false);
+  controls->SetVisible(gui->m_mapButton, false);
+  Send(Key(true, SDL_SCANCODE_TAB));
+  EXPECT_FALSE(gui->m_mapRequest);
+  Send(Key(false, SDL_SCANCODE_TAB));
+  // While a relocation runs the map button is shown but disabled.
+  controls->SetVisible(gui->m_mapButton, true);
+  controls->SetEnabled(gui->m_mapButton, false);
   Send(Key(true, SDL_SCANCODE_TAB));
   EXPECT_FALSE(gui->m_mapRequest);
 }
@@ -399,19 +405,19 @@ TEST_F(InputTest, PhotoWheelAndInjectedTouches) {
   wheel.type = SDL_EVENT_MOUSE_WHEEL;
   wheel.wheel.y = 1;
   Send(wheel);
-  EXPECT_EQ(gui->m_photoWheel, 0);  // not in looking mode
+  EXPECT_EQ(gui->m_wheelSteps, 0);  // not in looking mode
   Capture();
   Send(wheel);
-  EXPECT_EQ(gui->m_photoWheel, 1);
+  EXPECT_EQ(gui->m_wheelSteps, 1);
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   Send(wheel);
-  EXPECT_EQ(gui->m_photoWheel, -1);
+  EXPECT_EQ(gui->m_wheelSteps, -1);
   interim::g_scriptMouseHandler = [](const char* button, bool, float, float, float) {
     return std::string(button) == "wheel";
   };
-  gui->m_photoWheel = 0;
+  gui->m_wheelSteps = 0;
   Send(wheel);
-  EXPECT_EQ(gui->m_photoWheel, 0);
+  EXPECT_EQ(gui->m_wheelSteps, 0);
   CharactersManager::GetInstance()->m_currentWeapon = -1;
 
   touches.clear();

@@ -101,6 +101,14 @@ void AddSounds(Pack& pack) {
     pack.Add(hunter[k], MakeWav(pcm16Mono, s));
   }
 
+  // The photo camera: the shutter's start and end and the zoom.
+  const char* camera[] = {"sounds/cam_shot_start.wav", "sounds/cam_shot_fin.wav", "sounds/cam_zoom.wav"};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<float> s(1102);
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) s[i] = Triangle(i, 30 + 20 * k, 7000) / 32768.0f;
+    pack.Add(camera[k], MakeWav(pcm16Mono, s));
+  }
+
   // Menu music: one second of stereo, a chord of two triangles.
   {
     std::vector<float> s(44100 * 2);

@@ -66,6 +66,15 @@ Player* HuntPlayer() {
 
 bool InTrophyRoom(const Player* player) { return player && player->trophyRoom; }
 
+// The map key acts like a tap on the map button: only while it is shown and
+// enabled (a relocation disables it).
+bool MapButtonUsable(int index) {
+  const GUIControlManager* controls = GUIControlManager::GetInstance();
+  if (index < 0 || index >= controls->GetControlCount()) return false;
+  const GUIControl& c = controls->controls[index];
+  return c.visible && c.enabled;
+}
+
 bool Possessing() { return devworld::GetPossessedCharacter() >= 0; }
 
 const char* ButtonName(int button) {
@@ -100,7 +109,7 @@ void HandleWheel(InputState& state, const SDL_MouseWheelEvent& wheel) {
   if (CharactersManager::GetInstance()->m_currentWeapon != kPhotoCameraSlot) return;
   if (gui->m_event != GameGUIState_PhotoCamera) return;
   float amount = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-  gui->m_photoWheel = amount > 0 ? 1 : -1;
+  gui->m_wheelSteps = amount > 0 ? 1 : -1;
 }
 
 void HandleButton(InputState& state, const SDL_MouseButtonEvent& event, bool down) {
@@ -163,7 +172,7 @@ void HandleFocusLost(InputState& state) {
   state.captured = false;
   state.relativeRequested = false;
   state.zoomHeld = false;
-  GameGUI::GetInstance()->m_callChoice = false;
+  GameGUI::GetInstance()->m_callHoldUsed = false;
   UpdateRelativeMouse(state);
   if (state.touchDown) {
     state.touchDown = false;
@@ -262,7 +271,7 @@ void ActionPressed(InputState& state, int action) {
         devworld::RequestPossessedAttack();
       } else if (!trophyRoom) {
         if (CharactersManager::GetInstance()->m_currentWeapon == kPhotoCameraSlot) {
-          if (gui->m_event == GameGUIState_PhotoCamera) gui->m_takePictureRequest = true;
+          if (gui->m_event == GameGUIState_PhotoCamera) gui->m_photoRequest = true;
         } else {
           gui->m_fireRequest = true;
         }
@@ -275,26 +284,26 @@ void ActionPressed(InputState& state, int action) {
       }
       return;
     case kActionCameraRoll:
-      if (trophyRoom) gui->m_photosRequest = true;
+      if (trophyRoom) gui->m_galleryRequest = true;
       return;
     case kActionTrophyLock:
-      if (trophyRoom) gui->m_lockTrophyRequest = true;
+      if (trophyRoom) gui->m_lockRequest = true;
       return;
     case kActionTrophyDelete:
-      if (trophyRoom) gui->m_deleteTrophyRequest = true;
+      if (trophyRoom) gui->m_deleteRequest = true;
       return;
     default: break;
   }
   if (trophyRoom) return;
   if (action >= kActionSlot1 && action < kActionSlot1 + 9) {
-    gui->m_slotChoice[(gui->m_event & GameGUIState_SecondSlotTarget) ? 1 : 0] = action - kActionSlot1;
+    ((gui->m_event & GameGUIState_SecondSlotTarget) ? gui->m_callSlotRequest : gui->m_slotRequest) = action - kActionSlot1;
     return;
   }
   switch (action) {
     case kActionBinoculars: gui->m_binocularsRequest = true; break;
     case kActionWeapon: gui->m_weaponRequest = true; break;
     case kActionMap:
-      if (GUIControlManager::GetInstance()->IsVisible(gui->m_mapControl)) gui->m_mapRequest = true;
+      if (MapButtonUsable(gui->m_mapButton)) gui->m_mapRequest = true;
       break;
     case kActionResupply: gui->m_resupplyRequest = true; break;
     default: break;  // the held actions act in UpdateHuntActions
@@ -310,8 +319,8 @@ void ActionReleased(InputState& state, int action) {
     // Holding shows the binoculars, releasing puts them away.
     if (player && player->binoculars) gui->m_binocularsRequest = true;
   } else if (action == kActionCall) {
-    if (player && !player->trophyRoom && !gui->m_callChoice) gui->m_callRequest = true;
-    gui->m_callChoice = false;
+    if (player && !player->trophyRoom && !gui->m_callHoldUsed) gui->m_callRequest = true;
+    gui->m_callHoldUsed = false;
   }
 }
 
@@ -321,19 +330,19 @@ void UpdateHuntActions(InputState& state) {
   GameGUI* gui = GameGUI::GetInstance();
   const Player* player = HuntPlayer();
   if (!player) {
-    gui->m_moveForward = gui->m_moveBack = gui->m_moveLeft = gui->m_moveRight = 0;
-    gui->m_callHeld = false;
+    gui->m_moveKeys[0] = gui->m_moveKeys[1] = gui->m_moveKeys[2] = gui->m_moveKeys[3] = 0;
+    gui->m_callKeyHeld = false;
     return;
   }
-  gui->m_callHeld = held(kActionCall) && !player->trophyRoom;
-  gui->m_moveForward = held(kActionForward);
-  gui->m_moveBack = held(kActionBack);
-  gui->m_moveLeft = held(kActionLeft);
-  gui->m_moveRight = held(kActionRight);
+  gui->m_callKeyHeld = held(kActionCall) && !player->trophyRoom;
+  gui->m_moveKeys[0] = held(kActionForward);
+  gui->m_moveKeys[1] = held(kActionBack);
+  gui->m_moveKeys[2] = held(kActionLeft);
+  gui->m_moveKeys[3] = held(kActionRight);
   if (Possessing()) {
     devworld::SetPossessionInput(held(kActionForward), held(kActionBack), held(kActionLeft), held(kActionRight),
                                  held(kActionRun), held(kActionJump));
-    gui->m_moveForward = gui->m_moveBack = gui->m_moveLeft = gui->m_moveRight = 0;
+    gui->m_moveKeys[0] = gui->m_moveKeys[1] = gui->m_moveKeys[2] = gui->m_moveKeys[3] = 0;
   }
 }
 

@@ -37,4 +37,8 @@ float OnPlayerDamage(float amount, const char* cause);
 // The "lightning" event; false when a handler cancelled the strike.
 bool OnLightning(float x, float z, float distance, float delay, bool scripted);
 
+// The "equipment" event for the binoculars or the map being taken up (on)
+// or put away; false when a handler cancelled taking it up.
+bool OnEquipment(const char* item, bool on);
+
 }  // namespace ScriptHooks

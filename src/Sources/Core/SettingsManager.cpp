@@ -195,6 +195,12 @@ float SettingsManager::GetFloat(const char* name, float defaultValue) const {
   return s ? AsFloat(*s) : defaultValue;
 }
 
+bool SettingsManager::GetType(const char* name, SettingType* type) const {
+  const Setting* s = Find(name);
+  if (s && type) *type = s->type;
+  return s != nullptr;
+}
+
 std::string SettingsManager::GetString(const char* name, const std::string& defaultValue) const {
   const Setting* s = Find(name);
   return s && s->type == SETTING_STRING ? s->text : defaultValue;

@@ -49,6 +49,8 @@ class SettingsManager {
   std::string GetString(const char* name, const std::string& defaultValue) const;
   // The manager holds a setting of that name, of any type.
   bool HasSetting(const char* name) const;
+  // The stored type of the setting; false when there is none.
+  bool GetType(const char* name, SettingType* type) const;
 
   static bool TypeFromName(const char* name, SettingType* type);
   static const char* TypeName(int type);

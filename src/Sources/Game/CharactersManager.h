@@ -206,6 +206,11 @@ class CharactersManager {
   // The hunter is alive and the slot in hand is out (neither away nor
   // putting away); in observer mode only the photo camera counts.
   bool IsWeaponReady();
+
+  // Fires the weapon in hand when its cooldown and ammunition allow.
+  void FireWeapon();
+  // Plays the current call.
+  void UseDecoy();
   // The living, active character nearest to the hunter camera's line of
   // sight within the distance and not hidden by the ground; -1 when none.
   int ScanLifeForms(float maxDistance);

@@ -380,20 +380,20 @@ void Game::ProcessPlayerInput() {
   if (settings.GetBool("camera_invert_x", false)) dx = -dx;
   if (settings.GetBool("camera_invert_y", false)) dy = -dy;
 
-  constexpr int kJoystick = 0;
+  const int joystick = GameGUI::GetInstance()->m_joystick;
   float strafe = 0, forward = 0;
-  if (controls->IsPressed(kJoystick)) {
+  if (controls->IsPressed(joystick)) {
     Math::Vector2 stick;
-    controls->GetJoystickVector(kJoystick, stick);
+    controls->GetJoystickVector(joystick, stick);
     strafe = stick.x;
     forward = stick.y;
   }
   const GameGUI* gui = GameGUI::GetInstance();
-  if (gui->m_moveForward) forward += 1;
-  if (gui->m_moveBack) forward -= 1;
-  if (gui->m_moveLeft) strafe -= 1;
-  if (gui->m_moveRight) strafe += 1;
-  if (gui->m_moveForward || gui->m_moveBack || gui->m_moveLeft || gui->m_moveRight) {
+  if (gui->m_moveKeys[0]) forward += 1;
+  if (gui->m_moveKeys[1]) forward -= 1;
+  if (gui->m_moveKeys[2]) strafe -= 1;
+  if (gui->m_moveKeys[3]) strafe += 1;
+  if (gui->m_moveKeys[0] || gui->m_moveKeys[1] || gui->m_moveKeys[2] || gui->m_moveKeys[3]) {
     const float factor = Port::GetMoveSpeedFactor();
     strafe *= factor;
     forward *= factor;
@@ -763,7 +763,7 @@ void Game::RevivePlayer() {
   player->exitState = 0;
   player->exitTimer = 0;
   guiState = 0;
-  GameGUI::GetInstance()->OnStartLoading();
+  GameGUI::GetInstance()->OnRevive();
   cm->m_callButtonFade = 0;
   hitFlash = 0;
   resultsPaid = false;

@@ -29,6 +29,8 @@
 #include "Game/AI/AiFrame.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
+#include "Port/Input/Input.h"
+#include "Port/Input/KeyBindings.h"
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/HuntPause.h"
@@ -752,6 +754,28 @@ TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
   g->player->health = 0;
   EXPECT_FALSE(Port::OpenGameMenu());
   EXPECT_FALSE(g_gamePaused);
+}
+
+TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
+  Open(0);
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+  cm->m_currentWeapon = 1;
+  cm->m_weaponSlots[1].state = 1;
+  Port::InputState input;
+  Port::InitInput(input, nullptr);
+  const int shots = interim::FireWeaponCalls();
+  Port::ActionPressed(input, Port::kActionFire);
+  EXPECT_TRUE(gui->m_fireRequest);
+  Frame(kSixtieth);
+  EXPECT_EQ(interim::FireWeaponCalls(), shots + 1);
+  EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
+  Frame(kSixtieth);
+  EXPECT_EQ(interim::FireWeaponCalls(), shots + 1);
+  cm->m_weaponSlots[1].state = 0;
+  cm->m_currentWeapon = -1;
 }
 
 TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
