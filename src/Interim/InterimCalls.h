@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,9 @@ namespace interim {
 
 // The creature stand-in's immediate draws.
 int WeaponDraws();
-int CompassDraws();
 
 }  // namespace interim
+
 
 namespace interim {
 
@@ -40,9 +41,11 @@ int DecoyCalls();
 
 namespace interim {
 
-// What the crosshair scan stand-in answers, and the distance it was last
-// asked for (0 before any scan).
-extern int g_scanAnswer;
-extern float g_scanDistance;
+// The creature AI's hooks into the network, the developer tools, the
+// scripts and the content rules: each stand-in tells the observer its name
+// and the creature (-1 for none) and answers what the observer returns for
+// the neutral answer given; without an observer, the neutral answer.
+extern std::function<float(const char* hook, int creature, float neutral)> g_aiHook;
+float AskAiHook(const char* hook, int creature, float neutral);
 
 }  // namespace interim

@@ -166,8 +166,10 @@ class CharactersManager {
 
   // The weapon in the hunter's hands, drawn at once.
   void Weapon_PushToRender();
-  // The compass model, when the compass setting is on.
+  // The compass in its screen corner, turned with the hunter's heading,
+  // with the wind arrow; drawn at once.
   void Compass_PushToRender();
+  void Compass_DrawArrow(const float matrix[16]);
 
   // The hunter's gear, the ships and the call.
   void LoadCompass();
@@ -216,6 +218,14 @@ class CharactersManager {
   int ScanLifeForms(float maxDistance);
   // The heading of a 2-D vector in radians, 0..2 pi.
   static float AngleOfVector(float x, float y);
+  // The AI's mean of two headings: the half-way heading when they are less
+  // than pi apart, else their difference wrapped into 0..2 pi.
+  static float MeanAngle(float a, float b);
+
+  // Line of sight: 1 when the ground blocks the straight line between the
+  // points, else 0; with a counter, the map-object cover along the line (1
+  // per object beside it, 2 for one of bound radius above 32).
+  int TraceLineOfSight(const Math::Vector3* from, const Math::Vector3* to, int* cover);
 
   int GetCurrentCall() const { return m_currentCall; }
 
@@ -245,6 +255,11 @@ class CharactersManager {
   float m_supplyBagFallSpeed = 0;  // negative downwards
   std::int32_t m_supplyBagAvailable = -1;  // -1 no bag, 0 falling, 1 on the ground
   std::int32_t m_supplyBagSource = -1;
+  // The compass: shown at start, toggled by the in-hunt interface; the wind
+  // arrow's vertices and texture coordinates.
+  bool m_compassShown = true;
+  float m_compassArrow[12][3] = {};
+  std::int16_t m_compassArrowTexCoords[12][2] = {};
 
  private:
   CharactersManager();
