@@ -1,61 +1,25 @@
-// Stand-in for the hunter's gear, the ships, the call and the creatures'
-// brains until they are built: no weapon in hand, no ship, no call, no
-// brain; the weapon and compass draws are only counted, any place inside
-// the map, away from its edges, suits a creature, and the crosshair scan
-// answers what the tests set.
+// Stand-in for the compass and the creatures' brains until they are built:
+// the compass draws are only counted, no brain, any
+// place inside the map, away from its edges, suits a creature, and the
+// crosshair scan answers what the tests set.
 #include <cmath>
 
 #include "Game/CharactersManager.h"
-#include "Game/Game.h"
 #include "Interim/InterimCalls.h"
 
 namespace {
-int g_weaponDraws = 0;
 int g_compassDraws = 0;
 }  // namespace
 
 namespace interim {
+int CompassDraws() { return g_compassDraws; }
 int g_scanAnswer = -1;
 float g_scanDistance = 0;
-int WeaponDraws() { return g_weaponDraws; }
-int CompassDraws() { return g_compassDraws; }
 }  // namespace interim
 
 void CharactersManager::LoadCompass() {}
 void CharactersManager::ReleaseCompass() {}
-void CharactersManager::LoadCallSounds() {}
-void CharactersManager::ReleaseCallSounds() {}
-void CharactersManager::LoadMuzzleFlash() {}
-void CharactersManager::ReleasePlayerWeapons() {}
-void CharactersManager::Ship_InitSounds() {}
-void CharactersManager::Ship_ReleaseSounds() {}
-void CharactersManager::Supply_InitSounds() {}
-void CharactersManager::Supply_ReleaseSounds() {}
-
-void CharactersManager::UpdatePlayerWeapon() {}
-void CharactersManager::Ship_Update() {}
-void CharactersManager::Ship_PushToRender(const Math::Camera&, const Math::Frustum&) {}
-void CharactersManager::Supply_Update() {}
-void CharactersManager::Supply_PushToRender(const Math::Camera&, const Math::Frustum&) {}
-void CharactersManager::UpdateCall() {}
-void CharactersManager::Weapon_PushToRender() { ++g_weaponDraws; }
 void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }
-
-void CharactersManager::Ship_Reset() {}
-void CharactersManager::Supply_Reset() {}
-void CharactersManager::Supply_ResetPosition() {}
-void CharactersManager::ResetCall() {}
-void CharactersManager::ResetWeaponSlots() {
-  for (WeaponSlot& slot : m_weaponSlots) slot = WeaponSlot{};
-}
-
-bool CharactersManager::IsWeaponReady() {
-  const Player* hunter = Game::GetInstance()->player;
-  const WeaponSlot* slot = GetCurrentWeaponSlot();
-  if (hunter == nullptr || !(hunter->health > 0) || slot == nullptr || slot->state == 0 || slot->state == 5)
-    return false;
-  return !hunter->observer || m_currentWeapon == kPhotoCameraSlot;
-}
 
 int CharactersManager::ScanLifeForms(float maxDistance) {
   interim::g_scanDistance = maxDistance;

@@ -12,6 +12,8 @@ void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
 void ResetForNewGame() {}
 bool OnCreatureAttacksHunter(int) { return false; }
 void UpdateWatchCamera(Player*, float, float, float, float) {}
+bool IsHunterHidden() { return false; }
+bool IsWatching() { return false; }
 
 }  // namespace devworld
 

@@ -24,8 +24,7 @@ int SkySphereDraws();
 
 namespace interim {
 
-// The creature stand-in's immediate draws.
-int WeaponDraws();
+// The compass stand-in's immediate draws.
 int CompassDraws();
 
 }  // namespace interim

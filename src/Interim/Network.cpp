@@ -15,6 +15,7 @@ int CreatureOfHostIndex(int) { return -1; }
 int StandInOf(int) { return -1; }
 void OnNewGame() {}
 bool OnStandInKilled(int, int) { return false; }
+bool OnShotHit(int, int, int) { return false; }
 
 }  // namespace Net
 

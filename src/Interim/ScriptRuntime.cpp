@@ -52,6 +52,18 @@ float OnPlayerDamage(float amount, const char* cause) {
 void OnSpawn(int) { ++interim::g_scriptSpawnEvents; }
 bool CreatureTint(int, float&, float&, float&) { return false; }
 
+void OnShot(int) {}
+bool OnReload(int) { return true; }
+bool OnWeaponChange(int, int) { return true; }
+float OnHit(int, int, float) { return 0; }
+float OnHunterHit(int, int, float damage) { return damage; }
+void OnKill(int, int) {}
+int OnTrophy(int, int points) { return points; }
+bool OnCall(int) { return true; }
+float OnNoise(float, float, float, float radius) { return radius; }
+float SenseScale(int, int) { return 1; }
+bool OnNotice(int, const char*) { return true; }
+
 }  // namespace ScriptHooks
 
 namespace Overrides {

@@ -18,4 +18,9 @@ bool OnCreatureAttacksHunter(int killer);
 // it; nothing otherwise.
 void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, float verticalSpeed);
 
+// The hunter may not be noticed (invisible, or a creature possessed).
+bool IsHunterHidden();
+// A watched creature is being followed.
+bool IsWatching();
+
 }  // namespace devworld

@@ -24,4 +24,7 @@ void OnNewGame();
 // A creature's kill of the hunter that belongs to a peer; true when taken.
 bool OnStandInKilled(int killer, int cause);
 
+// True when the network layer takes the hunter's shot hit on the creature.
+bool OnShotHit(int creature, int faceFlags, int slot);
+
 }  // namespace Net

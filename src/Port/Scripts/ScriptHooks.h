@@ -37,4 +37,28 @@ float OnPlayerDamage(float amount, const char* cause);
 // The "lightning" event; false when a handler cancelled the strike.
 bool OnLightning(float x, float z, float distance, float delay, bool scripted);
 
+// The hunter's weapons, shots and calls.
+// The "shot" event of the slot's shot.
+void OnShot(int slot);
+// False when a script cancels the slot's reload.
+bool OnReload(int slot);
+// False when a script cancels the change of weapon.
+bool OnWeaponChange(int fromSlot, int toSlot);
+// A mortal hit: the health that remains (0 unless a script changes it).
+float OnHit(int creature, int slot, float health);
+// A hit of the hunter's: the damage dealt.
+float OnHunterHit(int creature, int slot, float damage);
+// The "kill" event; killer -1 is the hunter.
+void OnKill(int creature, int killer);
+// The trophy points to award.
+int OnTrophy(int creature, int points);
+// False when a script cancels the animal call of the type.
+bool OnCall(int characterType);
+// The noise radius the handlers leave, 0 when cancelled.
+float OnNoise(float x, float y, float z, float radius);
+// The script multiplier of a sense (0 sight, 1 smell, 2 hearing), 1 when none.
+float SenseScale(int creature, int sense);
+// False when the creature may not notice through the sense.
+bool OnNotice(int creature, const char* sense);
+
 }  // namespace ScriptHooks
