@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Port/Bridge/BridgeServices.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -611,6 +614,89 @@ TEST_F(HuntShots, DamageWoundsKillsAndBodiesAbsorb) {
     TearDown();
   }
   g_survivalMode = false;
+}
+
+// The achievements the game services were given while the shot ran.
+std::vector<int> UnlocksOf(const std::function<void()>& shot) {
+  vktest::StderrCapture capture;
+  shot();
+  const std::string log = capture.Take();
+  const std::string line = "I/GameServices: achievement ";
+  std::vector<int> unlocked;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+    unlocked.push_back(std::atoi(log.c_str() + at + line.size()));
+  return unlocked;
+}
+
+TEST_F(HuntShots, KillsEarnTheirAchievementsInOrder) {
+  com_brenk_fernchase_managers::GameServicesManager::Create();
+  struct Bridge {
+    ~Bridge() { com_brenk_fernchase_managers::GameServicesManager::Destroy(); }
+  } bridge;
+  cm->CharacterInfo_Load(24, "mosh");
+  cm->m_characterInfos[24].flags = kSpeciesHuntable | kSpeciesDangerous;
+  hunter.tranquilizer = 1;
+  Slot(1).ammo = 1;
+  int rex = Ahead(1500, 5);
+  cm->m_characters[rex].cType = 24;
+  cm->m_characters[rex].cameraDistance = 1000;
+  EXPECT_EQ(UnlocksOf([&] { cm->FireWeapon(); }), (std::vector<int>{1, 6, 13, 21, 22, 8, 12}));
+  EXPECT_EQ(game->m_dinosFlags, 0x100);
+  EXPECT_FLOAT_EQ(cm->m_lastKillTime, g_gameTime);
+
+  // A second kill 20 seconds later is quick enough; 20.1 is not.
+  for (float wait : {20.0f, 20.1f}) {
+    SCOPED_TRACE(wait);
+    hunter.tranquilizer = 0;
+    hunter.scent = 1;
+    cm->m_characters[rex].inUse = false;
+    cm->m_characters[rex].pos.y = -10000;  // out of the line of fire
+    const int next = Ahead(1500, 5);
+    Slot(1).ammo = Slot(1).loaded = 5;
+    Slot(1).cooldown = 0;
+    g_gameTime += wait;
+    const std::vector<int> unlocked = UnlocksOf([&] { cm->FireWeapon(); });
+    EXPECT_EQ(cm->m_characters[next].health, 0);
+    EXPECT_EQ(std::count(unlocked.begin(), unlocked.end(), 10), wait <= 20 ? 1 : 0);
+    rex = next;
+  }
+  cm->CharacterInfo_Release(24);
+}
+
+TEST_F(HuntShots, TheRevolversFlashFollowsItsShot) {
+  cm->LoadMuzzleFlash();
+  const CharacterAnimation& flash = cm->m_muzzleFlashAnimation;
+  ASSERT_EQ(flash.frameCount, 4);
+  EXPECT_FLOAT_EQ(flash.length, 3.0f / 20);
+  EXPECT_EQ(cm->m_weaponSlots[7].type, 41);
+  EXPECT_EQ(cm->m_muzzleFlashAniState.animation, nullptr);
+  CharacterInfo& revolver = cm->m_characterInfos[41];
+  for (int a = 0; a < 4; ++a) revolver.animations[a].length = 0.5f;
+  revolver.ammo = 6;
+  revolver.magazine = 6;
+  cm->m_weaponSlots[7].ammo = cm->m_weaponSlots[7].loaded = 6;
+  cm->m_currentWeapon = 7;
+  cm->m_weaponSlots[7].state = 1;
+  g_gameTimeStep = 0.05f;
+  cm->FireWeapon();
+  cm->UpdatePlayerWeapon();
+  EXPECT_EQ(cm->m_weaponSlots[7].state, 2);
+  EXPECT_EQ(cm->m_muzzleFlashAniState.animation, &flash);
+  EXPECT_EQ(cm->m_muzzleFlashAniState.frame1, 0);
+  cm->UpdatePlayerWeapon();
+  cm->UpdatePlayerWeapon();
+  EXPECT_EQ(cm->m_muzzleFlashAniState.frame1, 2) << "0.1 seconds in";
+  EXPECT_EQ(cm->m_muzzleFlashAniState.frame2, 3);
+  // Held on its last frame once the flash is over.
+  for (int f = 0; f < 4; ++f) cm->UpdatePlayerWeapon();
+  EXPECT_EQ(cm->m_muzzleFlashAniState.frame1, 2);
+  EXPECT_NEAR(cm->m_muzzleFlashAniState.lerp, 1, 1e-3f);
+  cm->m_currentWeapon = 1;
+  cm->UpdatePlayerWeapon();
+  EXPECT_EQ(cm->m_muzzleFlashAniState.animation, nullptr) << "no flash for another weapon";
+  cm->ReleasePlayerWeapons();
+  EXPECT_EQ(cm->m_muzzleFlashModel, -1);
+  EXPECT_EQ(cm->m_muzzleFlashAnimation.frameCount, 0);
 }
 
 }  // namespace
