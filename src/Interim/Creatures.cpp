@@ -1,5 +1,4 @@
-// Stand-in for the compass and the creatures' brains until they are built:
-// the compass draws are only counted, no brain, any
+// Stand-in for the creatures' brains until they are built: no brain, any
 // place inside the map, away from its edges, suits a creature, and the
 // crosshair scan answers what the tests set.
 #include <cmath>
@@ -7,19 +6,10 @@
 #include "Game/CharactersManager.h"
 #include "Interim/InterimCalls.h"
 
-namespace {
-int g_compassDraws = 0;
-}  // namespace
-
 namespace interim {
-int CompassDraws() { return g_compassDraws; }
 int g_scanAnswer = -1;
 float g_scanDistance = 0;
 }  // namespace interim
-
-void CharactersManager::LoadCompass() {}
-void CharactersManager::ReleaseCompass() {}
-void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }
 
 int CharactersManager::ScanLifeForms(float maxDistance) {
   interim::g_scanDistance = maxDistance;

@@ -24,13 +24,6 @@ int SkySphereDraws();
 
 namespace interim {
 
-// The compass stand-in's immediate draws.
-int CompassDraws();
-
-}  // namespace interim
-
-namespace interim {
-
 // What the crosshair scan stand-in answers, and the distance it was last
 // asked for (0 before any scan).
 extern int g_scanAnswer;

@@ -29,6 +29,10 @@ std::function<void(lua_State*, const char*)> g_scriptEventHandler;
 std::function<bool(const char*)> g_scriptHasHandlers;
 }  // namespace interim
 
+namespace Port {
+bool HudPlaceCompass(float&, float&, float&) { return true; }
+}  // namespace Port
+
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }

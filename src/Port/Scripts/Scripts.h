@@ -8,6 +8,14 @@
 
 struct lua_State;
 
+namespace Port {
+
+// The scripts' place and scale for the compass applied to the three
+// values; false when a script hid it.
+bool HudPlaceCompass(float& x, float& y, float& scale);
+
+}  // namespace Port
+
 namespace Scripts {
 
 // The runtime's Lua state; null while the runtime is not running.

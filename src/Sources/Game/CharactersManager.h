@@ -181,6 +181,8 @@ class CharactersManager {
   void Weapon_PushToRender();
   // The compass model, when the compass setting is on.
   void Compass_PushToRender();
+  // The wind arrow on the compass, with the matrix of its vertices.
+  void Compass_DrawArrow(const float matrix[16]);
 
   // The hunter's gear, the ships and the call.
   void LoadCompass();
@@ -291,6 +293,9 @@ class CharactersManager {
   std::int32_t m_callAnswerSpecies = 0;
   float m_shipEngineTimer = 0;
   float m_supplyEngineTimer = 0;
+  // The compass's wind arrow: four triangles.
+  float m_compassArrow[12][3] = {};
+  std::int16_t m_compassArrowTexCoords[12][2] = {};
 
  private:
   CharactersManager();

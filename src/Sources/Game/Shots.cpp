@@ -17,6 +17,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/Net/Net.h"
+#include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Utils/GameServicesManager.h"
 
@@ -169,13 +170,13 @@ void CharactersManager::Shot() {
 
   for (int i = 0; i < m_characterInfos[wtype].pellets; ++i) {
     const CharacterInfo& weapon = m_characterInfos[wtype];
-    const float S = g_survivalMode ? 0.0064f : 0.0256f;
+    const float S = Overrides::CreatureMultiplier(g_survivalMode ? 0.0064f : 0.0256f);
     const float r1 = static_cast<float>(Random_Next()), r2 = static_cast<float>(Random_Next());
     const float yaw = hunter->yaw * kDegToRad + slot.aimYaw + (r1 / 32767 - 0.5f) * S * (2 - weapon.precision);
     const float pitch =
         slot.aimPitch - hunter->pitch * kDegToRad + (r2 / 32767 - 0.5f) * S * (2 - weapon.precision);
     Math::Vector3 start{hunter->x, hunter->y + hunter->eyeHeight, hunter->z};
-    const Math::Vector3 end = start + kShotRange * Math::Vector3{std::sin(yaw) * std::cos(pitch), -std::sin(pitch),
+    const Math::Vector3 end = start + kShotRange * Overrides::CreatureFactor() * Math::Vector3{std::sin(yaw) * std::cos(pitch), -std::sin(pitch),
                                                                  -std::cos(yaw) * std::cos(pitch)};
     int c = -1;
     std::int16_t flags = 0;
@@ -293,6 +294,7 @@ void CharactersManager::Shot() {
     hunter->yaw += (0.5f - static_cast<float>(Random_Next()) / 32767) * 0.4f;
     hunter->pitch += (0.5f - static_cast<float>(Random_Next()) / 32767) * 0.4f;
   }
+  Overrides::ScaleInPlace(kick);
 }
 
 void CharactersManager::KillCharacter(int c) {

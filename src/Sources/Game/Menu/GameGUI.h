@@ -53,6 +53,9 @@ class GameGUI {
   int m_photoWheel = 0;  // +1 / -1 per wheel step
   bool m_galleryClosed = false;  // set when the photo gallery has closed
 
+  // The compass is drawn in the hunt; on from the game's start.
+  bool m_compassShown = true;
+
   int m_mapControl = -1;  // index of the map control
   bool m_popupShown = false;
 };
