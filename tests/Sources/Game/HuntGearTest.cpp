@@ -43,6 +43,11 @@ class HuntGear : public ::testing::Test {
     hunter.eyeHeight = 65;
     hunter.health = 128;
     hunter.radar = 1;
+    // Flat dry ground at height 0 without map objects.
+    Terrain* t = Terrain::GetInstance();
+    std::fill(std::begin(t->m_heightMap), std::end(t->m_heightMap), std::uint8_t{0});
+    std::fill(std::begin(t->m_cellFlags), std::end(t->m_cellFlags), std::uint8_t{0});
+    std::fill(std::begin(t->m_objectMap), std::end(t->m_objectMap), std::uint8_t{255});
     g_survivalMode = false;
     g_gamePaused = false;
     g_gameTimeStep = 0.1f;
