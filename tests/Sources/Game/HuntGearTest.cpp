@@ -621,6 +621,28 @@ TEST_F(HuntShots, DamageWoundsKillsAndBodiesAbsorb) {
   g_survivalMode = false;
 }
 
+TEST_F(HuntShots, TheCrossbowBoltDrops) {
+  // 12000 ahead the bolt has fallen about 244 below the line of sight; a
+  // straight shot keeps to it. The hunter stands high above the ground.
+  hunter.y = 1000;
+  struct Case {
+    int slot;
+    float below;  // how far the creature stands below the hunter
+    bool hit;
+  };
+  for (const Case& c : {Case{4, 0, true}, Case{4, 230, false}, Case{3, 0, false}, Case{3, 230, true}}) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.slot << ", " << c.below << " below");
+    cm->m_charactersCount = 0;
+    cm->m_characterInfos[c.slot].precision = 2;  // no spread
+    cm->m_currentWeapon = c.slot;
+    Slot(c.slot).state = 1;
+    Slot(c.slot).cooldown = 0;
+    const int target = AddCreature(20, {hunter.x, hunter.y - c.below, hunter.z - 12000});
+    cm->FireWeapon();
+    EXPECT_EQ(cm->m_characters[target].health < 100, c.hit);
+  }
+}
+
 // The achievements the game services were given while the shot ran.
 std::vector<int> UnlocksOf(const std::function<void()>& shot) {
   vktest::StderrCapture capture;
