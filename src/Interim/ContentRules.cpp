@@ -4,6 +4,10 @@
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
+#include <algorithm>
+
+#include "Game/CharactersManager.h"
+
 namespace {
 int g_saves = 0;
 int g_loads = 0;
@@ -37,5 +41,21 @@ const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
 bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
 bool AddedItemAtButton(int, int, char*) { return false; }
+
+const HuntRulesRecord& HuntRules() {
+  static const HuntRulesRecord rules;
+  return rules;
+}
+int BaseWeaponType(int type) { return type; }
+int EquipmentCount() { return 1; }
+float AddedScoreBonus() { return 0; }
+// Without mods the built-in calls, the variant modulo the species' number.
+int CallVariants(int species, int variant) {
+  CharactersManager* cm = CharactersManager::GetInstance();
+  if (species < 0 || species >= 18) return -1;
+  const int type = HuntableFirst() + species;
+  const int count = std::clamp(cm->m_characterInfos[type].callVariants, 1, 3);
+  return cm->m_callSounds[species][((variant % count) + count) % count];
+}
 
 }  // namespace Content

@@ -23,21 +23,7 @@ int SkySphereDraws();
 
 }  // namespace interim
 
-namespace interim {
 
-// The creature stand-in's immediate draws.
-int WeaponDraws();
-
-}  // namespace interim
-
-
-namespace interim {
-
-// How often the weapon stand-ins were asked to fire and to call.
-int FireWeaponCalls();
-int DecoyCalls();
-
-}  // namespace interim
 
 namespace interim {
 

@@ -16,6 +16,7 @@ int CreatureOfHostIndex(int) { return -1; }
 int StandInOf(int) { return -1; }
 void OnNewGame() {}
 bool OnStandInKilled(int, int) { return false; }
+bool OnShotHit(int, int, int) { return false; }
 
 void RunAiForRemoteHunters() { interim::AskAiHook("Net::RunAiForRemoteHunters", -1, 0); }
 bool UpdateMirroredCreature(int creature) {

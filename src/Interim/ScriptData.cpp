@@ -189,4 +189,9 @@ float MaxHealth(float maxHealth) {
   return v > 0 ? v : maxHealth;
 }
 
+// No script scales the weapons.
+float CreatureMultiplier(float value) { return value; }
+float CreatureFactor() { return 1; }
+void ScaleInPlace(float&) {}
+
 }  // namespace Overrides

@@ -35,6 +35,7 @@ std::function<void(lua_State*, const char*)> g_scriptEventHandler;
 std::function<bool(const char*)> g_scriptHasHandlers;
 }  // namespace interim
 
+
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
@@ -77,6 +78,15 @@ bool OnNotice(int creature, const char* sense) {
   const std::string hook = std::string("ScriptHooks::OnNotice(") + sense + ")";
   return interim::AskAiHook(hook.c_str(), creature, 1) != 0;
 }
+void OnShot(int slot) { interim::AskAiHook("ScriptHooks::OnShot", slot, 0); }
+bool OnReload(int) { return true; }
+bool OnWeaponChange(int, int) { return true; }
+float OnHit(int, int, float) { return 0; }
+float OnHunterHit(int, int, float damage) { return damage; }
+void OnKill(int, int) {}
+int OnTrophy(int, int points) { return points; }
+bool OnCall(int type) { return interim::AskAiHook("ScriptHooks::OnCall", type, 1) != 0; }
+float OnNoise(float, float, float, float radius) { return radius; }
 
 }  // namespace ScriptHooks
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Port/Mods/ModelWriter.h"
 #include "SamplePack.h"
@@ -192,11 +193,28 @@ ModelFileData Tree() {
   return m;
 }
 
+// The revolver's flash: four key frames at 20 per second in which the
+// flash stretches from half to its full length and shrinks back a little.
+Bytes MuzzleFlashFrames() {
+  const ModelFileData m = MuzzleFlash();
+  constexpr float kLength[4] = {0.5f, 1.0f, 0.85f, 0.6f};
+  std::vector<std::int16_t> frames;
+  for (float k : kLength) {
+    for (const auto& v : m.vertices) {
+      frames.push_back(static_cast<std::int16_t>(std::lround(v.x * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround(v.y * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround(v.z * k * 8)));
+    }
+  }
+  return AnimationBytes(20, 4, static_cast<std::int32_t>(m.vertices.size()), frames);
+}
+
 }  // namespace
 
 void AddModels(Pack& pack) {
   pack.Add("models/compas.3dn", ModelBytes(Compass()));
   pack.Add("models/muzzle_flash.3dn", ModelBytes(MuzzleFlash()));
+  pack.Add("characters/muzzle_flash_fire.ani", MuzzleFlashFrames());
   pack.Add("models/sky_sphere.3dn", ModelBytes(SkySphere()));
   pack.Add("models/crate.3dn", ModelBytes(Crate()));
   pack.Add("models/rock.3dn", ModelBytes(Rock()));

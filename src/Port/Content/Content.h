@@ -49,4 +49,21 @@ void ReleaseHunt();
 // kept) and answers true; false otherwise.
 bool AddedItemAtButton(int kind, int index, char* out);
 
+// Scoring and calls.
+// The score values of the hunt's rules.
+struct HuntRulesRecord {
+  float multiplier = 1.0f;
+  float unlicensed = 0.5f;
+  float combo = 0.1f;
+};
+const HuntRulesRecord& HuntRules();
+// The built-in type of the slot an added weapon occupies; others unchanged.
+int BaseWeaponType(int type);
+// The credits a flyer kill is worth (the rules' flyer value).
+int EquipmentCount();
+// The score bonus of the added equipment in use, a fraction; 0 without.
+float AddedScoreBonus();
+// The call sound of a species' variant, -1 for none.
+int CallVariants(int species, int variant);
+
 }  // namespace Content

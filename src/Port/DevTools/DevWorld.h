@@ -27,4 +27,6 @@ bool UpdatePossessed(int creature);
 void UpdateRams(int creature);
 // The hunter may not be noticed (invisible, or a creature possessed).
 bool IsHunterHidden();
+// A watched creature is being followed.
+bool IsWatching();
 }  // namespace devworld

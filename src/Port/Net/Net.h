@@ -32,4 +32,7 @@ void RunAiForRemoteHunters();
 bool UpdateMirroredCreature(int creature);
 // Puts the local hunter back when a remote one still stands in his place.
 void RestoreLocalHunter();
+// True when the network layer takes the hunter's shot hit on the creature.
+bool OnShotHit(int creature, int faceFlags, int slot);
+
 }  // namespace Net

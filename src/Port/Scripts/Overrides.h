@@ -27,4 +27,10 @@ float HunterValueC(float drownRate);
 float HunterValueA(float fogRate);
 float MaxHealth(float maxHealth);
 
+// The shot: its spread times the scripts' weapons.spreadScale, its range
+// factor weapons.rangeScale, and its recoil kick times weapons.recoilScale.
+float CreatureMultiplier(float value);
+float CreatureFactor();
+void ScaleInPlace(float& value);
+
 }  // namespace Overrides

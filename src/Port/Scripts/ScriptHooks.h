@@ -53,6 +53,25 @@ int RunBrain(int creature, int brainType);
 float SenseScale(int creature, int sense);
 // The "notice" event ("sight", "smell", "hearing"); false when a script
 // moves the creature or a handler cancelled it.
+// The hunter's weapons, shots and calls.
+// The "shot" event of the slot's shot.
+void OnShot(int slot);
+// False when a script cancels the slot's reload.
+bool OnReload(int slot);
+// False when a script cancels the change of weapon.
+bool OnWeaponChange(int fromSlot, int toSlot);
+// A mortal hit: the health that remains (0 unless a script changes it).
+float OnHit(int creature, int slot, float health);
+// A hit of the hunter's: the damage dealt.
+float OnHunterHit(int creature, int slot, float damage);
+// The "kill" event; killer -1 is the hunter.
+void OnKill(int creature, int killer);
+// The trophy points to award.
+int OnTrophy(int creature, int points);
+// False when a script cancels the animal call of the type.
+bool OnCall(int characterType);
+// The noise radius the handlers leave, 0 when cancelled.
+float OnNoise(float x, float y, float z, float radius);
 bool OnNotice(int creature, const char* sense);
 
 }  // namespace ScriptHooks

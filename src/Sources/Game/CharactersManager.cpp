@@ -120,7 +120,7 @@ WeaponSlot* CharactersManager::GetCurrentWeaponSlot() {
 void CharactersManager::InitWeaponSlot(int slot, int weaponType) {
   if (slot < 0 || slot >= 8) return;
   WeaponSlot& w = m_weaponSlots[slot];
-  w.weaponType = weaponType;
+  w.type = weaponType;
   w.phase = 1;
   w.state = 0;
   w.action = -1;

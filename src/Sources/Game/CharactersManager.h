@@ -104,12 +104,25 @@ struct Character {
   std::int32_t spare = 0;  // the trophy room's trophy slot
 };
 
+// One of the hunter's eight weapon slots of a hunt.
 struct WeaponSlot {
-  std::int32_t weaponType = 0;
-  std::int32_t phase = 0;
-  std::int32_t state = 0;  // 0 away or hidden, 5 putting away, others out
-  std::int32_t action = -1;
-  float sway = 0;
+  std::int32_t type = 0;      // the weapon's character type
+  std::int32_t selected = 0;  // taken into this hunt
+  std::int32_t ammo = 0;      // rounds left, the loaded ones included
+  std::int32_t loaded = 0;    // rounds loaded
+  Math::Vector3 offset{};     // (0, a quarter of the head bob, 0)
+  float modelYaw = 0, modelPitch = 0, modelRoll = 0;  // radians
+  color::rgba<float> color{1, 1, 1, 1};
+  std::int32_t phase = 0;  // 0 take out, 1 idle and fire, 2 hide, 3 reload
+  float fTime = 0;         // seconds into the animation
+  // 0 hidden, 1 ready, 2 firing, 3 reloading, 4 taking out, 5 putting away.
+  std::int32_t state = 0;
+  std::int32_t action = -1;  // the state that follows the running animation, -1 none
+  float cooldown = 0;        // seconds before it can fire again
+  float sway = 0;            // 0.2 growing to 4 while held
+  float aimYaw = 0, aimPitch = 0;
+  RenderModelAniState aniState;
+  std::int32_t soundSource = -1;
 };
 
 // The drop ship and the supply ship.
@@ -169,6 +182,7 @@ class CharactersManager {
   // The compass in its screen corner, turned with the hunter's heading,
   // with the wind arrow; drawn at once.
   void Compass_PushToRender();
+  // The wind arrow on the compass, with the matrix of its vertices.
   void Compass_DrawArrow(const float matrix[16]);
 
   // The hunter's gear, the ships and the call.
@@ -193,7 +207,6 @@ class CharactersManager {
   void Supply_Reset();
   void Supply_ResetPosition();
   void ResetCall();
-  void ResetWeaponSlots();
   // The slot in hand, null when none.
   WeaponSlot* GetCurrentWeaponSlot();
   // Sets up a weapon slot for a weapon type, hidden and at rest.
@@ -208,11 +221,35 @@ class CharactersManager {
   // The hunter is alive and the slot in hand is out (neither away nor
   // putting away); in observer mode only the photo camera counts.
   bool IsWeaponReady();
-
-  // Fires the weapon in hand when its cooldown and ammunition allow.
+  // Weapon slots and firing.
+  void ResetWeapons();
+  void AnimateWeapon();
+  void PlayWeaponSound(int slot);
   void FireWeapon();
-  // Plays the current call.
+  void SelectWeapon(int slot);
+  int TakeOutWeapon();
+  int PutAwayWeapon();
+  int AddPlayerWeapon(int slot);
+
+  // Shots, damage and kill scoring.
+  void Shot();
+  int TraceShot(Math::Vector3* start, Math::Vector3* end, int* outCharacter, std::int16_t* outFlags);
+  bool TraceCharacterModel(int character, Math::Vector3* start, Math::Vector3* end, Math::Vector3* dir,
+                           std::int16_t* outFlags);
+  void KillScoring(int character);
+  void KillCharacter(int character);
+
+  // Drop ship and supply drop.
+  void Ship_StartTask(int character);
+  // Appends a body to the drop ship's task list; false (logged) when full.
+  bool Ship_AddTask(int character);
+  void Supply_Start(Math::Vector3* point);
+
+  // Animal calls, decoys and hearing.
+  void SetCurrentCall(int species);
   void UseDecoy();
+  void HearNoise(Math::Vector3* point, float radius);
+
   // The living, active character nearest to the hunter camera's line of
   // sight within the distance and not hidden by the ground; -1 when none.
   int ScanLifeForms(float maxDistance);
@@ -255,9 +292,19 @@ class CharactersManager {
   float m_supplyBagFallSpeed = 0;  // negative downwards
   std::int32_t m_supplyBagAvailable = -1;  // -1 no bag, 0 falling, 1 on the ground
   std::int32_t m_supplyBagSource = -1;
-  // The compass: shown at start, toggled by the in-hunt interface; the wind
-  // arrow's vertices and texture coordinates.
+  // The compass: shown at start, toggled by the in-hunt interface.
   bool m_compassShown = true;
+  // The muzzle flash of the revolver.
+  std::int32_t m_muzzleFlashModel = -1;
+  CharacterAnimation m_muzzleFlashAnimation;
+  RenderModelAniState m_muzzleFlashAniState;
+  // The call sounds, three variants per huntable species, -1 not loaded.
+  SoundId m_callSounds[18][3] = {};
+  std::int32_t m_callSource = -1;
+  std::int32_t m_callAnswerSpecies = 0;
+  float m_shipEngineTimer = 0;
+  float m_supplyEngineTimer = 0;
+  // The compass's wind arrow: four triangles.
   float m_compassArrow[12][3] = {};
   std::int16_t m_compassArrowTexCoords[12][2] = {};
 

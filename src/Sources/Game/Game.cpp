@@ -709,7 +709,7 @@ void Game::NewGame() {
 
   CharactersManager* cm = CharactersManager::GetInstance();
   player->Reset();
-  cm->ResetWeaponSlots();
+  cm->ResetWeapons();
   cm->m_charactersCount = 0;
   devworld::ResetForNewGame();
   world3::OnNewGame();

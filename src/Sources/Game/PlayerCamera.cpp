@@ -90,7 +90,7 @@ void Player::getCamera(Math::Camera* out) {
   CharactersManager* cm = CharactersManager::GetInstance();
   float zoomTarget = 1;
   if (cm->IsWeaponReady()) {
-    const int type = std::clamp(cm->GetCurrentWeaponSlot()->weaponType, 0, kMaxCharacterTypes - 1);
+    const int type = std::clamp(cm->GetCurrentWeaponSlot()->type, 0, kMaxCharacterTypes - 1);
     const CharacterInfo& weapon = cm->m_characterInfos[type];
     g_zoomTime = weapon.aimTime;
     if (DefaultFieldOfView.x != 0) zoomTarget = weapon.aimFov / DefaultFieldOfView.x;

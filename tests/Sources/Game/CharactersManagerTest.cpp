@@ -292,12 +292,12 @@ TEST(CharacterTables, AMissingBalanceKeyKeepsTheDefault) {
 
 TEST(CharacterSlots, WeaponToggleAndTheSupplyCourse) {
   CharactersManager& m = Fresh(0);
-  m.ResetWeaponSlots();
+  for (WeaponSlot& slot : m.m_weaponSlots) slot = WeaponSlot{};
   m.m_currentWeapon = -1;
   EXPECT_EQ(m.ToggleWeapon(), -1) << "nothing in hand";
   m.InitWeaponSlot(2, 4);
   const WeaponSlot& w = m.m_weaponSlots[2];
-  EXPECT_EQ(w.weaponType, 4);
+  EXPECT_EQ(w.type, 4);
   EXPECT_EQ(w.phase, 1);
   EXPECT_EQ(w.state, 0);
   EXPECT_EQ(w.action, -1);

@@ -595,6 +595,63 @@ TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
   EXPECT_EQ(drowned.deathCause[0], 1);
 }
 
+TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  License({17});
+  cm->m_playerWeaponsCount = 0;
+  cm->AddPlayerWeapon(4);
+  for (WeaponSlot& slot : cm->m_weaponSlots) slot.selected = 0;
+  cm->m_weaponSlots[4].selected = 1;
+  ASSERT_EQ(Hunt("area1"), 12);
+  ASSERT_EQ(cm->m_currentWeapon, 4);
+  Player& h = *g->player;
+  h.tranquilizer = 0;
+  auto trophiesSaved = [] {
+    int n = 0;
+    for (const TrophyItem& t : ProfileManager::GetInstance()->playerProfile.trophies) n += t.ctype >= 16;
+    return n;
+  };
+  const int savedBefore = trophiesSaved();
+  const int balanceBefore = ProfileManager::GetInstance()->playerProfile.score;
+
+  // A creature 800 units ahead, the hunter aiming at its middle.
+  Math::Vector3 at{h.x + 300, 0, h.z - 740};
+  at.y = Terrain::GetInstance()->GetHeight(at.x, at.z);
+  int target = -1;
+  cm->Character_Add(&target, 17, &at);
+  ASSERT_GE(target, 0);
+  const Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[17].modelIndex);
+  ASSERT_TRUE(model != nullptr && model->loaded);
+  auto aim = [&] {
+    const Character& c = cm->m_characters[target];
+    const float dx = c.pos.x - h.x, dz = c.pos.z - h.z;
+    const float dy = c.pos.y + model->height / 2 - (h.y + h.eyeHeight);
+    h.yaw = std::atan2(dx, -dz) * 57.29578f;
+    h.pitch = std::atan2(dy, std::hypot(dx, dz)) * 57.29578f;
+  };
+  cm->TakeOutWeapon();
+  int frames = 0;
+  for (; frames < 1200 && cm->m_characters[target].health > 0; ++frames) {
+    aim();
+    cm->FireWeapon();
+    Frame(kSixtieth);
+  }
+  ASSERT_EQ(cm->m_characters[target].health, 0) << "after " << frames << " frames, " << g->m_shotsMade << " shots";
+  EXPECT_GT(g->m_shotsHit, 0);
+  EXPECT_GT(g->credits, 0);
+  EXPECT_EQ(g->trophyCount, 1);
+  EXPECT_EQ(g->huntTrophies[0].ctype, 17);
+  EXPECT_EQ(cm->m_shipTasksCount + (cm->m_ship.carrying == target ? 1 : 0), 1) << "the drop ship comes for it";
+
+  const int credits = g->credits;
+  g->FinishHunt(true);
+  EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.score, balanceBefore + credits);
+  SaveGameManager::GetInstance()->LoadGame();
+  EXPECT_EQ(trophiesSaved(), savedBefore + 1);
+}
+
 // The category/action/label events as the analytics service gets them.
 struct RecordedAnalytics : IAnalyticsService {
   void Start() override {}
@@ -760,21 +817,26 @@ TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
   Open(0);
   ASSERT_EQ(Hunt("area1"), 12);
   CharactersManager* cm = CharactersManager::GetInstance();
+  Game* g = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
   EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
   cm->m_currentWeapon = 1;
-  cm->m_weaponSlots[1].state = 1;
+  WeaponSlot& slot = cm->m_weaponSlots[1];
+  slot.state = 1;
+  slot.ammo = 10;
+  slot.loaded = 5;
+  slot.cooldown = 0;
   Port::InputState input;
   Port::InitInput(input, nullptr);
-  const int shots = interim::FireWeaponCalls();
+  const int shots = g->m_statistics.m_weaponShots[1];
   Port::ActionPressed(input, Port::kActionFire);
   EXPECT_TRUE(gui->m_fireRequest);
   Frame(kSixtieth);
-  EXPECT_EQ(interim::FireWeaponCalls(), shots + 1);
+  EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
   EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
   Frame(kSixtieth);
-  EXPECT_EQ(interim::FireWeaponCalls(), shots + 1);
-  cm->m_weaponSlots[1].state = 0;
+  EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
+  slot = WeaponSlot{};
   cm->m_currentWeapon = -1;
 }
 

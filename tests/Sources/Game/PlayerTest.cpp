@@ -545,7 +545,9 @@ TEST_F(HunterTest, NothingOnHisRoadDividesByZero) {
       case 3: PutObject(256, 256, AddObject(0, MapObjectType::kFaceCollision, 0, kRow)); break;
       case 4:
         cm->m_currentWeapon = 0;
-        cm->m_weaponSlots[0] = {30, 0, 1, -1};
+        cm->m_weaponSlots[0] = WeaponSlot{};
+        cm->m_weaponSlots[0].type = 30;
+        cm->m_weaponSlots[0].state = 1;
         cm->m_characterInfos[30].aimTime = 0;
         cm->m_characterInfos[30].aimFov = 25;
         g_gamePaused = true;
@@ -593,7 +595,9 @@ TEST_F(HunterTest, CameraFieldOfViewZoomAndTheUnderwaterSway) {
   // to zoom back out at the same rate.
   CharactersManager* cm = CharactersManager::GetInstance();
   cm->m_currentWeapon = 0;
-  cm->m_weaponSlots[0] = {31, 0, 1, -1};
+  cm->m_weaponSlots[0] = WeaponSlot{};
+  cm->m_weaponSlots[0].type = 31;
+  cm->m_weaponSlots[0].state = 1;
   cm->m_characterInfos[31].aimFov = 37.5f;
   cm->m_characterInfos[31].aimTime = 2;
   for (int f = 0; f < 30; ++f) {

@@ -4,6 +4,8 @@
 // fixed step.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -59,12 +61,20 @@ class GameGUITest : public ::testing::Test {
     g_survivalMode = false;
     cm_->m_currentWeapon = -1;
     cm_->m_nextWeapon = -1;
-    cm_->ResetWeaponSlots();
+    ClearSlots();
     cm_->m_playerWeaponsCount = 0;
     cm_->m_licensedSpeciesCount = 0;
+    cm_->m_callTimer = 0;
+    // The weapons tell the scripts of every shot and call.
+    interim::g_aiHook = [this](const char* hook, int, float neutral) {
+      if (std::strcmp(hook, "ScriptHooks::OnShot") == 0) ++shots_;
+      if (std::strcmp(hook, "ScriptHooks::OnCall") == 0) ++calls_;
+      return neutral;
+    };
   }
 
   void TearDown() override {
+    interim::g_aiHook = nullptr;
     gui_->Release();
     *gui_ = GameGUI();
     GUIControlManager::GetInstance()->Init();
@@ -75,7 +85,7 @@ class GameGUITest : public ::testing::Test {
     g_gamePaused = false;
     g_survivalMode = false;
     cm_->m_currentWeapon = -1;
-    cm_->ResetWeaponSlots();
+    ClearSlots();
     cm_->m_playerWeaponsCount = 0;
     cm_->m_licensedSpeciesCount = 0;
     interim::g_scriptEquipmentHandler = nullptr;
@@ -135,9 +145,18 @@ class GameGUITest : public ::testing::Test {
   // A weapon slot that is out (state 1) or away (0).
   void InHand(int slot, int state) {
     cm_->m_currentWeapon = slot;
-    cm_->m_weaponSlots[slot].state = state;
-    cm_->m_weaponSlots[slot].action = -1;
+    WeaponSlot& s = cm_->m_weaponSlots[slot];
+    s.state = state;
+    s.action = -1;
+    s.ammo = 10;
+    s.loaded = 5;
+    s.cooldown = 0;
   }
+  void ClearSlots() {
+    for (WeaponSlot& s : cm_->m_weaponSlots) s = WeaponSlot{};
+  }
+  int shots_ = 0;  // shots fired
+  int calls_ = 0;  // animal calls made
 
   std::unique_ptr<vktest::GlTestContext> gl_;
   std::unique_ptr<vktest::SampleData> data_;
@@ -408,7 +427,7 @@ TEST_F(GameGUITest, SlotKeysAndCellsChooseTheWeapon) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    cm_->ResetWeaponSlots();
+    ClearSlots();
     cm_->m_currentWeapon = k.inHand;
     cm_->m_nextWeapon = -1;
     if (k.inHand >= 0) cm_->m_weaponSlots[k.inHand].state = k.state;
@@ -426,7 +445,7 @@ TEST_F(GameGUITest, SlotKeysAndCellsChooseTheWeapon) {
     EXPECT_EQ(gui_->m_slotRequest, -1);
   }
   // A key beyond the hunt's weapons chooses nothing.
-  cm_->ResetWeaponSlots();
+  ClearSlots();
   cm_->m_currentWeapon = -1;
   gui_->m_slotRequest = 5;
   gui_->Process();
@@ -439,10 +458,10 @@ TEST_F(GameGUITest, CallButtonAndKeyCallOrOpenTheCellsButSurviveIgnoresThem) {
   cm_->m_licensedSpeciesCount = 2;
   // A normal hunt: a released key calls.
   gui_->m_event = GameGUIState_Hunt;
-  int calls = interim::DecoyCalls();
+  const int calls = calls_;
   gui_->m_callRequest = true;
   gui_->Process();
-  EXPECT_EQ(interim::DecoyCalls(), calls + 1);
+  EXPECT_EQ(calls_, calls + 1);
   // A held key opens the call cells once; the slot key then picks a species.
   gui_->m_callKeyHeld = true;
   Frames(0.35f);
@@ -453,7 +472,7 @@ TEST_F(GameGUITest, CallButtonAndKeyCallOrOpenTheCellsButSurviveIgnoresThem) {
   gui_->Process();
   EXPECT_EQ(cm_->m_currentCall, 20 - 16);
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt);
-  EXPECT_EQ(interim::DecoyCalls(), calls + 1);
+  EXPECT_EQ(calls_, calls + 1);
   // Survive: neither the hold nor the click does anything.
   g_survivalMode = true;
   gui_->m_event = GameGUIState_Survival;
@@ -469,7 +488,7 @@ TEST_F(GameGUITest, CallButtonAndKeyCallOrOpenTheCellsButSurviveIgnoresThem) {
   gui_->m_callRequest = true;
   gui_->Process();
   EXPECT_EQ(gui_->m_event, GameGUIState_Survival);
-  EXPECT_EQ(interim::DecoyCalls(), calls + 1);
+  EXPECT_EQ(calls_, calls + 1);
 }
 
 TEST_F(GameGUITest, TapOnFreeScreenFiresOnlyWithFiringMethodZeroAndAReadyWeapon) {
@@ -488,18 +507,18 @@ TEST_F(GameGUITest, TapOnFreeScreenFiresOnlyWithFiringMethodZeroAndAReadyWeapon)
     Touch(free, true);
     gui_->Process();
     Touch(free, false);
-    const int shots = interim::FireWeaponCalls();
+    const int shots = shots_;
     gui_->Process();
-    EXPECT_EQ(interim::FireWeaponCalls(), shots + (k.fires ? 1 : 0));
+    EXPECT_EQ(shots_, shots + (k.fires ? 1 : 0));
     EXPECT_EQ(player_.jumpKey != 0, k.jumps);
     gui_->Process();
     EXPECT_EQ(player_.jumpKey, 0) << "the jump lasts one frame";
   }
   // The fire key fires whatever the method.
-  const int shots = interim::FireWeaponCalls();
+  const int shots = shots_;
   gui_->m_fireRequest = true;
   gui_->Process();
-  EXPECT_EQ(interim::FireWeaponCalls(), shots + 1);
+  EXPECT_EQ(shots_, shots + 1);
   EXPECT_FALSE(gui_->m_fireRequest);
 }
 

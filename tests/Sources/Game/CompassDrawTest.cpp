@@ -1,0 +1,84 @@
+// The compass of a hunt frame on the first sample map: it shows in the
+// left corner, moves to the right edge in left-handed mode, stays away
+// when it is switched off or the hunter is dead, and its wind arrow grows
+// with the wind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/SettingsManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Menu/GameGUI.h"
+#include "Sources/Game/HuntScene.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 270;
+
+// Pixels inside the box (x from the left, y from the top, half size h)
+// that differ between two frames.
+int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int cx, int cy, int h) {
+  int n = 0;
+  for (int y = cy - h; y <= cy + h; ++y)
+    for (int x = cx - h; x <= cx + h; ++x)
+      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight &&
+          vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, x, y),
+                                 vktest::PixelAt(b, kWidth, kHeight, x, y)) > 12)
+        ++n;
+  return n;
+}
+
+class CompassDraw : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {
+  vktest::HuntScene scene;
+  std::string why;
+  ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->LoadCompass();
+  GameGUI* gui = GameGUI::GetInstance();
+  const int event = gui->m_event;
+  gui->m_event = GameGUIState_Hunt;
+  Game* g = Game::GetInstance();
+  g->m_windDirection = 0;
+  g->m_windSpeed = 4;
+  scene.hunter.health = 128;
+  scene.hunter.yaw = 30;
+  const Math::Camera camera = scene.CameraAt(static_cast<float>(scene.map.lakeI + 40), static_cast<float>(scene.map.lakeJ), 1.0f, -0.2f);
+  auto frame = [&] {
+    scene.Frame(camera);
+    return scene.Read();
+  };
+  // The compass's place: 32 from the left, 68 above the middle.
+  const int cx = 32, cy = kHeight / 2 - 68, mirrored = kWidth - 32;
+
+  cm->m_compassShown = false;
+  const std::vector<std::uint8_t> off = frame();
+  cm->m_compassShown = true;
+  const std::vector<std::uint8_t> on = frame();
+  EXPECT_GT(Changed(off, on, cx, cy, 20), 40) << "the compass shows";
+  EXPECT_EQ(Changed(off, on, mirrored, cy, 20), 0);
+
+  g->m_windSpeed = 14;
+  const std::vector<std::uint8_t> windy = frame();
+  EXPECT_GT(Changed(on, windy, cx, cy, 30), 0) << "the arrow grows with the wind";
+
+  SettingsManager::GetInstance().SetBool("lefty_mode", true);
+  const std::vector<std::uint8_t> lefty = frame();
+  SettingsManager::GetInstance().SetBool("lefty_mode", false);
+  EXPECT_EQ(Changed(off, lefty, cx, cy, 20), 0);
+  EXPECT_GT(Changed(off, lefty, mirrored, cy, 20), 40) << "left-handed, it moves to the right edge";
+
+  scene.hunter.health = 0;
+  const std::vector<std::uint8_t> dead = frame();
+  EXPECT_EQ(Changed(off, dead, cx, cy, 20), 0) << "no compass for a dead hunter";
+
+  cm->ReleaseCompass();
+  gui->m_event = event;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CompassDraw, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
+
+}  // namespace
