@@ -13,7 +13,6 @@ void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
 void ResetForNewGame() {}
 bool OnCreatureAttacksHunter(int) { return false; }
 void UpdateWatchCamera(Player*, float, float, float, float) {}
-bool IsHunterHidden() { return false; }
 bool IsWatching() { return false; }
 
 void UpdateFights() { interim::AskAiHook("devworld::UpdateFights", -1, 0); }
