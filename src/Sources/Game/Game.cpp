@@ -1052,6 +1052,8 @@ void KillPlayer(int killer, int cause) {
   if (Net::OnStandInKilled(killer, cause) || devworld::OnCreatureAttacksHunter(killer)) return;
   const Player* hunter = Game::GetInstance()->player;
   if (hunter == nullptr || hunter->health <= 0) return;
+  // The body of a hunter carried off follows the creature that killed him.
+  if (killer >= 0) g_killerCharacter = killer;
   PlayerDeath(killer, cause);
 }
 

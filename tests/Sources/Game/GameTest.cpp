@@ -562,8 +562,9 @@ TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
   cm->m_characters[killer].lookz = 0;
   cm->m_characters[corpse].health = 0;
   cm->m_characters[bystander].state = 1;
-  g_killerCharacter = killer;
+  g_killerCharacter = bystander;  // left from before: the kill names its killer
   KillPlayer(killer, 0);
+  EXPECT_EQ(g_killerCharacter, killer);
   EXPECT_TRUE(g_playerDead);
   EXPECT_EQ(h.health, 0);
   EXPECT_EQ(h.killer, 24);
