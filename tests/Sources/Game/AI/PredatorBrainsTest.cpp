@@ -5,10 +5,13 @@
 // never killed while he only observes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Core/Random.h"
 #include "Core/SoundManager.h"
@@ -391,6 +394,44 @@ TEST_F(PredatorTest, AnAlertWhileFeedingSwitchesTheRunnersToTheRun) {
     EXPECT_EQ(c.phase, s.afterAlertInEat);
     // The Tyrannosaurus' feeding takes no notice at all.
     EXPECT_EQ(c.state, s.type == 24 ? 2 : 1);
+  }
+}
+
+// The animations a calm creature plays on the spot, by species.
+struct CalmIdles {
+  int type;
+  std::vector<int> idles;
+};
+
+TEST_F(PredatorTest, CalmIdlesHoldTheHeadingAndStop) {
+  const CalmIdles kIdles[] = {
+      {19, {}}, {21, {}}, {28, {}}, {22, {3, 4}}, {29, {}}, {30, {}}, {23, {2, 3, 4}}, {35, {2, 3, 4}},
+      {24, {4, 6}}, {31, {2, 3}}, {27, {2, 3}}, {32, {2, 3, 4, 10}},
+  };
+  for (const Species& s : kSpecies) {
+    SCOPED_TRACE(s.name);
+    const std::vector<int>* idles = nullptr;
+    for (const CalmIdles& row : kIdles)
+      if (row.type == s.type) idles = &row.idles;
+    ASSERT_NE(idles, nullptr);
+    Character& c = Place(s, 20000, 0, 0.5f);
+    c.phase = s.walk;
+    std::set<int> seen;
+    for (int i = 0; i < 60 * 60; ++i) {
+      const float heading = c.alpha, speed = c.velocity;
+      const int before = c.phase;
+      Step(s, c);
+      const bool idle = std::find(idles->begin(), idles->end(), c.phase) != idles->end();
+      if (c.phase != s.walk) {
+        ASSERT_TRUE(idle) << "phase " << c.phase << " while calm";
+        seen.insert(c.phase);
+        if (before == c.phase) {
+          ASSERT_EQ(c.alpha, heading) << "an idle turned";
+          ASSERT_LE(c.velocity, speed) << "an idle sped up";
+        }
+      }
+    }
+    EXPECT_EQ(seen.size(), idles->size()) << "every idle comes up in a minute of half-second animations";
   }
 }
 
