@@ -435,6 +435,33 @@ TEST_F(PredatorTest, CalmIdlesHoldTheHeadingAndStop) {
   }
 }
 
+TEST_F(PredatorTest, ASwitchBetweenGaitsKeepsTheCyclePoint) {
+  for (const Species& s : kSpecies) {
+    SCOPED_TRACE(s.name);
+    // From the walk into the run, facing the hunter; the Coelophysis runs
+    // only on an alert.
+    Character& c = Place(s, 6000, s.type == 32 ? 2 : 1);
+    c.fTime = 0.25f;
+    Step(s, c);
+    EXPECT_EQ(c.phase, s.run);
+    EXPECT_NEAR(c.fTime, 0.25f + 0.064f, 1e-4f);
+
+    // From the run into the swim: in step only where both numbers lie
+    // within the brain's in-step range.
+    Lake(40 + static_cast<int>(s.deep / 64) + 1);
+    Character& w = Place(s, 6000, 1);
+    w.phase = w.prevPhase = s.run;
+    w.fTime = 0.25f;
+    Step(s, w);
+    EXPECT_EQ(w.flags, 0x10000);
+    const bool inStep = s.type == 19 || s.type == 21 || s.type == 22;
+    EXPECT_NEAR(w.fTime, inStep ? 0.25f + 0.064f : 0, 1e-4f) << "phase " << w.phase;
+    EXPECT_EQ(w.prevPhase, s.run) << "the blend starts from the run";
+    EXPECT_EQ(w.ppMorph, 0);
+    Flat();
+  }
+}
+
 TEST_F(PredatorTest, AnimationsOfNoLengthDoNotHoldABrain) {
   for (const Species& s : kSpecies) {
     SCOPED_TRACE(s.name);
