@@ -1,6 +1,7 @@
 // The Utahraptor, the Carnotaurus and the Ceratosaurus (with the
 // Dilophosaurus): the predator step without the skid, with idles on the
 // spot while calm; an alert puts them straight into the run.
+#include "Game/AI/Ai.h"
 #include "Game/AI/PredatorBrains.h"
 #include "Game/AI/PredatorStep.h"
 

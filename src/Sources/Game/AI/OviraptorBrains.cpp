@@ -7,7 +7,6 @@
 
 #include "Core/Random.h"
 #include "Game/AI/Ai.h"
-#include "Game/AI/PredatorBrains.h"
 #include "Game/AI/PredatorSteps.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
@@ -15,8 +14,6 @@
 using namespace predator;
 
 namespace {
-
-constexpr int kMaxTargetPasses = 8;
 
 // The kill window of both: within reach, the hunter's feet within 256 of
 // 120 above the creature's.
@@ -88,8 +85,7 @@ bool OviraptorTarget(Character& c) {
       if (c.state != 0) break;
     }
     c.afraid = 0;
-    if (!(f.targetDist < 456)) break;
-    SetNewTargetPlace(&c, 8048, 0);
+    if (!(f.targetDist < 456) || !NewWalkTarget(c, 8048)) break;
   }
   return swimming;
 }

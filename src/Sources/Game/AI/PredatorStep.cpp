@@ -10,11 +10,6 @@ namespace predator {
 
 namespace {
 
-// A fresh walk target always lies far from the old one, so a second pass
-// ends the loop; the bound only guards against a place search that gives
-// the creature a target beside itself.
-constexpr int kMaxTargetPasses = 8;
-
 bool IsIdle(const PredatorMember& m, int phase) {
   for (int i = 0; i < m.idleCount; ++i)
     if (m.idles[i] == phase) return true;
@@ -133,8 +128,7 @@ void PredatorStep(Character& c, const PredatorMember& m) {
       if (c.state != 0) break;
     }
     if (m.calmClearsAfraid) c.afraid = 0;
-    if (!(f.targetDist < 456)) break;
-    SetNewTargetPlace(&c, 8048, 0);
+    if (!(f.targetDist < 456) || !NewWalkTarget(c, 8048)) break;
   }
 
   Aim(c, c.state != 0 && f.hunterDist > 1648, m.weave, 16, 20);

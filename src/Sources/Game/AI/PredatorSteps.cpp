@@ -44,7 +44,7 @@ bool WrapTime(float& time, float length) {
   return true;
 }
 
-float FrameSeconds() { return F().frameMs / 1000.0f; }
+float FrameSeconds() { return F().dt; }
 
 Player* Hunter() { return Game::GetInstance()->player; }
 
@@ -233,6 +233,17 @@ int IndexOf(const Character& c) {
   return F().current;
 }
 
-void Kill(Character& c, int bodyAnimation) { KillPlayer(IndexOf(c), bodyAnimation); }
+void Kill(Character& c, int bodyAnimation) {
+  // The hunter's death keeps the killer's slot: a body that rides with its
+  // killer follows that slot.
+  g_killerCharacter = IndexOf(c);
+  KillPlayer(g_killerCharacter, bodyAnimation);
+}
+
+bool NewWalkTarget(Character& c, float radius) {
+  const float x = c.tgx, z = c.tgz;
+  SetNewTargetPlace(&c, radius, 0);
+  return c.tgx != x || c.tgz != z;
+}
 
 }  // namespace predator

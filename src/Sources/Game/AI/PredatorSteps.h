@@ -18,6 +18,10 @@ constexpr float kTwoPi = 6.2831855f;
 // 1 / (1 << 23): keeps a division by a distance of 0 finite.
 constexpr float kTiny = 1.1920929e-7f;
 constexpr float kWeaveFrequency = 1.2135923f;
+// A brain's target step runs again after an alert's restart or a fresh walk
+// target, which lies far from the old one, so the second pass ends it; the
+// bound guards against a place search that answers a target beside it.
+constexpr int kMaxTargetPasses = 8;
 
 // Brings a heading into 0..2 pi.
 float Wrap(float a);
@@ -129,5 +133,9 @@ void EaseRoll(Character& c, float ease);
 int IndexOf(const Character& c);
 // The creature kills the hunter; his body plays bodyAnimation.
 void Kill(Character& c, int bodyAnimation);
+
+// A new walk target within the radius, searched until found; false when
+// the search gave up and the old target stays.
+bool NewWalkTarget(Character& c, float radius);
 
 }  // namespace predator

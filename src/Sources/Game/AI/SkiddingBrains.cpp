@@ -1,7 +1,7 @@
 // The Allosaurus, the Velociraptor, the Troodon and the Spinosaurus: the
 // predator step with the skid, a stop and slide along the old heading after
 // a hard turn at speed.
-#include "Game/AI/PredatorBrains.h"
+#include "Game/AI/Ai.h"
 #include "Game/AI/PredatorStep.h"
 
 namespace predator {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Game/AI/Ai.h"
-#include "Game/AI/PredatorBrains.h"
 #include "Game/AI/PredatorSteps.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
@@ -19,8 +18,6 @@ constexpr float kDeep = 560;
 constexpr float kWeaveDistance = 5648;
 constexpr float kWeave = 0.16666667f;
 constexpr float kCalmTargetNear = 1224;
-// A restart and a fresh walk target each end the next pass.
-constexpr int kMaxTargetPasses = 8;
 constexpr Tilt kTilt = {348, 324, 0.5f, 0.4f};
 
 TurnRule BigTurn(const Character& c) {
@@ -66,8 +63,7 @@ bool TRexTarget(Character& c) {
       }
       break;
     }
-    if (!(f.targetDist < kCalmTargetNear)) break;
-    SetNewTargetPlace(&c, 8048, 0);
+    if (!(f.targetDist < kCalmTargetNear) || !NewWalkTarget(c, 8048)) break;
   }
   return swimming;
 }
@@ -135,8 +131,7 @@ bool GigantoraptorTarget(Character& c) {
       }
       break;
     }
-    if (!(f.targetDist < kCalmTargetNear)) break;
-    SetNewTargetPlace(&c, 4048, 0);
+    if (!(f.targetDist < kCalmTargetNear) || !NewWalkTarget(c, 4048)) break;
   }
   return swimming;
 }

@@ -15,6 +15,7 @@
 
 #include "Core/Random.h"
 #include "Core/SoundManager.h"
+#include "Game/AI/Ai.h"
 #include "Game/AI/AiFrame.h"
 #include "Game/AI/PredatorBrains.h"
 #include "Game/CharactersManager.h"
@@ -163,8 +164,8 @@ class PredatorTest : public ::testing::Test {
   void Step(const Species& s, Character& c) {
     AiFrame& f = CurrentAiFrame();
     f.frameMs = kDt * 1000;
+    f.dt = kDt;
     f.current = index_;
-    g_killerCharacter = index_;
     g_frameTime = g_gameTimeStep = kDt;
     g_gameTime += kDt;
     s.brain(&c);
@@ -352,10 +353,11 @@ TEST_F(PredatorTest, RunsAtItsRunSpeedAndWalksAtItsWalkSpeed) {
 TEST_F(PredatorTest, AHardTurnAtSpeedStartsASkid) {
   for (const Species& s : kSpecies) {
     SCOPED_TRACE(s.name);
-    // Running away from the hunter, who is far behind it.
+    // Running with the hunter far behind it, 3.5 rad off its heading: the
+    // aim (the mean of its heading and his) swings 3 rad round.
     Character& c = Place(s, 0, 1, 100);
-    c.pos.x = hunter.x + 5000 * std::cos(kHeading);
-    c.pos.z = hunter.z + 5000 * std::sin(kHeading);
+    c.pos.x = hunter.x - 5000 * std::cos(kHeading + 3.5f);
+    c.pos.z = hunter.z - 5000 * std::sin(kHeading + 3.5f);
     c.phase = s.run;
     c.velocity = 1.0f;
     const Math::Vector3 from = c.pos;
@@ -563,6 +565,27 @@ TEST_F(PredatorTest, TyrannosaurusStopsToRoarWhenItFacesTheHunterAndAWoundCutsIt
   Step(s, walking);
   EXPECT_EQ(walking.phase, 1);
   EXPECT_FLOAT_EQ(walking.fTime, kDt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PredatorTest, InTheAiPassATyrannosaurusKillCarriesTheHunterOff) {
+  const Species& allosaurus = kSpecies[0];
+  const Species& trex = kSpecies[8];
+  Place(allosaurus, 20000);
+  const int bystander = index_;
+  Character& c = Place(trex, trex.reach - 5, 1);
+  const int killer = index_;
+  ASSERT_NE(bystander, killer);
+  g_killerCharacter = bystander;  // left from an earlier death
+  g_frameTime = g_gameTimeStep = kDt;
+  UpdateAI();
+  EXPECT_EQ(hunter.health, 0);
+  EXPECT_EQ(c.phase, 9);
+  EXPECT_EQ(g_killerCharacter, killer);
+  EXPECT_EQ(hunter.body, killer) << "the body rides with the Tyrannosaurus";
 }
 
 }  // namespace
