@@ -211,6 +211,8 @@ class CharactersManager {
   int ScanLifeForms(float maxDistance);
   // The heading of a 2-D vector in radians, 0..2 pi.
   static float AngleOfVector(float x, float y);
+  // The mean of two headings; across 0 it is their difference wrapped.
+  static float MeanAngle(float a, float b);
 
   int GetCurrentCall() const { return m_currentCall; }
 
