@@ -258,6 +258,7 @@ TEST_F(RimefallBrainScene, WhoKillsTheHunterAtTouch) {
       {"an alerted titanis", 130, 1, 100, 108, false, false, true, 6},
       {"a doedicurus on land", 128, 0, 200, 300, false, false, true, 10},
       {"a swimming doedicurus", 128, 0, 200, 300, false, true, true, 0},
+      {"a swimming doedicurus beyond its reach in water", 128, 0, 280, 300, false, true, false, -1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -366,6 +367,66 @@ TEST_F(RimefallBrainScene, CalmIndricothereFacingTheHunterCharges) {
     c.lookz = 0;
     Step(c);
     EXPECT_EQ(c.phase == 11, r.charges);
+  }
+}
+
+TEST_F(RimefallBrainScene, OnlyMammothAndBrontoteriyAlertThemselvesNearTheHunter) {
+  struct Row {
+    int type;
+    bool observer;
+    bool alerts;
+  };
+  const Row rows[] = {{123, false, true}, {116, false, true}, {123, true, false}, {124, false, false},
+                      {121, false, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.type << (r.observer ? " observed" : ""));
+    SetUp();
+    hunter_.observer = r.observer;
+    // Looking away, its head point 1000 + 300 from him: beyond every kill.
+    Character& c = Add(r.type, 1000, 0, 0);
+    c.pos.x -= r.type == 121 ? 108 : 300;
+    Step(c);
+    EXPECT_EQ(c.state, r.alerts ? 1 : 0);
+    if (r.alerts) {
+      EXPECT_EQ(c.phase, 1) << "runs";
+      EXPECT_GE(c.afraid, 6);
+      EXPECT_LE(c.afraid, 14);
+    }
+  }
+}
+
+TEST_F(RimefallBrainScene, SmilodonAlternatesIdlesAndWalksWhileCalm) {
+  Character& c = Add(122, 7000, 0, 0);
+  c.tgx = c.pos.x + 5000;  // far from its target: no new one
+  std::vector<int> phases;
+  for (int i = 0; i < 60; ++i) {
+    c.fTime = 0.999f;  // each animation ends in the next frame
+    Step(c);
+    phases.push_back(c.phase);
+  }
+  for (std::size_t i = 1; i < phases.size(); ++i) {
+    const bool idle = phases[i] >= 2 && phases[i] <= 4, wasIdle = phases[i - 1] >= 2 && phases[i - 1] <= 4;
+    EXPECT_NE(idle, wasIdle) << "at " << i;
+    EXPECT_TRUE(idle || phases[i] == 0) << "at " << i << ": " << phases[i];
+  }
+}
+
+TEST_F(RimefallBrainScene, AlertedIndricothereWeavesFastAndWide) {
+  // A quarter and three quarters of one weave cycle at 34.482758 rad/s.
+  const float quarter = kPi / 2 / 34.482758f;
+  const float swings[] = {1.1f, -1.1f};
+  for (int k = 0; k < 2; ++k) {
+    SetUp();
+    g_gameTime = quarter * (1 + 2 * k);
+    Character& c = Add(125, 3000, kPi, 0);  // facing him, its target on him
+    c.state = 1;
+    c.afraid = 8;
+    c.tgx = hunter_.x;
+    c.tgz = hunter_.z;
+    const float straight = CharactersManager::AngleOfVector(c.tgx - c.pos.x, c.tgz - c.pos.z);
+    Step(c);
+    const float swing = std::remainder(c.tgalpha - straight, 2 * kPi);
+    EXPECT_NEAR(swing, swings[k], 0.01f);
   }
 }
 
