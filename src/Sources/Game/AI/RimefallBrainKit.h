@@ -23,11 +23,11 @@ inline float R() { return Random_Unit(); }
 // One chance in 32.
 inline bool OneIn32() { return 128 * R() > 124; }
 
-inline float Dt() { return g_gameTimeStep; }
+inline float Dt() { return CurrentAiFrame().dt; }
 inline float Clock() { return g_gameTime; }
 inline Player& Hunter() { return *Game::GetInstance()->player; }
 
-inline float Wrap(float a) { return std::remainder(a - kPi, kTwoPi) + kPi; }
+inline float Wrap(float a) { return WrapAngle(a); }
 
 // The shortest angle between two headings, 0 to pi.
 inline float HeadingGap(float a, float b) {

@@ -1,20 +1,9 @@
 #pragma once
-// The brains of the second game's animals and the step the AI pass runs for
-// each of its species, alive or dead.
+// The second game's brains: the profile rows of the ten animals that share
+// one brain shape, and the camera gates of the two ambient animals. The
+// brains themselves are declared with the others in Ai.h.
 
-struct Character;
-
-// The ten animals of one brain shape, each driven by its profile row.
-void BigfootBrain(Character* c);
-void MammothBrain(Character* c);
-void SmilodonBrain(Character* c);
-void WildBoarBrain(Character* c);
-void HyaenodonBrain(Character* c);
-void RhinocerosBrain(Character* c);
-void BrontoteriyBrain(Character* c);
-void BearBrain(Character* c);
-void DeerBrain(Character* c);
-void WolfBrain(Character* c);
+#include "Game/AI/Ai.h"
 
 // How an alerted animal picks its walk target.
 enum class ChargeRule {
@@ -64,33 +53,6 @@ struct AnimalBrainProfile {
 const AnimalBrainProfile* AnimalBrainProfileOf(int type);
 void RunAnimalBrain(Character* c, const AnimalBrainProfile& profile);
 
-// The two large birds that leap at the hunter.
-void TitanisBrain(Character* c);
-void DiatrymaBrain(Character* c);
-
-// The three that also swim and kill in deep water.
-void DoedicurusBrain(Character* c);
-void IndricothereBrain(Character* c);
-void AndrewsarchusBrain(Character* c);
-
-// The two ambient animals, and their gates by the camera distance.
-void PigBrain(Character* c);
-void ArchaeopteryxBrain(Character* c);
+// The two ambient animals' brains, run only this near the camera.
 void PigBrainGate(Character* c);
 void ArchaeopteryxBrainGate(Character* c);
-
-// What the AI pass runs for a creature of a second-game brain type.
-struct RimefallBrainStep {
-  int brainType;
-  void (*alive)(Character*);
-  float cameraGate;  // the alive brain runs only this near the camera; 0 always
-  bool flyer;        // dies by falling from the sky
-  int sleepPhase, deathPhase;  // of the walker's death
-  bool deadOrAlive;  // the hunter's body: its brain runs alive or not
-};
-
-// The step of a brain type, null when the type has none.
-const RimefallBrainStep* RimefallBrainStepOf(int brainType);
-// Runs the living brain or the death step of the brain type; false when the
-// type has no step (nothing ran).
-bool RunRimefallBrainStep(Character* c, int brainType);

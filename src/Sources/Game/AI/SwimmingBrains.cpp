@@ -48,10 +48,8 @@ void Measure(Character* c, const SwimmerKind& k) {
 // about the creature's height + 160, and the creature keeps its animation.
 void WaterKill(const Character* c, float reach) {
   const Player& hunter = Hunter();
-  if (CurrentAiFrame().hunterDist < reach && std::fabs(hunter.y - c->pos.y - 160) < 256) {
-    g_killerCharacter = CurrentAiFrame().current;
+  if (CurrentAiFrame().hunterDist < reach && std::fabs(hunter.y - c->pos.y - 160) < 256)
     KillPlayer(CurrentAiFrame().current, 0);
-  }
 }
 
 void HunterKill(Character* c, const SwimmerKind& k) {

@@ -124,8 +124,9 @@ TEST_P(RimefallBrainPicture, AWolfWalksAcrossTheView) {
       g_gameTimeStep = vktest::HuntScene::kFrameTime;
       AiFrame& f = CurrentAiFrame();
       f.current = index;
+      f.dt = g_gameTimeStep;
       f.frameMs = g_gameTimeStep * 1000;
-      RunRimefallBrainStep(&wolf, BrainTypeOf(wolf.cType));
+      RunBrainStep(&wolf, BrainTypeOf(wolf.cType));
     }
   };
 

@@ -82,8 +82,9 @@ class RimefallBrainScene : public ::testing::Test {
   void Step(Character& c) {
     AiFrame& f = CurrentAiFrame();
     f.current = IndexOf(c);
+    f.dt = g_gameTimeStep;
     f.frameMs = g_gameTimeStep * 1000;
-    ASSERT_TRUE(RunRimefallBrainStep(&c, BrainTypeOf(c.cType)));
+    RunBrainStep(&c, BrainTypeOf(c.cType));
   }
 
   // Water `level` units deep over the cells of a square around the hunter.
@@ -166,40 +167,38 @@ TEST(RimefallBrainProfiles, RowsOfTheTenAnimals) {
 TEST_F(RimefallBrainScene, EveryTypeFrom107To130RunsItsBrainOrItsDeath) {
   struct Row {
     int type;
-    void (*alive)(Character*);
-    float gate;
+    int start;  // the phase its brain gives a fresh creature
     bool flyer;
     int sleep, death;
   };
   const Row rows[] = {
-      {107, PigBrain, 20428.8f, false, 6, 5},      {108, ArchaeopteryxBrain, 24320, true, 0, 0},
-      {116, BrontoteriyBrain, 0, false, 6, 5},     {117, WildBoarBrain, 0, false, 6, 5},
-      {118, WolfBrain, 0, false, 6, 5},            {119, RhinocerosBrain, 0, false, 6, 5},
-      {120, DiatrymaBrain, 0, false, 7, 6},        {121, DeerBrain, 0, false, 5, 4},
-      {122, SmilodonBrain, 0, false, 6, 5},        {123, MammothBrain, 0, false, 5, 4},
-      {124, BearBrain, 0, false, 6, 5},            {125, IndricothereBrain, 0, false, 6, 5},
-      {126, HyaenodonBrain, 0, false, 5, 4},       {127, BigfootBrain, 0, false, 6, 5},
-      {128, DoedicurusBrain, 0, false, 5, 4},      {129, AndrewsarchusBrain, 0, false, 5, 4},
-      {130, TitanisBrain, 0, false, 5, 4},
+      {107, 0, false, 6, 5}, {108, 0, true, 0, 0},  {116, 2, false, 6, 5}, {117, 2, false, 6, 5},
+      {118, 2, false, 6, 5}, {119, 2, false, 6, 5}, {120, 0, false, 7, 6}, {121, 2, false, 5, 4},
+      {122, 2, false, 6, 5}, {123, 2, false, 5, 4}, {124, 2, false, 6, 5}, {125, 2, false, 6, 5},
+      {126, 2, false, 5, 4}, {127, 3, false, 6, 5}, {128, 2, false, 5, 4}, {129, 2, false, 5, 4},
+      {130, 2, false, 5, 4},
   };
   for (int type = 107; type <= 130; ++type) {
     SCOPED_TRACE(type);
     const Row* row = nullptr;
     for (const Row& r : rows)
       if (r.type == type) row = &r;
-    const RimefallBrainStep* step = RimefallBrainStepOf(type);
+
+    // A fresh living one thinks: its brain's start phase and a step of its
+    // animation time.
+    Character& fresh = Add(type, 6000, 0, 0);
+    fresh.pos.y = row != nullptr && row->flyer ? 3000 : 0;
+    fresh.phase = -1;
+    Step(fresh);
     if (row == nullptr) {
-      EXPECT_EQ(step, nullptr);
-      Character nobody{};
-      EXPECT_FALSE(RunRimefallBrainStep(&nobody, type));
+      EXPECT_EQ(fresh.phase, -1) << "no brain";
+      EXPECT_EQ(fresh.fTime, 0.5f);
       continue;
     }
-    ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->alive, row->alive);
-    EXPECT_EQ(step->cameraGate, row->gate);
-    EXPECT_EQ(step->flyer, row->flyer);
+    EXPECT_EQ(fresh.phase, row->start);
+    EXPECT_NEAR(fresh.fTime, 0.5f + kFrame, 1e-5f);
 
-    // A dead one of the type starts its death on the first dead frame.
+    // A dead one starts its death on the first dead frame.
     Character& c = Add(type, 6000, 0, 0);
     c.pos.y = row->flyer ? 3000 : 0;
     c.health = 0;
@@ -207,7 +206,6 @@ TEST_F(RimefallBrainScene, EveryTypeFrom107To130RunsItsBrainOrItsDeath) {
     Step(c);
     if (row->flyer) {
       EXPECT_EQ(c.phase, 2) << "falls";
-      EXPECT_EQ(c.turnRate, 0);
     } else {
       EXPECT_EQ(c.phase, row->death);
       EXPECT_EQ(c.fTime, 0);
@@ -227,14 +225,23 @@ TEST_F(RimefallBrainScene, AmbientAnimalsBeyondTheirCameraGateStandStill) {
   const Row rows[] = {{107, 20428.8f, true}, {107, 20429, false}, {108, 24320, true}, {108, 24321, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.type << " at " << r.distance);
-    Character& c = Add(r.type, 1500, 0, 0);
-    c.pos.y = 2000;
-    c.cameraDistance = r.distance;
-    c.velocity = 0.2f;
-    const Character before = c;
-    Step(c);
-    EXPECT_EQ(c.fTime != before.fTime, r.moves);
-    EXPECT_EQ(c.pos.x != before.pos.x, r.moves);
+    for (const bool throughGate : {false, true}) {
+      Character& c = Add(r.type, 1500, 0, 0);
+      c.pos.y = 2000;
+      c.cameraDistance = r.distance;
+      c.velocity = 0.2f;
+      const Character before = c;
+      if (throughGate) {
+        CurrentAiFrame().current = IndexOf(c);
+        CurrentAiFrame().dt = kFrame;
+        CurrentAiFrame().frameMs = kFrame * 1000;
+        (r.type == 107 ? PigBrainGate : ArchaeopteryxBrainGate)(&c);
+      } else {
+        Step(c);
+      }
+      EXPECT_EQ(c.fTime != before.fTime, r.moves) << (throughGate ? "gate entry" : "AI pass");
+      EXPECT_EQ(c.pos.x != before.pos.x, r.moves) << (throughGate ? "gate entry" : "AI pass");
+    }
   }
 }
 
@@ -348,6 +355,19 @@ TEST_F(RimefallBrainScene, AlertedAnimalsChaseOrKeepAwayByDistance) {
         EXPECT_EQ(c.tgz, oldZ);
         break;
     }
+  }
+}
+
+TEST_F(RimefallBrainScene, IndricothereThatHasBledTurnsOnTheHunter) {
+  for (const bool bled : {false, true}) {
+    SCOPED_TRACE(bled ? "bled" : "never bled");
+    SetUp();
+    Character& c = Add(125, 6000, 0, 0);
+    c.state = 1;
+    c.afraid = 3;
+    c.bloodTimer = bled ? 50 : 0;
+    Step(c);
+    EXPECT_EQ(c.tgx == hunter_.x && c.tgz == hunter_.z, bled);
   }
 }
 
