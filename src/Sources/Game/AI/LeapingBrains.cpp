@@ -31,7 +31,7 @@ constexpr float kReach = 108;
 void Target(Character* c, const LeaperKind& k, bool& weave) {
   AiFrame& f = CurrentAiFrame();
   const Player& hunter = Hunter();
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     MeasureTarget(c);
     MeasureHunter(c, kReach);
     if (c->state == 2) {

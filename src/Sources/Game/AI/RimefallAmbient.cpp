@@ -26,7 +26,7 @@ void PigBrain(Character* c) {
   }
 
   // The hunter's observer mode does not hide him from a pig.
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     MeasureTarget(c);
     MeasureHunter(c, 0);
     if (c->state != 0) {
@@ -91,7 +91,7 @@ void ArchaeopteryxBrain(Character* c) {
   StartFrame(c, 0);
 
   MeasureTarget(c);
-  while (f.targetDist < 1024) {
+  for (int pass = 0; pass < kTargetPasses && f.targetDist < 1024; ++pass) {
     SetNewTargetPlace(c, 4096, 0);
     MeasureTarget(c);
   }

@@ -17,6 +17,10 @@ namespace rimebrain {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr int kSwimming = 0x10000;
+// Passes of a brain's target loop: each new walk target measures again, but
+// where no place suits the species the search keeps the old target, and the
+// frame goes on with it.
+constexpr int kTargetPasses = 6;
 
 // A fresh random fraction, 0 to 1.
 inline float R() { return Random_Unit(); }

@@ -129,7 +129,7 @@ void RunAnimalBrain(Character* c, const AnimalBrainProfile& p) {
   }
 
   bool weave = false;
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     MeasureTarget(c);
     MeasureHunter(c, p.reach);
     if (c->phase == p.eatPhase) {

@@ -102,7 +102,7 @@ void DoedicurusBrain(Character* c) {
   AiFrame& f = CurrentAiFrame();
   Start(c, k.attackPhase);
 
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     Measure(c, k);
     if (c->phase == k.attackPhase) break;
     if (c->state != 0) {
@@ -168,7 +168,7 @@ void IndricothereBrain(Character* c) {
   Start(c, kCharge);
 
   bool weave = false;
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     Measure(c, k);
     if (c->phase == k.attackPhase) {
       weave = c->state != 0 && f.hunterDist > 2048;
@@ -256,7 +256,7 @@ void AndrewsarchusBrain(Character* c) {
   Start(c, kPounce);
 
   bool weave = false;
-  for (;;) {
+  for (int pass = 0; pass < kTargetPasses; ++pass) {
     Measure(c, k);
     if (c->phase == k.attackPhase) break;
     if (hunter.health <= 0) {

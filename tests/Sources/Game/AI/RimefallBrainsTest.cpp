@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Core/Random.h"
@@ -18,6 +19,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -213,6 +215,24 @@ TEST_F(RimefallBrainScene, EveryTypeFrom107To130RunsItsBrainOrItsDeath) {
       Step(c);
       EXPECT_EQ(c.phase, row->sleep) << "the sleep animation counts as dead already";
     }
+  }
+}
+
+TEST_F(RimefallBrainScene, AnimalWithNowhereToGoStillEndsItsFrame) {
+  // Water over the whole map: no walk target suits anyone, and every search
+  // keeps the old one.
+  Terrain* t = Terrain::GetInstance();
+  std::memset(t->m_cellFlags, 0x80, sizeof t->m_cellFlags);
+  for (int type : {107, 108, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130}) {
+    SCOPED_TRACE(type);
+    Character& c = Add(type, 6000, 0, 0);  // calm, on its own walk target
+    c.pos.y = 2000;
+    const float tgx = c.tgx, tgz = c.tgz;
+    vktest::StderrCapture capture;
+    Step(c);
+    EXPECT_NE(capture.Take().find("AI: Failed to find new target place"), std::string::npos);
+    EXPECT_EQ(c.tgx, tgx);
+    EXPECT_EQ(c.tgz, tgz);
   }
 }
 
