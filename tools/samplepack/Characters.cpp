@@ -54,9 +54,9 @@ constexpr CharacterFileSpec kRimefall[] = {
     {"rhino", 10, 400, "creature_voice"},         {"diatr", 10, 240, "creature_voice"},
     {"deer", 10, 240, "creature_voice"},          {"smilo", 10, 260, "creature_voice"},
     {"mamm", 10, 600, "creature_voice"},          {"bear", 10, 280, "creature_voice"},
-    {"indricothere", 10, 640, "creature_voice"},  {"hyaenodon", 10, 200, "creature_voice"},
-    {"bigfoot", 10, 260, "creature_voice"},       {"doedicurus", 10, 300, "creature_voice"},
-    {"andrewsarchus", 10, 360, "creature_voice"}, {"titanis", 10, 260, "creature_voice"},
+    {"indricothere", 12, 640, "creature_voice"},  {"hyaenodon", 10, 200, "creature_voice"},
+    {"bigfoot", 10, 260, "creature_voice"},       {"doedicurus", 11, 300, "creature_voice"},
+    {"andrewsarchus", 11, 360, "creature_voice"}, {"titanis", 11, 260, "creature_voice"},
 };
 // clang-format on
 
