@@ -26,6 +26,7 @@ void Load() { ++g_loads; }
 void Save() { ++g_saves; }
 void ApplySpeciesInfo(int) {}
 void ApplyWeaponInfo(int) {}
+void ApplyEquipmentSenses(float&, float&) {}
 
 bool SetUpHunt() { return false; }
 bool PlaceCreatures() { return false; }

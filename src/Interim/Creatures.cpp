@@ -62,16 +62,3 @@ int CharactersManager::ScanLifeForms(float maxDistance) {
   return interim::g_scanAnswer;
 }
 
-float CharactersManager::AngleOfVector(float x, float y) {
-  const float a = std::atan2(y, x);
-  return a < 0 ? a + 6.2831855f : a;
-}
-
-// Inside the map, 8 cells from its edges.
-bool IsGoodPlace(const Math::Vector3& p, int) {
-  constexpr float kMargin = 8 * 256.0f, kSize = 1024 * 256.0f;
-  return p.x > kMargin && p.x < kSize - kMargin && p.z < -kMargin && p.z > -(kSize - kMargin);
-}
-
-void UpdatePerception() {}
-void UpdateAI() {}

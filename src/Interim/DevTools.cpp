@@ -1,6 +1,7 @@
 // Stand-in for the developer creature tools until they are built: nothing
 // is ever possessed, and since no script command watches or freezes a
 // creature yet, the test driver's watch and freeze steps have nothing to do.
+#include "Interim/InterimCalls.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/TestDriver/TestScript.h"
 
@@ -12,6 +13,11 @@ void SetPossessionInput(bool, bool, bool, bool, bool, bool) {}
 void ResetForNewGame() {}
 bool OnCreatureAttacksHunter(int) { return false; }
 void UpdateWatchCamera(Player*, float, float, float, float) {}
+
+void UpdateFights() { interim::AskAiHook("devworld::UpdateFights", -1, 0); }
+bool UpdatePossessed(int creature) { return interim::AskAiHook("devworld::UpdatePossessed", creature, 1) != 0; }
+void UpdateRams(int creature) { interim::AskAiHook("devworld::UpdateRams", creature, 0); }
+bool IsHunterHidden() { return interim::AskAiHook("devworld::IsHunterHidden", -1, 0) != 0; }
 
 }  // namespace devworld
 

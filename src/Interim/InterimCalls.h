@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,5 +37,16 @@ namespace interim {
 // asked for (0 before any scan).
 extern int g_scanAnswer;
 extern float g_scanDistance;
+
+}  // namespace interim
+
+namespace interim {
+
+// The creature AI's hooks into the network, the developer tools, the
+// scripts and the content rules: each stand-in tells the observer its name
+// and the creature (-1 for none) and answers what the observer returns for
+// the neutral answer given; without an observer, the neutral answer.
+extern std::function<float(const char* hook, int creature, float neutral)> g_aiHook;
+float AskAiHook(const char* hook, int creature, float neutral);
 
 }  // namespace interim

@@ -1,6 +1,7 @@
 // Stand-in for multiplayer until it is built: there is never a session, so
 // nothing is mirrored, no peer has a stand-in and the test driver's net
 // event log has nothing to write.
+#include "Interim/InterimCalls.h"
 #include "Port/Net/Net.h"
 #include "Port/TestDriver/TestScript.h"
 
@@ -15,6 +16,12 @@ int CreatureOfHostIndex(int) { return -1; }
 int StandInOf(int) { return -1; }
 void OnNewGame() {}
 bool OnStandInKilled(int, int) { return false; }
+
+void RunAiForRemoteHunters() { interim::AskAiHook("Net::RunAiForRemoteHunters", -1, 0); }
+bool UpdateMirroredCreature(int creature) {
+  return interim::AskAiHook("Net::UpdateMirroredCreature", creature, 1) != 0;
+}
+void RestoreLocalHunter() { interim::AskAiHook("Net::RestoreLocalHunter", -1, 0); }
 
 }  // namespace Net
 

@@ -5,6 +5,8 @@
 // (interim::g_script*).
 #include "Interim/ScriptRuntime.h"
 
+#include "Interim/InterimCalls.h"
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,21 @@ float OnPlayerDamage(float amount, const char* cause) {
 
 void OnSpawn(int) { ++interim::g_scriptSpawnEvents; }
 bool CreatureTint(int, float&, float&, float&) { return false; }
+
+bool CreatureAI(int creature) { return interim::AskAiHook("ScriptHooks::CreatureAI", creature, 1) != 0; }
+float SpeedScale(int creature) { return interim::AskAiHook("ScriptHooks::SpeedScale", creature, 1); }
+int RunBrain(int creature, int brainType) {
+  return static_cast<int>(interim::AskAiHook("ScriptHooks::RunBrain", creature, static_cast<float>(brainType)));
+}
+float SenseScale(int creature, int sense) {
+  return interim::AskAiHook(sense == 0 ? "ScriptHooks::SenseScale(sight)" : sense == 1 ? "ScriptHooks::SenseScale(smell)"
+                                                                          : "ScriptHooks::SenseScale(hearing)",
+                            creature, 1);
+}
+bool OnNotice(int creature, const char* sense) {
+  const std::string hook = std::string("ScriptHooks::OnNotice(") + sense + ")";
+  return interim::AskAiHook(hook.c_str(), creature, 1) != 0;
+}
 
 }  // namespace ScriptHooks
 

@@ -24,6 +24,8 @@ void Save();
 // parameters; nothing when no mod defines the type.
 void ApplySpeciesInfo(int type);
 void ApplyWeaponInfo(int type);
+// Changes the hunter's sight and smell factors for the equipment in use.
+void ApplyEquipmentSenses(float& sight, float& smell);
 
 // The hunt's content rules. True when they set the hunt up (map, bonus
 // species, licences).

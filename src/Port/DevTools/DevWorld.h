@@ -18,4 +18,13 @@ bool OnCreatureAttacksHunter(int killer);
 // it; nothing otherwise.
 void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, float verticalSpeed);
 
+// The creature AI's hooks: the fights of the developer tools, once a frame
+// before the creatures think.
+void UpdateFights();
+// False for the possessed creature, which the player's input moves.
+bool UpdatePossessed(int creature);
+// After a creature's brain: a creature in a fight rams its target.
+void UpdateRams(int creature);
+// The hunter may not be noticed (invisible, or a creature possessed).
+bool IsHunterHidden();
 }  // namespace devworld

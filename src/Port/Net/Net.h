@@ -24,4 +24,12 @@ void OnNewGame();
 // A creature's kill of the hunter that belongs to a peer; true when taken.
 bool OnStandInKilled(int killer, int cause);
 
+// The creature AI's hooks. Perception once for each remote hunter near
+// enough, with him standing in the local hunter's place.
+void RunAiForRemoteHunters();
+// False when the creature mirrors one of the host's and was moved from the
+// received states.
+bool UpdateMirroredCreature(int creature);
+// Puts the local hunter back when a remote one still stands in his place.
+void RestoreLocalHunter();
 }  // namespace Net

@@ -37,4 +37,19 @@ float OnPlayerDamage(float amount, const char* cause);
 // The "lightning" event; false when a handler cancelled the strike.
 bool OnLightning(float x, float z, float distance, float delay, bool scripted);
 
+// The creature AI's hooks. The stock AI step of the creature may run: false
+// when a script moves it or a "creature_ai" handler cancelled the step.
+bool CreatureAI(int creature);
+// The creature's speed multiplier (0 to 10), 1 without an override.
+float SpeedScale(int creature);
+// The brain type to run this frame: the one given, another stock one a
+// script chose, or -1 when a script brain took the step.
+int RunBrain(int creature, int brainType);
+// The script multiplier of a creature's sense (0 sight, 1 smell, 2
+// hearing), 1 without an override.
+float SenseScale(int creature, int sense);
+// The "notice" event ("sight", "smell", "hearing"); false when a script
+// moves the creature or a handler cancelled it.
+bool OnNotice(int creature, const char* sense);
+
 }  // namespace ScriptHooks

@@ -211,6 +211,14 @@ class CharactersManager {
   int ScanLifeForms(float maxDistance);
   // The heading of a 2-D vector in radians, 0..2 pi.
   static float AngleOfVector(float x, float y);
+  // The AI's mean of two headings: the half-way heading when they are less
+  // than pi apart, else their difference wrapped into 0..2 pi.
+  static float MeanAngle(float a, float b);
+
+  // Line of sight: 1 when the ground blocks the straight line between the
+  // points, else 0; with a counter, the map-object cover along the line (1
+  // per object beside it, 2 for one of bound radius above 32).
+  int TraceLineOfSight(const Math::Vector3* from, const Math::Vector3* to, int* cover);
 
   int GetCurrentCall() const { return m_currentCall; }
 

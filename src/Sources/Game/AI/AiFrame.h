@@ -9,6 +9,7 @@
 
 struct AiFrame {
   float frameMs = 0;    // frame time in milliseconds after the creature's time scale
+  float dt = 0;         // the same in seconds
   int current = 0;      // index of the creature being processed
   bool phaseEnded = false;
   int startPhase = 0;
