@@ -2,11 +2,6 @@
 // these species stands still.
 #include "Game/AI/Ai.h"
 
-void MoschopsBrain(Character*) {}
-void GallimimusBrain(Character*) {}
-void DimetrodonBrain(Character*) {}
-void PterosaurBrain(Character*) {}
-void BrachiosaurusBrain(Character*) {}
 void AllosaurusBrain(Character*) {}
 void VelociraptorBrain(Character*) {}
 void SpinosaurusBrain(Character*) {}
@@ -18,8 +13,6 @@ void TRexBrain(Character*) {}
 void GigantoraptorBrain(Character*) {}
 void OviraptorBrain(Character*) {}
 void CoelophysisBrain(Character*) {}
-void ChasmosaurusBrain(Character*) {}
-void IguanodonBrain(Character*) {}
 void PigBrain(Character*) {}
 void ArchaeopteryxBrain(Character*) {}
 void BrontoteriyBrain(Character*) {}
