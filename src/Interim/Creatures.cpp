@@ -1,8 +1,6 @@
 // Stand-in for the hunter's gear, the ships, the call and the creatures'
 // brains until they are built: no weapon in hand, no ship, no call, no
-// brain; the weapon and compass draws are only counted, any place inside
-// the map, away from its edges, suits a creature, and the crosshair scan
-// answers what the tests set.
+// brain; the weapon draws are only counted.
 #include <cmath>
 
 #include "Game/CharactersManager.h"
@@ -11,18 +9,12 @@
 
 namespace {
 int g_weaponDraws = 0;
-int g_compassDraws = 0;
 }  // namespace
 
 namespace interim {
-int g_scanAnswer = -1;
-float g_scanDistance = 0;
 int WeaponDraws() { return g_weaponDraws; }
-int CompassDraws() { return g_compassDraws; }
 }  // namespace interim
 
-void CharactersManager::LoadCompass() {}
-void CharactersManager::ReleaseCompass() {}
 void CharactersManager::LoadCallSounds() {}
 void CharactersManager::ReleaseCallSounds() {}
 void CharactersManager::LoadMuzzleFlash() {}
@@ -39,7 +31,6 @@ void CharactersManager::Supply_Update() {}
 void CharactersManager::Supply_PushToRender(const Math::Camera&, const Math::Frustum&) {}
 void CharactersManager::UpdateCall() {}
 void CharactersManager::Weapon_PushToRender() { ++g_weaponDraws; }
-void CharactersManager::Compass_PushToRender() { ++g_compassDraws; }
 
 void CharactersManager::Ship_Reset() {}
 void CharactersManager::Supply_Reset() {}
@@ -57,8 +48,4 @@ bool CharactersManager::IsWeaponReady() {
   return !hunter->observer || m_currentWeapon == kPhotoCameraSlot;
 }
 
-int CharactersManager::ScanLifeForms(float maxDistance) {
-  interim::g_scanDistance = maxDistance;
-  return interim::g_scanAnswer;
-}
 

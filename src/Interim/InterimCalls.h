@@ -27,18 +27,9 @@ namespace interim {
 
 // The creature stand-in's immediate draws.
 int WeaponDraws();
-int CompassDraws();
 
 }  // namespace interim
 
-namespace interim {
-
-// What the crosshair scan stand-in answers, and the distance it was last
-// asked for (0 before any scan).
-extern int g_scanAnswer;
-extern float g_scanDistance;
-
-}  // namespace interim
 
 namespace interim {
 

@@ -12,6 +12,7 @@
 
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
+#include "Port/Scripts/Hud.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
@@ -144,4 +145,5 @@ void EmitDraw() {}
 
 namespace Port {
 bool HasPendingOverlayItems() { return interim::g_scriptPageOpen; }
+bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::HudPlaceCompass", -1, 1) != 0; }
 }  // namespace Port

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
+#include "Core/Log.h"
 #include "Core/ModelManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -72,4 +74,40 @@ int CharactersManager::TraceLineOfSight(const Math::Vector3* from, const Math::V
     }
   }
   return 0;
+}
+
+int CharactersManager::ScanLifeForms(float range) {
+  const Player* hunter = Game::GetInstance()->player;
+  if (hunter == nullptr) return -1;
+  const Math::Vector3 eye = hunter->m_camera.position;
+  const float theta = hunter->m_camera.alpha * 0.017453292f, phi = hunter->m_camera.beta * 0.017453292f;
+  const Math::Vector3 view{std::sin(theta) * std::cos(phi), std::sin(phi), -std::cos(theta) * std::cos(phi)};
+  ModelManager& models = ModelManager::GetInstance();
+  float best = 3.4028235e38f;
+  int result = -1;
+  for (int i = 0; i < m_charactersCount && i < kMaxCharacters; ++i) {
+    const Character& c = m_characters[i];
+    if (c.visible == 0 || !(c.health > 0) || !c.inUse) continue;
+    const int index = c.cType >= 0 && c.cType < kMaxCharacterTypes ? m_characterInfos[c.cType].modelIndex : -1;
+    const Model* model = index >= 0 && index < 128 ? models.GetModel(index) : nullptr;
+    if (model == nullptr || !model->loaded) {
+      char text[96];
+      std::snprintf(text, sizeof text, "No model found for ctype %d, model index: %d!", c.cType, index);
+      LOG_E("%s", text);
+      CrashReportManager::GetInstance()->LogNonFatal("CharactersManager", "ScanLifeForms", __FILE__, __LINE__, text);
+      continue;
+    }
+    Math::Vector3 target{c.pos.x, c.pos.y + model->height * 0.5f * c.scale, c.pos.z};
+    if (Math::LengthSquared(target - eye) > range * range) continue;
+    const Math::Vector3 v = eye - target;
+    const float length = Math::Length(v);
+    if (length == 0) continue;
+    const float off = Math::Length(Math::Cross(v, view)) / length;
+    if (off < best) {
+      best = off;
+      int cover = 0;
+      if (TraceLineOfSight(&target, &eye, &cover) == 0) result = i;
+    }
+  }
+  return result;
 }

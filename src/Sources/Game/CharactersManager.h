@@ -166,8 +166,10 @@ class CharactersManager {
 
   // The weapon in the hunter's hands, drawn at once.
   void Weapon_PushToRender();
-  // The compass model, when the compass setting is on.
+  // The compass in its screen corner, turned with the hunter's heading,
+  // with the wind arrow; drawn at once.
   void Compass_PushToRender();
+  void Compass_DrawArrow(const float matrix[16]);
 
   // The hunter's gear, the ships and the call.
   void LoadCompass();
@@ -248,6 +250,11 @@ class CharactersManager {
   float m_supplyBagFallSpeed = 0;  // negative downwards
   std::int32_t m_supplyBagAvailable = -1;  // -1 no bag, 0 falling, 1 on the ground
   std::int32_t m_supplyBagSource = -1;
+  // The compass: shown at start, toggled by the in-hunt interface; the wind
+  // arrow's vertices and texture coordinates.
+  bool m_compassShown = true;
+  float m_compassArrow[12][3] = {};
+  std::int16_t m_compassArrowTexCoords[12][2] = {};
 
  private:
   CharactersManager();

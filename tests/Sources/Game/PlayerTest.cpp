@@ -637,22 +637,51 @@ TEST_F(HunterTest, CameraFieldOfViewZoomAndTheUnderwaterSway) {
   EXPECT_GT(maxX - minX, 0.1f) << "it changes with time";
 }
 
-TEST_F(HunterTest, CrosshairScanAsksForItsDistance) {
-  interim::g_scanAnswer = 7;
+TEST_F(HunterTest, CrosshairScanFindsTheCreatureInView) {
+  constexpr int kType = 200, kModel = 100;
+  Model& model = ModelManager::GetInstance().models[kModel];
+  model.loaded = true;
+  model.height = 100;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->m_characterInfos[kType].modelIndex = kModel;
+  StandAt(100, 100, 0);
+  Step(0, 0);
+  Character& c = cm->m_characters[0];
+  c = Character{};
+  c.cType = kType;
+  c.inUse = true;
+  c.visible = 1;
+  c.health = 5;
+  c.scale = 1;
+  c.pos = {hunter.x, hunter.y, hunter.z - 2000};  // straight ahead
+  cm->m_charactersCount = 1;
+
   hunter.scanned = -1;
   hunter.scanCharacters();
   EXPECT_EQ(hunter.scanned, -1) << "nothing raised to the eye";
   hunter.binoculars = 1;
   hunter.scanCharacters();
-  EXPECT_EQ(hunter.scanned, 7);
-  EXPECT_EQ(interim::g_scanDistance, 19456);
+  EXPECT_EQ(hunter.scanned, 0);
+  c.pos.z = hunter.z - 19600;
+  hunter.scanCharacters();
+  EXPECT_EQ(hunter.scanned, -1) << "beyond the binoculars' 19456";
   hunter.binoculars = 0;
+
+  // The trophy room looks within 1152.
   hunter.trophyRoom = 1;
   hunter.trophyLookedAt = 3;
+  c.pos.z = hunter.z - 1200;
   hunter.scanCharacters();
   EXPECT_EQ(hunter.trophyBefore, 3);
-  EXPECT_EQ(hunter.trophyLookedAt, 7);
-  EXPECT_EQ(interim::g_scanDistance, 1152);
+  EXPECT_EQ(hunter.trophyLookedAt, -1);
+  c.pos.z = hunter.z - 1000;
+  hunter.scanCharacters();
+  EXPECT_EQ(hunter.trophyBefore, -1);
+  EXPECT_EQ(hunter.trophyLookedAt, 0);
+  hunter.trophyRoom = 0;
+  cm->m_charactersCount = 0;
+  model = Model{};
+  cm->m_characterInfos[kType].modelIndex = -1;
 }
 
 class DeathCameraTest : public HunterTest, public ::testing::WithParamInterface<int> {

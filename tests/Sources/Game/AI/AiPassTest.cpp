@@ -12,6 +12,7 @@
 
 #include "AiWorld.h"
 #include "Core/ParticleSystem.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -265,6 +266,19 @@ TEST_F(AiPass, FleeingUnderObservation) {
       EXPECT_EQ(c.tgx, 1) << "and its old target";
     }
   }
+}
+
+TEST_F(AiPass, PreyWithNowhereToGoStillEndsItsFrame) {
+  // Water all round: every target search fails, the brain's frame ends and
+  // the old target stays.
+  Water(0, 1023, 0, 1023);
+  Character& c = Creature(18, Centre(500, 500));
+  c.phase = 1;
+  vktest::StderrCapture capture;
+  UpdateAI();
+  EXPECT_NE(capture.Take().find("AI: Failed to find new target place"), std::string::npos);
+  EXPECT_EQ(c.tgx, Centre(500, 500).x);
+  EXPECT_EQ(c.state, 0);
 }
 
 TEST_F(AiPass, PreyWandersFleesAndCalmsDown) {

@@ -1,0 +1,82 @@
+// The hunt's compass drawn into a frame of the sample map: in its corner at
+// the screen's left, at the right with "lefty_mode", and not at all when it
+// is switched off or a script hides it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/SettingsManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Menu/GameGUI.h"
+#include "HuntScene.h"
+#include "Interim/InterimCalls.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+class Compass : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!scene_.Open(0, GetParam(), kWidth, kHeight, &why)) GTEST_SKIP() << why;
+    scene_.hunter.health = 128;
+    scene_.hunter.yaw = 30;
+    CharactersManager::GetInstance()->LoadCompass();
+    GameGUI::GetInstance()->m_event = GameGUIState_Hunt;
+    Game::GetInstance()->m_windSpeed = 10;
+  }
+  void TearDown() override {
+    SettingsManager::GetInstance().SetBool("lefty_mode", false);
+    CharactersManager::GetInstance()->m_compassShown = true;
+    interim::g_aiHook = nullptr;
+    CharactersManager::GetInstance()->ReleaseCompass();
+  }
+  std::vector<std::uint8_t> Frame() {
+    scene_.Frame(scene_.CameraAt(300, 300, 0, -10));
+    return scene_.Read();
+  }
+  // Pixels that differ between two frames within 40 of a point (virtual
+  // units, y up from the bottom).
+  static int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x, int y) {
+    int n = 0;
+    for (int py = y - 40; py <= y + 40; ++py)
+      for (int px = x - 40; px <= x + 40; ++px) {
+        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) continue;
+        n += vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, px, kHeight - 1 - py),
+                                    vktest::PixelAt(b, kWidth, kHeight, px, kHeight - 1 - py)) > 30;
+      }
+    return n;
+  }
+  vktest::HuntScene scene_;
+};
+
+TEST_P(Compass, InItsCornerLeftyModeAndHidden) {
+  CharactersManager* cm = CharactersManager::GetInstance();
+  const int left = 32, right = kWidth - 32, y = kHeight / 2 + 68;
+  cm->m_compassShown = false;
+  const std::vector<std::uint8_t> without = Frame();
+  cm->m_compassShown = true;
+  const std::vector<std::uint8_t> shown = Frame();
+  EXPECT_GT(Changed(without, shown, left, y), 100) << "drawn at the left";
+  EXPECT_EQ(Changed(without, shown, right, y), 0);
+
+  SettingsManager::GetInstance().SetBool("lefty_mode", true);
+  const std::vector<std::uint8_t> lefty = Frame();
+  EXPECT_EQ(Changed(without, lefty, left, y), 0);
+  EXPECT_GT(Changed(without, lefty, right, y), 100) << "drawn at the right";
+
+  // A script hides it; a dead hunter has none.
+  interim::g_aiHook = [](const char* hook, int, float neutral) {
+    return std::string(hook) == "Port::HudPlaceCompass" ? 0.0f : neutral;
+  };
+  EXPECT_EQ(Changed(without, Frame(), right, y), 0);
+  interim::g_aiHook = nullptr;
+  scene_.hunter.health = 0;
+  EXPECT_EQ(Changed(without, Frame(), right, y), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Compass, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
+
+}  // namespace
