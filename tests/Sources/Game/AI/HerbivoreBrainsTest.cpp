@@ -70,6 +70,25 @@ TEST_F(HerbivoreBrainsTest, IguanodonFleesUnhurtFromAFarHunterAndMakesForHimOthe
   }
 }
 
+TEST_F(HerbivoreBrainsTest, IguanodonBeyond6000FleesUntilItsFearRunsOutThenCalms) {
+  const float dt = CurrentAiFrame().dt;
+  Character& c = Alarmed(kIguanodon, 7000);
+  c.afraid = 1;
+  const Math::Vector3 start = c.pos;
+  IguanodonBrain(&c);
+  EXPECT_EQ(c.state, 1);
+  EXPECT_NEAR(c.tgx, start.x - 2048, 0.01f);
+  EXPECT_FLOAT_EQ(c.afraid, 1 - 2 * dt) << "counted down twice while it flees";
+  c.afraid = dt / 2;
+  const Math::Vector3 at = c.pos;
+  IguanodonBrain(&c);
+  EXPECT_EQ(c.state, 0);
+  EXPECT_EQ(c.afraid, 0);
+  EXPECT_GE(std::fabs(c.tgx - at.x) + std::fabs(c.tgz - at.z), 8048 / 2) << "a new target within 8048";
+  EXPECT_LE(std::fabs(c.tgx - at.x), 8048);
+  EXPECT_LE(std::fabs(c.tgz - at.z), 8048);
+}
+
 TEST_F(HerbivoreBrainsTest, WoundedIguanodonChargesFromCloseRangeAndKillsOnContact) {
   struct Case {
     float distance;
