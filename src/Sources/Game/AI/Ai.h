@@ -120,6 +120,22 @@ void IndricothereBrain(Character* c);
 void DoedicurusBrain(Character* c);
 void AndrewsarchusBrain(Character* c);
 
+// ---- the ambient, flyer and giant brains behind their camera gates (first game) ----
+
+// Beyond these distances from the camera the brains are not run.
+constexpr float kAmbientGateDistance = 20428.8f;
+constexpr float kFlyerGateDistance = 24320;
+constexpr float kGiantGateDistance = 23347.201f;
+
+// Each runs its brain only within its distance, and nothing at all happens
+// to a creature beyond it; the giant's also starts a new creature (negative
+// phase) in its first standing animation.
+void MoschopsNearCamera(Character* c);
+void GallimimusNearCamera(Character* c);
+void DimetrodonNearCamera(Character* c);
+void PterosaurNearCamera(Character* c);
+void BrachiosaurusNearCamera(Character* c);
+
 // ---- the AI pass ----
 
 // One brain step of a creature by brain type: its brain while it lives (the

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr float kAmbientGate = 20428.8f;
-constexpr float kFlyerGate = 24320;
-constexpr float kGiantGate = 23347.2f;
+constexpr float kAmbientGate = kAmbientGateDistance;
+constexpr float kFlyerGate = kFlyerGateDistance;
+constexpr float kGiantGate = kGiantGateDistance;
 
 using Brain = void (*)(Character*);
 
