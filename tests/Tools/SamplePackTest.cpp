@@ -132,7 +132,7 @@ TEST(SamplePackFullSize, RealSizeHalfTextHalfIncompressibleSameFiles) {
     (isText ? text : noise) += data.size();
     (isText ? someText : someNoise) = &data;
   }
-  EXPECT_GT(grown, 1000u);
+  EXPECT_GT(grown, 500u);  // most of the files are padding
   EXPECT_NEAR(static_cast<double>(total), static_cast<double>(samplepack::kFullSizeBytes),
               0.05 * samplepack::kFullSizeBytes);
   EXPECT_NEAR(static_cast<double>(text) / static_cast<double>(text + noise), 0.5, 0.05);

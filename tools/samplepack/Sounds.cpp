@@ -4,6 +4,7 @@
 // integer arithmetic only, so the bytes are the same on every machine.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "SamplePack.h"
 
@@ -108,6 +109,17 @@ void AddSounds(Pack& pack) {
     for (int i = 0; i < static_cast<int>(s.size()); ++i) s[i] = Triangle(i, 30 + 20 * k, 7000) / 32768.0f;
     pack.Add(camera[k], MakeWav(pcm16Mono, s));
   }
+
+  // The animal calls: three variants of every huntable species, a short
+  // falling tone each.
+  for (int species = 1; species <= 18; ++species)
+    for (int v = 0; v < 3; ++v) {
+      std::vector<float> s(1102);
+      for (int i = 0; i < static_cast<int>(s.size()); ++i)
+        s[i] = Triangle(i, 40 + 3 * species + v + i / 200, 6000) / 32768.0f;
+      const std::string name = "sounds/call" + std::to_string(species) + "_" + static_cast<char>('a' + v) + ".wav";
+      pack.Add(name, MakeWav(pcm16Mono, s));
+    }
 
   // Menu music: one second of stereo, a chord of two triangles.
   {

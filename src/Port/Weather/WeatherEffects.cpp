@@ -26,7 +26,7 @@ extern "C" {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using Math::kPi;
 constexpr float kSplashLife = 0.28f;
 
 constexpr std::uint8_t kSnowColour[3] = {226, 226, 255};

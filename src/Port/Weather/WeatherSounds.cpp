@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kRate = 22050;
-constexpr float kPi = 3.14159265358979f;
+using Math::kPi;
 
 struct Generator {
   std::uint32_t s;

@@ -3,7 +3,6 @@
 namespace Math {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 

@@ -11,6 +11,8 @@
 
 namespace Math {
 
+inline constexpr float kPi = 3.1415927f;
+
 struct Vector2 {
   float x = 0, y = 0;
 };

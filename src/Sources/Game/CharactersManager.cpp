@@ -18,7 +18,7 @@
 #include "Port/Scripts/ScriptHooks.h"
 
 namespace {
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kScaleFactor = 1.1636363f;  // 64 / 55
 }  // namespace
 

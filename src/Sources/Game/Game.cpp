@@ -66,7 +66,7 @@ namespace {
 
 constexpr const char* kSource = "src/Sources/Game/Game";
 constexpr float kDefaultFrame = 0.016666668f;
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 constexpr U8 kBlack[3] = {0, 0, 0};
 

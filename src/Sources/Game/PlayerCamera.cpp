@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kDegrees = 57.295776f;  // one radian
 
 // The zoom time of the last weapon drawn, kept for the program's life.

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kNear = 19456;
 constexpr float kRadToDeg = 57.29578f;
 constexpr int kDropShipType = 13, kSupplyShipType = 14, kBagType = 15;

@@ -40,7 +40,7 @@ using Math::Frustum;
 using Math::Matrix4x4;
 using Math::Vector3;
 
-constexpr float kPi = 3.14159265358979323846f;
+using Math::kPi;
 
 // The column-major matrix applied to a point (column vector, w = 1).
 Vector3 Transform(const Matrix4x4& m, const Vector3& p) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 
 CharactersManager& Fresh(int game) {
   Port::SetCurrentGame(game);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 
 // A target search that keeps the old target leaves the creature where the
 // loop began; this many passes are enough for every real decision.

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 
 // A search that keeps the old target would leave the target loops where
 // they began; this many passes are enough for every real renewal.

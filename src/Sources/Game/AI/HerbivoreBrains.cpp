@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr std::int32_t kSwimming = 0x10000;
 
 // Every repeat of a target step follows a new walk target; a search that

@@ -13,7 +13,7 @@ struct Player;
 
 namespace predator {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 // 1 / (1 << 23): keeps a division by a distance of 0 finite.
 constexpr float kTiny = 1.1920929e-7f;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kTiny = 1.1920929e-7f;  // 2^-23
 // Passes of the target-and-threat step: three are the most a frame needs

@@ -14,7 +14,7 @@
 
 namespace rimebrain {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 constexpr int kSwimming = 0x10000;
 // Passes of a brain's target loop: each new walk target measures again, but

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kCell = 256;
 constexpr int kCells = Terrain::kCells;

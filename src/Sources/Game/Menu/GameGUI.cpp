@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kCellBits = GameGUIState_Flag8 | GameGUIState_SecondSlotTarget;
 constexpr int kPhotoCameraType = 34;
-constexpr float kPi = 3.14159265f;
+using Math::kPi;
 constexpr float kPhotoVolume = 0.25f;
 constexpr float kCellWidth = 77;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/Math.h"
 #include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
@@ -82,7 +83,7 @@ void SelectButton::Render() {
   const bool locked = look == SelectButtonLook_Locked;
   const color::rgba<unsigned char> background = locked ? kLockedWhite : tint;
   const color::rgba<unsigned char> picture = locked ? kLockedWhite : kWhite;
-  const int pulse = static_cast<int>(200 + 55 * std::sin(1.5 * M_PI * g_gameTime));
+  const int pulse = static_cast<int>(200 + 55 * std::sin(1.5f * Math::kPi * g_gameTime));
   const color::rgba<unsigned char> selector{255, 255, 255, static_cast<unsigned char>(pulse)};
 
   if (selected) {

@@ -64,7 +64,7 @@ void Menu::RenderNotificationBar() {
     g_timer = kShowTime;
     return;
   }
-  constexpr float kPi = 3.14159265f;
+  using Math::kPi;
   float d = 0;
   if (g_timer < 1) {
     d = 16 * (1 + std::cos(kPi * g_timer));

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kFar = 19456.0f;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 
 std::uint8_t ToByte(float v) {
   float scaled = v * 255.0f;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr int kMoschops = 7, kGallimimus = 8, kPteranodon = 10, kDimetrodon = 11, kBrachiosaurus = 12;
 
 class AmbientBrainsTest : public vktest::AiWorld {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr int kIguanodon = 33, kChasmosaurus = 20;
 
 class HerbivoreBrainsTest : public vktest::AiWorld {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kFrame = 1 / 60.0f;
 constexpr float kMid = 131072;  // the map's middle in x, and minus it in z
 

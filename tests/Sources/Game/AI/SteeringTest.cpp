@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+using Math::kPi;
 constexpr float kDegree = 0.0174532924f;
 
 using SteeringTest = vktest::AiWorld;
