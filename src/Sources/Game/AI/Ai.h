@@ -12,6 +12,10 @@
 
 // A heading brought into [0, 2 pi]: remainder(a - pi, 2 pi) + pi.
 float WrapAngle(float a);
+// The value moved toward the target by at most the step.
+float Toward(float value, float target, float step);
+// The length of the creature's animation of that phase, 0 for none.
+float PhaseLength(const Character* c, int phase);
 
 // True when a creature may not stand at the point; the point's y follows
 // the ground there when it is free.

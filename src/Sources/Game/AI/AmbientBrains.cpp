@@ -31,16 +31,6 @@ constexpr AmbientSpecies kMoschops{1, 0, 3, 4, 1, 0.6f, 0.3f, 80, false, 0b011};
 constexpr AmbientSpecies kDimetrodon{0, 1, 2, 3, 0, 0.6f, 0.3f, 80, false, 0b011};
 constexpr AmbientSpecies kGallimimus{1, 0, 4, 5, 1, 0.9f, 0.36f, 40, true, 0b111};
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
-float PhaseLength(const Character* c, int phase) {
-  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
-}
-
 bool InStep(const AmbientSpecies& s, int phase) { return phase >= 0 && phase < 31 && (s.inStepMask >> phase & 1); }
 
 void AmbientBrain(Character* c, const AmbientSpecies& s) {

@@ -18,16 +18,6 @@ using Math::kPi;
 // they began; this many passes are enough for every real renewal.
 constexpr int kMaxTargetPasses = 8;
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
-float PhaseLength(const Character* c, int phase) {
-  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
-}
-
 void WrapTime(Character* c) {
   for (float length = PhaseLength(c, c->phase); length > 0 && c->fTime >= length;) c->fTime -= length;
 }

@@ -19,16 +19,6 @@ constexpr std::int32_t kSwimming = 0x10000;
 // keeps the old target would repeat for ever, so the passes are counted.
 constexpr int kMaxTargetPasses = 8;
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
-float PhaseLength(const Character* c, int phase) {
-  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
-}
-
 // |a - b| folded into 0..pi.
 float Gap(float a, float b) {
   const float d = std::fabs(a - b);

@@ -34,11 +34,6 @@ void BlendFromCurrent(Character* c) {
   c->ppMorph = 0;
 }
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
 // The rest of every dead walker's frame: slide to a stop, lie on the ground.
 void LieDown(Character* c) {
   const float ms = CurrentAiFrame().frameMs;

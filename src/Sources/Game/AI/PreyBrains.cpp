@@ -45,11 +45,6 @@ float Length(const Character* c, int phase) {
   return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
 }
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
 void Measure(const Character* c, const Player& hunter, AiFrame& f) {
   f.toTarget = {c->tgx - c->pos.x, 0, c->tgz - c->pos.z};
   f.targetDist = Math::Length(f.toTarget);

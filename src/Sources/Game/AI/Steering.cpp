@@ -64,11 +64,6 @@ bool NearObject(const Terrain& t, float x, float z, int c, int r, float minRadiu
   return false;
 }
 
-float Toward(float value, float target, float step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
 bool Swims(const Character* c) { return (c->flags & 0x10000) != 0; }
 
 }  // namespace
@@ -325,4 +320,14 @@ int ExploreArea(Character* c, float radius) {
     return 0;
   }
   return 1;
+}
+
+float Toward(float value, float target, float step) {
+  if (value < target) return value + step < target ? value + step : target;
+  return value - step > target ? value - step : target;
+}
+
+float PhaseLength(const Character* c, int phase) {
+  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
+  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
 }
