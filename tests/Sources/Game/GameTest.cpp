@@ -834,6 +834,7 @@ TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
   EXPECT_TRUE(gui->m_fireRequest);
   Frame(kSixtieth);
   EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
+  EXPECT_EQ(slot.ammo, 9) << "the shot spends a round";
   EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
   Frame(kSixtieth);
   EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
