@@ -66,6 +66,8 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # The first Wine process of a server starts Wine's own services, which
   # would hold on to the output pipe of CTest's first test listing.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 \
+  # A Wine process that fails to start under load ends a test at once with
+  # no output; such a test runs once more (the Linux run has no retries).
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 --repeat until-pass:2 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@"
 )
