@@ -248,15 +248,19 @@ void FewPointsPopup::CreateControls() {
   controls->SetVisible(skipButton, false);
 }
 
+void TellPopupLifecycle(PopupLifecycleListener*& held, bool shown) {
+  if (shown) {
+    held = Menu::GetInstance()->popupLifecycleListener;
+    if (held != nullptr) held->OnPopupOpened();
+  } else {
+    if (held != nullptr) held->OnPopupClosed();
+    held = nullptr;
+  }
+}
+
 void FewPointsPopup::SetShown(bool value) {
   shown = value;
-  if (value) {
-    lifecycleListener = Menu::GetInstance()->popupLifecycleListener;
-    if (lifecycleListener != nullptr) lifecycleListener->OnPopupOpened();
-  } else {
-    if (lifecycleListener != nullptr) lifecycleListener->OnPopupClosed();
-    lifecycleListener = nullptr;
-  }
+  TellPopupLifecycle(lifecycleListener, value);
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->SetVisible(skipButton, value);
   controls->SetEnabled(skipButton, value);

@@ -17,6 +17,10 @@ class PopupLifecycleListener {
   virtual void OnPopupClosed() = 0;
 };
 
+// A popup's opening takes the menus' listener into held and tells it; its
+// closing tells the held one and lets it go.
+void TellPopupLifecycle(PopupLifecycleListener*& held, bool shown);
+
 class FewPointsPopupEventListener {
  public:
   virtual ~FewPointsPopupEventListener() = default;

@@ -52,13 +52,7 @@ void UnlockItemPopup::Setup(int itemKind, int itemNumber, const char* name, int 
 
 void UnlockItemPopup::SetShown(bool value) {
   shown = value;
-  if (value) {
-    lifecycleListener = Menu::GetInstance()->popupLifecycleListener;
-    if (lifecycleListener != nullptr) lifecycleListener->OnPopupOpened();
-  } else {
-    if (lifecycleListener != nullptr) lifecycleListener->OnPopupClosed();
-    lifecycleListener = nullptr;
-  }
+  TellPopupLifecycle(lifecycleListener, value);
   GUIControlManager* controls = GUIControlManager::GetInstance();
   for (int index : {buyButton, closeButton}) {
     controls->SetVisible(index, value);
