@@ -11,8 +11,10 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
+#include "Game/Menu/GetResourceInGamePopup.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Terrain/Terrain.h"
+#include "Port/App/GameTable.h"
 
 Menu* Menu::GetInstance() {
   static Menu* instance = new Menu();
@@ -25,6 +27,11 @@ void Menu::Init() {
   for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
     Sprites_AddSpritesFromFile(file);
   GameGUI::GetInstance()->Init();
+  // The first game's offer of a relocation or a resupply in a hunt.
+  if (Port::GetCurrentGame() == 0) {
+    getResourceInGamePopup = GetResourceInGamePopup::Create();
+    AddRenderableObject(getResourceInGamePopup);
+  }
 }
 void Menu::Release() { GameGUI::GetInstance()->Release(); }
 
@@ -57,20 +64,6 @@ void Menu::RenderBackground() {
   RenderCloudIcons();
 }
 bool Menu::OnBackPressed() { return false; }
-
-// The in-hunt interface's steps of the game menu, the statistics, the trophy
-// room, the relocation and the resupply: no controls of their own and no
-// action, so the menu entries, the questions, the trophy room's buttons and
-// the relocation and resupply do nothing yet.
-void GameGUI::CreateRelocationControls() {}
-void GameGUI::CreateResupplyButton() {}
-void GameGUI::ProcessResupply() {}
-void GameGUI::ProcessRelocation() {}
-void GameGUI::ProcessExit() {}
-void GameGUI::ProcessMenuEntries() {}
-void GameGUI::ProcessGallery() {}
-void GameGUI::ProcessTrophyButtons() {}
-void GameGUI::PrepareStatisticsButtons() {}
 
 void GameGUI::RenderScreenOverlay() {}
 

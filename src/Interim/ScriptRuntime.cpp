@@ -33,7 +33,29 @@ int g_scriptSpawnEvents = 0;
 std::function<float(float, const char*)> g_scriptDamageHandler;
 std::function<void(lua_State*, const char*)> g_scriptEventHandler;
 std::function<bool(const char*)> g_scriptHasHandlers;
+std::function<bool(const char*)> g_scriptRequestHandler;
+unsigned g_scriptHiddenGameMenu = 0;
+float g_ruleEvacuateDelay = -1;
+float g_ruleRelocateDelay = -1;
+float g_ruleResupplyThreshold = -1;
+bool g_ruleResupplyInWater = false;
 }  // namespace interim
+
+namespace ScriptHooks {
+bool OnRequest(const char* kind) { return !interim::g_scriptRequestHandler || interim::g_scriptRequestHandler(kind); }
+bool GameMenuButtonShown(int index) {
+  return index < 0 || index > 2 || !(interim::g_scriptHiddenGameMenu & (1u << index));
+}
+}  // namespace ScriptHooks
+
+namespace Overrides {
+float EvacuateDelay(float fallback) { return interim::g_ruleEvacuateDelay >= 0 ? interim::g_ruleEvacuateDelay : fallback; }
+float RelocateDelay(float fallback) { return interim::g_ruleRelocateDelay >= 0 ? interim::g_ruleRelocateDelay : fallback; }
+float ResupplyThreshold(float fallback) {
+  return interim::g_ruleResupplyThreshold >= 0 ? interim::g_ruleResupplyThreshold : fallback;
+}
+bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleResupplyInWater; }
+}  // namespace Overrides
 
 
 namespace ScriptHooks {

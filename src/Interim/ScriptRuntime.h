@@ -37,4 +37,16 @@ extern std::function<float(float amount, const char* cause)> g_scriptDamageHandl
 extern std::function<void(lua_State* L, const char* event)> g_scriptEventHandler;
 extern std::function<bool(const char* event)> g_scriptHasHandlers;
 
+// The in-hunt requests and rules: what the "request" event answers for a
+// kind ("evacuation", "relocation", "resupply"; empty lets everything
+// happen), the game-menu entries hidden by scripts (a bit each), and the
+// hunt rules "evacuateDelay", "relocateDelay", "resupplyThreshold" (below 0
+// is the game's default) and "resupplyInWater".
+extern std::function<bool(const char* kind)> g_scriptRequestHandler;
+extern unsigned g_scriptHiddenGameMenu;
+extern float g_ruleEvacuateDelay;
+extern float g_ruleRelocateDelay;
+extern float g_ruleResupplyThreshold;
+extern bool g_ruleResupplyInWater;
+
 }  // namespace interim

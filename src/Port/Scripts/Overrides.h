@@ -33,4 +33,12 @@ float CreatureMultiplier(float value);
 float CreatureFactor();
 void ScaleInPlace(float& value);
 
+// The hunt rules of the exits and the supply drop: the rule when a script
+// set it to 0 or more, else the default handed in.
+float EvacuateDelay(float fallback);
+float RelocateDelay(float fallback);
+float ResupplyThreshold(float fallback);
+// True when the drop point is in water and the rule "resupplyInWater" is off.
+bool ResupplyBlockedInWater(bool inWater);
+
 }  // namespace Overrides

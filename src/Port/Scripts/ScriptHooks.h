@@ -74,4 +74,11 @@ bool OnCall(int characterType);
 float OnNoise(float x, float y, float z, float radius);
 bool OnNotice(int creature, const char* sense);
 
+// The in-hunt requests: emits "request" with the kind ("evacuation",
+// "relocation", "resupply"); false when a handler cancelled it.
+bool OnRequest(const char* kind);
+// False while a script hides game-menu entry 0 (leave), 1 (restart) or 2
+// (options); true for other indices.
+bool GameMenuButtonShown(int index);
+
 }  // namespace ScriptHooks

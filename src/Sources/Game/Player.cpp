@@ -82,6 +82,10 @@ void Player::ReleaseSounds() {
 
 void Player::PlaceAtStart() {
   Reset();
+  PlaceAtRelocationTarget();
+}
+
+void Player::PlaceAtRelocationTarget() {
   const Game* game = Game::GetInstance();
   const Terrain* terrain = Terrain::GetInstance();
   x = game->m_relocatePos[0];

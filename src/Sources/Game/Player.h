@@ -74,6 +74,9 @@ class Player {
   void ResetForRevive();
   // Reset, then the relocation target chosen on the map.
   void PlaceAtStart();
+  // The relocation's arrival: the target's x and z at the higher of the
+  // ground and the water surface, heading -90 degrees, no exit running.
+  void PlaceAtRelocationTarget();
   void LoadSounds();
   void ReleaseSounds();
   // The frame's movement while alive; strafe and forward -1..1, deltas in

@@ -76,6 +76,16 @@ class GameGUI {
   void ProcessGallery();
   void ProcessTrophyButtons();
   void PrepareStatisticsButtons();
+  // The game menu's captions at the eased slide s (0..1), and the
+  // statistics window while the state word has Statistics; drawn by the HUD.
+  void RenderMenuCaptions(float s);
+  void RenderStatistics();
+
+  // A relocation to the target picked on the map; false when a script
+  // refused it.
+  bool Relocate();
+  // A supply drop beside the hunter; add grants one resupply first.
+  void Resupply(bool add);
 
   // Moves the thumb controls and the cells for the safe-area insets (left
   // and right, interface units) and the left-handed layout.
@@ -169,6 +179,8 @@ class GameGUI {
   BasePopup* m_destinationPopup = nullptr;
 
   bool m_popupShown = false;
+  // The evacuation that is ending has reported and saved the hunt's results.
+  bool m_exitReported = false;
 
   // The control mask handed with group 8 to the touch controls each frame.
   int m_controlMask = 512;

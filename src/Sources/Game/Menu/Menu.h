@@ -8,6 +8,8 @@
 #include "Game/Menu/RenderableObject.h"
 
 class DailyRewardPopup;
+class GetResourceInGamePopup;
+class RevivePopup;
 class PopupLifecycleListener;
 
 class Menu {
@@ -77,4 +79,15 @@ class Menu {
   int huntSelectionCost = 0;
   bool huntObserverMode = false;
   bool huntPageSliding = false;
+
+  // The in-hunt popups the menu creates at its set-up (the resource popup
+  // only in the first game); null until then.
+  GetResourceInGamePopup* getResourceInGamePopup = nullptr;
+  RevivePopup* revivePopup = nullptr;
+  // What a hunt start charges: the ammunition of the selected weapons (and
+  // in the first game the equipment in use).
+  int huntCost = 0;
+  // A hunt restarted from the in-hunt menu after charging huntCost again:
+  // reports the weapon choice unless one of the three is set.
+  void ReportRestartWeapons(bool trophyRoom, bool survive, bool observer);
 };
