@@ -20,6 +20,7 @@
 #include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/Render.h"
@@ -967,3 +968,166 @@ class HuntResults : public GameHarness {
 
 TEST_F(HuntResults, NameTheHuntsWeaponsAndSpeciesByTheirKeys) { ExpectKeys(0); }
 TEST_F(HuntResults, NameTheSecondGamesSpeciesByTheSameKeys) { ExpectKeys(1); }
+
+namespace {
+
+// A finger down and up in the middle of an in-hunt control, for the next frame.
+void TapInHunt(int index) {
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  controls->SetActiveGroup(8, GameGUI::GetInstance()->m_event);
+  float left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_TRUE(controls->GetRect(index, left, right, top, bottom)) << index;
+  // Touches come in window pixels.
+  const Math::Vector2 at{(left + right) / 2 * VirtualScreenScale.x, (top + bottom) / 2 * VirtualScreenScale.y};
+  EXPECT_LE(controls->transitionTimeLeft, 0) << "a fade holds the touches";
+  controls->OnTouchesBegan({at});
+  controls->OnTouchesEnded({at});
+}
+
+}  // namespace
+
+TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  p.score = 40;
+  g->credits = 35;
+
+  // The game menu's leave entry starts the evacuation's countdown.
+  gui->OnPause();
+  ASSERT_EQ(gui->m_event, GameGUIState_GameMenu);
+  TapInHunt(gui->m_menuEscape);
+  Frame(kSixtieth);
+  EXPECT_EQ(g->player->exitState, 1);
+  EXPECT_GT(g->player->exitTimer, 3.6f);
+  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+  EXPECT_FALSE(g_gamePaused);
+
+  // Nothing else starts during the countdown.
+  g->relocateTargetSet = true;
+  gui->Relocate();
+  EXPECT_EQ(g->player->exitState, 1);
+  gui->m_resupplies = 2;
+  gui->Resupply(false);
+  EXPECT_EQ(cm->m_supplyInProgress, 0);
+  EXPECT_EQ(gui->m_resupplies, 2);
+
+  // The countdown ends on a paused frame: the results are saved all the same.
+  int frames = 0;
+  while (gui->m_event != GameGUIState_Statistics && frames < 400) {
+    if (g->player->exitTimer < 0.1f) g_gamePaused = true;
+    Frame(kSixtieth);
+    ++frames;
+  }
+  ASSERT_EQ(gui->m_event, GameGUIState_Statistics);
+  EXPECT_GT(frames, 200);
+  EXPECT_TRUE(g_gamePaused);
+  EXPECT_EQ(p.score, 75);
+  Frame(kSixtieth);
+  EXPECT_EQ(p.score, 75) << "paid once";
+  EXPECT_TRUE(controls->IsVisible(gui->m_statsContinue));
+  ProfileManager::GetInstance()->ResetProfile();
+  ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(p.score, 75) << "the save holds the hunt's credits";
+
+  // Continue leaves for the hunt set-up.
+  TapInHunt(gui->m_statsContinue);
+  Frame(kSixtieth);
+  EXPECT_EQ(controls->transitionKind, 3);
+  controls->transitionTimeLeft = 0;
+  g_gamePaused = false;
+}
+
+TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  cm->m_currentWeapon = 1;
+  WeaponSlot& slot = cm->m_weaponSlots[1];
+  slot.state = 1;
+  slot.action = -1;
+  const int perHunt = cm->m_characterInfos[slot.type].ammo;
+  cm->m_characterInfos[slot.type].ammo = 12;
+  // 12 × 0.67 = 8.04: offered at 8 left, not at 9.
+  for (const auto& [ammo, offered] : {std::pair{9, false}, std::pair{8, true}}) {
+    slot.ammo = ammo;
+    slot.loaded = 1;
+    Frame(kSixtieth);
+    EXPECT_EQ(controls->controls.at(gui->m_resupplyButton).enabled, offered) << ammo;
+  }
+  // At count 0 a resupply drops nothing; one granted first drops at once.
+  gui->m_resupplies = 0;
+  gui->Resupply(false);
+  EXPECT_EQ(cm->m_supplyInProgress, 0);
+  EXPECT_EQ(gui->m_resupplies, 0);
+  gui->Resupply(true);
+  EXPECT_EQ(cm->m_supplyInProgress, 1);
+  EXPECT_EQ(cm->m_ship2.state, 0);
+  EXPECT_EQ(gui->m_resupplies, 0);
+  EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.resupplies, 0);
+  EXPECT_EQ(g->m_statistics.m_resuppliesDone, 1);
+  // While the ship flies there is no offer.
+  slot.ammo = 0;
+  Frame(kSixtieth);
+  EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
+  cm->m_characterInfos[slot.type].ammo = perHunt;
+  slot = WeaponSlot{};
+  cm->m_currentWeapon = -1;
+}
+
+TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
+  Open(0);
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  License({17});
+  ASSERT_EQ(Hunt("area1"), 12);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  Menu::GetInstance()->huntCost = 15;
+  p.score = 20;
+  gui->m_event = GameGUIState_Statistics;
+  g_gamePaused = true;
+  Frame(kSixtieth);  // the statistics buttons
+  TapInHunt(gui->m_statsPlayAgain);
+  Frame(kSixtieth);
+  EXPECT_EQ(p.score, 5);
+  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+  EXPECT_FALSE(g_gamePaused);
+  Menu::GetInstance()->huntCost = 0;
+}
+
+TEST_F(GameHarness, SecondGameOffersOneResupplyAHunt) {
+  Open(1);
+  GameGUI* gui = GameGUI::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  ASSERT_EQ(Hunt("area1"), 12);
+  EXPECT_EQ(gui->m_resupplies, 1);
+  cm->m_currentWeapon = 1;
+  WeaponSlot& slot = cm->m_weaponSlots[1];
+  slot.state = 1;
+  slot.action = -1;
+  slot.ammo = 0;
+  Frame(kSixtieth);
+  EXPECT_TRUE(controls->controls.at(gui->m_resupplyButton).enabled);
+  // The one of this hunt used, the next is not offered.
+  gui->m_resupplies = 0;
+  Frame(kSixtieth);
+  EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
+  gui->m_resupplyRequest = true;
+  Frame(kSixtieth);
+  EXPECT_EQ(cm->m_supplyInProgress, 0);
+  slot = WeaponSlot{};
+  cm->m_currentWeapon = -1;
+}
