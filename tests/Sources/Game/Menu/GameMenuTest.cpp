@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Font.h"
@@ -25,6 +26,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
 #include "Interim/ScriptRuntime.h"
+#include "Utils/AnalyticsManager.h"
 #include "ScreenObjectFixture.h"
 
 namespace {
@@ -35,6 +37,28 @@ bool Same(const color::rgba<unsigned char>& a, const color::rgba<unsigned char>&
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 const color::rgba<unsigned char> kCoolingGrey{176, 176, 176, 192};
+
+// The analytics events of the interface, "category|action|label".
+struct RecordedAnalytics : IAnalyticsService {
+  void Start() override {}
+  void LogEvent(const char* c, const char* a, const char* l) override {
+    events.push_back(std::string(c) + "|" + a + "|" + l);
+  }
+  void LogEventValue(const char*, const char*, const char*, int) override {}
+  void SetUserProperty(const void*) override {}
+  void SetScreen(const void*) override {}
+  void Flush() override {}
+  std::vector<std::string> Take() { return std::exchange(events, {}); }
+  std::vector<std::string> events;
+};
+
+RecordedAnalytics& Recorded() {
+  static RecordedAnalytics analytics;  // the manager keeps it for the whole run
+  static const bool registered =
+      AnalyticsManager::GetInstance()->RegisterService("service_google_analytics", &analytics);
+  EXPECT_TRUE(registered);
+  return analytics;
+}
 
 class GameMenuTest : public vktest::ScreenObjectFixture {
  protected:
@@ -379,6 +403,8 @@ TEST_F(GameMenuTest, TrophyLockTogglesAndDeleteEmptiesTheSlot) {
   for (int s = 4; s < 7; ++s) profile().trophies[s] = {17, 1, 0, 30, 1, 50};
   hunter.trophyRoom = 1;
   gui->m_event = GameGUIState_TrophyRoom;
+  RecordedAnalytics& analytics = Recorded();
+  analytics.Take();
 
   // Nothing looked at: both buttons hidden, the lock key does nothing.
   hunter.trophyLookedAt = hunter.trophyBefore = -1;
@@ -421,6 +447,8 @@ TEST_F(GameMenuTest, TrophyLockTogglesAndDeleteEmptiesTheSlot) {
   EXPECT_EQ(hunter.trophyLookedAt, -1);
   EXPECT_EQ(gui->m_event, GameGUIState_TrophyRoom);
   EXPECT_FALSE(g_gamePaused);
+  EXPECT_EQ(analytics.Take(), (std::vector<std::string>{"Trophy|Lock trophy|Lock trophy ON",
+                                                        "Trophy|Lock trophy|Lock trophy OFF", "Trophy|Delete trophy|"}));
 
   // A delete answered with no trophy looked at changes nothing.
   gui->m_event = GameGUIState_DeleteQuestion;
@@ -431,6 +459,7 @@ TEST_F(GameMenuTest, TrophyLockTogglesAndDeleteEmptiesTheSlot) {
   EXPECT_EQ(profile().trophies[6].ctype, 17);
   EXPECT_TRUE(cm->m_characters[0].inUse);
   EXPECT_TRUE(cm->m_characters[2].inUse);
+  EXPECT_TRUE(analytics.Take().empty()) << "no trophy was deleted";
 
   for (int i = 0; i < 3; ++i) cm->m_characters[i] = Character{};
   cm->m_charactersCount = savedCount;
