@@ -16,6 +16,7 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/BasePopup.h"
+#include "Game/Menu/GetResourceInGamePopup.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
 #include "Port/Scripts/Hud.h"
@@ -95,9 +96,13 @@ void GameGUI::OnPause() {
       m_event == GameGUIState_Statistics || m_event == GameGUIState_RestartQuestion) {
     return;
   }
-  // The in-hunt resource popup closes.
+  // The in-hunt resource popup hides (not while it waits for a video).
   m_popupShown = false;
-  Menu::GetInstance()->popup96Shown = false;
+  if (GetResourceInGamePopup* offer = Menu::GetInstance()->getResourceInGamePopup) {
+    if (offer->shown) offer->SetShown(false);
+  } else {
+    Menu::GetInstance()->popup96Shown = false;
+  }
   if (m_destinationPopup && m_destinationPopup->shown) m_destinationPopup->Hide();
   const Player* hunter = game->player;
   if (hunter == nullptr || hunter->health <= 0 || hunter->exitState != 0) return;

@@ -169,6 +169,15 @@ TEST_F(GameMenuTest, ResourcePopupSellsAtExactlyThePriceAndNeverShowsTheVideoBut
   EXPECT_EQ(profile().resupplies, 1);
   EXPECT_EQ(gui->m_resupplies, 1);
   EXPECT_FALSE(popup->shown);
+
+  // Opening the game menu hides the offer.
+  hunter.exitState = 0;
+  popup->Open(GetResourceInGamePopup::kRelocation);
+  EXPECT_TRUE(Menu::GetInstance()->IsPopupShown(96)) << "the mouse stays free while it is open";
+  gui->OnPause();
+  EXPECT_FALSE(popup->shown);
+  EXPECT_FALSE(Menu::GetInstance()->IsPopupShown(96));
+  EXPECT_EQ(gui->m_event, GameGUIState_GameMenu);
 }
 
 TEST_F(GameMenuTest, ResourcePopupWithoutEnoughCreditsRelocatesNothing) {
@@ -348,10 +357,50 @@ TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
   interim::g_scriptRequestHandler = nullptr;
 
   // The options entry leaves for the options screen.
+  RecordedAnalytics& analytics = Recorded();
+  analytics.Take();
   gui->m_event = GameGUIState_GameMenu;
   Click(gui->m_menuOptions);
   gui->ProcessMenuEntries();
   EXPECT_EQ(controls->transitionKind, 1);
+  EXPECT_EQ(analytics.Take(), (std::vector<std::string>{"More Menu|Options|Hunt mode"}));
+
+  // Leaving the trophy room or an observer's hunt fades out to a menu; a
+  // Survive hunt goes to its statistics; the trophy room's second entry is
+  // the statistics.
+  struct Case {
+    bool trophyRoom, observer, survive;
+    int transition, event;
+    const char* sent;
+  };
+  for (const Case& k : {Case{true, false, false, 2, GameGUIState_TrophyRoomMenu, "Gameplay|Traffic|Escape"},
+                        Case{false, true, false, 3, GameGUIState_GameMenu, "Gameplay|Traffic|Escape"},
+                        Case{false, false, true, -1, GameGUIState_Statistics, "Survive|Traffic|Escape"}}) {
+    hunter.trophyRoom = k.trophyRoom;
+    hunter.observer = k.observer;
+    g_survivalMode = k.survive;
+    hunter.exitState = 0;
+    controls->transitionKind = -1;
+    controls->transitionTimeLeft = 0;
+    gui->m_event = k.trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
+    g_gamePaused = true;
+    Click(gui->m_menuEscape);
+    gui->ProcessMenuEntries();
+    EXPECT_EQ(controls->transitionKind, k.transition) << k.sent;
+    EXPECT_EQ(gui->m_event, k.event) << k.sent;
+    EXPECT_EQ(hunter.exitState, 0) << "no evacuation";
+    EXPECT_EQ(g_gamePaused, k.survive);
+    EXPECT_EQ(analytics.Take(), (std::vector<std::string>{k.sent}));
+  }
+  g_survivalMode = false;
+  hunter.observer = 0;
+  hunter.trophyRoom = 1;
+  controls->transitionTimeLeft = 0;
+  gui->m_event = GameGUIState_TrophyRoomMenu;
+  Click(gui->m_menuRestart);
+  gui->ProcessMenuEntries();
+  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+  EXPECT_TRUE(g_gamePaused);
 }
 
 TEST_F(GameMenuTest, PlayAgainTellsItsPriceAndIsGreyWhenShort) {
