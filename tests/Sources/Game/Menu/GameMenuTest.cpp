@@ -24,6 +24,7 @@
 #include "Game/Menu/GameMenu.h"
 #include "Game/Menu/GetResourceInGamePopup.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/RevivePopup.h"
 #include "Game/Render.h"
 #include "Interim/ScriptRuntime.h"
 #include "Utils/AnalyticsManager.h"
@@ -316,6 +317,50 @@ TEST_F(GameMenuTest, RelocationTargetIsClampedAndTheCooldownGreysTheButton) {
   EXPECT_EQ(controls->transitionKind, -1);
   EXPECT_FLOAT_EQ(controls->fadeOutTime, 3.6f);
   EXPECT_EQ(controls->fadeColor[0], 255);
+}
+
+TEST_F(GameMenuTest, ExitCountdownWaitsForTheReviveOfferAndTheArrivalStartsTheCooldown) {
+  // A relocation arrives after its fade: the hunter at the target, the map
+  // button back, and the cooldown running only while the hunt runs.
+  game->m_relocatePos[0] = 131072;
+  game->m_relocatePos[2] = -131072;
+  hunter.exitState = 2;
+  hunter.exitTimer = 0.04f;  // the third frame arrives
+  controls->SetEnabled(gui->m_mapButton, false);
+  for (int i = 0; i < 3; ++i) gui->ProcessExit();
+  EXPECT_EQ(hunter.exitState, 0);
+  EXPECT_FLOAT_EQ(hunter.x, 131072);
+  EXPECT_FLOAT_EQ(hunter.z, -131072);
+  EXPECT_FLOAT_EQ(hunter.yaw, -90);
+  EXPECT_TRUE(Control(gui->m_mapButton).enabled);
+  EXPECT_NEAR(game->m_relocateTimer, 60 - g_frameTime, 1e-4f);
+  g_gamePaused = true;
+  gui->ProcessExit();
+  EXPECT_NEAR(game->m_relocateTimer, 60 - g_frameTime, 1e-4f) << "paused, the cooldown stands";
+  g_gamePaused = false;
+  game->m_relocateTimer = 0.001f;
+  gui->ProcessExit();
+  EXPECT_EQ(game->m_relocateTimer, 0) << "not below 0";
+
+  // A dead hunter's evacuation waits while the revive popup is on screen.
+  RevivePopup revive;
+  revive.shown = true;
+  Menu::GetInstance()->revivePopup = &revive;
+  hunter.health = 0;
+  hunter.exitState = 1;
+  hunter.exitTimer = 0.05f;
+  game->revivePending = true;
+  for (int i = 0; i < 6; ++i) gui->ProcessExit();
+  EXPECT_EQ(gui->m_event, GameGUIState_ReviveOffer);
+  EXPECT_TRUE(g_gamePaused);
+  EXPECT_TRUE(game->revivePending);
+  // Once it is idle the offer ends and the statistics follow.
+  revive.shown = false;
+  gui->ProcessExit();
+  EXPECT_FALSE(game->revivePending);
+  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+  EXPECT_TRUE(g_gamePaused);
+  Menu::GetInstance()->revivePopup = nullptr;
 }
 
 TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
