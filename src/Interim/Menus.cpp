@@ -3,6 +3,7 @@
 // close; the menu's list of renderable objects is real. The menu's set-up
 // loads the sprite lists of the in-hunt interface and creates its controls,
 // and its frame runs the interface's frame during a hunt.
+#include <cstdio>
 #include <cstdlib>
 
 #include "Core/AppCore.h"
@@ -41,6 +42,7 @@ void Menu::Process() {
   if (!launched && map != nullptr && *map != 0 && game->currentStage == kGameStageMenuMain) {
     launched = true;
     huntStartRequested = true;
+    std::snprintf(huntAreaTitle, sizeof huntAreaTitle, "%s", map);
     game->StartLoading(map, 1);
     game->SetNextStage(kGameStageLoading);
     GameGUI::GetInstance()->PrepareHuntControls(false);
@@ -52,7 +54,9 @@ void Menu::Process() {
   RenderableObjects_Process(renderableObjects, g_frameTime);
 }
 
+// A hunt's frame draws the in-hunt interface's HUD.
 void Menu::RenderBackground() {
+  if (Game::GetInstance()->currentStage == kGameStageGame) GameGUI::GetInstance()->Render();
   RenderNotificationBar();
   RenderCloudIcons();
 }
@@ -72,7 +76,6 @@ void GameGUI::ProcessGallery() {}
 void GameGUI::ProcessTrophyButtons() {}
 void GameGUI::PrepareStatisticsButtons() {}
 
-void GameGUI::RenderScreenOverlay() {}
 
 // --- the hunt set-up's services to the screen objects ----------------------
 // Until the hunt set-up exists: the reset writes the settings' defaults,

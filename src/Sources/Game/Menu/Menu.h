@@ -77,4 +77,8 @@ class Menu {
   int huntSelectionCost = 0;
   bool huntObserverMode = false;
   bool huntPageSliding = false;
+
+  // The name of the hunting area, stored by the hunt's start for the map's
+  // caption.
+  char huntAreaTitle[32] = {};
 };
