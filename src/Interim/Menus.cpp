@@ -1,5 +1,6 @@
 // Stand-ins for the menus until they are built: they draw nothing but the
-// notification bar and the cloud icons and the back key finds nothing to
+// HUD of a hunt, the notification bar and the cloud icons, the hunt's start
+// names the area by its map, and the back key finds nothing to
 // close; the menu's list of renderable objects is real. The menu's set-up
 // loads the sprite lists of the in-hunt interface and creates its controls,
 // and its frame runs the interface's frame during a hunt.
