@@ -47,6 +47,9 @@ const HuntRulesRecord& HuntRules() {
   return rules;
 }
 int BaseWeaponType(int type) { return type; }
+const char* WeaponIcon(int) { return nullptr; }
+const char* SpeciesIcon(int) { return nullptr; }
+const char* TrophyLabel(int) { return nullptr; }
 int EquipmentCount() { return 1; }
 float AddedScoreBonus() { return 0; }
 // Without mods the built-in calls, the variant modulo the species' number.

@@ -1,8 +1,10 @@
 // Stand-ins for the menus until they are built: they draw nothing but the
-// notification bar and the cloud icons and the back key finds nothing to
+// HUD of a hunt, the notification bar and the cloud icons, the hunt's start
+// names the area by its map, and the back key finds nothing to
 // close; the menu's list of renderable objects is real. The menu's set-up
 // loads the sprite lists of the in-hunt interface and creates its controls,
 // and its frame runs the interface's frame during a hunt.
+#include <cstdio>
 #include <cstdlib>
 
 #include "Core/AppCore.h"
@@ -48,6 +50,7 @@ void Menu::Process() {
   if (!launched && map != nullptr && *map != 0 && game->currentStage == kGameStageMenuMain) {
     launched = true;
     huntStartRequested = true;
+    std::snprintf(huntAreaTitle, sizeof huntAreaTitle, "%s", map);
     game->StartLoading(map, 1);
     game->SetNextStage(kGameStageLoading);
     GameGUI::GetInstance()->PrepareHuntControls(false);
@@ -59,13 +62,14 @@ void Menu::Process() {
   RenderableObjects_Process(renderableObjects, g_frameTime);
 }
 
+// A hunt's frame draws the in-hunt interface's HUD.
 void Menu::RenderBackground() {
+  if (Game::GetInstance()->currentStage == kGameStageGame) GameGUI::GetInstance()->Render();
   RenderNotificationBar();
   RenderCloudIcons();
 }
 bool Menu::OnBackPressed() { return false; }
 
-void GameGUI::RenderScreenOverlay() {}
 
 // --- the hunt set-up's services to the screen objects ----------------------
 // Until the hunt set-up exists: the reset writes the settings' defaults,

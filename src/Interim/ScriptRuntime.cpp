@@ -190,4 +190,6 @@ bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::
 
 namespace Port {
 bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g_scriptHiddenHud & (1u << element)); }
+float HudScale(int) { return 1.0f; }
+Math::Vector2 HudOffset(int) { return {0, 0}; }
 }  // namespace Port

@@ -66,4 +66,13 @@ float AddedScoreBonus();
 // The call sound of a species' variant, -1 for none.
 int CallVariants(int species, int variant);
 
+
+// The in-hunt interface's icons and trophy labels from the added content:
+// the sprite name of a weapon slot's cell icon or a species type's call-cell
+// icon, and the weapon name recorded for a profile trophy slot (0 .. 23);
+// null where the game's own is shown.
+const char* WeaponIcon(int weaponSlot);
+const char* SpeciesIcon(int speciesType);
+const char* TrophyLabel(int trophySlot);
+
 }  // namespace Content

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Core/AppCore.h"
+#include "Core/DrawRecorder.h"
 #include "Core/FilesManager.h"
 #include "Core/Log.h"
 #include "Core/TextureManager.h"
@@ -289,6 +290,19 @@ void FontManager::GetTextSize(const char* text, const char* fontName, Math::Vect
 void FontManager::PrintText(float x, float y, float scale, const color::rgba<unsigned char>& colour, const char* text,
                             unsigned int flags, const char* fontName, int layer) {
   if (!text || !fontName) return;
+  if (g_drawRecorder) {
+    DrawRecord r;
+    r.text = true;
+    r.name = text;
+    r.font = fontName;
+    r.x = x;
+    r.y = y;
+    r.scaleX = r.scaleY = scale;
+    r.colour = colour;
+    r.flags = flags;
+    r.layer = layer;
+    g_drawRecorder->push_back(r);
+  }
   const FontRecord* font = FindFont(fontName);
   if (!font) {
     LOG_E("font name '%s' not found!", fontName);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Core/AppCore.h"
+#include "Core/DrawRecorder.h"
 #include "Core/Log.h"
 #include "Core/Parser.h"
 #include "Core/TextureManager.h"
@@ -97,8 +98,36 @@ int Sprites_GetSpriteIndex(const char* name) {
   return -1;
 }
 
+std::vector<DrawRecord>* g_drawRecorder = nullptr;
+
+namespace {
+
+// Set while the name form draws, which has recorded the call already.
+bool g_recordedByName = false;
+
+void Record(const char* name, float x, float y, float scaleX, float scaleY, float rotation,
+            const color::rgba<unsigned char>& colour, U32 flags, int layer) {
+  if (!g_drawRecorder) return;
+  DrawRecord r;
+  r.name = name ? name : "";
+  r.x = x;
+  r.y = y;
+  r.scaleX = scaleX;
+  r.scaleY = scaleY;
+  r.rotation = rotation;
+  r.colour = colour;
+  r.flags = flags;
+  r.layer = layer;
+  g_drawRecorder->push_back(r);
+}
+
+}  // namespace
+
 void Sprites_DrawSpriteEx(int index, float x, float y, float scaleX, float scaleY, float rotation,
                           const color::rgba<unsigned char>& colour, U32 flags, int layer) {
+  if (!g_recordedByName)
+    Record(index >= 0 && index < SpritesCount ? Sprites[index].name : "", x, y, scaleX, scaleY, rotation, colour,
+           flags, layer);
   if (index < 0 || index >= SpritesCount) {
     LOG_E("Sprite with idx %d not found!", index);
     return;
@@ -152,7 +181,10 @@ void Sprites_DrawSpriteEx(int index, float x, float y, float scaleX, float scale
 void Sprites_DrawSpriteEx(const char* name, float x, float y, float scaleX, float scaleY, float rotation,
                           const color::rgba<unsigned char>& colour, U32 flags, int layer) {
   // An unknown name is reported by the index form, as index -1.
+  Record(name, x, y, scaleX, scaleY, rotation, colour, flags, layer);
+  g_recordedByName = true;
   Sprites_DrawSpriteEx(Sprites_GetSpriteIndex(name), x, y, scaleX, scaleY, rotation, colour, flags, layer);
+  g_recordedByName = false;
 }
 
 void Sprites_DrawSprite(const char* name, float x, float y, float scale, float rotation,

@@ -93,8 +93,26 @@ class GameGUI {
   // The fire controls by the firing method and the eased weapon-ready fade.
   void PlaceFireControls(int firingMethod, float left, float right, bool lefty, bool ready);
 
-  // "photoframe.tga" over the whole screen.
+  // "photoframe.tga" over the whole screen, blended by its alpha; the GL
+  // state it changes is put back. Nothing when the texture is not loaded.
   void RenderScreenOverlay();
+  // "vignette_screen.tga" over the whole screen with the current blend
+  // function; the same restoring and the same missing texture.
+  void RenderVignette();
+
+  // The HUD of a hunt frame: texts, cells, sights, the map, the health bar,
+  // the ammo count, the countdown, the trophy notice and the controls.
+  // Nothing outside the hunt stage.
+  void Render();
+  // The map of the hunting area with the hunter, the creatures the radar
+  // shows, the supply bag and the relocation target.
+  void RenderMap();
+  // Where a world point (x, z) lies on the map square.
+  static Math::Vector2 MapPoint(float worldX, float worldZ);
+  // The controls of the thumb buttons and the trophy room's buttons, the
+  // ones the desktop hides while drawing: fills list with them, returns 14.
+  static constexpr int kTouchButtonCount = 14;
+  int GetTouchButtonList(int (&list)[kTouchButtonCount]) const;
 
   // TrophyRoom in the trophy room, else Survival in a Survive hunt, else Hunt.
   static int PlayState();

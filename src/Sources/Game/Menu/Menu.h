@@ -90,4 +90,7 @@ class Menu {
   // A hunt restarted from the in-hunt menu after charging huntCost again:
   // reports the weapon choice unless one of the three is set.
   void ReportRestartWeapons(bool trophyRoom, bool survive, bool observer);
+  // The name of the hunting area, stored by the hunt's start for the map's
+  // caption.
+  char huntAreaTitle[32] = {};
 };

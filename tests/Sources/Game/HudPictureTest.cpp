@@ -1,0 +1,94 @@
+// The HUD over a sample hunt on the first map, as the frame renderer draws
+// it: the hunting map in its frame with the hunter's red mark, and the
+// resupply key's hint above the slid-in resupply button, compared with the
+// same frame with the map closed and the button away.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Core/Font.h"
+#include "Core/Sprites.h"
+#include "Core/UIRenderer.h"
+#include "Game/GUIControls.h"
+#include "Game/Menu/GameGUI.h"
+#include "Game/Menu/Menu.h"
+#include "Sources/Game/HuntScene.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 320;
+
+int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, x, y), vktest::PixelAt(b, kWidth, kHeight, x, y)) >
+          24)
+        ++n;
+  return n;
+}
+
+TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
+  vktest::HuntScene scene;
+  std::string why;
+  ASSERT_TRUE(scene.Open(0, "es", kWidth, kHeight, &why)) << why;
+  UIRenderer_Init();
+  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
+    Sprites_AddSpritesFromFile(file);
+  FontManager::GetInstance()->AddFont("ccra14");
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  controls->Init();
+  GameGUI* gui = GameGUI::GetInstance();
+  *gui = GameGUI();
+  gui->Init();
+  gui->m_event = GameGUIState_Hunt;
+  // The resupply step's button at the end of its slide.
+  const Math::Vector2 place{kWidth / 2.0f, 0};
+  controls->AddControl(gui->m_resupplyButton, 8, GameGUIState_Hunt, GUIControlKind_Button, &place, nullptr,
+                       AlignCenterX, "game_resuply_button", nullptr, nullptr, nullptr, nullptr, 1000);
+  controls->SetColor(gui->m_resupplyButton, {255, 224, 32, 176});
+  gui->m_resupplies = 2;
+
+  scene.hunter.health = 128;
+  const Math::Camera camera = scene.CameraAt(static_cast<float>(scene.map.lakeI + 40),
+                                             static_cast<float>(scene.map.lakeJ), 1.0f, -0.2f);
+  scene.hunter.x = camera.position.x;
+  scene.hunter.z = camera.position.z;
+  scene.hunter.yaw = 45;
+  auto frame = [&](bool open) {
+    scene.hunter.mapOpen = open ? 1 : 0;
+    gui->m_resupplySlide = open ? 1.0f : 0.0f;
+    scene.Frame(camera);
+    return scene.Read();
+  };
+  const std::vector<std::uint8_t> closed = frame(false);
+  const std::vector<std::uint8_t> open = frame(true);
+  if (const char* dir = std::getenv("VELDRAKKEN_TEST_PICTURES"))
+    vktest::SaveFramePicture(std::string(dir) + "/hud-map.ppm", open, kWidth, kHeight);
+
+  // The map square from (W/2 - 128, H/2 - 124), 256 units on a side: its
+  // frame along the top edge, from the top of the picture.
+  const int left = kWidth / 2 - 128, top = kHeight - (kHeight / 2 - 124 + 256);
+  EXPECT_GT(Changed(closed, open, left, top - 12, left + 256, top + 4), 500) << "the frame's upper border";
+  // The hunter's mark: red (the sample sprite is a dark one) at his map point.
+  const Math::Vector2 me = GameGUI::MapPoint(scene.hunter.x, scene.hunter.z);
+  const vktest::Rgb mark = vktest::PixelAt(open, kWidth, kHeight, static_cast<int>(me.x), kHeight - static_cast<int>(me.y));
+  EXPECT_GT(mark.r, mark.g + 60);
+  EXPECT_GT(mark.r, mark.b + 60);
+  // The hint, 22 above the button's place, centred.
+  EXPECT_GT(Changed(closed, open, kWidth / 2 - 80, kHeight - 40, kWidth / 2 + 80, kHeight - 16), 40)
+      << "the resupply key's hint";
+  // Away from the map and the hint nothing changes.
+  EXPECT_EQ(Changed(closed, open, 0, 0, 40, 40), 0);
+
+  gui->Release();
+  *gui = GameGUI();
+  controls->Init();
+  FontManager::GetInstance()->RemoveAllFonts();
+}
+
+}  // namespace
