@@ -13,8 +13,10 @@
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -40,6 +42,7 @@ namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 void OnFrame(float) { Weather_OnHuntStateChanged(); }
+void BeforeMenuProcess() {}
 bool OnBackEvent() { return false; }
 float TimeScale() { return 1; }
 bool OnBack() { return false; }
@@ -169,3 +172,9 @@ bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::
 namespace Port {
 bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g_scriptHiddenHud & (1u << element)); }
 }  // namespace Port
+
+// Until the script runtime is built there are no pages to run or draw.
+namespace Scripts {
+void Layer::OnUpdate(float) {}
+void Layer::Render() {}
+}  // namespace Scripts

@@ -85,6 +85,8 @@ class GameGUI {
 
   // "photoframe.tga" over the whole screen.
   void RenderScreenOverlay();
+  // The HUD of the hunt, drawn by the menu's background pass in stage "Game".
+  void Render();
 
   // TrophyRoom in the trophy room, else Survival in a Survive hunt, else Hunt.
   static int PlayState();
