@@ -2,7 +2,7 @@
 // prices and nothing to draw; its screen fades back to the main screen on
 // the back key. VELDRAKKEN_HUNT names a map: the menus then open the hunt
 // screen by themselves once per process, and the screen starts a hunt by
-// day on that map.
+// day on that map (closing the daily reward a first start shows).
 #include <cstdlib>
 
 #include "Game/GUIControls.h"
@@ -43,6 +43,8 @@ void Menu::ProcessHuntMenu() {
   const char* map = ShortcutMap();
   if (map == nullptr || g_shortcutTaken) return;
   g_shortcutTaken = true;
+  // The first start's daily reward is taken as a player would take it.
+  if (dailyRewardPopup != nullptr && dailyRewardPopup->shown) dailyRewardPopup->SetShown(false);
   Game* game = Game::GetInstance();
   huntStartRequested = true;
   game->StartLoading(map, 1);

@@ -473,7 +473,9 @@ void Menu::Process() {
     if (switched) OnSwitchPoint(*this, s, kind);
   }
 
-  if (game->loading) {
+  // One loading step a frame once the stage is "Loading": the frame that
+  // asks for the stage takes none.
+  if (game->loading && game->currentStage == kGameStageLoading) {
     controls->SetActiveGroup(7, 1);
     game->ContinueLoading();
   }
