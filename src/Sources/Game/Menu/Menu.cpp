@@ -59,8 +59,16 @@ void Menu::Init() {
   // their entries in the object list, so that nothing destroyed is updated
   // or drawn. The scripts' page layer is the desktop's and lives on.
   RenderableObject* scriptLayer = Port::ScriptPageLayer();
-  for (RenderableObject* object : renderableObjects)
-    if (object != scriptLayer) delete object;
+  // An active object lets go of what it holds (the ads' video delegate)
+  // before it goes.
+  for (RenderableObject* object : renderableObjects) {
+    if (object == scriptLayer || object == nullptr) continue;
+    if (object->active) {
+      object->active = false;
+      object->OnDeactivate();
+    }
+    delete object;
+  }
   renderableObjects.clear();
   areaCells.clear();
   speciesCells.clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Ads/AdsManager.h"
 #include "Core/AppCore.h"
 #include "Core/Privacy/UserPrivacyManager.h"
 #include "Game/BalanceManager.h"
@@ -244,14 +245,20 @@ TEST_F(MenuHarness, ALockedButtonsClickNeverFiresLate) {
 
 // A rebuild of the menus (the game's "gameMenu reloaded") destroys the
 // popups of the first build: none of them stays on the object list, which
-// keeps one of each and the scripts' page layer once.
+// keeps one of each and the scripts' page layer once, and none stays
+// registered with the ads.
 TEST_F(MenuHarness, RebuildingTheMenusDropsTheDestroyedPopupsFromTheList) {
   Open(0);
   const std::size_t count = menu->renderableObjects.size();
   RenderableObject* layer = Port::ScriptPageLayer();
   ASSERT_NE(layer, nullptr);
+  // The shop on show holds the ads' video answers; it lets go when it goes.
+  SetStage(kGameStageMenuShop);
+  menu->Process();
+  ASSERT_EQ(AdsManager::GetInstance()->rewardedVideoDelegate, static_cast<IRewardedVideoAdsDelegate*>(menu->shop));
   controls->Init();
   menu->Init();
+  EXPECT_EQ(AdsManager::GetInstance()->rewardedVideoDelegate, nullptr);
   EXPECT_EQ(menu->renderableObjects.size(), count);
   EXPECT_EQ(std::count(menu->renderableObjects.begin(), menu->renderableObjects.end(), layer), 1);
   EXPECT_EQ(menu->renderableObjects.back(), layer);
