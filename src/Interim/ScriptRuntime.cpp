@@ -13,8 +13,10 @@
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -62,6 +64,7 @@ namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
 void OnFrame(float) { Weather_OnHuntStateChanged(); }
+void BeforeMenuProcess() {}
 bool OnBackEvent() { return false; }
 float TimeScale() { return 1; }
 bool OnBack() { return false; }
@@ -193,3 +196,9 @@ bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g
 float HudScale(int) { return 1.0f; }
 Math::Vector2 HudOffset(int) { return {0, 0}; }
 }  // namespace Port
+
+// Until the script runtime is built there are no pages to run or draw.
+namespace Scripts {
+void Layer::OnUpdate(float) {}
+void Layer::Render() {}
+}  // namespace Scripts

@@ -428,3 +428,192 @@ INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
                          });
+
+namespace {
+
+// A picture's mean brightness over a rectangle given in fractions of its
+// width and height, from the top left.
+double Brightness(const BmpPicture& p, double x0, double x1, double y0, double y1) {
+  double sum = 0;
+  int n = 0;
+  for (int row = static_cast<int>(y0 * p.height); row < static_cast<int>(y1 * p.height); ++row) {
+    const std::size_t line = p.offset + std::size_t(p.height - 1 - row) * p.width * 4;
+    for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x, ++n)
+      for (int c = 0; c < 3; ++c) sum += static_cast<unsigned char>(p.bytes[line + std::size_t(x) * 4 + c]);
+  }
+  return n == 0 ? 0 : sum / n / 3;
+}
+
+// The colour pixels of two pictures of one size are the same.
+bool SamePicture(const BmpPicture& a, const BmpPicture& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int row = 0; row < a.height; ++row)
+    for (int x = 0; x < a.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t at = std::size_t(row) * a.width * 4 + std::size_t(x) * 4 + c;
+        if (a.bytes[a.offset + at] != b.bytes[b.offset + at]) return false;
+      }
+  return true;
+}
+
+// Where the menus' buttons are in the 320 x 200 window, as fractions of it.
+struct Spot {
+  double x, y;
+};
+constexpr Spot kMainLeft[3] = {{0.36, 0.515}, {0.36, 0.65}, {0.36, 0.78}};
+constexpr Spot kMainRight[3] = {{0.64, 0.515}, {0.64, 0.65}, {0.64, 0.78}};
+constexpr Spot kMainBelowCentre{0.5, 0.78};
+constexpr Spot kDailyRewardOk{0.5, 0.75};
+constexpr Spot kMoreSwitch{0.41, 0.32};
+constexpr Spot kMoreBack{0.41, 0.91};
+
+std::string Click(int frame, Spot at) {
+  return std::to_string(frame) + " click " + std::to_string(at.x) + " " + std::to_string(at.y) + "\n";
+}
+std::string Shot(int frame, const std::string& file) { return std::to_string(frame) + " shot " + file + "\n"; }
+
+// A button's face is lit; a place without a button is the black around
+// the menu's background.
+bool Lit(const BmpPicture& p, Spot at) { return Brightness(p, at.x - 0.03, at.x + 0.03, at.y, at.y + 0.03) > 40; }
+
+// The first game greets its first start with the daily reward: its OK
+// button closes it.
+std::string CloseGreeting(int game, int frame) { return game == 0 ? Click(frame, kDailyRewardOk) : ""; }
+
+}  // namespace
+
+class GameMainMenu : public ::testing::TestWithParam<int> {};
+
+// The first frames fade in from black to the main screen with the buttons
+// of the game: two rows of two and, in the first game, more and quit side
+// by side; in the second, quit alone in the middle of the third row.
+TEST_P(GameMainMenu, OpensFadingInOnTheMainScreenWithTheGamesButtons) {
+  const int game = GetParam();
+  GameRun run(game);
+  const std::string first = run.path("1.bmp"), main = run.path("60.bmp");
+  ProgramResult r = run.Start(Shot(1, first) + CloseGreeting(game, 20) + Shot(60, main) + "61 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(Contains(r.err, "Sprite with idx")) << r.err;
+  BmpPicture start, shown;
+  ASSERT_TRUE(start.Read(first));
+  ASSERT_TRUE(shown.Read(main));
+  // The logo at the upper left comes out of the black.
+  const double logoStart = Brightness(start, 0.02, 0.25, 0.2, 0.35), logo = Brightness(shown, 0.02, 0.25, 0.2, 0.35);
+  EXPECT_GT(logo, 40);
+  EXPECT_LT(logoStart, logo / 3) << logoStart << " " << logo;
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_TRUE(Lit(shown, kMainLeft[row])) << row;
+    EXPECT_TRUE(Lit(shown, kMainRight[row])) << row;
+  }
+  EXPECT_EQ(Lit(shown, kMainLeft[2]), game == 0);
+  EXPECT_EQ(Lit(shown, kMainRight[2]), game == 0);
+  EXPECT_EQ(Lit(shown, kMainBelowCentre), game == 1);
+}
+
+// More opens the More screen; its back button brings the main screen back
+// as it was. Opening and closing the tool overlay over it leaves the same
+// picture too.
+TEST_P(GameMainMenu, MoreAndBackAndTheOverlayLeaveTheMainScreenAsItWas) {
+  const int game = GetParam();
+  GameRun run(game);
+  const Spot more = game == 0 ? kMainLeft[2] : kMainLeft[1];
+  const std::string main = run.path("main.bmp"), moreShot = run.path("more.bmp"), back = run.path("back.bmp"),
+                    overlay = run.path("overlay.bmp"), closed = run.path("closed.bmp");
+  ProgramResult r = run.Start(CloseGreeting(game, 20) + Shot(50, main) + Click(51, more) + Shot(80, moreShot) +
+                              Click(81, kMoreBack) + Shot(110, back) + "111 key F1\n" + Shot(115, overlay) +
+                              "116 key F1\n" + Shot(125, closed) + "126 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  BmpPicture mainPicture, morePicture, backPicture, overlayPicture, closedPicture;
+  ASSERT_TRUE(mainPicture.Read(main));
+  ASSERT_TRUE(morePicture.Read(moreShot));
+  ASSERT_TRUE(backPicture.Read(back));
+  ASSERT_TRUE(overlayPicture.Read(overlay));
+  ASSERT_TRUE(closedPicture.Read(closed));
+  EXPECT_FALSE(SamePicture(mainPicture, morePicture));
+  EXPECT_TRUE(Lit(morePicture, kMoreBack));
+  EXPECT_FALSE(Lit(morePicture, game == 0 ? kMainRight[2] : kMainBelowCentre)) << "the quit button is gone";
+  EXPECT_TRUE(SamePicture(mainPicture, backPicture));
+  EXPECT_FALSE(SamePicture(mainPicture, overlayPicture)) << "the overlay shows";
+  EXPECT_TRUE(SamePicture(mainPicture, closedPicture));
+}
+
+// Quit fades to black, and the program then ends by itself with 0, long
+// before the script would end it.
+TEST_P(GameMainMenu, QuitFadesToBlackAndEnds) {
+  const int game = GetParam();
+  GameRun run(game);
+  const Spot quit = game == 0 ? kMainRight[2] : kMainBelowCentre;
+  const std::string main = run.path("main.bmp"), late = run.path("late.bmp");
+  std::string script = CloseGreeting(game, 20) + Shot(50, main) + Click(51, quit);
+  for (int frame = 52; frame < 80; ++frame) script += Shot(frame, run.path(std::to_string(frame) + ".bmp"));
+  ProgramResult r = run.Start(script + Shot(400, late) + "401 quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(late)) << r.err;
+  BmpPicture picture;
+  ASSERT_TRUE(picture.Read(main));
+  const double before = Brightness(picture, 0, 1, 0, 1);
+  // The frames drawn after the click darken one after the other down to
+  // black, and the program ends a few frames after the darkest.
+  std::vector<double> fade;
+  for (int frame = 52; frame < 80 && picture.Read(run.path(std::to_string(frame) + ".bmp")); ++frame)
+    fade.push_back(Brightness(picture, 0, 1, 0, 1));
+  ASSERT_GE(fade.size(), 4u) << r.err;
+  const std::size_t darkest = std::min_element(fade.begin(), fade.end()) - fade.begin();
+  EXPECT_LT(fade[darkest], before * 0.1) << before << " " << fade[darkest];
+  EXPECT_GE(darkest, 4u);
+  for (std::size_t i = 3; i <= darkest; ++i) EXPECT_LT(fade[i], fade[i - 1]) << i;
+  EXPECT_LE(fade.size() - darkest, 4u) << "the program went on after the fade";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameMainMenu, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "Fernmoor" : "Rimefall";
+                         });
+
+// Two presses of the More screen's switch button queue one switch: the
+// program ends and starts the other game once.
+TEST(GameMain, TwoClicksOnSwitchStartTheOtherGameOnce) {
+  GameRun run(1);
+  vktest::TempDir other;
+  ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(0), other / "data", nullptr));
+  const std::string marker = other / "fernmoor frame 1.bmp";
+  vktest::WriteFile(other / "after.txt", "1 shot " + marker + "\n2 quit\n");
+  ProgramResult r = run.Start(Click(30, kMainLeft[1]) + Click(60, kMoreSwitch) + Click(62, kMoreSwitch) +
+                                  Click(64, kMoreSwitch) + "400 quit\n",
+                              {},
+                              {{"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
+                               {"VELDRAKKEN_DATA", other / "data"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string starting = "veldrakken: starting --game fernmoor";
+  const std::size_t at = r.err.find(starting);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  if (at != std::string::npos) EXPECT_EQ(r.err.find(starting, at + 1), std::string::npos) << r.err;
+  const std::string switching = "veldrakken: switching to ";
+  const std::size_t once = r.err.find(switching);
+  EXPECT_NE(once, std::string::npos) << r.err;
+  if (once != std::string::npos) EXPECT_EQ(r.err.find(switching, once + 1), std::string::npos) << r.err;
+  for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // its end, before the folders go
+}
+
+// After the first start the privacy file holds the first decisions, and
+// the late start-up stage ran once.
+TEST(GameMain, FirstStartWritesThePrivacyDecisionsAndRunsTheLateStageOnce) {
+  GameRun run(1);
+  ProgramResult r = run.Start("30 quit\n", {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string file = run.savesFolder() + "/user_privacy_settings.json";
+  ASSERT_TRUE(std::filesystem::exists(file)) << r.err;
+  const std::string text = vktest::ReadFile(file);
+  for (const char* expected : {"\"name\": \"DataUsage\",\n            \"states\": {\n                \"1.0\": -1",
+                               "\"name\": \"TermsOfUseAndPrivacy\",\n            \"states\": {\n                \"1.0\": 1",
+                               "\"name\": \"UnderageStatus\",\n            \"states\": {\n                \"1.0\": -1"})
+    EXPECT_TRUE(Contains(text, expected)) << text;
+  const std::string late = "AppCore::LateInitialize (End)";
+  const std::size_t at = r.err.find(late);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  if (at != std::string::npos) EXPECT_EQ(r.err.find(late, at + 1), std::string::npos) << r.err;
+}

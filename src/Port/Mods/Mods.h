@@ -28,3 +28,16 @@ void DrawModsWindow();
 void ResetModsWindowStatus();
 
 }  // namespace Port
+
+namespace Port {
+
+// The main screen's MODS button: made by the menu's desktop layout at
+// (x, y) with the sprite; its control index, -1 before it exists.
+void AddModsButton(float x, float y, const char* sprite);
+int ModsButtonId();
+// False while the button does not exist; else its click.
+bool IsModsButtonPressed();
+// Rescans the mods and opens the tool overlay's Mods window.
+void OpenModsWindow();
+
+}  // namespace Port

@@ -12,6 +12,9 @@ const char* LookupText(const char* key);
 // Once a frame with the frame time in seconds: stage and hunt events, the
 // script tick with timers and the "frame" event.
 void OnFrame(float seconds);
+// At the start of the menu's frame, before its buttons are read: the
+// "menu_action" and "menu_select" events of the scripts' menu items.
+void BeforeMenuProcess();
 // The "key" event; true when a handler consumed it.
 bool OnKey(SDL_Scancode scancode, bool pressed);
 // The "back" event; true when a handler cancelled it.

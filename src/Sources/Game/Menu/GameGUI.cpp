@@ -98,7 +98,7 @@ void GameGUI::OnPause() {
   }
   // The in-hunt resource popup hides (not while it waits for a video).
   m_popupShown = false;
-  if (GetResourceInGamePopup* offer = Menu::GetInstance()->getResourceInGamePopup) {
+  if (GetResourceInGamePopup* offer = Menu::GetInstance()->resourcePopup) {
     if (offer->shown) offer->SetShown(false);
   } else {
     Menu::GetInstance()->popup96Shown = false;

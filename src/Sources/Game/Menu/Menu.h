@@ -2,17 +2,31 @@
 // The menu object as the renderer sees it: the background draw, the
 // loading bar and the renderable objects (popups and screen layers).
 
+#include <string>
 #include <vector>
 
 #include "Core/Color.h"
+#include "Game/Menu/BalanceBar.h"
+#include "Game/Menu/CreditShop.h"
+#include "Game/Menu/DailyRewardPopup.h"
+#include "Game/Menu/MenuCellButton.h"
+#include "Game/Menu/OptionsScreen.h"
+#include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/RenderableObject.h"
 
 class DailyRewardPopup;
 class GetResourceInGamePopup;
 class RevivePopup;
 class PopupLifecycleListener;
+class UnlockItemPopup;
 
-class Menu {
+class Menu : public BalanceBarEventListener,
+             public FewPointsPopupEventListener,
+             public OptionsMenuEventListener,
+             public ISelectButtonEventListener,
+             public PopupLifecycleListener,
+             public DailyRewardPopupEventListener,
+             public UserPrivacyEventListener {
  public:
   static Menu* GetInstance();
   void Init();
@@ -67,7 +81,7 @@ class Menu {
 
   // The hunt set-up's services to the screen objects.
   // Writes the settings' defaults (nothing for false).
-  void ResetSettingsToDefaults(bool reset);
+  void ResetSettings(bool confirmed);
   // The hunt set-up's step buttons and price texts.
   void UpdateHuntButtons();
   // The menus as the popups' lifecycle listener; the popups take it when
@@ -80,10 +94,6 @@ class Menu {
   bool huntObserverMode = false;
   bool huntPageSliding = false;
 
-  // The in-hunt popups the menu creates at its set-up (the resource popup
-  // only in the first game); null until then.
-  GetResourceInGamePopup* getResourceInGamePopup = nullptr;
-  RevivePopup* revivePopup = nullptr;
   // What a hunt start charges: the ammunition of the selected weapons (and
   // in the first game the equipment in use).
   int huntCost = 0;
@@ -93,4 +103,93 @@ class Menu {
   // The name of the hunting area, stored by the hunt's start for the map's
   // caption.
   char huntAreaTitle[32] = {};
+  // --- the menu object: its popups, its listeners and its input lock ---
+  // The popups of the last Init; the first game's shop, credits and unlock
+  // popups and daily reward exist only in the first game.
+  FreetoplayShop* shop = nullptr;
+  FewPointsPopup* fewPointsPopup = nullptr;
+  UnlockItemPopup* unlockItemPopup = nullptr;
+  UserPrivacyPopup* privacyPopup = nullptr;
+  BalanceBar* balanceBar = nullptr;
+  RevivePopup* revivePopup = nullptr;
+  GetResourceInGamePopup* resourcePopup = nullptr;  // first game only
+  OptionsMenu* optionsMenu = nullptr;
+  std::string creditsText;         // the about text, built on its screen's first frame
+  std::string policyDocumentText;  // the privacy document on show
+  std::string versionText;
+  std::string deviceInfoText;
+  // While set every menu button reports nothing and drops its click.
+  bool inputLocked = false;
+  // The control's click, unless the input is locked: then its state is
+  // reset so that the click never fires later.
+  bool IsButtonClicked(int index);
+  // Enables or disables the hunt cells; enabling also lifts the registry's
+  // input block.
+  void SetInputEnabled(bool enabled);
+  // The transition of the kind: 0.12 s out and in, black.
+  static void StartTransition(int kind);
+
+  void OnBalanceBarPressed() override;
+  void OnSkip() override;  // the not-enough-credits popup's skip
+  void OnOptionsMenuBack() override;
+  void OnSelectButtonClicked(SelectButton* button, bool value) override;
+  void OnPopupOpened() override;
+  void OnPopupClosed() override;
+  void OnDailyRewardShown() override;
+  void OnDailyRewardHidden() override;
+  void OnPrivacyPopupShown() override;
+  // Consent settled: the late start-up once both decisions are made.
+  void OnPrivacyPopupHidden() override;
+
+  // --- the menu's screens and their processing ---
+  void CreateMainButtons();
+  void CreateHelpButton();
+  void CreateMoreButtons();
+  void CreatePrivacyButtons();
+  void CreateHelpAboutDocumentButtons();
+  // Help page texts (stage 4) or the hunt toggles (stage 1).
+  void RefreshScreenLooks(int stage);
+  void LaunchSurvive();
+  void ShowAchievements();
+  void ReportChosenSpecies();
+  void LeaveDocument();
+  // The about text's step and the privacy document's step of one frame.
+  void ProcessAboutText(float dt);
+  void ProcessDocumentText();
+
+  int huntButton = -1, surviveButton = -1, achievementsButton = -1, trophyButton = -1, moreButton = -1,
+      helpButton = -1;
+  int moreAchievementsButton = -1, optionsButton = -1, moreHelpButton = -1, privacyButton = -1, aboutButton = -1,
+      moreBackButton = -1;
+  int termsButton = -1, policyButton = -1, revokeButton = -1, consentFormButton = -1, privacyBackButton = -1;
+  int helpPageButtons[4] = {-1, -1, -1, -1};
+  int helpBackButton = -1, aboutScrollArea = -1, aboutBackButton = -1, documentBackButton = -1;
+  float aboutScroll = 0, aboutScrollEnd = 0;
+  float documentScroll = 0, documentScrollRange = 0, documentScrollVelocity = 0;
+  int optionsReturnStage = 0;
+  int helpReturnStage = 0;
+
+  // --- desktop additions to the menus ---
+  void PlaceDesktopMainButtons();
+  void PlaceDesktopMoreButtons();
+
+  // --- the hunt set-up as the menu's screens call it ---
+  void LoadHuntPrices();
+  void ResetHuntSelection();
+  void InitHuntMenu();
+  void UpdateToggleLooks();
+  void EnterHuntMenu();
+  void ProcessHuntMenu();
+  void RenderHuntMenu();
+  void OnSelectButtonPressed(SelectButton& cell);
+  void RefreshHuntCells();
+  void StartHunt(bool trophy, bool survive);
+  std::vector<SelectButton*> areaCells, speciesCells, weaponCells;
+  float slidePosition = 0, slideTarget = 0;
+  int stepMask = 2;
 };
+
+// The game-wide values of the help screen: its page (0 controls, 1 hunting,
+// 2 scoring, 3 species guide) and whether it is on show.
+extern int g_helpPage;
+extern bool g_helpScreen;

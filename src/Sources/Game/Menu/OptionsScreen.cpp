@@ -166,7 +166,7 @@ void OptionsMenu::OnUpdate(float /*dt*/) {
   if (controls->IsClicked(backButton) && listener != nullptr) listener->OnOptionsMenuBack();
 
   if (controls->IsClicked(resetButton)) {
-    Menu::GetInstance()->ResetSettingsToDefaults(true);
+    Menu::GetInstance()->ResetSettings(true);
     RefreshTexts();
     // The sliders take the defaults too, or the next frame and the next
     // hiding would write their old values back.

@@ -179,7 +179,7 @@ void GameGUI::ProcessRelocation() {
     if (!game->relocateTargetSet) {
       if (m_destinationPopup != nullptr) m_destinationPopup->Show();
     } else if (counted && profile.relocates < 1) {
-      if (GetResourceInGamePopup* offer = Menu::GetInstance()->getResourceInGamePopup)
+      if (GetResourceInGamePopup* offer = Menu::GetInstance()->resourcePopup)
         offer->Open(GetResourceInGamePopup::kRelocation);
     } else {
       Relocate();
@@ -245,7 +245,7 @@ void GameGUI::ProcessResupply() {
   if (asked && !ExitRuns(hunter)) {
     if (m_resupplies <= 0) {
       if (first) {
-        if (GetResourceInGamePopup* popup = Menu::GetInstance()->getResourceInGamePopup)
+        if (GetResourceInGamePopup* popup = Menu::GetInstance()->resourcePopup)
           popup->Open(GetResourceInGamePopup::kResupply);
       }
     } else {

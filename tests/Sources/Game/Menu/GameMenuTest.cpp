@@ -72,7 +72,7 @@ class GameMenuTest : public vktest::ScreenObjectFixture {
     *gui = GameGUI();
     gui->Init();
     popup = GetResourceInGamePopup::Create();
-    Menu::GetInstance()->getResourceInGamePopup = popup;
+    Menu::GetInstance()->resourcePopup = popup;
     hunter.health = 128;
     game->player = &hunter;
     game->currentStage = kGameStageGame;
@@ -86,7 +86,7 @@ class GameMenuTest : public vktest::ScreenObjectFixture {
   void TearDown() override {
     interim::g_scriptHiddenGameMenu = 0;
     interim::g_scriptRequestHandler = nullptr;
-    Menu::GetInstance()->getResourceInGamePopup = nullptr;
+    Menu::GetInstance()->resourcePopup = nullptr;
     Menu::GetInstance()->renderableObjects.clear();
     Menu::GetInstance()->huntCost = 0;
     delete popup;

@@ -35,6 +35,7 @@ class MenuPicturesTest : public vktest::ScreenObjectFixture {
   }
   void TearDown() override {
     Menu::GetInstance()->renderableObjects.clear();
+    SetStage(kGameStageMenuMain);
     target.reset();
     vktest::ScreenObjectFixture::TearDown();
   }
@@ -64,12 +65,16 @@ class MenuPicturesTest : public vktest::ScreenObjectFixture {
     const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
     return a[at] == b[at] && a[at + 1] == b[at + 1] && a[at + 2] == b[at + 2];
   }
+  // The menu draws its stage's screen behind the objects: the options and
+  // the shop stages leave that to their objects.
+  static void SetStage(GameStage stage) { Game::GetInstance()->currentStage = Game::GetInstance()->nextStage = stage; }
   RenderPipeline* pipeline = nullptr;
   std::unique_ptr<vktest::OffscreenTarget> target;
 };
 
 TEST_F(MenuPicturesTest, OptionsScreenCreditShopAndDailyRewardDrawTheirParts) {
   // The options screen covers the frame with its background and its rows.
+  SetStage(kGameStageMenuOptions);
   OptionsMenu options;
   options.SetShown(true);
   controls->SetActiveGroup(2, 1);
@@ -88,6 +93,7 @@ TEST_F(MenuPicturesTest, OptionsScreenCreditShopAndDailyRewardDrawTheirParts) {
   FreetoplayShop shop;
   BalanceBar bar;
   shop.SetShown(true);
+  SetStage(kGameStageMenuShop);
   controls->SetActiveGroup(6, 1);
   const std::vector<std::uint8_t> noShop = Frame({}, "no_shop");
   std::vector<RenderableObject*> listed{&shop};
@@ -104,6 +110,7 @@ TEST_F(MenuPicturesTest, OptionsScreenCreditShopAndDailyRewardDrawTheirParts) {
   for (SelectButton* cell : shop.cells) delete cell;  // the menu's list would keep them for good
 
   // The daily reward over the main menu: dimmed around its window.
+  SetStage(kGameStageMenuOptions);
   controls->SetActiveGroup(0, 1);
   DailyRewardPopup reward;
   options.SetShown(true);
