@@ -57,8 +57,12 @@ void Print(float x, float y, float scale, const color::rgba<unsigned char>& colo
 void GameGUI::CreateRelocationControls() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const float w = VirtualScreenSize.x, h = VirtualScreenSize.y;
-  // A registry emptied and filled again leaves the old popup hidden.
-  if (m_destinationPopup != nullptr && m_destinationPopup->shown) m_destinationPopup->Hide();
+  // A registry emptied and filled again leaves the old popup hidden; a
+  // rebuild of the menus has deleted it with the rest of their list.
+  const std::vector<RenderableObject*>& objects = Menu::GetInstance()->renderableObjects;
+  if (m_destinationPopup != nullptr && std::find(objects.begin(), objects.end(), m_destinationPopup) != objects.end() &&
+      m_destinationPopup->shown)
+    m_destinationPopup->Hide();
   m_destinationPopup = AlertPopup::Create("", Text("STR_SPECIFY_DESTINATION_POSITION"), 1.0f);
   Menu::GetInstance()->AddRenderableObject(m_destinationPopup);
 
