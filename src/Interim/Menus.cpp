@@ -1,8 +1,9 @@
 // Stand-ins for the menus until they are built: they draw nothing but the
-// notification bar and the cloud icons and the back key finds nothing to
-// close; the menu's list of renderable objects is real. The menu's set-up
-// loads the sprite lists of the in-hunt interface and creates its controls,
-// and its frame runs the interface's frame during a hunt.
+// notification bar, the cloud icons and the hunt set-up, and the back key
+// finds nothing to close; the menu's list of renderable objects is real.
+// The menu's set-up loads the sprite lists of the in-hunt interface and
+// creates its controls and the hunt set-up's, and its frame runs the hunt
+// set-up's frame on its stage and the interface's frame during a hunt.
 #include <cstdlib>
 
 #include "Core/AppCore.h"
@@ -10,9 +11,15 @@
 #include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
+#include "Game/CharactersManager.h"
+#include "Game/Menu/BalanceBar.h"
+#include "Game/Menu/CreditShop.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/UnlockItemPopup.h"
+#include "Utils/AnalyticsManager.h"
 #include "Game/Terrain/Terrain.h"
+#include "Port/App/GameTable.h"
 
 Menu* Menu::GetInstance() {
   static Menu* instance = new Menu();
@@ -21,10 +28,19 @@ Menu* Menu::GetInstance() {
 
 // The menu's set-up asks for the late stage of the core.
 void Menu::Init() {
+  LoadHuntPrices();
   AppCore::GetInstance()->LateInitialize();
-  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
+  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg",
+                           "sprites_menu.cfg"})
     Sprites_AddSpritesFromFile(file);
+  ResetHuntSelection();
   GameGUI::GetInstance()->Init();
+  InitHuntMenu();
+  if (fewPointsPopup == nullptr && Port::GetCurrentGame() == 0) {
+    fewPointsPopup = static_cast<FewPointsPopup*>(AddRenderableObject(new FewPointsPopup()));
+    unlockItemPopup = static_cast<UnlockItemPopup*>(AddRenderableObject(new UnlockItemPopup()));
+  }
+  if (balanceBar == nullptr) balanceBar = static_cast<BalanceBar*>(AddRenderableObject(new BalanceBar()));
 }
 void Menu::Release() { GameGUI::GetInstance()->Release(); }
 
@@ -34,8 +50,20 @@ void Menu::Release() { GameGUI::GetInstance()->Release(); }
 // from the main menu, once per process, the way the hunt set-up starts one.
 void Menu::Process() {
   int kind = 0;
-  GUIControlManager::GetInstance()->Update(kind, g_frameTime);
   Game* game = Game::GetInstance();
+  if (GUIControlManager::GetInstance()->Update(kind, g_frameTime)) {
+    if (kind == 4) {
+      stepMask = 2;
+      slidePosition = slideTarget = 0;
+      game->SetNextStage(kGameStageMenuHunt);
+      if (balanceBar != nullptr) balanceBar->SetShown(true);
+    } else if (kind == 8) {
+      if (balanceBar != nullptr) balanceBar->SetShown(false);
+      game->SetNextStage(kGameStageMenuMain);
+    } else if (kind == 16) {
+      game->SetNextStage(kGameStageMenuShop);
+    }
+  }
   static bool launched = false;
   const char* map = std::getenv("VELDRAKKEN_HUNT");
   if (!launched && map != nullptr && *map != 0 && game->currentStage == kGameStageMenuMain) {
@@ -44,6 +72,11 @@ void Menu::Process() {
     game->StartLoading(map, 1);
     game->SetNextStage(kGameStageLoading);
     GameGUI::GetInstance()->PrepareHuntControls(false);
+  } else if (game->loading && game->currentStage != kGameStageLoading && game->currentStage != kGameStageGame) {
+    huntStartRequested = true;
+    game->SetNextStage(kGameStageLoading);
+  } else if (game->currentStage == kGameStageMenuHunt) {
+    ProcessHuntMenu();
   } else if (game->currentStage == kGameStageLoading) {
     game->ContinueLoading();
   } else if (game->currentStage == kGameStageGame) {
@@ -53,6 +86,7 @@ void Menu::Process() {
 }
 
 void Menu::RenderBackground() {
+  if (Game::GetInstance()->currentStage == kGameStageMenuHunt) RenderHuntMenu();
   RenderNotificationBar();
   RenderCloudIcons();
 }
@@ -94,4 +128,34 @@ void Menu::ResetSettingsToDefaults(bool reset) {
   settings.SetBool("lefty_mode", false);
 }
 
-void Menu::UpdateHuntButtons() {}
+// --- the menu object's services to the hunt set-up ----------------------
+
+bool Menu::IsButtonClicked(int index) {
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  if (inputLocked) {
+    controls->ResetState(index);
+    return false;
+  }
+  return controls->IsClicked(index);
+}
+
+void Menu::SetInputEnabled(bool enabled) {
+  inputLocked = !enabled;
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  for (auto* cells : {&areaCells, &speciesCells, &weaponCells})
+    for (SelectButton* cell : *cells) controls->SetEnabled(cell->controlId, enabled);
+  if (enabled) controls->inputBlocked = false;
+}
+
+void Menu::RefreshScreenLooks(int stage) {
+  if (stage == kGameStageMenuHunt) UpdateToggleLooks();
+}
+
+void Menu::ReportChosenSpecies() {
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  char name[kItemKeySize];
+  for (int i = 0; i < cm->m_licensedSpeciesCount; ++i) {
+    GetItemKey(1, cm->m_licensedSpecies[i] - HuntableFirst(), name);
+    AnalyticsManager::GetInstance()->LogEvent("service_google_analytics", "Dinosaurs", "Chosen dinosaurs", name);
+  }
+}

@@ -1,0 +1,482 @@
+// The hunt set-up of both games: its first visit, the species limit, the
+// locked items and their purchase, observer mode, the second game's
+// budget, the prices taken from the balance table, and what the launch
+// of a hunt, a Survive game and the trophy room leaves for the hunt.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/LocalizationManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Menu/BalanceBar.h"
+#include "Game/Menu/CreditShop.h"
+#include "Game/Menu/Menu.h"
+#include "Game/Menu/UnlockItemPopup.h"
+#include "Game/Player.h"
+#include "Game/Terrain/Terrain.h"
+#include "ScreenObjectFixture.h"
+#include "Utils/AnalyticsEventTracker.h"
+
+namespace {
+
+const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
+
+class HuntSetupTest : public vktest::ScreenObjectFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  int GameNumber() const override { return GetParam(); }
+  bool second() const { return GetParam() == 1; }
+
+  void SetUp() override {
+    vktest::ScreenObjectFixture::SetUp();
+    game->player = &hunter;
+    game->loading = false;
+    game->currentStage = kGameStageMenuHunt;
+    menu->renderableObjects.clear();
+    menu->LoadHuntPrices();
+    menu->ResetHuntSelection();
+    menu->InitHuntMenu();
+    if (!second()) {
+      fewPoints = std::make_unique<FewPointsPopup>();
+      unlock = std::make_unique<UnlockItemPopup>();
+    }
+    bar = std::make_unique<BalanceBar>();
+    menu->fewPointsPopup = fewPoints.get();
+    menu->unlockItemPopup = unlock.get();
+    menu->balanceBar = bar.get();
+    AnalyticsEventTracker::SetRecorder([this](const std::string& line) { events.push_back(line); });
+    g_frameTime = 0.05f;
+  }
+  void TearDown() override {
+    AnalyticsEventTracker::SetRecorder(nullptr);
+    for (auto* cells : {&menu->areaCells, &menu->speciesCells, &menu->weaponCells}) {
+      for (SelectButton* cell : *cells) delete cell;
+      cells->clear();
+    }
+    menu->currentAreaCell = nullptr;
+    menu->renderableObjects.clear();
+    menu->fewPointsPopup = nullptr;
+    menu->unlockItemPopup = nullptr;
+    menu->balanceBar = nullptr;
+    game->player = nullptr;
+    game->loading = false;
+    game->currentStage = kGameStageMenuMain;
+    g_survivalMode = false;
+    vktest::ScreenObjectFixture::TearDown();
+  }
+
+  // The set-up entered from the main screen, its fade run out.
+  void Enter() {
+    menu->EnterHuntMenu();
+    int kind = 0;
+    for (int i = 0; i < 3; ++i) controls->Update(kind, 0.1f);
+  }
+  // The slide straight at the step of the kind, its cells placed.
+  void ShowStep(int step) {
+    menu->slidePosition = menu->slideTarget = static_cast<float>(step);
+    menu->stepMask = 2 << step;
+    menu->RenderHuntMenu();
+  }
+  // A finger on the cell of the kind's step, then the cell's update.
+  void Press(int kind, int index) {
+    ShowStep(kind);
+    SelectButton* cell = Cells(kind)[index];
+    cell->Render();  // the cell's control follows the grid
+    Tap(cell->controlId);
+    cell->OnUpdate(0.016f);
+  }
+  // A button of the shown step, then the set-up's frame.
+  void Click(int button) {
+    controls->SetActiveGroup(1, menu->stepMask);
+    Tap(button);
+    menu->ProcessHuntMenu();
+  }
+  // Frames of the set-up until the slide has arrived.
+  void Settle() {
+    for (int i = 0; i < 10; ++i) menu->ProcessHuntMenu();
+  }
+  std::vector<SelectButton*>& Cells(int kind) {
+    return kind == 0 ? menu->areaCells : kind == 1 ? menu->speciesCells : menu->weaponCells;
+  }
+  std::vector<int> Selected(int kind) {
+    std::vector<int> out;
+    for (int i = 0; i < static_cast<int>(Cells(kind).size()); ++i)
+      if (Cells(kind)[i]->selected) out.push_back(i);
+    return out;
+  }
+  const GUIControl& Control(int index) { return controls->controls[index]; }
+  bool Logged(const std::string& line) const {
+    for (const std::string& e : events)
+      if (e == line) return true;
+    return false;
+  }
+  void UnlockAll() {
+    for (int i = 0; i < 18; ++i) ProfileManager::GetInstance()->UnlockDino(i);
+    for (int i = 0; i < 8; ++i) ProfileManager::GetInstance()->UnlockWeapon(i);
+    for (int i = 0; i < 7; ++i) ProfileManager::GetInstance()->UnlockArea(i);
+    menu->UpdateHuntButtons();
+  }
+
+  Menu* menu = Menu::GetInstance();
+  Game* game = Game::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Player hunter;
+  std::unique_ptr<FewPointsPopup> fewPoints;
+  std::unique_ptr<UnlockItemPopup> unlock;
+  std::unique_ptr<BalanceBar> bar;
+  std::vector<std::string> events;
+};
+
+// --- the model --------------------------------------------------------------
+
+TEST_P(HuntSetupTest, FirstVisitShowsAreaZeroNoSpeciesWeaponZeroByDayWithDefaultEquipment) {
+  Enter();
+  EXPECT_EQ(menu->focusArea, 0);
+  EXPECT_EQ(g_selectedArea, 0);
+  EXPECT_EQ(Selected(0), std::vector<int>{0});
+  EXPECT_TRUE(Selected(1).empty());
+  EXPECT_EQ(Selected(2), std::vector<int>{0});
+  EXPECT_EQ(menu->dayTime, 1);
+  EXPECT_TRUE(menu->radar && menu->camouflage && menu->coverScent);
+  EXPECT_FALSE(menu->tranquilizer || menu->observer);
+  EXPECT_EQ(menu->stepMask, 2);
+  EXPECT_FALSE(menu->inputLocked);
+  EXPECT_EQ(Cells(0).size(), second() ? 5u : 7u);
+  EXPECT_EQ(Cells(1).size(), second() ? 15u : 18u);
+  EXPECT_EQ(Cells(2).size(), 8u);
+
+  // No species yet: the species step's button and the hunt button are off.
+  for (int button : {menu->speciesNextButton, menu->weaponsHuntButton}) {
+    EXPECT_FALSE(Control(button).enabled) << button;
+    EXPECT_EQ(Control(button).spriteColor.r, 128) << button;
+  }
+  // The pressed look marks the day and the equipment that is on.
+  menu->UpdateToggleLooks();
+  const int on = Control(menu->dayToggle).sprite, off = Control(menu->nightToggle).sprite;
+  EXPECT_NE(on, off);
+  for (int toggle : {menu->radarToggle, menu->camouflageToggle, menu->coverScentToggle})
+    EXPECT_EQ(Control(toggle).sprite, on);
+  for (int toggle : {menu->dawnToggle, menu->observerToggle, menu->tranquilizerToggle})
+    EXPECT_EQ(Control(toggle).sprite, off);
+
+  // A new profile owns species 0: the hunt can start at the pistol's price, 0.
+  Press(1, 0);
+  EXPECT_EQ(menu->focusSpecies, 0);
+  EXPECT_TRUE(Control(menu->speciesNextButton).enabled);
+  EXPECT_STREQ(Control(menu->speciesNextButton).text, Text("STR_NEXT"));
+  EXPECT_TRUE(Control(menu->weaponsHuntButton).enabled);
+  EXPECT_EQ(menu->huntCost, 0);
+  if (!second()) EXPECT_STREQ(Control(menu->weaponsHuntButton).text, Text("STR_HUNT"));
+
+  // A day-time toggle moves only the info panel; the next frame's looks follow.
+  ShowStep(0);
+  Click(menu->nightToggle);
+  EXPECT_EQ(menu->dayTime, 2);
+  EXPECT_EQ(menu->focusArea, -3);
+  EXPECT_EQ(g_selectedArea, 0);
+  EXPECT_EQ(Control(menu->nightToggle).sprite, on);
+  EXPECT_EQ(Control(menu->dayToggle).sprite, off);
+}
+
+TEST_P(HuntSetupTest, TheTenthSpeciesIsRefusedWithTheNoticeAndTheFocusStays) {
+  ProfileManager::GetInstance()->playerProfile.score = 100000;
+  UnlockAll();
+  Enter();
+  g_frameTime = 100;  // whatever an earlier notice left is shown out
+  for (int i = 0; i < 80; ++i) menu->RenderNotificationBar();
+  for (int i = 0; i < 9; ++i) Press(1, i);
+  EXPECT_EQ(Selected(1).size(), 9u);
+  EXPECT_EQ(menu->focusSpecies, 8);
+
+  Press(1, 9);
+  EXPECT_EQ(Selected(1).size(), 9u);
+  EXPECT_FALSE(Cells(1)[9]->selected);
+  EXPECT_EQ(menu->focusSpecies, 8);
+  g_frameTime = 0.4f;
+  bool bar = false, text = false;
+  for (int i = 0; i < 6; ++i) {
+    UIRenderer_Init();
+    menu->RenderNotificationBar();
+    bar = bar || !Queued(10000).empty();
+    text = text || !Queued(10010).empty();
+  }
+  EXPECT_TRUE(bar) << "the notice bar shows";
+  EXPECT_TRUE(text) << "with its text";
+
+  // Dropping the focused species hands the focus to the highest one left.
+  Press(1, 8);
+  EXPECT_EQ(menu->focusSpecies, second() ? 8 : 7);
+}
+
+TEST_P(HuntSetupTest, ObserverModeStartsFromTheSpeciesStepWithTheCameraAloneAndChargesNothing) {
+  ProfileManager::GetInstance()->playerProfile.score = 500;
+  UnlockAll();
+  Enter();
+  Press(2, 1);  // a shotgun with ammunition to pay
+  ShowStep(0);
+  Click(menu->observerToggle);
+  EXPECT_TRUE(menu->observer);
+  EXPECT_EQ(hunter.observer, 1);
+  EXPECT_TRUE(Selected(2).empty());
+  EXPECT_STREQ(Control(menu->speciesNextButton).text, Text("STR_GO"));
+  for (auto* cells : {&menu->areaCells, &menu->speciesCells})
+    for (SelectButton* cell : *cells) EXPECT_EQ(cell->look, SelectButtonLook_Active);
+
+  Press(1, 3);
+  ShowStep(1);
+  Click(menu->speciesNextButton);
+  EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.score, 500);
+  EXPECT_TRUE(game->loading);
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "area1");
+  ASSERT_EQ(cm->m_playerWeaponsCount, 1);
+  EXPECT_EQ(cm->m_playerWeapons[0], 6);
+  EXPECT_EQ(cm->m_currentWeapon, 6);
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(cm->m_weaponSlots[s].selected, s == 6) << s;
+  for (const std::string& e : events) EXPECT_EQ(e.rfind("design|selection:weapon:", 0), std::string::npos) << e;
+  EXPECT_TRUE(menu->inputLocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, HuntSetupTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+// The first game's licences and the hunt's price.
+class LicenceTest : public HuntSetupTest {};
+
+TEST_P(LicenceTest, ALockedSpeciesStandsAloneAndItsButtonBuysIt) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  Enter();
+  Press(1, 0);
+  Press(1, 3);  // the allosaurus, 150 credits
+  EXPECT_EQ(Selected(1), std::vector<int>{3});
+  EXPECT_EQ(Cells(1)[3]->look, SelectButtonLook_Inactive);
+  EXPECT_STREQ(Control(menu->speciesNextButton).text, Text("STR_BUY"));
+
+  struct Case {
+    int credits;
+    bool unlockPopup;
+  };
+  for (const Case& c : {Case{149, false}, Case{150, true}}) {
+    fewPoints->SetShown(false);
+    unlock->SetShown(false);
+    profile.score = c.credits;
+    ShowStep(1);
+    Click(menu->speciesNextButton);
+    EXPECT_EQ(menu->slideTarget, 1) << c.credits;
+    EXPECT_EQ(profile.score, c.credits);
+    EXPECT_EQ(fewPoints->shown, !c.unlockPopup) << c.credits;
+    EXPECT_EQ(unlock->shown, c.unlockPopup) << c.credits;
+    if (!c.unlockPopup) EXPECT_STREQ(fewPoints->itemKey, "allosaurus");
+  }
+  EXPECT_EQ(unlock->kind, 1);
+  EXPECT_EQ(unlock->item, 3);
+  EXPECT_EQ(unlock->price, 150);
+
+  // An owned species drops the locked one.
+  Press(1, 0);
+  EXPECT_EQ(Selected(1), std::vector<int>{0});
+  EXPECT_STREQ(Control(menu->speciesNextButton).text, Text("STR_NEXT"));
+}
+
+TEST_P(LicenceTest, TheHuntChargesItsCostOnlyWhenTheCreditsCoverIt) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  ProfileManager::GetInstance()->UnlockWeapon(1);
+  Enter();
+  Press(1, 0);
+  Press(2, 1);  // the shotgun's ammunition: 15
+  EXPECT_EQ(menu->huntCost, 15);
+  profile.score = 10;
+  menu->UpdateHuntButtons();
+  EXPECT_STREQ(Control(menu->weaponsHuntButton).text, (std::string(Text("STR_HUNT")) + " #3#p15$").c_str());
+  ShowStep(2);
+  Click(menu->weaponsHuntButton);
+  EXPECT_TRUE(fewPoints->shown);
+  EXPECT_STREQ(fewPoints->itemKey, "ammo");
+  EXPECT_EQ(profile.score, 10);
+  EXPECT_FALSE(game->loading);
+
+  fewPoints->SetShown(false);
+  profile.score = 100;
+  menu->UpdateHuntButtons();
+  EXPECT_STREQ(Control(menu->weaponsHuntButton).text, (std::string(Text("STR_HUNT")) + " #7" + "15$").c_str());
+  Click(menu->weaponsHuntButton);
+  EXPECT_EQ(profile.score, 85);
+  EXPECT_TRUE(game->loading);
+  EXPECT_FALSE(bar->shown);
+}
+
+// An area that no map answers for (a mod's map gone, a script's choice)
+// starts nothing, so it must not cost anything either.
+TEST_P(LicenceTest, AnAreaWithoutAMapIsRefusedBeforeTheCreditsAreTouched) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  ProfileManager::GetInstance()->UnlockWeapon(1);
+  Enter();
+  Press(1, 0);
+  Press(2, 1);
+  profile.score = 100;
+  for (int area : {7, 40, -1}) {
+    g_selectedArea = area;
+    menu->UpdateHuntButtons();
+    ShowStep(2);
+    Click(menu->weaponsHuntButton);
+    EXPECT_EQ(profile.score, 100) << area;
+    EXPECT_FALSE(game->loading) << area;
+  }
+}
+
+// A balance file may hold negative prices; they must not pay the player.
+TEST_P(LicenceTest, NegativeBalancePricesCountAsNothing) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  BalanceManager_SetValue("WEAPON_SHOTGUN_AMMO_COST", -40);
+  BalanceManager_SetValue("AREA2_PRICE", -300);
+  BalanceManager_SetValue("DINO_ANKYLOSAURUS_PRICE", -35);
+  menu->LoadHuntPrices();
+  EXPECT_EQ(menu->ammoCosts[1], 0);
+  EXPECT_EQ(menu->areaPrices[1], 0);
+  EXPECT_EQ(menu->speciesPrices[1], 0);
+  ProfileManager::GetInstance()->UnlockWeapon(1);
+  profile.score = 0;
+  Enter();
+  Press(1, 0);
+  Press(2, 1);
+  EXPECT_EQ(menu->huntCost, 0);
+  ShowStep(2);
+  Click(menu->weaponsHuntButton);
+  EXPECT_EQ(profile.score, 0);
+  EXPECT_TRUE(game->loading);
+
+  game->loading = false;
+  menu->inputLocked = false;
+  Press(0, 1);  // locked, at a price of nothing
+  ShowStep(0);
+  Click(menu->areaNextButton);
+  ASSERT_TRUE(unlock->shown);
+  EXPECT_EQ(unlock->price, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, LicenceTest, ::testing::Values(0), vktest::GameName());
+
+// The second game's budget.
+class BudgetTest : public HuntSetupTest {};
+
+TEST_P(BudgetTest, OnlyAffordableAreasAreTakenAndTheHuntChargesNothing) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  profile.score = 40;  // below every area's price but the first's (50, 100, ...)
+  Enter();
+  EXPECT_EQ(Cells(0)[0]->look, SelectButtonLook_Active);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(Cells(0)[i]->look, SelectButtonLook_Inactive) << i;
+  Press(0, 2);
+  EXPECT_EQ(menu->focusArea, 2);
+  EXPECT_EQ(g_selectedArea, 0);
+  EXPECT_EQ(Selected(0), std::vector<int>{0});
+
+  Press(1, 0);  // 10 credits
+  EXPECT_EQ(menu->selectionPrice, 10 + 20);  // with the pistol
+  EXPECT_EQ(menu->huntSelectionCost, 30);
+  // The wolf (20) fits beside them, the rhinoceros (30) no longer does.
+  EXPECT_EQ(Cells(1)[2]->look, SelectButtonLook_Inactive);
+  profile.score = 55;
+  menu->UpdateHuntButtons();
+  EXPECT_EQ(Cells(1)[2]->look, SelectButtonLook_Active);
+  EXPECT_EQ(Cells(1)[3]->look, SelectButtonLook_Inactive);
+
+  ShowStep(2);
+  Click(menu->weaponsHuntButton);
+  EXPECT_EQ(profile.score, 55);
+  EXPECT_TRUE(game->loading);
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "area1");
+  EXPECT_TRUE(Logged("design|menu:playHunt"));
+}
+
+TEST_P(BudgetTest, EnteringAgainStartsFromAreaZeroAndTheFirstWeapon) {
+  ProfileManager::GetInstance()->playerProfile.score = 5000;
+  Enter();
+  Press(0, 3);
+  Press(1, 4);
+  Press(2, 5);
+  EXPECT_EQ(g_selectedArea, 3);
+  Enter();
+  EXPECT_EQ(Selected(0), std::vector<int>{0});
+  EXPECT_EQ(g_selectedArea, 0);
+  EXPECT_TRUE(Selected(1).empty());
+  EXPECT_EQ(Selected(2), std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, BudgetTest, ::testing::Values(1), vktest::GameName());
+
+// --- the launch ---------------------------------------------------------------
+
+TEST_P(HuntSetupTest, AHuntCarriesTheChosenWeaponsTheLastInHandAndTheCameraLast) {
+  ProfileManager::GetInstance()->playerProfile.score = 100000;
+  UnlockAll();
+  Enter();
+  Press(1, 5);
+  Press(1, 2);
+  for (int w : {3, 7}) Press(2, w);
+  Click(menu->tranquilizerToggle);
+  menu->dayTime = 2;
+  menu->StartHunt(false, false);
+
+  std::vector<int> carried(cm->m_playerWeapons, cm->m_playerWeapons + cm->m_playerWeaponsCount);
+  EXPECT_EQ(carried, (std::vector<int>{0, 3, 7, 6}));
+  EXPECT_EQ(cm->m_currentWeapon, 7);
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(cm->m_weaponSlots[s].selected != 0, s == 0 || s == 3 || s == 7) << s;
+  std::vector<int> species(cm->m_licensedSpecies, cm->m_licensedSpecies + cm->m_licensedSpeciesCount);
+  EXPECT_EQ(species, (std::vector<int>{HuntableFirst() + 2, HuntableFirst() + 5}));
+  EXPECT_EQ(cm->m_currentCall, 2);  // the first licensed species
+  EXPECT_EQ(hunter.tranquilizer, 1);
+  EXPECT_EQ(hunter.radar, 1);
+  EXPECT_EQ(hunter.observer, 0);
+  EXPECT_EQ(hunter.trophyRoom, 0);
+  EXPECT_FALSE(g_survivalMode);
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "area1");
+  EXPECT_EQ(Terrain::GetInstance()->m_timeOfDay, 2);
+  for (const char* e : {"design|menu:playHunt", "design|selection:dino:stegosaurus", "design|selection:dino:velociraptor",
+                        "design|selection:weapon:pistol", "design|selection:weapon:xbow",
+                        "design|selection:weapon:revolver", "design|selection:area:area0",
+                        "design|selection:timeOfDay:night", "design|selection:modifiers:tranquilizer|1"})
+    EXPECT_TRUE(Logged(e)) << e;
+  // The ammunition spent is reported per weapon that costs any.
+  EXPECT_EQ(Logged("spend|credits|30|ammo|xbow"), !second());
+  EXPECT_FALSE(Logged("spend|credits|0|ammo|pistol"));
+}
+
+TEST_P(HuntSetupTest, SurviveLicensesEverySpeciesWithTheShotgunAloneAndNoEquipment) {
+  Enter();
+  Press(1, 1);
+  menu->StartHunt(false, true);
+  const int count = second() ? 15 : 18;
+  ASSERT_EQ(cm->m_licensedSpeciesCount, count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(cm->m_licensedSpecies[i], HuntableFirst() + i) << i;
+  EXPECT_EQ(cm->m_currentCall, 0);
+  ASSERT_EQ(cm->m_playerWeaponsCount, 1);
+  EXPECT_EQ(cm->m_playerWeapons[0], 1);
+  EXPECT_EQ(cm->m_currentWeapon, 1);
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(cm->m_weaponSlots[s].selected != 0, s == 1) << s;
+  EXPECT_EQ(hunter.radar + hunter.camouflage + hunter.scent + hunter.tranquilizer + hunter.observer, 0);
+  EXPECT_TRUE(g_survivalMode);
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "area5");
+  EXPECT_EQ(Terrain::GetInstance()->m_timeOfDay, 1);
+  EXPECT_TRUE(Logged("design|menu:playSurvive"));
+  EXPECT_FALSE(Logged("design|selection:dino:ankylosaurus"));
+}
+
+TEST_P(HuntSetupTest, TheTrophyRoomTurnsObserverModeOffAndLoadsItsOwnMap) {
+  Enter();
+  ShowStep(0);
+  Click(menu->observerToggle);
+  ASSERT_TRUE(menu->observer);
+  cm->m_licensedSpeciesCount = 3;
+  cm->m_weaponSlots[6].type = 99;
+  menu->StartHunt(true, false);
+  EXPECT_FALSE(menu->observer);
+  EXPECT_EQ(hunter.observer, 0);
+  EXPECT_EQ(hunter.trophyRoom, 1);
+  EXPECT_EQ(cm->m_licensedSpeciesCount, 0);
+  EXPECT_EQ(cm->m_weaponSlots[6].type, 34);
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "trophy");
+  EXPECT_EQ(Terrain::GetInstance()->m_timeOfDay, 1);
+  EXPECT_TRUE(Logged("design|menu:playTrophy"));
+  EXPECT_TRUE(menu->inputLocked);
+}
+
+}  // namespace
