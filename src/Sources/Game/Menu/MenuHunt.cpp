@@ -49,6 +49,14 @@ int BalancePrice(const char* stem, const char* field) {
 
 bool ValidItem(int kind, int index) { return index >= 0 && index < Content::MenuItemCount(kind); }
 
+// The area a hunt started now would load: the first selected area cell's,
+// else the game-wide choice.
+int LaunchArea(const std::vector<SelectButton*>& areaCells) {
+  for (int i = 0; i < static_cast<int>(areaCells.size()); ++i)
+    if (areaCells[i]->selected) return i;
+  return g_selectedArea;
+}
+
 bool Unlocked(int kind, int index) {
   ProfileManager* profile = ProfileManager::GetInstance();
   switch (kind) {
@@ -172,7 +180,7 @@ void Menu::ProcessHuntMenu() {
     slideTarget = 0;
   } else if (IsButtonClicked(speciesNextButton)) {
     if (observer) {
-      if (ValidItem(0, g_selectedArea)) {
+      if (ValidItem(0, LaunchArea(areaCells))) {
         LogGameplay("Traffic", "OBSERVER Launch");
         if (balanceBar != nullptr) balanceBar->SetShown(false);
         StartHunt(false, false);
@@ -191,7 +199,7 @@ void Menu::ProcessHuntMenu() {
   } else if (IsButtonClicked(weaponsHuntButton)) {
     if (!second && !observer && LockedItem(2, focusWeapon)) {
       OfferLicence(2, focusWeapon);
-    } else if (!ValidItem(0, g_selectedArea)) {
+    } else if (!ValidItem(0, LaunchArea(areaCells))) {
       // Nothing to load: refused before the credits are touched.
       LOG_W("hunt set-up: area %d has no map, no hunt", g_selectedArea);
     } else if (!second && Credits() < huntCost) {

@@ -304,23 +304,33 @@ TEST_P(LicenceTest, TheHuntChargesItsCostOnlyWhenTheCreditsCoverIt) {
   EXPECT_FALSE(bar->shown);
 }
 
-// An area that no map answers for (a mod's map gone, a script's choice)
-// starts nothing, so it must not cost anything either.
+// An area that no map answers for (a mod's map gone and its cell
+// deselected, a script's choice) starts nothing, so it must not cost
+// anything either; a selected area cell is what the launch loads.
 TEST_P(LicenceTest, AnAreaWithoutAMapIsRefusedBeforeTheCreditsAreTouched) {
   PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
   ProfileManager::GetInstance()->UnlockWeapon(1);
   Enter();
   Press(1, 0);
   Press(2, 1);
-  profile.score = 100;
-  for (int area : {7, 40, -1}) {
-    g_selectedArea = area;
+  struct Case {
+    int area;
+    bool cellSelected;
+    bool starts;
+  };
+  for (const Case& c : {Case{7, false, false}, Case{40, false, false}, Case{-1, false, false}, Case{40, true, true}}) {
+    profile.score = 100;
+    game->loading = false;
+    menu->inputLocked = false;
+    g_selectedArea = c.area;
+    Cells(0)[0]->selected = c.cellSelected;
     menu->UpdateHuntButtons();
     ShowStep(2);
     Click(menu->weaponsHuntButton);
-    EXPECT_EQ(profile.score, 100) << area;
-    EXPECT_FALSE(game->loading) << area;
+    EXPECT_EQ(profile.score, c.starts ? 85 : 100) << c.area;
+    EXPECT_EQ(game->loading, c.starts) << c.area;
   }
+  EXPECT_EQ(Terrain::GetInstance()->m_mapName, "area1");
 }
 
 // A balance file may hold negative prices; they must not pay the player.
