@@ -21,6 +21,11 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 
+namespace {
+// Until the main screen exists, the whole of it is the hunt button.
+int g_mainHuntButton = -1;
+}  // namespace
+
 Menu* Menu::GetInstance() {
   static Menu* instance = new Menu();
   return instance;
@@ -36,6 +41,10 @@ void Menu::Init() {
   ResetHuntSelection();
   GameGUI::GetInstance()->Init();
   InitHuntMenu();
+  const Math::Vector2 corner{0, 0};
+  GUIControlManager::GetInstance()->AddControl(g_mainHuntButton, 0, 1, GUIControlKind_Button, &corner,
+                                               &VirtualScreenSize, AlignLeft, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, 1000);
   if (fewPointsPopup == nullptr && Port::GetCurrentGame() == 0) {
     fewPointsPopup = static_cast<FewPointsPopup*>(AddRenderableObject(new FewPointsPopup()));
     unlockItemPopup = static_cast<UnlockItemPopup*>(AddRenderableObject(new UnlockItemPopup()));
@@ -44,10 +53,10 @@ void Menu::Init() {
 }
 void Menu::Release() { GameGUI::GetInstance()->Release(); }
 
-// The control registry's frame (its transitions), then while the stage is
-// "Loading", one loading step a frame. Until the hunt
-// set-up exists, VELDRAKKEN_HUNT names a map that a hunt by day starts on
-// from the main menu, once per process, the way the hunt set-up starts one.
+// The control registry's frame (its transitions and their switch points),
+// then by the stage: the main screen's hunt button, the hunt set-up, one
+// loading step a frame, or the hunt. VELDRAKKEN_HUNT names a map that a
+// hunt by day starts on from the main menu, once per process.
 void Menu::Process() {
   int kind = 0;
   Game* game = Game::GetInstance();
@@ -75,6 +84,9 @@ void Menu::Process() {
   } else if (game->loading && game->currentStage != kGameStageLoading && game->currentStage != kGameStageGame) {
     huntStartRequested = true;
     game->SetNextStage(kGameStageLoading);
+  } else if (game->currentStage == kGameStageMenuMain) {
+    GUIControlManager::GetInstance()->SetActiveGroup(0, 1);
+    if (IsButtonClicked(g_mainHuntButton)) EnterHuntMenu();
   } else if (game->currentStage == kGameStageMenuHunt) {
     ProcessHuntMenu();
   } else if (game->currentStage == kGameStageLoading) {

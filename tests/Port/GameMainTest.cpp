@@ -424,6 +424,28 @@ TEST_P(GameMainHunt, AreaOneShowsSkyAndGroundWithSound) {
   EXPECT_GT(top[0], top[2]) << "a blue sky above";
 }
 
+// The hunt set-up reached from the main screen by clicks: the area step's
+// next button, species 0, the species step's next button and the hunt
+// button start a hunt on "area1" by day. The window is 320 x 200, so the
+// interface is 512 x 320 units.
+TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
+  GameRun run(GetParam());
+  const std::string shot = run.path("hunt.bmp");
+  const char* next = "0.8398 0.9656";     // (430, 11), the same place on every step
+  // Species 0 on the species step: (45.5, 237.9), in the second game (85.2, 252.8).
+  const char* species = GetParam() == 0 ? "0.0889 0.2566" : "0.1664 0.2100";
+  const std::string script = "30 click 0.5 0.5\n70 click " + std::string(next) + "\n110 click " + species +
+                             "\n150 click " + next + "\n190 click " + next + "\n320 shot " + shot + "\n321 quit\n";
+  ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}, {"VELDRAKKEN_HUNT", std::nullopt}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "area1_day_")) << r.err;  // the map's day files are looked for
+  BmpPicture picture;
+  ASSERT_TRUE(picture.Read(shot));
+  const std::array<double, 3> top = picture.Mean(0, picture.height / 6);
+  EXPECT_GT(top[0], top[2]) << "a blue sky above";
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
