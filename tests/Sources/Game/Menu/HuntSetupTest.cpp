@@ -4,17 +4,21 @@
 // of a hunt, a Survive game and the trophy room leaves for the hunt.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/LocalizationManager.h"
+#include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/CharactersManager.h"
 #include "Game/Menu/BalanceBar.h"
 #include "Game/Menu/CreditShop.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/UnlockItemPopup.h"
 #include "Game/Player.h"
+#include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
 #include "ScreenObjectFixture.h"
 #include "Utils/AnalyticsEventTracker.h"
@@ -488,5 +492,169 @@ TEST_P(HuntSetupTest, TheTrophyRoomTurnsObserverModeOffAndLoadsItsOwnMap) {
   EXPECT_TRUE(Logged("design|menu:playTrophy"));
   EXPECT_TRUE(menu->inputLocked);
 }
+
+// --- the screen's pictures --------------------------------------------------
+
+// Whole menu frames of the set-up, read back from the GL target.
+// VK_MENU_PICTURES names a folder to keep them in as PPM files.
+class HuntSetupPicturesTest : public HuntSetupTest {
+ protected:
+  static constexpr int kWidth = 480, kHeight = 320;
+  void SetUp() override {
+    HuntSetupTest::SetUp();
+    pipeline = RenderPipeline::GetInstance();
+    pipeline->Initialize();
+    target = std::make_unique<vktest::OffscreenTarget>(kWidth, kHeight);
+    ASSERT_TRUE(target->complete());
+    pipeline->targetFramebuffer = target->framebuffer();
+  }
+  void TearDown() override {
+    target.reset();
+    HuntSetupTest::TearDown();
+  }
+  // One frame of the set-up with its cells, the popups on top.
+  std::vector<std::uint8_t> Frame(const char* name) {
+    std::vector<RenderableObject*> objects;
+    for (auto* cells : {&menu->areaCells, &menu->speciesCells, &menu->weaponCells})
+      objects.insert(objects.end(), cells->begin(), cells->end());
+    if (fewPoints) objects.push_back(fewPoints.get());
+    menu->renderableObjects = objects;
+    const float savedStep = g_frameTime;
+    g_frameTime = 0;  // the cells' selector stands still
+    for (int i = 0; i < 2; ++i) {  // the first frame makes the GUI matrix
+      glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      pipeline->Render();
+    }
+    g_frameTime = savedStep;
+    std::vector<std::uint8_t> pixels = target->Read();
+    if (const char* folder = std::getenv("VK_MENU_PICTURES")) {
+      std::ofstream out(std::string(folder) + "/" + name + (second() ? "_b" : "_a") + ".ppm", std::ios::binary);
+      out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+      for (int y = kHeight - 1; y >= 0; --y)
+        for (int x = 0; x < kWidth; ++x) out.write(reinterpret_cast<const char*>(&pixels[(y * kWidth + x) * 4]), 3);
+    }
+    return pixels;
+  }
+  // Pixels that differ, and the box around them (rows bottom first).
+  struct Difference {
+    int count = 0;
+    int left = kWidth, right = -1, bottom = kHeight, top = -1;
+  };
+  static Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    Difference d;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+        if (a[at] == b[at] && a[at + 1] == b[at + 1] && a[at + 2] == b[at + 2]) continue;
+        ++d.count;
+        d.left = std::min(d.left, x);
+        d.right = std::max(d.right, x);
+        d.bottom = std::min(d.bottom, y);
+        d.top = std::max(d.top, y);
+      }
+    }
+    return d;
+  }
+  void ShowCells(int kind, bool shown) {
+    for (SelectButton* cell : Cells(kind)) cell->shown = shown;
+  }
+  void ShowToggles(bool visible) {
+    for (int toggle : {menu->dawnToggle, menu->dayToggle, menu->nightToggle, menu->observerToggle,
+                       menu->camouflageToggle, menu->coverScentToggle, menu->tranquilizerToggle, menu->radarToggle})
+      controls->SetVisible(toggle, visible);
+  }
+  RenderPipeline* pipeline = nullptr;
+  std::unique_ptr<vktest::OffscreenTarget> target;
+};
+
+// At each step the slide shows that step's band of cells and no other.
+TEST_P(HuntSetupPicturesTest, EachBandPositionShowsItsOwnCellsOnly) {
+  Enter();
+  const char* names[3] = {"hunt_areas", "hunt_species", "hunt_weapons"};
+  for (int step = 0; step < 3; ++step) {
+    ShowStep(step);
+    const std::vector<std::uint8_t> all = Frame(names[step]);
+    for (int kind = 0; kind < 3; ++kind) {
+      ShowCells(kind, false);
+      const Difference d = Compare(all, Frame("hunt_without"));
+      ShowCells(kind, true);
+      if (kind != step) {
+        EXPECT_EQ(d.count, 0) << "step " << step << ", cells of kind " << kind;
+        continue;
+      }
+      EXPECT_GT(d.count, 500) << "step " << step;
+      // The band lies within the grid's cells of this step.
+      float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+      for (const SelectButton* cell : Cells(kind)) {
+        if (cell->scale.x <= 0) continue;  // the photo camera has no place
+        left = std::min(left, cell->position.x);
+        right = std::max(right, cell->position.x + cell->cellSize.x * cell->scale.x);
+        bottom = std::min(bottom, cell->position.y - cell->cellSize.y * cell->scale.y);
+        top = std::max(top, cell->position.y + cell->cellSize.y * cell->scale.y);
+      }
+      EXPECT_GE(d.left, static_cast<int>(left) - 4) << "step " << step;
+      EXPECT_LE(d.right, static_cast<int>(right) + 4) << "step " << step;
+      EXPECT_GE(d.bottom, static_cast<int>(bottom) - 4) << "step " << step;
+      EXPECT_LE(d.top, static_cast<int>(top) + 4) << "step " << step;
+    }
+  }
+}
+
+// Half-way through a step change the toggles and the panel's texts are
+// gone; at the ends of the slide they are drawn.
+TEST_P(HuntSetupPicturesTest, TogglesAndPanelFadeOutHalfWayThroughTheSlide) {
+  Enter();
+  menu->slidePosition = 0.49f;
+  menu->slideTarget = 1;
+  menu->stepMask = 2;
+  const std::vector<std::uint8_t> halfWay = Frame("hunt_half_way");
+  ShowToggles(false);
+  EXPECT_EQ(Compare(halfWay, Frame("hunt_half_way_no_toggles")).count, 0);
+  menu->focusArea = -99;  // no record: no title and no text
+  EXPECT_EQ(Compare(halfWay, Frame("hunt_half_way_no_texts")).count, 0);
+
+  menu->focusArea = 0;
+  ShowToggles(true);
+  ShowStep(0);
+  const std::vector<std::uint8_t> settled = Frame("hunt_settled");
+  ShowToggles(false);
+  EXPECT_GT(Compare(settled, Frame("hunt_settled_no_toggles")).count, 200);
+  ShowToggles(true);
+  menu->focusArea = -99;
+  const Difference texts = Compare(settled, Frame("hunt_settled_no_texts"));
+  EXPECT_GT(texts.count, 50);
+  EXPECT_GE(texts.left, static_cast<int>(VirtualScreenCenterX)) << "the panel is right of the centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, HuntSetupPicturesTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+// First game: the hunt's price beyond the credits opens the popup over the
+// set-up and leaves the credits as they were.
+class FewCreditsPictureTest : public HuntSetupPicturesTest {};
+
+TEST_P(FewCreditsPictureTest, TheNotEnoughCreditsPopupAppearsAndTheCreditsStay) {
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  ProfileManager::GetInstance()->UnlockWeapon(1);
+  Enter();
+  Press(1, 0);
+  Press(2, 1);
+  profile.score = 14;  // the shotgun's ammunition costs 15
+  menu->UpdateHuntButtons();
+  ShowStep(2);
+  const std::vector<std::uint8_t> before = Frame("hunt_weapons_few_credits");
+  Click(menu->weaponsHuntButton);
+  ASSERT_TRUE(fewPoints->shown);
+  const std::vector<std::uint8_t> after = Frame("hunt_few_credits_popup");
+  const Difference d = Compare(before, after);
+  EXPECT_GT(d.count, 2000);
+  EXPECT_LE(d.left, static_cast<int>(VirtualScreenCenterX));
+  EXPECT_GE(d.right, static_cast<int>(VirtualScreenCenterX));
+  EXPECT_EQ(profile.score, 14);
+  EXPECT_FALSE(game->loading);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, FewCreditsPictureTest, ::testing::Values(0), vktest::GameName());
 
 }  // namespace
