@@ -51,7 +51,13 @@ void Menu::Init() {
   }
   if (balanceBar == nullptr) balanceBar = static_cast<BalanceBar*>(AddRenderableObject(new BalanceBar()));
 }
-void Menu::Release() { GameGUI::GetInstance()->Release(); }
+void Menu::Release() {
+  GameGUI::GetInstance()->Release();
+  areaCells.clear();  // the cells stay in the object list
+  speciesCells.clear();
+  weaponCells.clear();
+  currentAreaCell = nullptr;
+}
 
 // The control registry's frame (its transitions and their switch points),
 // then by the stage: the main screen's hunt button, the hunt set-up, one
