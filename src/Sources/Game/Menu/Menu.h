@@ -77,6 +77,8 @@ class Menu : public ISelectButtonEventListener {
   // The hunt set-up's services to the screen objects.
   // Writes the settings' defaults (nothing for false).
   void ResetSettingsToDefaults(bool reset);
+  // The hunt set-up's step buttons and price texts.
+  void UpdateHuntButtons();
   // The menus as the popups' lifecycle listener; the popups take it when
   // they open.
   PopupLifecycleListener* popupLifecycleListener = nullptr;
@@ -104,8 +106,8 @@ class Menu : public ISelectButtonEventListener {
   void SelectHuntWeapon(int index);
   void SetObserverMode(bool on);
   void RefreshHuntCells();
-  // The cells' looks, the step buttons' texts and states, and the totals.
-  void UpdateHuntButtons();
+  // UpdateHuntButtons (above) refreshes the cells' looks, the step
+  // buttons' texts and states, and the totals.
   void UpdateHuntSelectionTotals();
   // Opens the unlock popup for the item, or the not-enough-credits popup.
   void OfferLicence(int kind, int index);

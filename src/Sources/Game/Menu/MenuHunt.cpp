@@ -324,7 +324,9 @@ void Menu::SelectHuntSpecies(int index) {
       std::count_if(speciesCells.begin(), speciesCells.end(), [](const SelectButton* c) { return c->selected; }));
   SelectButton* cell = CellAt(speciesCells, index);
   if (count > limit) {
-    PushNotification(Text("STR_MAX_DINOS_RESTRICT"));
+    char notice[256];
+    hunt_setup::FormatNumberText(notice, Text("STR_MAX_DINOS_RESTRICT"), limit);
+    PushNotification(notice);
     if (cell != nullptr) cell->SetSelected(false);
     return;
   }

@@ -29,7 +29,7 @@ void AddRecord(std::map<int, MenuTextRecord>& texts, int key, const char* nameKe
 }
 void AddRecord(std::map<int, MenuTextRecord>& texts, int key, const char* nameKey, const char* infoKey, int value) {
   char info[1024];
-  FormatText(info, Text(infoKey), value);
+  hunt_setup::FormatNumberText(info, Text(infoKey), value);
   AddRecord(texts, key, nameKey, info);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class HuntSetupTest : public vktest::ScreenObjectFixture, public ::testing::With
     game->player = &hunter;
     game->loading = false;
     game->currentStage = kGameStageMenuHunt;
+    LocalizationManager::GetInstance().SetLanguage("en");
     menu->renderableObjects.clear();
     menu->LoadHuntPrices();
     menu->ResetHuntSelection();
@@ -239,6 +241,22 @@ TEST_P(HuntSetupTest, ObserverModeStartsFromTheSpeciesStepWithTheCameraAloneAndC
   for (int s = 0; s < 8; ++s) EXPECT_EQ(cm->m_weaponSlots[s].selected, s == 6) << s;
   for (const std::string& e : events) EXPECT_EQ(e.rfind("design|selection:weapon:", 0), std::string::npos) << e;
   EXPECT_TRUE(menu->inputLocked);
+}
+
+TEST_P(HuntSetupTest, InfoTextsCarryTheBonusesAndTheCellsTheirNames) {
+  const std::map<int, MenuTextRecord>& weapons = menu->weaponTexts;
+  EXPECT_EQ(weapons.count(6), 0u) << "the photo camera has no record";
+  // The bonuses as their absolute values; "%%" is a percent sign.
+  EXPECT_EQ(weapons.at(-1).description, "Shows the animals nearby. Without it: +30% score.");
+  EXPECT_EQ(weapons.at(-2).description, "Harder to see. -15% score.");
+  EXPECT_EQ(menu->areaTexts.size(), (second() ? 5u : 7u) + 4);
+  EXPECT_EQ(menu->speciesTexts.size(), (second() ? 15u : 18u) + 1);
+  EXPECT_EQ(Cells(0)[1]->name, Text("STR_AREA2"));
+  EXPECT_EQ(Cells(2)[7]->name, Text("STR_REVOLVER"));
+  EXPECT_TRUE(Cells(2)[6]->name.empty());
+  EXPECT_EQ(Cells(1)[0]->name, Text(second() ? "STR_ANIMAL1" : "STR_PARASAUROLOPHUS"));
+  EXPECT_FALSE(Cells(1)[0]->selectorOnTop) << "species pictures lie above the frame";
+  EXPECT_TRUE(Cells(0)[0]->selectorOnTop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntSetupTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
