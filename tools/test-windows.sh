@@ -34,9 +34,8 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 fail() { echo "test-windows: $*" >&2; exit 1; }
 
 # 1. The program on a sample package in a folder whose name holds a letter
-#    outside ASCII, writing a picture of its 30th frame in a hunt on area1
-#    (started as the hunt set-up starts one); its saves folder is the
-#    roaming one of Wine's user.
+#    outside ASCII, writing a picture of its 30th frame (the main menu); its
+#    saves folder is the roaming one of Wine's user.
 run="$BUILD_DIR/wine-run"
 rm -rf "$run"; mkdir -p "$run/Jäger"
 roaming="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"
@@ -45,7 +44,7 @@ wine "$BUILD_DIR/veldrakken-samplepack.exe" --game fernmoor --folder "Z:$run/Jä
   || fail "the sample-package tool failed under Wine"
 printf '30 shot %s\n31 quit\n' "Z:$run/Jäger/frame 30.bmp" >"$run/Jäger/script.txt"
 status=0
-env -u APPDATA VELDRAKKEN_HUNT=area1 VELDRAKKEN_DATA="Z:$run/Jäger/data" VELDRAKKEN_SCRIPT="Z:$run/Jäger/script.txt" \
+env -u APPDATA VELDRAKKEN_DATA="Z:$run/Jäger/data" VELDRAKKEN_SCRIPT="Z:$run/Jäger/script.txt" \
   VELDRAKKEN_GL=desktop timeout 300 wine "$BUILD_DIR/veldrakken.exe" --windowed --width 640 --height 360 \
   >"$run/out.txt" 2>"$run/err.txt" || status=$?
 if [ "$status" != 0 ] || [ ! -s "$run/Jäger/frame 30.bmp" ]; then

@@ -399,36 +399,6 @@ struct BmpPicture {
 
 }  // namespace
 
-class GameMainHunt : public ::testing::TestWithParam<int> {};
-
-// Started the way the hunt set-up starts one, a hunt on "area1" by day
-// loads and shows the sky above the ground, with the sound manager up.
-TEST_P(GameMainHunt, AreaOneShowsSkyAndGroundWithSound) {
-  GameRun run(GetParam());
-  const std::string shot = run.path("hunt.bmp");
-  ProgramResult r =
-      run.Start("60 shot " + shot + "\n61 quit\n", {}, {{"VELDRAKKEN_HUNT", "area1"}, {"VELDRAKKEN_LOG_LEVEL", "3"}});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : end")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
-  BmpPicture picture;
-  ASSERT_TRUE(picture.Read(shot));
-  const std::array<double, 3> top = picture.Mean(0, picture.height / 6);
-  const std::array<double, 3> bottom = picture.Mean(picture.height * 5 / 6, picture.height);
-  double distance = 0;
-  for (int c = 0; c < 3; ++c) distance += std::abs(top[c] - bottom[c]);
-  EXPECT_GT(distance, 60) << "top " << top[2] << "," << top[1] << "," << top[0] << " bottom " << bottom[2] << ","
-                          << bottom[1] << "," << bottom[0];
-  EXPECT_GT(top[0], top[2]) << "a blue sky above";
-}
-
-INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? "Fernmoor" : "Rimefall";
-                         });
-
 namespace {
 
 // A picture's mean brightness over a rectangle given in fractions of its
@@ -481,6 +451,50 @@ bool Lit(const BmpPicture& p, Spot at) { return Brightness(p, at.x - 0.03, at.x 
 std::string CloseGreeting(int game, int frame) { return game == 0 ? Click(frame, kDailyRewardOk) : ""; }
 
 }  // namespace
+
+// From the main screen by clicks, as a player starts a hunt: the first
+// game's greeting closed, the hunt button, the area step's next button,
+// species 0, the species step's next button and the hunt button start a
+// hunt on "area1" by day (the first area is chosen on a first visit). The
+// window is 320 x 200, so the interface is 512 x 320 units.
+static std::string HuntByClicks(int game) {
+  const Spot next{0.8398, 0.9656};  // (430, 11), the same place on every step
+  // Species 0 on the species step: (45.5, 237.9), in the second game (85.2, 252.8).
+  const Spot species = game == 0 ? Spot{0.0889, 0.2566} : Spot{0.1664, 0.2100};
+  return CloseGreeting(game, 20) + Click(40, kMainLeft[0]) + Click(80, next) + Click(120, species) +
+         Click(160, next) + Click(200, next);
+}
+
+class GameMainHunt : public ::testing::TestWithParam<int> {};
+
+// A hunt on "area1" by day loads and shows the sky above the ground, with
+// the sound manager up.
+TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
+  GameRun run(GetParam());
+  const std::string shot = run.path("hunt.bmp");
+  ProgramResult r = run.Start(HuntByClicks(GetParam()) + Shot(330, shot) + "331 quit\n", {},
+                              {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : end")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "area1_day_")) << r.err;  // the map's day files are looked for
+  BmpPicture picture;
+  ASSERT_TRUE(picture.Read(shot));
+  const std::array<double, 3> top = picture.Mean(0, picture.height / 6);
+  const std::array<double, 3> bottom = picture.Mean(picture.height * 5 / 6, picture.height);
+  double distance = 0;
+  for (int c = 0; c < 3; ++c) distance += std::abs(top[c] - bottom[c]);
+  EXPECT_GT(distance, 60) << "top " << top[2] << "," << top[1] << "," << top[0] << " bottom " << bottom[2] << ","
+                          << bottom[1] << "," << bottom[0];
+  EXPECT_GT(top[0], top[2]) << "a blue sky above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? "Fernmoor" : "Rimefall";
+                         });
 
 class GameMainMenu : public ::testing::TestWithParam<int> {};
 

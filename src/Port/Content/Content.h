@@ -55,6 +55,7 @@ struct HuntRulesRecord {
   float multiplier = 1.0f;
   float unlicensed = 0.5f;
   float combo = 0.1f;
+  int maxSpecies = 9;  // species of one hunt, 1 ... 10
 };
 const HuntRulesRecord& HuntRules();
 // The built-in type of the slot an added weapon occupies; others unchanged.
@@ -74,5 +75,40 @@ int CallVariants(int species, int variant);
 const char* WeaponIcon(int weaponSlot);
 const char* SpeciesIcon(int speciesType);
 const char* TrophyLabel(int trophySlot);
+// The hunt set-up. Kinds 0 areas, 1 species, 2 weapons; an index is a
+// cell's place in the set-up's list of its kind.
+// Equipment pages, and a refill of the cells when the rules changed.
+void RefreshHuntMenu();
+// Cells of added items of the kind, and the content's sprites and tints.
+void FillHuntMenu(int kind);
+// The grid's page arrows and pages; once.
+void DrawHuntMenuButton();
+// True when the rules' own grid layout drew the slot.
+bool DrawHuntMenuCell(int slot, float x, float y, float scale);
+// The number of usable items of the kind.
+int MenuItemCount(int kind);
+// The licence or budget price of the item on the cell; 0 without one.
+int ButtonPrice(int kind, int index);
+// The ammunition price of the weapon on the cell; 0 without one.
+int AmmoPriceAtButton(int index);
+// The price of the equipment in use; 0 in observer mode.
+int EquipmentPrice();
+// Deselects other selected weapon cells that use the same hunter slot.
+void SelectWeaponButton(int index);
+// Deselects and dims the cells the rules exclude for the selected area.
+void ApplyAreaExclusions();
+
+// The hunt start.
+// The species type on the species cell, -1 for none.
+int SpeciesTypeAtButton(int index);
+// The eight hunter slots take the built-in weapon types again.
+void ResetWeaponSlots();
+// Puts the cell's weapon type into its hunter slot and answers the slot,
+// -1 for none.
+int LogWeaponSlot(int index);
+// Marks the equipment in use for this hunt.
+void LogEquipment();
+// True when the area is a map of the rules, whose loading they started.
+bool StartHuntOnMap(int area, int dayTime, char* title);
 
 }  // namespace Content

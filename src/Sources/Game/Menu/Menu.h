@@ -2,6 +2,8 @@
 // The menu object as the renderer sees it: the background draw, the
 // loading bar and the renderable objects (popups and screen layers).
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,15 +12,22 @@
 #include "Game/Menu/CreditShop.h"
 #include "Game/Menu/DailyRewardPopup.h"
 #include "Game/Menu/MenuCellButton.h"
+#include "Game/Menu/MenuTexts.h"
 #include "Game/Menu/OptionsScreen.h"
 #include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/RenderableObject.h"
 
+class BalanceBar;
 class DailyRewardPopup;
+class FewPointsPopup;
 class GetResourceInGamePopup;
 class RevivePopup;
 class PopupLifecycleListener;
 class UnlockItemPopup;
+
+// The area of the next hunt, game-wide: the scripts, the population rules
+// and the content rules read it.
+extern std::int32_t g_selectedArea;
 
 class Menu : public BalanceBarEventListener,
              public FewPointsPopupEventListener,
@@ -94,12 +103,6 @@ class Menu : public BalanceBarEventListener,
   bool huntObserverMode = false;
   bool huntPageSliding = false;
 
-  // What a hunt start charges: the ammunition of the selected weapons (and
-  // in the first game the equipment in use).
-  int huntCost = 0;
-  // A hunt restarted from the in-hunt menu after charging huntCost again:
-  // reports the weapon choice unless one of the three is set.
-  void ReportRestartWeapons(bool trophyRoom, bool survive, bool observer);
   // The name of the hunting area, stored by the hunt's start for the map's
   // caption.
   char huntAreaTitle[32] = {};
@@ -173,20 +176,86 @@ class Menu : public BalanceBarEventListener,
   void PlaceDesktopMainButtons();
   void PlaceDesktopMoreButtons();
 
-  // --- the hunt set-up as the menu's screens call it ---
+  // --- the hunt set-up: items, prices, selection and steps ----------------
+  // The menu's copy of the balance table's hunt prices; a negative value
+  // counts as 0.
   void LoadHuntPrices();
   void ResetHuntSelection();
-  void InitHuntMenu();
-  void UpdateToggleLooks();
+  // Fades into the set-up and makes its cells and buttons current.
   void EnterHuntMenu();
+  // The set-up's frame: step buttons, toggles and the step slide.
   void ProcessHuntMenu();
-  void RenderHuntMenu();
+  // A cell after it toggled itself.
   void OnSelectButtonPressed(SelectButton& cell);
+  bool SelectHuntArea(int index);
+  void SelectHuntSpecies(int index);
+  void SelectHuntWeapon(int index);
+  void SetObserverMode(bool on);
   void RefreshHuntCells();
-  void StartHunt(bool trophy, bool survive);
+  // UpdateHuntButtons (above) refreshes the cells' looks, the step
+  // buttons' texts and states, and the totals.
+  void UpdateHuntSelectionTotals();
+  // Opens the unlock popup for the item, or the not-enough-credits popup.
+  void OfferLicence(int kind, int index);
+
+  static constexpr int kMaxHuntAreas = 7, kMaxHuntSpecies = 18, kHuntWeapons = 8;
+  int areaPrices[kMaxHuntAreas] = {};
+  int speciesPrices[kMaxHuntSpecies] = {};
+  int speciesScores[kMaxHuntSpecies] = {};
+  int weaponPrices[kHuntWeapons] = {};
+  int ammoCosts[kHuntWeapons] = {};
+
+  int focusArea = 0;      // an area, or -1 dawn, -2 day, -3 night, -4 observer mode
+  int focusSpecies = -1;  // -1 none
+  int focusWeapon = 0;    // a weapon, or -1 radar, -2 camouflage, -3 cover scent, -4 tranquilizer, -10 none
+  int dayTime = 1;        // 0 dawn, 1 day, 2 night
+  bool tranquilizer = false;
+  bool observer = false;
+  bool camouflage = true;
+  bool radar = true;
+  bool coverScent = true;
+  float slidePosition = 0;  // 0 areas ... 2 weapons
+  float slideTarget = 0;
+  int stepMask = 2;  // 2 areas, 4 species, 8 weapons
   std::vector<SelectButton*> areaCells, speciesCells, weaponCells;
-  float slidePosition = 0, slideTarget = 0;
-  int stepMask = 2;
+  SelectButton* currentAreaCell = nullptr;
+  int weaponCount = 0, speciesCount = 0;
+  // First game: the licences of the selection; second game: the prices of
+  // the selection and the equipment.
+  int licenceTotal = 0;
+  int itemsTotal = 0;
+  int selectionPrice = 0;  // the totals with the area
+  int huntCost = 0;        // what the hunt start charges (second game: the ammunition only)
+
+  // --- the hunt set-up screen ---------------------------------------------
+  void LoadHuntInfoTexts();
+  void CreateAreaCells();
+  void CreateSpeciesCells();
+  void CreateWeaponCells();
+  // Builds the set-up's texts, cells and controls; once per menu build.
+  void InitHuntMenu();
+  // The toggles show the pressed look while on; once a frame.
+  void UpdateToggleLooks();
+  void RenderHuntMenu();
+  void DrawHuntCell(int slot, float x, float y, float scale);
+
+  std::map<int, MenuTextRecord> areaTexts, speciesTexts, weaponTexts;
+  int areaBackButton = -1, areaNextButton = -1;
+  int speciesBackButton = -1, speciesNextButton = -1;
+  int weaponsBackButton = -1, weaponsHuntButton = -1;
+  int dawnToggle = -1, dayToggle = -1, nightToggle = -1, observerToggle = -1;
+  int camouflageToggle = -1, coverScentToggle = -1, tranquilizerToggle = -1, radarToggle = -1;
+  int dawnIcon = -1, dayIcon = -1, nightIcon = -1, observerIcon = -1;
+  int camouflageIcon = -1, coverScentIcon = -1, tranquilizerIcon = -1, radarIcon = -1;
+
+  // --- the hunt launch ------------------------------------------------------
+  // A hunt of the set-up's choice, a Survive game or the trophy room
+  // (trophy wins).
+  void StartHunt(bool trophy, bool survive);
+  void ReportWeaponChoice();
+  // A hunt restarted from the in-hunt menu after charging huntCost again:
+  // reports the weapon choice unless one of the three is set.
+  void ReportRestartWeapons(bool trophyRoom, bool survive, bool observerHunt);
 };
 
 // The game-wide values of the help screen: its page (0 controls, 1 hunting,

@@ -474,9 +474,12 @@ void Menu::Process() {
     if (switched) OnSwitchPoint(*this, s, kind);
   }
 
-  // One loading step a frame once the stage is "Loading": the frame that
-  // asks for the stage takes none.
-  if (game->loading && game->currentStage == kGameStageLoading) {
+  // A started loading shows the loading stage; one loading step a frame
+  // once the stage is "Loading": the frame that asks for the stage takes
+  // none.
+  if (game->loading && game->currentStage != kGameStageLoading) {
+    game->SetNextStage(kGameStageLoading);
+  } else if (game->loading) {
     controls->SetActiveGroup(7, 1);
     game->ContinueLoading();
   }
