@@ -15,6 +15,7 @@
 #include "Game/Menu/CreditShop.h"
 #include "Game/Menu/HuntSetupTables.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/UnlockItemPopup.h"
 #include "Game/Player.h"
 #include "Game/ProfileManager.h"
@@ -267,6 +268,7 @@ void Menu::ProcessHuntMenu() {
 
 void Menu::OnSelectButtonPressed(SelectButton& cell) {
   const bool second = SecondGame();
+  if (privacyPopup != nullptr && privacyPopup->shown) return;
   if (!second && fewPointsPopup != nullptr && fewPointsPopup->shown) return;
   const int id = cell.index;
   if (id >= 256) {

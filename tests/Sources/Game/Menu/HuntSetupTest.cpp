@@ -17,6 +17,7 @@
 #include "Game/Menu/BalanceBar.h"
 #include "Game/Menu/CreditShop.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/UnlockItemPopup.h"
 #include "Game/Player.h"
 #include "Game/Render.h"
@@ -183,6 +184,21 @@ TEST_P(HuntSetupTest, FirstVisitShowsAreaZeroNoSpeciesWeaponZeroByDayWithDefault
   EXPECT_EQ(g_selectedArea, 0);
   EXPECT_EQ(Control(menu->nightToggle).sprite, on);
   EXPECT_EQ(Control(menu->dayToggle).sprite, off);
+}
+
+// While the consent popup is up, a cell's press reaches nothing behind it.
+TEST_P(HuntSetupTest, CellPressesWaitWhileThePrivacyPopupIsShown) {
+  Enter();
+  UserPrivacyPopup privacy(menu);
+  privacy.shown = true;
+  menu->privacyPopup = &privacy;
+  Press(1, 0);
+  EXPECT_EQ(menu->focusSpecies, -1);
+  privacy.shown = false;
+  Cells(1)[0]->selected = false;
+  Press(1, 0);
+  EXPECT_EQ(menu->focusSpecies, 0);
+  menu->privacyPopup = nullptr;
 }
 
 TEST_P(HuntSetupTest, TheTenthSpeciesIsRefusedWithTheNoticeAndTheFocusStays) {
