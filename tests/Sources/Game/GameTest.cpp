@@ -38,6 +38,7 @@
 #include "Port/System/Paths.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
+#include "Support/RecordedAnalytics.h"
 #include "Support/TestSupport.h"
 #include "Game/Menu/Menu.h"
 #include "Utils/AnalyticsEventTracker.h"
@@ -654,29 +655,8 @@ TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
   EXPECT_EQ(trophiesSaved(), savedBefore + 1);
 }
 
-// The category/action/label events as the analytics service gets them.
-struct RecordedAnalytics : IAnalyticsService {
-  void Start() override {}
-  void LogEvent(const char* c, const char* a, const char* l) override {
-    events.push_back(std::string(c) + "|" + a + "|" + l);
-  }
-  void LogEventValue(const char* c, const char* a, const char* l, int v) override {
-    events.push_back(std::string(c) + "|" + a + "|" + l + "|" + std::to_string(v));
-  }
-  void SetUserProperty(const void*) override {}
-  void SetScreen(const void*) override {}
-  void Flush() override {}
-  std::vector<std::string> Take() { return std::exchange(events, {}); }
-  std::vector<std::string> events;
-};
-
-RecordedAnalytics& Recorded() {
-  static RecordedAnalytics analytics;  // the manager keeps it for the whole run
-  static const bool registered =
-      AnalyticsManager::GetInstance()->RegisterService("service_google_analytics", &analytics);
-  EXPECT_TRUE(registered);
-  return analytics;
-}
+using vktest::Recorded;
+using vktest::RecordedAnalytics;
 
 TEST_F(GameHarness, DeathsAndStatisticsReachTheAnalytics) {
   Open(0);

@@ -29,6 +29,7 @@
 #include "Interim/ScriptRuntime.h"
 #include "Utils/AnalyticsManager.h"
 #include "ScreenObjectFixture.h"
+#include "Support/RecordedAnalytics.h"
 
 namespace {
 
@@ -39,27 +40,8 @@ bool Same(const color::rgba<unsigned char>& a, const color::rgba<unsigned char>&
 }
 const color::rgba<unsigned char> kCoolingGrey{176, 176, 176, 192};
 
-// The analytics events of the interface, "category|action|label".
-struct RecordedAnalytics : IAnalyticsService {
-  void Start() override {}
-  void LogEvent(const char* c, const char* a, const char* l) override {
-    events.push_back(std::string(c) + "|" + a + "|" + l);
-  }
-  void LogEventValue(const char*, const char*, const char*, int) override {}
-  void SetUserProperty(const void*) override {}
-  void SetScreen(const void*) override {}
-  void Flush() override {}
-  std::vector<std::string> Take() { return std::exchange(events, {}); }
-  std::vector<std::string> events;
-};
-
-RecordedAnalytics& Recorded() {
-  static RecordedAnalytics analytics;  // the manager keeps it for the whole run
-  static const bool registered =
-      AnalyticsManager::GetInstance()->RegisterService("service_google_analytics", &analytics);
-  EXPECT_TRUE(registered);
-  return analytics;
-}
+using vktest::Recorded;
+using vktest::RecordedAnalytics;
 
 class GameMenuTest : public vktest::ScreenObjectFixture {
  protected:
