@@ -145,6 +145,8 @@ const char* LocalizationManager::get(const char* key, const char* languageCode) 
   return Lookup(key, col);
 }
 
+const char* Localize_Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
+
 const char* Localize_TextOr(const char* key, const char* fallback) {
   if (key == nullptr || CSV_FindRow(key) < 0) return fallback;
   return LocalizationManager::GetInstance().get(key);

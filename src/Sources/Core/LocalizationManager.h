@@ -28,5 +28,7 @@ class LocalizationManager {
   const char* Lookup(const char* key, int column) const;
 };
 
+// The text of the key in the current language.
+const char* Localize_Text(const char* key);
 // The text of the key when the game's table has a row for it, else the fallback.
 const char* Localize_TextOr(const char* key, const char* fallback);

@@ -27,8 +27,6 @@ constexpr int kShopGroup = 6;
 constexpr color::rgba<unsigned char> kWhite{255, 255, 255, 255};
 constexpr color::rgba<unsigned char> kRed{255, 0, 0, 255};
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 struct Offer {
   int index;
   const char* picture;
@@ -99,9 +97,9 @@ void FreetoplayShop::Init() {
   const float cx = VirtualScreenCenterX, cy = VirtualScreenCenterY;
   const Math::Vector2 backAt{cx - 174, cy - 158}, buyAt{cx + 170, cy - 115}, offset{0, 9};
   controls->AddControl(backButton, kShopGroup, 1, GUIControlKind_Button, &backAt, nullptr, 4, "button_small_01",
-                       nullptr, Text("STR_BACK"), "lith18", &offset, layer + 20);
+                       nullptr, Localize_Text("STR_BACK"), "lith18", &offset, layer + 20);
   controls->AddControl(buyButton, kShopGroup, 1, GUIControlKind_Button, &buyAt, nullptr, 4, "button_small_02",
-                       nullptr, Text("STR_SHOP_BUY"), "lith18", &offset, layer + 10);
+                       nullptr, Localize_Text("STR_SHOP_BUY"), "lith18", &offset, layer + 10);
   controls->SetEnabled(buyButton, false);
   controls->SetVisible(buyButton, false);
 }
@@ -144,7 +142,7 @@ void FreetoplayShop::Render() {
     cell->scale = {1, 1};
     Sprites_DrawSpriteEx("button_mini", x + 45, y + 17, 1, 1, 0, kWhite, 0, 2010);
     const Offer* offer = FindOffer(cell->index);
-    const char* label = Text(offer->label);
+    const char* label = Localize_Text(offer->label);
     Math::Vector2 size;
     fonts->GetTextSize(label, "ofs13", size);
     const float labelScale = size.x > 0 ? std::min(1.0f, 64 / size.x) : 1.0f;
@@ -163,9 +161,9 @@ void FreetoplayShop::Render() {
 
   char costText[96], line1[1024], line2[1024];
   FormatText(costText, affordable ? "%d$" : "#3#p%d $#0", cost);
-  FormatText(line1, Text(offer->description1), static_cast<int>(BalanceManager_GetValue(offer->videoKey)));
-  FormatText(line2, Text(offer->description2), static_cast<const char*>(costText));
-  fonts->PrintText(cx + 225, cy + 125, 1, kRed, Text(offer->label), 1, "ofs15", 20);
+  FormatText(line1, Localize_Text(offer->description1), static_cast<int>(BalanceManager_GetValue(offer->videoKey)));
+  FormatText(line2, Localize_Text(offer->description2), static_cast<const char*>(costText));
+  fonts->PrintText(cx + 225, cy + 125, 1, kRed, Localize_Text(offer->label), 1, "ofs15", 20);
   fonts->PrintText(cx + 225, cy + 85, 1, kWhite, line1, 1, "ofs13", 20);
   fonts->PrintText(cx + 225, cy - 35, 1, kWhite, line2, 1, "ofs13", 20);
 }
@@ -195,14 +193,14 @@ void FreetoplayShop::OnUpdate(float /*dt*/) {
 
 void FreetoplayShop::OnRewardedVideoLoadingFailed() {
   LOG_I("failed");
-  Menu::GetInstance()->PushNotification(Text("STR_NO_ADS"));
+  Menu::GetInstance()->PushNotification(Localize_Text("STR_NO_ADS"));
 }
 
 void FreetoplayShop::OnRewardedVideoStartShowing(AdsPlacement /*placement*/) { LOG_I("start"); }
 
 void FreetoplayShop::OnRewardedVideoShowFailed(AdsPlacement placement) {
   LOG_I("placement: %d", static_cast<int>(placement));
-  Menu::GetInstance()->PushNotification(Text("STR_NO_ADS"));
+  Menu::GetInstance()->PushNotification(Localize_Text("STR_NO_ADS"));
 }
 
 void FreetoplayShop::OnRewardedVideoClosed(AdsPlacement /*placement*/, bool finished) {
@@ -224,7 +222,7 @@ void FreetoplayShop::OnRewardedVideoFinished(AdsPlacement /*placement*/, const s
     tracker->AddDesignEvent(relocation ? "ads:video:relocations" : "ads:video:resupplies");
     AnalyticsManager::GetInstance()->LogEvent("service_google_analytics", "Ads", "Rewarded video",
                                               relocation ? "Relocations" : "Resupplies");
-    Menu::GetInstance()->PushNotification(Text(relocation ? "STR_RELOCATION_RECEIVED" : "STR_RESUPPLY_RECEIVED"));
+    Menu::GetInstance()->PushNotification(Localize_Text(relocation ? "STR_RELOCATION_RECEIVED" : "STR_RESUPPLY_RECEIVED"));
   }
   SaveGameManager::GetInstance()->SaveGame();
   CloudManager::GetInstance()->SaveProgress();
@@ -243,7 +241,7 @@ void FewPointsPopup::CreateControls() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const Math::Vector2 offset{0, 9};
   controls->AddControl(skipButton, 1, 14, GUIControlKind_Button, nullptr, nullptr, 4, "button_small_02", nullptr,
-                       Text("STR_FEW_PTS_POPUP_SKIP"), "lith18", &offset, layer + 20);
+                       Localize_Text("STR_FEW_PTS_POPUP_SKIP"), "lith18", &offset, layer + 20);
   controls->SetPosition(skipButton, VirtualScreenCenterX - 120, VirtualScreenCenterY - 80);
   controls->SetVisible(skipButton, false);
 }
@@ -270,8 +268,8 @@ void FewPointsPopup::Render() {
   const float x = VirtualScreenCenterX - 120, cy = VirtualScreenCenterY;
   Sprites_DrawSpriteEx("few_points_popup_background", x, cy, 1, 1, 0, kWhite, 0, layer);
   FontManager* fonts = FontManager::GetInstance();
-  fonts->PrintText(x, cy + 100, 1, kWhite, Text("STR_SHOP_POPUP_TITLE"), 2, "ofs15", layer + 10);
-  fonts->PrintText(x, cy + 45, 1, kWhite, Text("STR_SHOP_POPUP_TEXT"), 2, "ofs13", layer + 10);
+  fonts->PrintText(x, cy + 100, 1, kWhite, Localize_Text("STR_SHOP_POPUP_TITLE"), 2, "ofs15", layer + 10);
+  fonts->PrintText(x, cy + 45, 1, kWhite, Localize_Text("STR_SHOP_POPUP_TEXT"), 2, "ofs13", layer + 10);
 }
 
 void FewPointsPopup::OnUpdate(float /*dt*/) {

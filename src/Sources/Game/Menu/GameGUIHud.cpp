@@ -63,8 +63,6 @@ Colour WithAlpha(Colour c, float fraction) {
   return c;
 }
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 void Print(float x, float y, float scale, const Colour& colour, const char* text, unsigned int align,
            const char* font, int layer) {
   FontManager::GetInstance()->PrintText(x, y, scale, colour, text, align, font, layer);
@@ -81,7 +79,7 @@ bool ImperialUnits() { return SettingsManager::GetInstance().GetInt("measurement
 void DrawQuestion(const char* sprite, const char* key, float textY) {
   const float cx = VirtualScreenCenterX, cy = VirtualScreenCenterY;
   for (U32 flags : {10u, 38u, 25u, 53u}) Sprites_DrawSprite(sprite, cx, cy, 1, 0, kWhite, flags, 2000);
-  Print(cx, textY, 1, kGold, Text(key), kTextAlignCentre, "ofs15", 2010);
+  Print(cx, textY, 1, kGold, Localize_Text(key), kTextAlignCentre, "ofs15", 2010);
 }
 
 const CharacterInfo* SpeciesOf(int type) {
@@ -122,9 +120,9 @@ void DrawTrophyNotice(const Player& hunter) {
 
   const bool imperial = ImperialUnits();
   char lines[6][256];
-  std::snprintf(lines[0], sizeof lines[0], "#1%s#2%s", Text("STR_TROPHY_NAME"), species->name);
+  std::snprintf(lines[0], sizeof lines[0], "#1%s#2%s", Localize_Text("STR_TROPHY_NAME"), species->name);
   if (room) {
-    std::snprintf(lines[1], sizeof lines[1], "#1%s#2%d$", Text("STR_TROPHY_SCORE"), record->score);
+    std::snprintf(lines[1], sizeof lines[1], "#1%s#2%d$", Localize_Text("STR_TROPHY_SCORE"), record->score);
   } else {
     bool licensed = false;
     for (int i = 0; i < cm->m_licensedSpeciesCount && i < 32; ++i) licensed |= cm->m_licensedSpecies[i] == record->ctype;
@@ -135,31 +133,31 @@ void DrawTrophyNotice(const Player& hunter) {
       if (!licensed) note += "-license ";
       note.back() = ')';
     }
-    std::snprintf(lines[1], sizeof lines[1], "#1%s#2%d$ %s", Text("STR_TROPHY_SCORE"), record->score, note.c_str());
+    std::snprintf(lines[1], sizeof lines[1], "#1%s#2%d$ %s", Localize_Text("STR_TROPHY_SCORE"), record->score, note.c_str());
   }
   const float mass = species->mass * record->scale * record->scale;
   if (imperial) {
-    std::snprintf(lines[2], sizeof lines[2], "#1%s#2%3.2f T ", Text("STR_TROPHY_WEIGHT"), mass * kTonsToShortTons);
+    std::snprintf(lines[2], sizeof lines[2], "#1%s#2%3.2f T ", Localize_Text("STR_TROPHY_WEIGHT"), mass * kTonsToShortTons);
   } else {
-    std::snprintf(lines[2], sizeof lines[2], "#1%s#2%3.2f t ", Text("STR_TROPHY_WEIGHT"), mass);
+    std::snprintf(lines[2], sizeof lines[2], "#1%s#2%3.2f t ", Localize_Text("STR_TROPHY_WEIGHT"), mass);
   }
   const float length = species->size * record->scale;
   if (imperial) {
-    std::snprintf(lines[3], sizeof lines[3], "#1%s#2%3.2f ft ", Text("STR_TROPHY_LENGTH"), length * kFeetPerMetre);
+    std::snprintf(lines[3], sizeof lines[3], "#1%s#2%3.2f ft ", Localize_Text("STR_TROPHY_LENGTH"), length * kFeetPerMetre);
   } else {
-    std::snprintf(lines[3], sizeof lines[3], "#1%s#2%3.2f m ", Text("STR_TROPHY_LENGTH"), length);
+    std::snprintf(lines[3], sizeof lines[3], "#1%s#2%3.2f m ", Localize_Text("STR_TROPHY_LENGTH"), length);
   }
   const char* weapon = room ? Content::TrophyLabel(slot) : nullptr;
   if (!weapon && record->weapon >= 0 && record->weapon < 8) {
     const CharacterInfo* info = SpeciesOf(cm->m_weaponSlots[record->weapon].type);
     weapon = info ? info->name : nullptr;
   }
-  std::snprintf(lines[4], sizeof lines[4], "#1%s#2%s", Text("STR_TROPHY_WEAPON"), weapon ? weapon : "");
+  std::snprintf(lines[4], sizeof lines[4], "#1%s#2%s", Localize_Text("STR_TROPHY_WEAPON"), weapon ? weapon : "");
   const float range = record->range / kWorldUnitsPerMetre;
   if (imperial) {
-    std::snprintf(lines[5], sizeof lines[5], "#1%s#2%3.1f ft ", Text("STR_TROPHY_RANGE"), range * kFeetPerMetre);
+    std::snprintf(lines[5], sizeof lines[5], "#1%s#2%3.1f ft ", Localize_Text("STR_TROPHY_RANGE"), range * kFeetPerMetre);
   } else {
-    std::snprintf(lines[5], sizeof lines[5], "#1%s#2%3.1f m ", Text("STR_TROPHY_RANGE"), range);
+    std::snprintf(lines[5], sizeof lines[5], "#1%s#2%3.1f m ", Localize_Text("STR_TROPHY_RANGE"), range);
   }
   for (int i = 0; i < 6; ++i)
     Print(x0 + 12 * s, y0 + 67 * s - 12 * s * static_cast<float>(i), s, kWhite, lines[i], 0, kFont, 1010);
@@ -205,17 +203,17 @@ void GameGUI::Render() {
       const unsigned char fade = Byte(1 - game->hitFlash);
       const Colour colour{255, fade, fade, 255};
       const int seconds = static_cast<int>(game->m_arcadeTime);
-      std::snprintf(text, sizeof text, "%s%d:%02d", Text("STR_TIME"), seconds / 60, seconds % 60);
+      std::snprintf(text, sizeof text, "%s%d:%02d", Localize_Text("STR_TIME"), seconds / 60, seconds % 60);
       Print(20 + o.x, H - 30 + o.y, s, colour, text, 0, "ofs15", 1030);
-      std::snprintf(text, sizeof text, "%s%d", Text("STR_SCORE"), game->survivalKillScore);
+      std::snprintf(text, sizeof text, "%s%d", Localize_Text("STR_SCORE"), game->survivalKillScore);
       Print(W - 20 + o.x, H - 30 + o.y, s, colour, text, kTextAlignRight, "ofs15", 1030);
-      std::snprintf(text, sizeof text, "%s%d", Text("STR_WAVE"), game->m_wave);
+      std::snprintf(text, sizeof text, "%s%d", Localize_Text("STR_WAVE"), game->m_wave);
       Print(W - 20 + o.x, H - 30 - 20 * s + o.y, s, colour, text, kTextAlignRight, "ofs15", 1030);
     }
   } else if ((m_event & GameGUIState_Hunt) && game->credits > 0 && Port::HudShown(kHudCredits)) {
     const float s = Port::HudScale(kHudCredits);
     const Math::Vector2 o = Port::HudOffset(kHudCredits);
-    std::snprintf(text, sizeof text, "#1%s#0%d$", Text("STR_CREDITS_EARNED"), game->credits);
+    std::snprintf(text, sizeof text, "#1%s#0%d$", Localize_Text("STR_CREDITS_EARNED"), game->credits);
     const float x = (lefty ? 4 + insetLeft : W - 4 - insetRight) + o.x;
     Print(x, H - 14 * s + o.y, s, kGold192, text, lefty ? 0 : kTextAlignRight, kFont, 1020);
   }
@@ -296,16 +294,16 @@ void GameGUI::Render() {
       Print(cx + 8, cy - 20, 1, kGold, scannedSpecies->name, 0, kFont, 1110);
       const float mass = scannedSpecies->mass * scanned->scale * scanned->scale;
       if (imperial) {
-        std::snprintf(text, sizeof text, "%s%3.2f T ", Text("STR_BINOCULARS_WEIGHT"), mass * kTonsToShortTons);
+        std::snprintf(text, sizeof text, "%s%3.2f T ", Localize_Text("STR_BINOCULARS_WEIGHT"), mass * kTonsToShortTons);
       } else {
-        std::snprintf(text, sizeof text, "%s%3.2f t ", Text("STR_BINOCULARS_WEIGHT"), mass);
+        std::snprintf(text, sizeof text, "%s%3.2f t ", Localize_Text("STR_BINOCULARS_WEIGHT"), mass);
       }
       Print(cx + 8, cy - 34, 1, kGold, text, 0, kFont, 1110);
       const float r = scanned->cameraDistance / kWorldUnitsPerMetre;
       if (imperial) {
-        std::snprintf(text, sizeof text, "%s%.0f ft ", Text("STR_BINOCULARS_DISTANCE"), r * kFeetPerMetre);
+        std::snprintf(text, sizeof text, "%s%.0f ft ", Localize_Text("STR_BINOCULARS_DISTANCE"), r * kFeetPerMetre);
       } else {
-        std::snprintf(text, sizeof text, "%s%.0f m ", Text("STR_BINOCULARS_DISTANCE"), r);
+        std::snprintf(text, sizeof text, "%s%.0f m ", Localize_Text("STR_BINOCULARS_DISTANCE"), r);
       }
       Print(cx + 8, cy - 48, 1, kGold, text, 0, kFont, 1110);
     }
@@ -329,11 +327,11 @@ void GameGUI::Render() {
     for (U32 flags : {6u, 42u, 21u, 57u}) Sprites_DrawSprite("viewfinder_part_1", cx, cy + 10, W / 480, 0, kWhite, flags, -20);
     for (U32 flags : {10u, 25u}) Sprites_DrawSprite("viewfinder_part_2", cx, cy - 152, 1, 0, kWhite, flags, -10);
     const float fov = cm->m_characterInfos[kPhotoCameraType].aimFov;
-    std::snprintf(text, sizeof text, "%s%ix", Text("STR_PHOTOMODE_ZOOM"), static_cast<int>(5 - fov / 20));
+    std::snprintf(text, sizeof text, "%s%ix", Localize_Text("STR_PHOTOMODE_ZOOM"), static_cast<int>(5 - fov / 20));
     Print(cx - 148, cy - 150, 1, kGold, text, 0, kFont, 1110);
     if (scannedSpecies) {
       Print(cx, cy - 150, 1, kGold, scannedSpecies->name, kTextAlignCentre, kFont, 1110);
-      std::snprintf(text, sizeof text, "%s%0.f m", Text("STR_BINOCULARS_DISTANCE"),
+      std::snprintf(text, sizeof text, "%s%0.f m", Localize_Text("STR_BINOCULARS_DISTANCE"),
                     scanned->cameraDistance / kWorldUnitsPerMetre);
       Print(cx + 148, cy - 150, 1, kGold, text, kTextAlignRight, kFont, 1110);
     }
@@ -363,16 +361,16 @@ void GameGUI::Render() {
     const float y = DeviceIsTablet ? cy + 37 : cy + 70;
     Print(x + o.x, y + o.y, s, colour, text, kTextAlignRight, kFont, 1020);
     if (ammo == 0 && hunter.exitState == 0)
-      Print(cx + o.x, cy + 10 + o.y, s, colour, Text("STR_OUT_OF_AMMO"), kTextAlignCentre, kFont, 1020);
+      Print(cx + o.x, cy + 10 + o.y, s, colour, Localize_Text("STR_OUT_OF_AMMO"), kTextAlignCentre, kFont, 1020);
   }
 
   // The evacuation or relocation countdown.
   if (hunter.exitState != 0 && hunter.health > 0 && hunter.exitTimer >= 0 && Port::HudShown(kHudEvacuation)) {
     const float s = Port::HudScale(kHudEvacuation);
     const Math::Vector2 o = Port::HudOffset(kHudEvacuation);
-    const char* title = Text(hunter.exitState == 1 ? "STR_EVACUATION_1" : "STR_RELOCATION_1");
+    const char* title = Localize_Text(hunter.exitState == 1 ? "STR_EVACUATION_1" : "STR_RELOCATION_1");
     Print(cx + o.x, cy + 10 * s + o.y, s, kGold, title, kTextAlignCentre, kFont, 10020);
-    FormatText(text, Text("STR_EVACUATION_2"), static_cast<int>(hunter.exitTimer + 0.99f));
+    FormatText(text, Localize_Text("STR_EVACUATION_2"), static_cast<int>(hunter.exitTimer + 0.99f));
     Print(cx + o.x, cy - 10 * s + o.y, s, kGold, text, kTextAlignCentre, kFont, 10020);
   }
 

@@ -35,8 +35,6 @@ const color::rgba<unsigned char> kWhite{255, 255, 255, 255};
 const color::rgba<unsigned char> kGrey{128, 128, 128, 128};
 const U8 kBlack[3] = {0, 0, 0};
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 void Send(const char* category, const char* action, const char* label) {
   AnalyticsManager::GetInstance()->LogEvent("service_google_analytics", category, action, label);
 }
@@ -98,7 +96,7 @@ void FormatPathTraveled(char* out, std::size_t size, const char* label, float me
 void GameGUI::RenderMenuCaptions(float s) {
   FontManager* fonts = FontManager::GetInstance();
   const float w = VirtualScreenSize.x, h = VirtualScreenSize.y;
-  auto caption = [&](float x, float y, const char* key) { fonts->PrintText(x, y, 1, kCaption, Text(key), 2, "ccra14", 2010); };
+  auto caption = [&](float x, float y, const char* key) { fonts->PrintText(x, y, 1, kCaption, Localize_Text(key), 2, "ccra14", 2010); };
   if (s <= 0) {
     caption(w / 2, h - 13, "STR_GAME_MENU");
     return;
@@ -195,7 +193,7 @@ void GameGUI::PrepareStatisticsButtons() {
   ShowAndEnable(m_statsContinueOnly, false);
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const int cost = Menu::GetInstance()->huntCost;
-  const char* label = Text("STR_STATISTICS_PLAY_AGAIN");
+  const char* label = Localize_Text("STR_STATISTICS_PLAY_AGAIN");
   if (!g_survivalMode && cost > 0) {
     const bool short_ = ProfileManager::GetInstance()->playerProfile.score < cost;
     char text[256];
@@ -224,11 +222,11 @@ void GameGUI::RenderStatistics() {
   float m = cy + 60, u;
   if (trophyRoom) {
     m = second ? m - 36 : m + 6;
-    PrintLine(m, Text("STR_STATISTICS_HUNT"), "ofs15");
+    PrintLine(m, Localize_Text("STR_STATISTICS_HUNT"), "ofs15");
     u = m - 12;
   } else {
     m += 4;
-    PrintLine(m, Text("STR_GAME_RESULTS"), "ofs15");
+    PrintLine(m, Localize_Text("STR_GAME_RESULTS"), "ofs15");
     u = g_survivalMode ? m - 13 : m - 15;
   }
 
@@ -238,7 +236,7 @@ void GameGUI::RenderStatistics() {
   const int accuracy = shots != 0 ? static_cast<int>(static_cast<float>(hits) / static_cast<float>(shots) * 100) : 0;
   char line[512];
   auto labelled = [&](float y, const char* format, const char* key, int value, const char* font = "ccra14") {
-    std::snprintf(line, sizeof line, format, Text(key), value);
+    std::snprintf(line, sizeof line, format, Localize_Text(key), value);
     PrintLine(y, line, font);
   };
 
@@ -254,7 +252,7 @@ void GameGUI::RenderStatistics() {
   }
 
   const bool imperial = SettingsManager::GetInstance().GetInt("measurement", 0) != 0;
-  GameMenuTexts::FormatPathTraveled(line, sizeof line, Text("STR_PATH_TRAVELED"), path, imperial);
+  GameMenuTexts::FormatPathTraveled(line, sizeof line, Localize_Text("STR_PATH_TRAVELED"), path, imperial);
   PrintLine(u, line);
   labelled(u - 12, "#1%s#2%d", "STR_SHOTS_MADE", shots);
   labelled(u - 24, "#1%s#2%d", "STR_SHOTS_SUCCEED", hits);
@@ -264,9 +262,9 @@ void GameGUI::RenderStatistics() {
     labelled(u - 48, "#1%s#2%d", "STR_DINOSAURS_HUNTED", game->trophyCount);
     const bool alive = hunter->health > 0;
     if (alive) {
-      std::snprintf(line, sizeof line, "#2%s", Text("STR_ESCAPED"));
+      std::snprintf(line, sizeof line, "#2%s", Localize_Text("STR_ESCAPED"));
     } else {
-      std::snprintf(line, sizeof line, "#3%s", Text(GameMenuTexts::KillerTextKey(hunter->killer)));
+      std::snprintf(line, sizeof line, "#3%s", Localize_Text(GameMenuTexts::KillerTextKey(hunter->killer)));
     }
     Math::Vector2 size;
     FontManager::GetInstance()->GetTextSize(line, "ofs15", size);
@@ -274,7 +272,7 @@ void GameGUI::RenderStatistics() {
     labelled(u - 84, "#1%s#2%d$", "STR_CREDITS_EARNED", alive ? game->credits : 0);
     labelled(u - 96, "#1%s#2%d$", "STR_CREDITS_TOTAL", profile.score);
   } else if (!second) {
-    PrintLine(u - 64, Text("STR_STATISTICS_SURVIVE"), "ofs15");
+    PrintLine(u - 64, Localize_Text("STR_STATISTICS_SURVIVE"), "ofs15");
     labelled(u - 76, "#1%s#2%d", "STR_ARCADE_WAVES_TROPHY", std::max(0, profile.arcadeWaves - 1));
     labelled(u - 88, "#1%s#2%d", "STR_ARCADE_SCORE_TROPHY", profile.arcadeScore);
   }

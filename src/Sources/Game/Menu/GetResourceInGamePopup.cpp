@@ -25,8 +25,6 @@ constexpr const char* kSource = "src/Sources/Game/Menu/GetResourceInGamePopup";
 constexpr color::rgba<unsigned char> kWhite{255, 255, 255, 255};
 constexpr color::rgba<unsigned char> kGrey{128, 128, 128, 128};
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 }  // namespace
 
 GetResourceInGamePopup::GetResourceInGamePopup() {
@@ -44,10 +42,10 @@ GetResourceInGamePopup* GetResourceInGamePopup::Create() {
   const Math::Vector2 offset{0, 9};
   const Math::Vector2 buyAt{w / 2, h / 2 - 96};
   controls->AddControl(popup->buyButton, kGroup, kMask, GUIControlKind_Button, &buyAt, nullptr, 4, "button_small_01",
-                       nullptr, Text("STR_SHOP_BUY"), "lith18", &offset, 2010);
+                       nullptr, Localize_Text("STR_SHOP_BUY"), "lith18", &offset, 2010);
   const Math::Vector2 videoAt{w / 2 + 68, h / 2 - 96};
   controls->AddControl(popup->watchVideoButton, kGroup, kMask, GUIControlKind_Button, &videoAt, nullptr, 4,
-                       "button_small_02", nullptr, Text("STR_SHOP_WATCH_VIDEO"), "lith18", &offset, 2010);
+                       "button_small_02", nullptr, Localize_Text("STR_SHOP_WATCH_VIDEO"), "lith18", &offset, 2010);
   Math::Vector2 window;
   Sprites_GetSpriteSize("game_stats_window", &window);
   const Math::Vector2 closeAt{w / 2 - 4 + window.x, h / 2 - 35 + window.y};
@@ -151,7 +149,7 @@ void GetResourceInGamePopup::Render() {
   char price[64];
   std::snprintf(price, sizeof price, affordable ? "#7%d$#0" : "#3#p%d$#0", cost);
   char message[512];
-  FormatText(message, Text(resourceKind == kRelocation ? "STR_GET_RELOCATION_IN_GAME" : "STR_GET_RESUPPLY_IN_GAME"),
+  FormatText(message, Localize_Text(resourceKind == kRelocation ? "STR_GET_RELOCATION_IN_GAME" : "STR_GET_RESUPPLY_IN_GAME"),
              static_cast<const char*>(price));
   FontManager::GetInstance()->PrintText(cx, cy + 30, 1, kWhite, message, 2, "ofs15", 2010);
   GUIControlManager* controls = GUIControlManager::GetInstance();
@@ -169,7 +167,7 @@ void GetResourceInGamePopup::OnRewardedVideoStartShowing(AdsPlacement /*placemen
 
 void GetResourceInGamePopup::OnRewardedVideoLoadingFailed() {
   Log_Message(LOG_PRIORITY_INFO, kSource, "OnRewardedVideoLoadingFailed", __LINE__, "failed");
-  Menu::GetInstance()->PushNotification(Text("STR_NO_ADS"));
+  Menu::GetInstance()->PushNotification(Localize_Text("STR_NO_ADS"));
   ShowButtons(true);
   Reopen();
 }
@@ -177,7 +175,7 @@ void GetResourceInGamePopup::OnRewardedVideoLoadingFailed() {
 void GetResourceInGamePopup::OnRewardedVideoShowFailed(AdsPlacement placement) {
   Log_MessageF(LOG_PRIORITY_INFO, kSource, "OnRewardedVideoShowFailed", __LINE__, "placement: %d",
                static_cast<int>(placement));
-  Menu::GetInstance()->PushNotification(Text("STR_NO_ADS"));
+  Menu::GetInstance()->PushNotification(Localize_Text("STR_NO_ADS"));
   ShowButtons(true);
   Reopen();
 }

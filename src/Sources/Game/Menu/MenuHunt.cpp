@@ -35,7 +35,6 @@ constexpr color::rgba<unsigned char> kGrey{128, 128, 128, 128};
 constexpr const char* kService = "service_google_analytics";
 
 int Credits() { return ProfileManager::GetInstance()->playerProfile.score; }
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
 void LogGameplay(const char* action, const char* label) {
   AnalyticsManager::GetInstance()->LogEvent(kService, "Gameplay", action, label);
 }
@@ -323,7 +322,7 @@ void Menu::SelectHuntSpecies(int index) {
   SelectButton* cell = CellAt(speciesCells, index);
   if (count > limit) {
     char notice[256];
-    hunt_setup::FormatNumberText(notice, Text("STR_MAX_DINOS_RESTRICT"), limit);
+    hunt_setup::FormatNumberText(notice, Localize_Text("STR_MAX_DINOS_RESTRICT"), limit);
     PushNotification(notice);
     if (cell != nullptr) cell->SetSelected(false);
     return;
@@ -366,7 +365,7 @@ void Menu::SetObserverMode(bool on) {
   }
   if (on)
     for (SelectButton* cell : weaponCells) cell->SetSelected(false);
-  GUIControlManager::GetInstance()->SetText(speciesNextButton, Text(on ? "STR_GO" : "STR_NEXT"));
+  GUIControlManager::GetInstance()->SetText(speciesNextButton, Localize_Text(on ? "STR_GO" : "STR_NEXT"));
 }
 
 void Menu::RefreshHuntCells() {
@@ -421,7 +420,7 @@ void Menu::UpdateHuntButtons() {
     ShowBudget(speciesCells, 1, total, credits);
     Content::ApplyAreaExclusions();
     ShowBudget(weaponCells, 2, total, credits, 6);
-    SetButton(speciesNextButton, Text(observer ? "STR_GO" : "STR_NEXT"), true);
+    SetButton(speciesNextButton, Localize_Text(observer ? "STR_GO" : "STR_NEXT"), true);
     UpdateHuntSelectionTotals();
     if (speciesCount == 0) SetButton(speciesNextButton, nullptr, false);
     SetButton(weaponsHuntButton, nullptr, !((weaponCount == 0 && !observer) || speciesCount == 0));
@@ -447,26 +446,26 @@ void Menu::UpdateHuntButtons() {
   }
   UpdateHuntSelectionTotals();
 
-  controls->SetText(areaNextButton, Text(!observer && LockedItem(0, focusArea) ? "STR_BUY" : "STR_NEXT"));
+  controls->SetText(areaNextButton, Localize_Text(!observer && LockedItem(0, focusArea) ? "STR_BUY" : "STR_NEXT"));
 
   SetButton(speciesNextButton, nullptr, true);
   if (!observer && LockedItem(1, focusSpecies)) {
-    controls->SetText(speciesNextButton, Text("STR_BUY"));
+    controls->SetText(speciesNextButton, Localize_Text("STR_BUY"));
   } else {
-    controls->SetText(speciesNextButton, Text(observer ? "STR_GO" : "STR_NEXT"));
+    controls->SetText(speciesNextButton, Localize_Text(observer ? "STR_GO" : "STR_NEXT"));
     if (speciesCount == 0) SetButton(speciesNextButton, nullptr, false);
   }
 
   SetButton(weaponsHuntButton, nullptr, true);
   if (!observer && LockedItem(2, focusWeapon)) {
-    controls->SetText(weaponsHuntButton, Text("STR_BUY"));
+    controls->SetText(weaponsHuntButton, Localize_Text("STR_BUY"));
     return;
   }
   if (huntCost <= 0) {
-    controls->SetText(weaponsHuntButton, Text("STR_HUNT"));
+    controls->SetText(weaponsHuntButton, Localize_Text("STR_HUNT"));
   } else {
     char text[128];
-    FormatText(text, Credits() < huntCost ? "%s #3#p%d$" : "%s #7%d$", Text("STR_HUNT"), huntCost);
+    FormatText(text, Credits() < huntCost ? "%s #3#p%d$" : "%s #7%d$", Localize_Text("STR_HUNT"), huntCost);
     controls->SetText(weaponsHuntButton, text);
   }
   if ((weaponCount == 0 && !observer) || speciesCount == 0) SetButton(weaponsHuntButton, nullptr, false);

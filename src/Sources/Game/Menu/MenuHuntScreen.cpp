@@ -21,15 +21,14 @@ namespace {
 
 using hunt_setup::SecondGame;
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
 int Credits() { return ProfileManager::GetInstance()->playerProfile.score; }
 
 void AddRecord(std::map<int, MenuTextRecord>& texts, int key, const char* nameKey, const char* info) {
-  texts.try_emplace(key, Text(nameKey), info);
+  texts.try_emplace(key, Localize_Text(nameKey), info);
 }
 void AddRecord(std::map<int, MenuTextRecord>& texts, int key, const char* nameKey, const char* infoKey, int value) {
   char info[1024];
-  hunt_setup::FormatNumberText(info, Text(infoKey), value);
+  hunt_setup::FormatNumberText(info, Localize_Text(infoKey), value);
   AddRecord(texts, key, nameKey, info);
 }
 
@@ -66,16 +65,16 @@ SelectButton* NewCell(const char* activeFormat, const char* inactiveFormat, int 
 
 void Menu::LoadHuntInfoTexts() {
   char name[64], info[64];
-  AddRecord(areaTexts, -1, "STR_DAWN_FULL", Text("STR_DAWN_INFO"));
-  AddRecord(areaTexts, -2, "STR_DAY_FULL", Text("STR_DAY_INFO"));
-  AddRecord(areaTexts, -3, "STR_NIGHT_FULL", Text("STR_NIGHT_INFO"));
-  AddRecord(areaTexts, -4, "STR_OBSERVER_MODE_FULL", Text("STR_OBSERVER_MODE_INFO"));
+  AddRecord(areaTexts, -1, "STR_DAWN_FULL", Localize_Text("STR_DAWN_INFO"));
+  AddRecord(areaTexts, -2, "STR_DAY_FULL", Localize_Text("STR_DAY_INFO"));
+  AddRecord(areaTexts, -3, "STR_NIGHT_FULL", Localize_Text("STR_NIGHT_INFO"));
+  AddRecord(areaTexts, -4, "STR_OBSERVER_MODE_FULL", Localize_Text("STR_OBSERVER_MODE_INFO"));
   for (int i = 0; i < hunt_setup::AreaCount(); ++i) {
     std::snprintf(name, sizeof name, "STR_AREA%d", i + 1);
     std::snprintf(info, sizeof info, "STR_AREA%d_INFO", i + 1);
-    AddRecord(areaTexts, i, name, Text(info));
+    AddRecord(areaTexts, i, name, Localize_Text(info));
   }
-  AddRecord(speciesTexts, -1, "STR_NO_DINO", Text("STR_NO_DINO_INFO"));
+  AddRecord(speciesTexts, -1, "STR_NO_DINO", Localize_Text("STR_NO_DINO_INFO"));
   for (int i = 0; i < hunt_setup::SpeciesCount(); ++i) {
     if (SecondGame()) {
       std::snprintf(name, sizeof name, "STR_ANIMAL%d", i + 1);
@@ -86,7 +85,7 @@ void Menu::LoadHuntInfoTexts() {
     }
     AddRecord(speciesTexts, i, name, info, speciesScores[i]);
   }
-  AddRecord(weaponTexts, -10, "STR_NO_WEAPON", Text("STR_NO_WEAPON_INFO"));
+  AddRecord(weaponTexts, -10, "STR_NO_WEAPON", Localize_Text("STR_NO_WEAPON_INFO"));
   AddRecord(weaponTexts, -1, "STR_RADAR_FULL", "STR_RADAR_INFO", Bonus("SCORE_BONUS_NO_RADAR"));
   AddRecord(weaponTexts, -2, "STR_CAMOUFLAGE_FULL", "STR_CAMOUFLAGE_INFO", Bonus("SCORE_BONUS_CAMOUFLAGE"));
   AddRecord(weaponTexts, -3, "STR_COVER_SCENT_FULL", "STR_COVER_SCENT_INFO", Bonus("SCORE_BONUS_COVER_SCENT"));
@@ -94,9 +93,9 @@ void Menu::LoadHuntInfoTexts() {
   for (int i = 0; i < 6; ++i) {
     std::snprintf(name, sizeof name, "STR_WEAPON%d", i + 1);
     std::snprintf(info, sizeof info, "STR_WEAPON%d_INFO", i + 1);
-    AddRecord(weaponTexts, i, name, Text(info));
+    AddRecord(weaponTexts, i, name, Localize_Text(info));
   }
-  AddRecord(weaponTexts, 7, "STR_REVOLVER", Text("STR_REVOLVER_INFO"));
+  AddRecord(weaponTexts, 7, "STR_REVOLVER", Localize_Text("STR_REVOLVER_INFO"));
 }
 
 void Menu::CreateAreaCells() {
@@ -158,7 +157,7 @@ void Menu::InitHuntMenu() {
   auto stepButton = [&](int& index, int mask, float dx, const char* sprite, const char* text) {
     const Math::Vector2 at{cx + dx, cy - 158};
     controls->AddControl(index, 1, mask, GUIControlKind_Button, &at, nullptr, AlignCenterX, sprite, nullptr,
-                         Text(text), "lith18", &textOffset, 1000);
+                         Localize_Text(text), "lith18", &textOffset, 1000);
   };
   stepButton(areaBackButton, 2, -174, "button_small_01", "STR_BACK");
   stepButton(areaNextButton, 2, 174, "button_small_02", "STR_NEXT");
@@ -269,14 +268,14 @@ void Menu::RenderHuntMenu() {
   if (second) {
     const int price = valid ? Content::ButtonPrice(kind, focus) : -1;
     if (valid && price >= 0 && !(kind == 0 && unlocked)) {
-      FormatText(line, "%s %d", Text("STR_COST"), price);
+      FormatText(line, "%s %d", Localize_Text("STR_COST"), price);
       cost(line);
     }
     return;
   }
   if (observer) {
     if (kind != 1 || focusSpecies >= 0)
-      fonts->PrintText(cx + 225, cy + 111, 1, {255, 255, 255, 255}, Text("STR_OBSERVER_MODE"), 1, "ofs15", 1010);
+      fonts->PrintText(cx + 225, cy + 111, 1, {255, 255, 255, 255}, Localize_Text("STR_OBSERVER_MODE"), 1, "ofs15", 1010);
     return;
   }
   const int licence = valid && !unlocked ? Content::ButtonPrice(kind, focus) : 0;
@@ -284,12 +283,12 @@ void Menu::RenderHuntMenu() {
   const int credits = Credits();
   if (licence < 1) {
     if (ammo < 1) return;
-    FormatText(line, credits < huntCost ? "%s #3#p%d$" : "%s #7%d$", Text("STR_AMMO_COST"), ammo);
+    FormatText(line, credits < huntCost ? "%s #3#p%d$" : "%s #7%d$", Localize_Text("STR_AMMO_COST"), ammo);
   } else if (kind != 2) {
-    FormatText(line, credits < licence ? "%s #3#p%d$" : "%s #7%d$", Text("STR_LICENSE_COST"), licence);
+    FormatText(line, credits < licence ? "%s #3#p%d$" : "%s #7%d$", Localize_Text("STR_LICENSE_COST"), licence);
   } else {
-    FormatText(line, credits < licence ? "%s #3#p%d$ #0/ %s #1%d$" : "%s #7%d$ #0/ %s #1%d$", Text("STR_COST"),
-               licence, Text("STR_AMMO_COST_SHORT"), ammo);
+    FormatText(line, credits < licence ? "%s #3#p%d$ #0/ %s #1%d$" : "%s #7%d$ #0/ %s #1%d$", Localize_Text("STR_COST"),
+               licence, Localize_Text("STR_AMMO_COST_SHORT"), ammo);
   }
   cost(line);
 }

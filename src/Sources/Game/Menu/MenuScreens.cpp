@@ -46,8 +46,6 @@ constexpr const char* kPolicyUrl = "https://veldrakken.invalid/privacy-policy";
 
 int g_seenStage = -1;
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 Game* TheGame() { return Game::GetInstance(); }
 void SetStage(int stage) { TheGame()->SetNextStage(static_cast<GameStage>(stage)); }
 
@@ -79,15 +77,15 @@ void LogEvent(const char* category, const char* action, const char* label) {
 
 void Menu::CreateMainButtons() {
   const float x = VirtualScreenCenterX - 45, y = VirtualScreenCenterY - 16;
-  huntButton = AddButton(0, x, y, "button_med_01", Text("STR_HUNT"));
+  huntButton = AddButton(0, x, y, "button_med_01", Localize_Text("STR_HUNT"));
   if (FirstGame()) {
-    surviveButton = AddButton(0, x, y - 42, "button_med_02", Text("STR_SURVIVE"));
-    trophyButton = AddButton(0, x, y - 84, "button_med_03", Text("STR_TROPHY"));
+    surviveButton = AddButton(0, x, y - 42, "button_med_02", Localize_Text("STR_SURVIVE"));
+    trophyButton = AddButton(0, x, y - 84, "button_med_03", Localize_Text("STR_TROPHY"));
   } else {
-    trophyButton = AddButton(0, x, y - 42, "button_med_03", Text("STR_TROPHY"));
-    achievementsButton = AddButton(0, x, y - 84, "button_med_02", Text("STR_ACHIEVEMENTS"));
+    trophyButton = AddButton(0, x, y - 42, "button_med_03", Localize_Text("STR_TROPHY"));
+    achievementsButton = AddButton(0, x, y - 84, "button_med_02", Localize_Text("STR_ACHIEVEMENTS"));
   }
-  moreButton = AddButton(0, x, y - 126, "button_med_04", Text("STR_MORE"));
+  moreButton = AddButton(0, x, y - 126, "button_med_04", Localize_Text("STR_MORE"));
 }
 
 void Menu::CreateHelpButton() {
@@ -99,41 +97,41 @@ void Menu::CreateHelpButton() {
 
 void Menu::CreateMoreButtons() {
   const float x = VirtualScreenCenterX - 45, y = VirtualScreenCenterY + 89;
-  moreAchievementsButton = AddButton(3, x, y, "button_med_02", Text("STR_ACHIEVEMENTS"));
+  moreAchievementsButton = AddButton(3, x, y, "button_med_02", Localize_Text("STR_ACHIEVEMENTS"));
   if (!FirstGame()) Hide(moreAchievementsButton);
-  optionsButton = AddButton(3, x, y - 42, "button_med_01", Text("STR_OPTIONS"));
-  moreHelpButton = AddButton(3, x, y - 84, "button_med_02", Text("STR_HELP"));
-  privacyButton = AddButton(3, x, y - 126, "button_med_02", Text("STR_PRIVACY_MENU_BUTTON"));
-  aboutButton = AddButton(3, x, y - 168, "button_med_02", Text("STR_ABOUT"));
-  moreBackButton = AddButton(3, x, y - 231, "button_med_04", Text("STR_BACK"));
+  optionsButton = AddButton(3, x, y - 42, "button_med_01", Localize_Text("STR_OPTIONS"));
+  moreHelpButton = AddButton(3, x, y - 84, "button_med_02", Localize_Text("STR_HELP"));
+  privacyButton = AddButton(3, x, y - 126, "button_med_02", Localize_Text("STR_PRIVACY_MENU_BUTTON"));
+  aboutButton = AddButton(3, x, y - 168, "button_med_02", Localize_Text("STR_ABOUT"));
+  moreBackButton = AddButton(3, x, y - 231, "button_med_04", Localize_Text("STR_BACK"));
 }
 
 void Menu::CreatePrivacyButtons() {
   const float x = VirtualScreenCenterX - 45, y = VirtualScreenCenterY + 89;
-  termsButton = AddButton(12, x, y, "button_med_02", Text("STR_PRIVACY_TOU"));
-  policyButton = AddButton(12, x, y - 42, "button_med_02", Text("STR_PRIVACY_POLICY"));
-  revokeButton = AddButton(12, x, y - 84, "button_med_02", Text("STR_PRIVACY_MENU_REVOKE_BUTTON"));
-  consentFormButton = AddButton(12, x, y - 126, "button_med_02", Text("STR_PRIVACY_MENU_CMP_BUTTON"));
-  privacyBackButton = AddButton(12, x, y - 189, "button_med_02", Text("STR_BACK"));
+  termsButton = AddButton(12, x, y, "button_med_02", Localize_Text("STR_PRIVACY_TOU"));
+  policyButton = AddButton(12, x, y - 42, "button_med_02", Localize_Text("STR_PRIVACY_POLICY"));
+  revokeButton = AddButton(12, x, y - 84, "button_med_02", Localize_Text("STR_PRIVACY_MENU_REVOKE_BUTTON"));
+  consentFormButton = AddButton(12, x, y - 126, "button_med_02", Localize_Text("STR_PRIVACY_MENU_CMP_BUTTON"));
+  privacyBackButton = AddButton(12, x, y - 189, "button_med_02", Localize_Text("STR_BACK"));
 }
 
 void Menu::CreateHelpAboutDocumentButtons() {
   const float cx = VirtualScreenCenterX, cy = VirtualScreenCenterY;
   const float w = VirtualScreenSize.x, h = VirtualScreenSize.y;
-  helpBackButton = AddButton(4, 80, cy - 158, "button_small_01", Text("STR_BACK"), 9);
+  helpBackButton = AddButton(4, 80, cy - 158, "button_small_01", Localize_Text("STR_BACK"), 9);
   static constexpr const char* kPages[4][2] = {{"button_med_01", "STR_HELP_CONTROLS"},
                                                {"button_med_02", "STR_HELP_HUNTING"},
                                                {"button_med_03", "STR_HELP_SCORING"},
                                                {"button_med_02", "STR_HELP_DINOPEDIA"}};
-  for (int i = 0; i < 4; ++i) helpPageButtons[i] = AddButton(4, 85, cy + 52 - 42.0f * i, kPages[i][0], Text(kPages[i][1]));
+  for (int i = 0; i < 4; ++i) helpPageButtons[i] = AddButton(4, 85, cy + 52 - 42.0f * i, kPages[i][0], Localize_Text(kPages[i][1]));
   g_helpPage = 0;
 
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const Math::Vector2 origin{0, 0}, size{w, h};
   controls->AddControl(aboutScrollArea, 5, 1, GUIControlKind_Button, &origin, &size, 0, nullptr, nullptr, nullptr,
                        nullptr, nullptr, 0);
-  aboutBackButton = AddButton(5, cx - 174, cy - 158, "button_small_01", Text("STR_BACK"), 9);
-  documentBackButton = AddButton(13, w - 67, 7, "button_small_01", Text("STR_BACK"), 9);
+  aboutBackButton = AddButton(5, cx - 174, cy - 158, "button_small_01", Localize_Text("STR_BACK"), 9);
+  documentBackButton = AddButton(13, w - 67, 7, "button_small_01", Localize_Text("STR_BACK"), 9);
 }
 
 void Menu::RefreshScreenLooks(int stage) {
@@ -145,9 +143,9 @@ void Menu::RefreshScreenLooks(int stage) {
   static constexpr const char* kKeys[4] = {"STR_HELP_CONTROLS", "STR_HELP_HUNTING", "STR_HELP_SCORING",
                                            "STR_HELP_DINOPEDIA"};
   GUIControlManager* controls = GUIControlManager::GetInstance();
-  for (int i = 0; i < 4; ++i) controls->SetText(helpPageButtons[i], Text(kKeys[i]));
+  for (int i = 0; i < 4; ++i) controls->SetText(helpPageButtons[i], Localize_Text(kKeys[i]));
   if (g_helpPage >= 0 && g_helpPage < 4)
-    controls->SetText(helpPageButtons[g_helpPage], (std::string("#4") + Text(kKeys[g_helpPage])).c_str());
+    controls->SetText(helpPageButtons[g_helpPage], (std::string("#4") + Localize_Text(kKeys[g_helpPage])).c_str());
 }
 
 void Menu::LaunchSurvive() {
@@ -175,13 +173,13 @@ void Menu::LeaveDocument() {
 
 void Menu::ProcessAboutText(float dt) {
   if (creditsText.empty()) {
-    creditsText = Text("STR_CREDITS");
+    creditsText = Localize_Text("STR_CREDITS");
     if (!creditsText.empty()) {
       auto replace = [this](const std::string& field, const std::string& value) {
         const std::size_t at = creditsText.find(field);
         if (at != std::string::npos) creditsText.replace(at, field.size(), value);
       };
-      replace("${game_edition}", Text("STR_GAME_EDITION"));
+      replace("${game_edition}", Localize_Text("STR_GAME_EDITION"));
       replace("${version}", versionText);
       Math::Vector2 size{0, 0};
       FontManager::GetInstance()->GetTextSize(creditsText.c_str(), "ofs15", size);
@@ -537,7 +535,7 @@ void Menu::RenderBackground() {
       break;
   }
   if (game->loading && game->loadingStep >= 1 && game->loadingStep <= 10)
-    fonts->PrintText(cx, 11, 1, kWhite, Text("STR_LOADING_AREA"), kTextAlignCentre, "ofs15", 2020);
+    fonts->PrintText(cx, 11, 1, kWhite, Localize_Text("STR_LOADING_AREA"), kTextAlignCentre, "ofs15", 2020);
   RenderNotificationBar();
   RenderCloudIcons();
 }

@@ -23,8 +23,7 @@ constexpr int kControlLayer = 1000;
 constexpr float kDefaultVolume = 0.8f;
 constexpr float kDefaultSensitivity = 2.0f;
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-const char* OnOff(bool on) { return Text(on ? "STR_ON" : "STR_OFF"); }
+const char* OnOff(bool on) { return Localize_Text(on ? "STR_ON" : "STR_OFF"); }
 
 const char* const kGraphicsTexts[4] = {"STR_GRAPHICS_POWER_SAVING", "STR_GRAPHICS_AUTO", "STR_GRAPHICS_BEST_QUALITY",
                                        "STR_GRAPHICS_BEST_PERFORMANCE"};
@@ -51,7 +50,7 @@ OptionsMenu::OptionsMenu() {
                          "ofs15", nullptr, kControlLayer);
   };
   auto addRow = [&](int& label, int& value, int k, const char* labelText) {
-    addText(label, cx - 188, rowY(k), 1, Text(labelText));
+    addText(label, cx - 188, rowY(k), 1, Localize_Text(labelText));
     addText(value, cx + 101, rowY(k), 4, "");
   };
   auto addSlider = [&](int& index, int k, float min, float max) {
@@ -64,7 +63,7 @@ OptionsMenu::OptionsMenu() {
   {
     const Math::Vector2 at{cx - 174, cy - 158}, offset{0, 9};
     controls->AddControl(backButton, kGroup, kMask, GUIControlKind_Button, &at, nullptr, 4, "button_small_01",
-                         nullptr, Text("STR_BACK"), "lith18", &offset, kControlLayer);
+                         nullptr, Localize_Text("STR_BACK"), "lith18", &offset, kControlLayer);
   }
   addRow(measurementLabel, measurementValue, 0, "STR_MEASUREMENT");
   addRow(invertXLabel, invertXValue, 3, "STR_INVERT_HORIZONTAL");
@@ -75,7 +74,7 @@ OptionsMenu::OptionsMenu() {
   addRow(graphicsLabel, graphicsValue, 6, "STR_GRAPHICS");
   addRow(grassLabel, grassValue, 7, "STR_GRASS");
   addRow(showFpsLabel, showFpsValue, 8, "STR_SHOW_FPS");
-  addText(resetButton, cx + 225, cy - 144, 2, Text("STR_RESET_TO_DEFAULTS"));
+  addText(resetButton, cx + 225, cy - 144, 2, Localize_Text("STR_RESET_TO_DEFAULTS"));
   const char* controlsText = Port::GetPortString("STR_PORT_CONTROLS");
   addText(controlsButton, cx, cy - 144, 4, controlsText != nullptr && *controlsText != 0 ? controlsText : "[CONTROLS]");
 
@@ -92,7 +91,7 @@ void OptionsMenu::SetSlidersFromSettings() {
 void OptionsMenu::FillTexts() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const SettingsManager& settings = Settings();
-  controls->SetText(measurementValue, Text(settings.GetInt("measurement", 0) != 0 ? "STR_IMPERIAL" : "STR_METRIC"));
+  controls->SetText(measurementValue, Localize_Text(settings.GetInt("measurement", 0) != 0 ? "STR_IMPERIAL" : "STR_METRIC"));
   controls->SetText(invertXValue, OnOff(settings.GetBool("camera_invert_x", false)));
   controls->SetText(invertYValue, OnOff(settings.GetBool("camera_invert_y", false)));
   controls->SetText(bloodTrailsValue, OnOff(!settings.GetBool("no_blood_trails", false)));
@@ -105,7 +104,7 @@ void OptionsMenu::FillTexts() {
 void OptionsMenu::RefreshTexts() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const SettingsManager& settings = Settings();
-  controls->SetText(measurementValue, Text(settings.GetInt("measurement", 0) != 0 ? "STR_IMPERIAL" : "STR_METRIC"));
+  controls->SetText(measurementValue, Localize_Text(settings.GetInt("measurement", 0) != 0 ? "STR_IMPERIAL" : "STR_METRIC"));
   controls->SetText(invertXValue, OnOff(settings.GetBool("camera_invert_x", false)));
   controls->SetText(invertYValue, OnOff(settings.GetBool("camera_invert_y", false)));
   controls->SetText(bloodTrailsValue, OnOff(!settings.GetBool("no_blood_trails", false)));
@@ -117,7 +116,7 @@ void OptionsMenu::RefreshTexts() {
 
 void OptionsMenu::SetGraphicsText(int preset) {
   if (preset < 0 || preset > 3) return;
-  GUIControlManager::GetInstance()->SetText(graphicsValue, Text(kGraphicsTexts[preset]));
+  GUIControlManager::GetInstance()->SetText(graphicsValue, Localize_Text(kGraphicsTexts[preset]));
 }
 
 void OptionsMenu::SetGrassRow(int graphicsPreset, int grassPreset) {
@@ -130,9 +129,9 @@ void OptionsMenu::SetGrassRow(int graphicsPreset, int grassPreset) {
     controls->SetColor(index, colour);
   }
   if (!available) {
-    controls->SetText(grassValue, Text("STR_OFF"));
+    controls->SetText(grassValue, Localize_Text("STR_OFF"));
   } else if (grassPreset >= 0 && grassPreset <= 3) {
-    controls->SetText(grassValue, Text(kGrassTexts[grassPreset]));
+    controls->SetText(grassValue, Localize_Text(kGrassTexts[grassPreset]));
   }
 }
 
@@ -192,7 +191,7 @@ void OptionsMenu::OnUpdate(float /*dt*/) {
   if (tapped(measurementLabel, measurementValue)) {
     const bool imperial = settings.GetInt("measurement", 0) != 0;
     settings.SetInt("measurement", imperial ? 0 : 1);
-    controls->SetText(measurementValue, Text(imperial ? "STR_METRIC" : "STR_IMPERIAL"));
+    controls->SetText(measurementValue, Localize_Text(imperial ? "STR_METRIC" : "STR_IMPERIAL"));
     RefreshTexts();
   }
 
@@ -222,7 +221,7 @@ void OptionsMenu::Render() {
   const float cx = VirtualScreenCenterX, h = VirtualScreenSize.y;
   const color::rgba<unsigned char> white{255, 255, 255, 255};
   FontManager* fonts = FontManager::GetInstance();
-  fonts->PrintText(cx - 188, h - 53, 1, white, Text("STR_SOUND_VOLUME"), 0, "ofs15", 1010);
-  fonts->PrintText(cx - 188, h - 76, 1, white, Text("STR_SENSITIVITY"), 0, "ofs15", 1010);
+  fonts->PrintText(cx - 188, h - 53, 1, white, Localize_Text("STR_SOUND_VOLUME"), 0, "ofs15", 1010);
+  fonts->PrintText(cx - 188, h - 76, 1, white, Localize_Text("STR_SENSITIVITY"), 0, "ofs15", 1010);
   GUIControlManager::GetInstance()->DrawBackground("menu_options_background");
 }

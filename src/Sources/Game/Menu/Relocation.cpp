@@ -41,8 +41,6 @@ const color::rgba<unsigned char> kNoAmmoRed{255, 0, 0, 176};
 const color::rgba<unsigned char> kNoticeYellow{255, 224, 32, 255};
 const color::rgba<unsigned char> kWhite{255, 255, 255, 255};
 
-const char* Text(const char* key) { return LocalizationManager::GetInstance().get(key); }
-
 bool FirstGame() { return Port::GetCurrentGame() == 0; }
 
 // An evacuation or a relocation is under way.
@@ -63,7 +61,7 @@ void GameGUI::CreateRelocationControls() {
   if (m_destinationPopup != nullptr && std::find(objects.begin(), objects.end(), m_destinationPopup) != objects.end() &&
       m_destinationPopup->shown)
     m_destinationPopup->Hide();
-  m_destinationPopup = AlertPopup::Create("", Text("STR_SPECIFY_DESTINATION_POSITION"), 1.0f);
+  m_destinationPopup = AlertPopup::Create("", Localize_Text("STR_SPECIFY_DESTINATION_POSITION"), 1.0f);
   Menu::GetInstance()->AddRenderableObject(m_destinationPopup);
 
   const Math::Vector2 areaAt{w / 2 - 128, h / 2 - 124}, areaSize{256, 256};
@@ -73,7 +71,7 @@ void GameGUI::CreateRelocationControls() {
 
   const Math::Vector2 buttonAt{w / 2 - 71.5f, h / 2 - 159.5f}, textOffset{48, 4};
   controls->AddControl(m_relocateButton, kGroup, 0x801, GUIControlKind_Button, &buttonAt, nullptr, AlignLeft,
-                       "button_game_relocate", nullptr, Text("STR_RELOCATE"), "ofs15", &textOffset, 1000);
+                       "button_game_relocate", nullptr, Localize_Text("STR_RELOCATE"), "ofs15", &textOffset, 1000);
   controls->SetColor(m_relocateButton, kYellow);
   controls->SetTextScale(m_relocateButton, 1.2f);
   controls->SetEnabled(m_relocateButton, false);
@@ -83,7 +81,7 @@ void GameGUI::CreateResupplyButton() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   const Math::Vector2 at{VirtualScreenSize.x / 2, 0}, textOffset{14, 5};
   controls->AddControl(m_resupplyButton, kGroup, 0x801, GUIControlKind_Button, &at, nullptr, AlignCenterX,
-                       "game_resuply_button", nullptr, Text("STR_GAME_RESUPPLY"), "ofs15", &textOffset, 1000);
+                       "game_resuply_button", nullptr, Localize_Text("STR_GAME_RESUPPLY"), "ofs15", &textOffset, 1000);
   controls->SetTextScale(m_resupplyButton, 1.2f);
   controls->SetColor(m_resupplyButton, kWhite);
   controls->SetEnabled(m_resupplyButton, true);
@@ -161,11 +159,11 @@ void GameGUI::ProcessRelocation() {
       controls->SetText(m_relocateButton, "");
       controls->SetTextScale(m_relocateButton, 1.2f);
       char wait[256];
-      FormatText(wait, Text("STR_GET_RELOCATE_AVAILABLE_TIME"), static_cast<int>(cooldown + 0.99f));
+      FormatText(wait, Localize_Text("STR_GET_RELOCATE_AVAILABLE_TIME"), static_cast<int>(cooldown + 0.99f));
       Print(w / 2 + 14, h / 2 - 144, 1, kCoolingGrey, wait, 1010);
     } else {
       controls->SetColor(m_relocateButton, kYellow);
-      controls->SetText(m_relocateButton, Text("STR_RELOCATE"));
+      controls->SetText(m_relocateButton, Localize_Text("STR_RELOCATE"));
       controls->SetTextScale(m_relocateButton, 1.2f);
     }
   }
@@ -276,7 +274,7 @@ void GameGUI::ProcessResupply() {
     }
     notice = "STR_SHOULD_PICK_UP_RESUPPLY";
   }
-  Print(w / 2, h / 2 - 144, 1, kNoticeYellow, Text(notice), 10010);
+  Print(w / 2, h / 2 - 144, 1, kNoticeYellow, Localize_Text(notice), 10010);
 }
 
 void GameGUI::Resupply(bool add) {
@@ -293,7 +291,7 @@ void GameGUI::Resupply(bool add) {
   const Terrain* terrain = Terrain::GetInstance();
   const bool inWater = terrain->GetHeight(point.x, point.z) < terrain->GetWaterLevel(point.x, point.z, 0);
   if (Overrides::ResupplyBlockedInWater(inWater)) {
-    Menu::GetInstance()->PushNotification(Text("STR_NO_RESUPPLY_IN_WATER"));
+    Menu::GetInstance()->PushNotification(Localize_Text("STR_NO_RESUPPLY_IN_WATER"));
     return;
   }
   ++game->m_statistics.m_resuppliesDone;
