@@ -15,6 +15,13 @@ DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 # shellcheck disable=SC1091
 . "$DEPS_ROOT/deps.env"
 
+# The compiler cache serves every clone of the project: paths below the
+# clone's root are hashed relative to it, and the build folder (the debug
+# builds' working directory) is left out of the key, so a clone in another
+# folder, as CI's is, finds what a developer's build put there.
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=true
+
 extra=()
 case "$BUILD_TYPE" in
   Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;

@@ -12,6 +12,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
+#include "TestPrograms.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
 #include "Support/GameEnv.h"
+#include "TestPrograms.h"
 
 using namespace pkgtest;
 namespace fs = std::filesystem;

@@ -28,6 +28,7 @@
 
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
+#include "TestPrograms.h"
 
 using vktest::ProgramResult;
 

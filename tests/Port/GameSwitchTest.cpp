@@ -22,6 +22,7 @@
 #include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/GameEnv.h"
+#include "TestPrograms.h"
 
 namespace {
 

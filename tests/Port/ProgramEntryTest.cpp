@@ -5,6 +5,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/App/ProgramEntry.h"
 #include "Support/GameEnv.h"
+#include "TestPrograms.h"
 
 using namespace Port;
 using vktest::GameEnv;

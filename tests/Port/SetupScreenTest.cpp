@@ -13,6 +13,7 @@
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
+#include "TestPrograms.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
+#include "TestPrograms.h"
 
 namespace {
 // The UTF-16 strings of a binary manifest's string pool.

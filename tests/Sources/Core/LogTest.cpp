@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Support/TestSupport.h"
+#include "TestPrograms.h"
 
 using vktest::RunProgram;
 
