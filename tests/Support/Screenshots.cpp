@@ -1,13 +1,20 @@
 #include "Support/Screenshots.h"
 
 #include <SDL3/SDL.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "Core/DrawRecorder.h"
+#include "Game/Game.h"
+#include "Game/Render.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/System/Paths.h"
+#include "Support/GlTestContext.h"
 
 namespace vktest {
 
@@ -54,6 +61,206 @@ std::vector<Picture> ScreenshotFolder::Taken() const {
     if (LoadBmp(path, picture)) pictures.push_back(std::move(picture));
   }
   return pictures;
+}
+
+// ---- pictures of the interface ----
+namespace {
+
+void PutBigEndian(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  out += body;
+  PutBigEndian(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+bool SavePng(const std::string& path, const Frame& frame) {
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(frame.width * 3 + 1) * frame.height);
+  for (int y = frame.height - 1; y >= 0; --y) {
+    raw += '\0';
+    for (int x = 0; x < frame.width; ++x)
+      raw.append(reinterpret_cast<const char*>(&frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4]), 3);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+               static_cast<uLong>(raw.size())) != Z_OK)
+    return false;
+  packed.resize(packedSize);
+  std::string header;
+  PutBigEndian(header, static_cast<std::uint32_t>(frame.width));
+  PutBigEndian(header, static_cast<std::uint32_t>(frame.height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", "");
+  std::ofstream out(path, std::ios::binary);
+  out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out);
+}
+
+void KeepFrame(const Frame& frame, const std::string& name) {
+  const char* folder = std::getenv("VK_MENU_PICTURES");
+  if (folder == nullptr || *folder == 0 || name.empty()) return;
+  SavePng(std::string(folder) + "/" + name + ".png", frame);
+}
+
+bool Region::Touches(const Region& other, int margin) const {
+  if (Empty() || other.Empty()) return false;
+  if (left > other.right + margin || other.left > right + margin || bottom > other.top + margin ||
+      other.bottom > top + margin)
+    return false;
+  for (int y = std::max(bottom, other.bottom - margin); y <= std::min(top, other.top + margin); ++y) {
+    for (int x = std::max(left, other.left - margin); x <= std::min(right, other.right + margin); ++x) {
+      if (!pixels[static_cast<std::size_t>(y) * width + x]) continue;
+      for (int oy = std::max(0, y - margin); oy <= std::min(height - 1, y + margin); ++oy)
+        for (int ox = std::max(0, x - margin); ox <= std::min(width - 1, x + margin); ++ox)
+          if (other.pixels[static_cast<std::size_t>(oy) * width + ox]) return true;
+    }
+  }
+  return false;
+}
+
+bool Region::Within(const Region& other, int margin) const {
+  if (Empty()) return true;
+  return !other.Empty() && left >= other.left - margin && right <= other.right + margin &&
+         bottom >= other.bottom - margin && top <= other.top + margin;
+}
+
+Region& Region::operator|=(const Region& other) {
+  if (other.Empty()) return *this;
+  if (pixels.empty()) return *this = other;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (!other.pixels[i] || pixels[i]) continue;
+    pixels[i] = true;
+    ++count;
+  }
+  if (right < left) {
+    left = other.left, right = other.right, bottom = other.bottom, top = other.top;
+  } else {
+    left = std::min(left, other.left), right = std::max(right, other.right);
+    bottom = std::min(bottom, other.bottom), top = std::max(top, other.top);
+  }
+  return *this;
+}
+
+Region Region::Part(int boxLeft, int boxBottom, int boxRight, int boxTop) const {
+  Region part;
+  part.width = width;
+  part.height = height;
+  part.pixels.assign(pixels.size(), false);
+  part.left = width;
+  part.bottom = height;
+  for (int y = std::max(0, boxBottom); y <= std::min(height - 1, boxTop); ++y) {
+    for (int x = std::max(0, boxLeft); x <= std::min(width - 1, boxRight); ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      if (!pixels[at]) continue;
+      part.pixels[at] = true;
+      ++part.count;
+      part.left = std::min(part.left, x);
+      part.right = std::max(part.right, x);
+      part.bottom = std::min(part.bottom, y);
+      part.top = std::max(part.top, y);
+    }
+  }
+  if (part.count == 0) part.left = 0, part.bottom = 0;
+  return part;
+}
+
+Region Changed(const Frame& a, const Frame& b) {
+  Region region;
+  region.width = a.width;
+  region.height = a.height;
+  region.pixels.assign(static_cast<std::size_t>(a.width) * a.height, false);
+  region.left = a.width;
+  region.bottom = a.height;
+  if (a.width != b.width || a.height != b.height) return region;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
+      if (std::memcmp(&a.rgba[at * 4], &b.rgba[at * 4], 3) == 0) continue;
+      region.pixels[at] = true;
+      ++region.count;
+      region.left = std::min(region.left, x);
+      region.right = std::max(region.right, x);
+      region.bottom = std::min(region.bottom, y);
+      region.top = std::max(region.top, y);
+    }
+  }
+  if (region.count == 0) region.left = 0, region.bottom = 0;
+  return region;
+}
+
+int CountColour(const Frame& frame, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < frame.rgba.size(); i += 4)
+    n += frame.rgba[i] == r && frame.rgba[i + 1] == g && frame.rgba[i + 2] == b;
+  return n;
+}
+
+DrawChoice SpriteNamed(const std::string& name) {
+  return [name](const DrawRecord& r) { return !r.text && r.name == name; };
+}
+
+DrawChoice SpritesStartingWith(const std::string& prefix) {
+  return [prefix](const DrawRecord& r) { return !r.text && r.name.compare(0, prefix.size(), prefix) == 0; };
+}
+
+DrawChoice TextContaining(const std::string& part) {
+  return [part](const DrawRecord& r) { return r.text && r.name.find(part) != std::string::npos; };
+}
+
+DrawChoice Either(DrawChoice a, DrawChoice b) {
+  return [a, b](const DrawRecord& r) { return a(r) || b(r); };
+}
+
+LeaveOut::LeaveOut(DrawChoice choice) { g_drawFilter = std::move(choice); }
+LeaveOut::~LeaveOut() { g_drawFilter = nullptr; }
+
+PipelineFrames::PipelineFrames(int width, int height)
+    : width_(width), height_(height), target_(std::make_unique<OffscreenTarget>(width, height)) {
+  RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  pipeline->Initialize();
+  pipeline->targetFramebuffer = target_->framebuffer();
+}
+
+PipelineFrames::~PipelineFrames() {
+  RenderPipeline::GetInstance()->targetFramebuffer = 0;
+  target_.reset();
+}
+
+bool PipelineFrames::ok() const { return target_->complete(); }
+
+Frame PipelineFrames::Draw(const std::string& name) {
+  const float savedStep = g_frameTime;
+  g_frameTime = 0;
+  for (int i = 0; i < 2; ++i) {  // the first frame makes the interface's matrix
+    glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
+    glClearColor(kUncovered[0] / 255.0f, kUncovered[1] / 255.0f, kUncovered[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderPipeline::GetInstance()->Render();
+  }
+  g_frameTime = savedStep;
+  Frame frame{width_, height_, target_->Read()};
+  KeepFrame(frame, name);
+  return frame;
+}
+
+Frame PipelineFrames::DrawWithout(const DrawChoice& choice, const std::string& name) {
+  LeaveOut out(choice);
+  return Draw(name);
+}
+
+Region PipelineFrames::Find(const Frame& full, const DrawChoice& choice, const std::string& name) {
+  return Changed(full, DrawWithout(choice, name));
 }
 
 }  // namespace vktest

@@ -9,11 +9,13 @@
 // German, French and Spanish.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SamplePack.h"
@@ -346,17 +348,33 @@ void AddFont(Pack& pack, const FontSpec& spec) {
 
 // ---- sprites ----
 
+// How a sprite's picture is drawn into its sheet. The menus lay their
+// sprites out by these shapes: cells tile as hexagons standing on a point,
+// panels are drawn as one quarter mirrored into four around the screen's
+// centre, and a cell's picture is drawn over the whole cell.
+enum class Shape {
+  kPanel,    // filled, with a darker frame
+  kScreen,   // a full-screen background: dark, lighter towards the top, framed
+  kQuarter,  // the upper-left quarter of a mirrored panel: framed on its outer (top and left) edges only
+  kHex,      // a cell: a hexagon standing on a point, framed; clear outside
+  kHexRing,  // a cell's selection frame: the hexagon's rim alone
+  kIcon,     // a cell's picture: a framed disc in the cell's upper middle; clear elsewhere
+};
+
 struct SpriteSpec {
   std::string name;
   int width, height;  // interface units
-  std::string picture;  // sprites with the same picture share a rectangle; empty: its own
+  std::string picture;  // sprites with the same picture share its upper-left corner; empty: its own
   bool dim = false;     // the inactive look: a darker picture
+  Shape shape = Shape::kPanel;
+  int clearLeft = 0;  // units of clear picture along the left edge
 };
 
 struct SpriteFile {
   std::string file;   // without ".cfg"
   std::string sheet;  // sheet texture base name
   std::vector<SpriteSpec> sprites;
+  int sheetUnits = 256;  // a sheet is at most this many units (twice as many pixels) on a side
 };
 
 std::uint32_t Hash(const std::string& s) {
@@ -365,39 +383,102 @@ std::uint32_t Hash(const std::string& s) {
   return h;
 }
 
+std::uint32_t Rgba(unsigned r, unsigned g, unsigned b) { return (r << 24) | (g << 16) | (b << 8) | 0xFF; }
+
+// The disc of a cell picture, in units from the sprite's upper-left corner.
+struct Disc {
+  float x, y, radius;
+};
+Disc IconDisc(const SpriteSpec& s) { return {s.width * 0.5f, s.height * 0.42f, s.width * 0.27f}; }
+
+// Pixel (px, py) of a sprite's picture, counted from its upper-left corner;
+// 0 is clear.
+std::uint32_t PicturePixel(const SpriteSpec& s, int px, int py, unsigned r, unsigned g, unsigned b) {
+  const int pw = s.width * 2, ph = s.height * 2;
+  if (px < s.clearLeft * 2) return 0;
+  const std::uint32_t fill = Rgba(r, g, b), frame = Rgba(r / 2, g / 2, b / 2);
+  switch (s.shape) {
+    case Shape::kPanel: {
+      const int left = s.clearLeft * 2;
+      const bool edge = px < left + 2 || py < 2 || px >= pw - 2 || py >= ph - 2;
+      return edge ? frame : fill;
+    }
+    case Shape::kScreen: {
+      if (px < 4 || py < 4 || px >= pw - 4 || py >= ph - 4) return frame;
+      // Darker towards the bottom, where the menus put their buttons and texts.
+      const float t = 0.55f + 0.45f * (1.0f - static_cast<float>(py) / ph);
+      return Rgba(static_cast<unsigned>(r * t), static_cast<unsigned>(g * t), static_cast<unsigned>(b * t));
+    }
+    case Shape::kQuarter:
+      return px < 4 || py < 4 ? frame : fill;
+    case Shape::kHex:
+    case Shape::kHexRing: {
+      // Corners (0, +-1) and (+-1, +-0.5) in coordinates of -1 to 1 across
+      // the picture; the distance to the rim in pixels.
+      const float hw = pw * 0.5f, hh = ph * 0.5f;
+      const float dx = std::fabs((px + 0.5f - hw) / hw), dy = std::fabs((py + 0.5f - hh) / hh);
+      if (dx > 1 || dy > 1 - 0.5f * dx) return 0;
+      const float toSide = (1 - dx) * hw;
+      const float toSlant = (1 - 0.5f * dx - dy) / std::sqrt(1 / (hh * hh) + 0.25f / (hw * hw));
+      const float rim = std::min(toSide, toSlant);
+      if (s.shape == Shape::kHexRing) return rim < 6 ? fill : 0;
+      return rim < 2 ? frame : fill;
+    }
+    case Shape::kIcon: {
+      const Disc disc = IconDisc(s);
+      const float dx = px + 0.5f - disc.x * 2, dy = py + 0.5f - disc.y * 2, d2 = dx * dx + dy * dy;
+      const float outer = disc.radius * 2, inner = outer - 2;
+      if (d2 > outer * outer) return 0;
+      return d2 > inner * inner ? frame : fill;
+    }
+  }
+  return fill;
+}
+
 std::vector<SpriteFile> SpriteFiles(int game) {
   const int areas = game == 0 ? 7 : 5, species = game == 0 ? 18 : 15, weapons = 8;
   std::vector<SpriteFile> files;
 
-  SpriteFile backgrounds{"sprites_backgrounds", "ui_backgrounds", {}};
+  // The screens' backgrounds are drawn at the scale that makes a picture
+  // of 512 x 384 units cover the screen; the popups' panels are quarters
+  // mirrored around the centre.
+  SpriteFile backgrounds{"sprites_backgrounds", "ui_backgrounds", {}, 512};
   for (const char* n : {"menu_main_background", "menu_hunt_background", "menu_more_background", "menu_options_background",
                         "menu_help_background", "menu_about_background", "menu_shop_background",
                         "game_gallery_background"})
-    backgrounds.sprites.push_back({n, 160, 100, "screen"});
-  for (const char* n : {"base_popup_background", "buy_area_popup_background", "buy_dino_popup_background",
-                        "buy_weapon_popup_background", "few_points_popup_background", "daily_reward_popup_background"})
+    backgrounds.sprites.push_back({n, 512, 384, "screen", false, Shape::kScreen});
+  // One picture for the windows, the larger first: the others take its
+  // upper-left part, the outer corner of a mirrored quarter.
+  backgrounds.sprites.push_back({"game_stats_window", 132, 108, "window", false, Shape::kQuarter});
+  backgrounds.sprites.push_back({"game_stats_window_2", 132, 88, "window", false, Shape::kQuarter});
+  backgrounds.sprites.push_back({"trophy_info_window", 100, 64, "window", false, Shape::kQuarter});
+  backgrounds.sprites.push_back({"base_popup_background", 120, 80, "", false, Shape::kQuarter});
+  // The frames over the popups' panels, drawn at 2.1875 times their size.
+  for (const char* n : {"buy_area_popup_background", "buy_dino_popup_background", "buy_weapon_popup_background",
+                        "daily_reward_popup_background"})
     backgrounds.sprites.push_back({n, 120, 80, "popup"});
-  for (const char* n : {"trophy_info_window", "game_stats_window", "game_stats_window_2"})
-    backgrounds.sprites.push_back({n, 100, 64, "window"});
-  backgrounds.sprites.push_back({"notification_bar", 128, 16, ""});
+  backgrounds.sprites.push_back({"notification_bar", 128, 36, ""});
+  backgrounds.sprites.push_back({"few_points_popup_background", 200, 240, ""});
   files.push_back(backgrounds);
 
-  SpriteFile buttons{"sprites_buttons", "ui_buttons", {}};
-  buttons.sprites = {{"button_small_01", 48, 18, ""},        {"button_small_02", 48, 18, ""},
-                     {"button_small_03", 48, 18, ""},        {"button_small_04", 48, 18, ""},
-                     {"button_small_05", 48, 18, ""},        {"button_med_01", 72, 20, ""},
-                     {"button_med_02", 72, 20, ""},          {"button_med_03", 72, 20, ""},
-                     {"button_med_04", 72, 20, ""},          {"button_back", 48, 18, ""},
-                     {"button_close", 18, 18, ""},           {"button_close_pressed", 18, 18, "", true},
-                     {"button_mini", 30, 14, ""},            {"button_tiny", 18, 12, ""},
-                     {"button_cell_lock", 14, 14, ""},       {"slider_body", 90, 6, ""},
-                     {"slider_controller", 12, 12, ""},      {"button_game_delete_trophy", 24, 24, ""},
+  SpriteFile buttons{"sprites_buttons", "ui_buttons", {}, 512};
+  buttons.sprites = {{"button_small_01", 120, 36, ""},       {"button_small_02", 120, 36, ""},
+                     {"button_small_03", 120, 36, ""},       {"button_small_04", 80, 38, ""},
+                     {"button_small_05", 80, 38, ""},        {"button_med_01", 136, 40, ""},
+                     {"button_med_02", 136, 40, ""},         {"button_med_03", 136, 40, ""},
+                     {"button_med_04", 136, 40, ""},         {"button_back", 120, 36, ""},
+                     {"button_close", 24, 24, ""},           {"button_close_pressed", 24, 24, "", true},
+                     {"button_mini", 72, 20, ""},            {"button_tiny", 18, 12, ""},
+                     {"button_cell_lock", 24, 24, ""},       {"slider_body", 166, 10, ""},
+                     {"slider_controller", 16, 16, ""},      {"button_game_delete_trophy", 24, 24, ""},
                      {"button_game_relocate", 24, 24, ""},   {"button_game_trophy_lock", 24, 24, ""},
                      {"button_game_trophy_unlock", 24, 24, ""}};
+  // The cells' pictures cover their cells.
   auto icons = [&](const char* kind, int count) {
     for (int i = 1; i <= count; ++i) {
-      buttons.sprites.push_back({"button_" + std::string(kind) + "_active_" + std::to_string(i), 24, 24, ""});
-      buttons.sprites.push_back({"button_" + std::string(kind) + "_inactive_" + std::to_string(i), 24, 24, "", true});
+      const std::string n = std::to_string(i);
+      buttons.sprites.push_back({"button_" + std::string(kind) + "_active_" + n, 90, 104, "", false, Shape::kIcon});
+      buttons.sprites.push_back({"button_" + std::string(kind) + "_inactive_" + n, 90, 104, "", true, Shape::kIcon});
     }
   };
   icons("area", areas);
@@ -428,12 +509,15 @@ std::vector<SpriteFile> SpriteFiles(int game) {
                  {"optic_sight", 96, 96, ""},
                  {"viewfinder_part_1", 24, 24, ""},
                  {"viewfinder_part_2", 24, 24, ""},
-                 {"map_left_border", 6, 96, ""},
-                 {"map_right_border", 6, 96, ""},
-                 {"map_upper_border", 96, 6, ""},
-                 {"map_upper_border2", 96, 6, ""},
-                 {"map_lower_border", 96, 6, ""},
-                 {"map_lower_border2", 96, 6, ""},
+                 // The map's frame, at the scales the map draws it: bars along
+                 // the 256 units of the map square and its sides, and corner
+                 // pieces that meet the side bars.
+                 {"map_left_border", 11, 232, ""},
+                 {"map_right_border", 11, 232, ""},
+                 {"map_upper_border", 274, 16, ""},
+                 {"map_upper_border2", 30, 11, ""},
+                 {"map_lower_border", 274, 15, ""},
+                 {"map_lower_border2", 30, 10, ""},
                  {"character_on_map", 6, 6, ""},
                  {"player_on_map", 6, 6, ""},
                  {"player_view_on_map", 24, 24, ""}};
@@ -443,17 +527,17 @@ std::vector<SpriteFile> SpriteFiles(int game) {
     gui.sprites.push_back({n, 16, 16, ""});
   files.push_back(gui);
 
-  SpriteFile menu{"sprites_menu", "ui_menu", {}};
-  menu.sprites = {{"menu_main_logo", 120, 48, ""},
+  SpriteFile menu{"sprites_menu", "ui_menu", {}, 512};
+  menu.sprites = {{"menu_main_logo", 240, 96, ""},
                   {"menu_main_logo_small", 72, 30, ""},
-                  {"menu_hunt_cell_button", 48, 48, ""},
-                  {"menu_hunt_cell_button_inactive", 48, 48, "", true},
-                  {"menu_hunt_cell_empty", 48, 48, ""},
-                  {"menu_hunt_cell_selector", 50, 50, ""},
-                  {"menu_cell_daily_reward", 42, 42, ""},
-                  {"menu_profile_info_points", 14, 14, ""},
-                  {"menu_profile_info_relocates", 14, 14, ""},
-                  {"menu_profile_info_resupplies", 14, 14, ""},
+                  {"menu_hunt_cell_button", 90, 104, "", false, Shape::kHex},
+                  {"menu_hunt_cell_button_inactive", 90, 104, "", true, Shape::kHex},
+                  {"menu_hunt_cell_empty", 90, 104, "", false, Shape::kHex},
+                  {"menu_hunt_cell_selector", 90, 104, "", false, Shape::kHexRing},
+                  {"menu_cell_daily_reward", 80, 90, "", false, Shape::kHex},
+                  {"menu_profile_info_points", 22, 22, ""},
+                  {"menu_profile_info_relocates", 22, 22, ""},
+                  {"menu_profile_info_resupplies", 22, 22, ""},
                   {"icon_cloud_save", 14, 14, ""},
                   {"icon_cloud_load", 14, 14, ""}};
   files.push_back(menu);
@@ -461,22 +545,24 @@ std::vector<SpriteFile> SpriteFiles(int game) {
   if (game == 0) {
     files.push_back({"sprites_free_to_play_shop",
                      "ui_shop",
-                     {{"menu_shop_footer", 180, 24, ""},
+                     {{"menu_shop_footer", 212, 36, ""},
                       {"menu_shop_plus_fx", 24, 24, ""},
-                      {"menu_shop_plus_icon", 14, 14, ""},
-                      {"menu_shop_relocates", 30, 30, ""},
-                      {"menu_shop_resupplies", 30, 30, ""}}});
+                      {"menu_shop_plus_icon", 26, 32, ""},
+                      {"menu_shop_relocates", 90, 104, "", false, Shape::kIcon},
+                      {"menu_shop_resupplies", 90, 104, "", false, Shape::kIcon}}});
     // The game's own logo replaces the common one.
     files.push_back({"sprites_menu_fernchase",
                      "ui_menu_fernchase",
-                     {{"menu_main_logo", 120, 48, ""}, {"service_google_analytics", 24, 24, ""}}});
+                     {{"menu_main_logo", 240, 96, ""}, {"service_google_analytics", 24, 24, ""}}});
   } else {
+    // This logo stands further left, its picture clear of the sprite's left part.
     files.push_back({"sprites_menu_rimefall",
                      "ui_menu_rimefall",
-                     {{"menu_main_logo", 120, 48, ""}, {"service_google_analytics", 24, 24, ""}}});
+                     {{"menu_main_logo", 300, 96, "", false, Shape::kPanel, 60}, {"service_google_analytics", 24, 24, ""}},
+                     512});
     files.push_back({"sprites_free_version",
                      "ui_free_version",
-                     {{"menu_shop_plus_fx", 24, 24, ""}, {"menu_shop_plus_icon", 14, 14, ""}}});
+                     {{"menu_shop_plus_fx", 24, 24, ""}, {"menu_shop_plus_icon", 26, 32, ""}}});
   }
   return files;
 }
@@ -485,26 +571,47 @@ struct Placed {
   int sheet, x, y;  // x, y in interface units (the sheet's half-pixel units)
 };
 
-constexpr int kSheetUnits = 256;  // a sheet is at most 512 x 512 pixels
+// Cell pictures are clear outside their discs, so their rectangles may
+// overlap in a sheet as long as no rectangle reaches into another's disc:
+// the step between neighbours.
+std::pair<int, int> IconStep(const SpriteSpec& s) {
+  const Disc disc = IconDisc(s);
+  const int x0 = static_cast<int>(std::floor(disc.x - disc.radius)), x1 = static_cast<int>(std::ceil(disc.x + disc.radius));
+  const int y0 = static_cast<int>(std::floor(disc.y - disc.radius)), y1 = static_cast<int>(std::ceil(disc.y + disc.radius));
+  return {std::max(s.width - x0, x1), std::max(s.height - y0, y1)};
+}
 
 void AddSpriteFile(Pack& pack, const SpriteFile& file) {
-  // Shelf packing in file order; sprites of one picture share the first's place.
+  // Shelf packing in file order, the cell pictures on a grid of sheets of
+  // their own; sprites of one picture share the first's place.
+  const int units = file.sheetUnits;
   std::map<std::string, Placed> pictures;
   std::vector<Placed> places;
   std::vector<std::pair<int, int>> sheetExtent(1, {0, 0});
   int sheet = 0, x = 0, y = 0, shelf = 0;
+  bool iconGrid = false;
   for (const SpriteSpec& s : file.sprites) {
     auto shared = s.picture.empty() ? pictures.end() : pictures.find(s.picture);
     if (shared != pictures.end()) {
       places.push_back(shared->second);
       continue;
     }
-    if (x + s.width > kSheetUnits) {
+    int stepX = s.width, stepY = s.height;
+    if (s.shape == Shape::kIcon) {
+      std::tie(stepX, stepY) = IconStep(s);
+      if (!iconGrid && (x > 0 || y > 0)) {
+        ++sheet;
+        sheetExtent.push_back({0, 0});
+        x = y = shelf = 0;
+      }
+      iconGrid = true;
+    }
+    if (x + s.width > units) {
       x = 0;
       y += shelf;
       shelf = 0;
     }
-    if (y + s.height > kSheetUnits) {
+    if (y + s.height > units) {
       ++sheet;
       sheetExtent.push_back({0, 0});
       x = y = shelf = 0;
@@ -512,14 +619,14 @@ void AddSpriteFile(Pack& pack, const SpriteFile& file) {
     Placed p{sheet, x, y};
     places.push_back(p);
     if (!s.picture.empty()) pictures[s.picture] = p;
-    x += s.width;
-    shelf = std::max(shelf, s.height);
-    sheetExtent[sheet].first = std::max(sheetExtent[sheet].first, x);
-    sheetExtent[sheet].second = std::max(sheetExtent[sheet].second, y + s.height);
+    x += stepX;
+    shelf = std::max(shelf, stepY);
+    sheetExtent[sheet].first = std::max(sheetExtent[sheet].first, p.x + s.width);
+    sheetExtent[sheet].second = std::max(sheetExtent[sheet].second, p.y + s.height);
   }
 
-  // The sheets: each sprite a filled rectangle in a colour of its own with a
-  // darker frame one unit wide; the rest transparent.
+  // The sheets: each sprite its shape in a colour of its own; the rest
+  // transparent. A shared picture is drawn by its first and largest sprite.
   std::vector<std::vector<std::uint32_t>> pixels;
   std::vector<std::pair<int, int>> sizes;
   for (const auto& [w, h] : sheetExtent) {
@@ -527,22 +634,24 @@ void AddSpriteFile(Pack& pack, const SpriteFile& file) {
     sizes.push_back({pw, ph});
     pixels.emplace_back(static_cast<std::size_t>(pw) * ph, 0u);
   }
+  std::map<std::string, bool> drawn;
   std::string text = "// Sprites of " + file.file + ".cfg\n";
   for (std::size_t i = 0; i < file.sprites.size(); ++i) {
     const SpriteSpec& s = file.sprites[i];
     const Placed& p = places[i];
-    const std::uint32_t h = Hash(s.picture.empty() ? file.file + s.name : s.picture);
-    unsigned r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
-    if (s.dim) r /= 2, g /= 2, b /= 2;
-    const std::uint32_t fill = (r << 24) | (g << 16) | (b << 8) | 0xFF;
-    const std::uint32_t frame = ((r / 2) << 24) | ((g / 2) << 16) | ((b / 2) << 8) | 0xFF;
-    auto& sheetPixels = pixels[p.sheet];
-    const int pw = sizes[p.sheet].first;
-    for (int py = 0; py < s.height * 2; ++py)
-      for (int px = 0; px < s.width * 2; ++px) {
-        const bool edge = px < 2 || py < 2 || px >= s.width * 2 - 2 || py >= s.height * 2 - 2;
-        sheetPixels[static_cast<std::size_t>(p.y * 2 + py) * pw + p.x * 2 + px] = edge ? frame : fill;
-      }
+    if (s.picture.empty() || !drawn[s.picture]) {
+      drawn[s.picture] = true;
+      const std::uint32_t h = Hash(s.picture.empty() ? file.file + s.name : s.picture);
+      unsigned r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
+      if (s.shape == Shape::kScreen) r = 24 + (h & 0x1F), g = 24 + ((h >> 8) & 0x1F), b = 40 + ((h >> 16) & 0x1F);
+      if (s.dim) r /= 2, g /= 2, b /= 2;
+      auto& sheetPixels = pixels[p.sheet];
+      const int pw = sizes[p.sheet].first;
+      for (int py = 0; py < s.height * 2; ++py)
+        for (int px = 0; px < s.width * 2; ++px)
+          if (const std::uint32_t c = PicturePixel(s, px, py, r, g, b))
+            sheetPixels[static_cast<std::size_t>(p.y * 2 + py) * pw + p.x * 2 + px] = c;
+    }
     const std::string texture = file.sheet + "_" + std::to_string(p.sheet);
     char line[512];
     // The tablet keys name the same sheet with the rectangle in its pixels.

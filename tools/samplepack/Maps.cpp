@@ -353,11 +353,13 @@ void AddMaps(Pack& pack) {
     pack.Add("areas/" + name + ".man", MapLayerFile(MakeSampleMap(pack.game, name)));
     pack.Add("areas/" + name + ".rst", SampleMapParameters(pack.game, name).rst);
 
+    // The area's map picture: the hunt's map draws it at twice its size
+    // over its square of 256 units, so it is 128 units (256 pixels) on a side.
     const char* times[3] = {"dawn", "day", "night"};
     for (int d = 0; d < 3; ++d) {
-      pack.Add("areas/" + name + "_" + times[d] + "_map.tga", MapTga(32, 32, 24, [d](int x, int y) {
-                 return (static_cast<std::uint32_t>(40 + 60 * d + 4 * x) << 24) | (static_cast<std::uint32_t>(120 + 3 * y) << 16) |
-                        (80u << 8) | 255u;
+      pack.Add("areas/" + name + "_" + times[d] + "_map.tga", MapTga(256, 256, 24, [d](int x, int y) {
+                 return (static_cast<std::uint32_t>(40 + 60 * d + x / 2) << 24) |
+                        (static_cast<std::uint32_t>(120 + y * 3 / 8) << 16) | (80u << 8) | 255u;
                }));
     }
     if (name == "area1")

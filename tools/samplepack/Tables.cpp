@@ -1,6 +1,7 @@
 // The game's text tables (localizations/strings.csv, and strings_rf.csv for
 // Rimefall) in Latin-1 with one column per language, and a balance file of
 // name/value pairs.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,44 @@ std::string Cell(const std::string& utf8) {
   return quote ? "\"" + out + "\"" : out;
 }
 
+// The hunt set-up prints an item's info text as it stands, right-aligned
+// beside the cells: the game's info texts carry line breaks that keep each
+// line within the panel, at most width characters.
+std::string BreakLines(const std::string& utf8, std::size_t width) {
+  if (utf8.find('\n') != std::string::npos) return utf8;
+  auto characters = [](const std::string& word) {
+    std::size_t n = 0;
+    for (unsigned char c : word) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  std::string out, line;
+  std::size_t lineLength = 0;
+  std::istringstream words(utf8);
+  for (std::string word; words >> word;) {
+    const std::size_t length = characters(word);
+    if (lineLength > 0 && lineLength + 1 + length > width) {
+      out += line + "\n";
+      line.clear();
+      lineLength = 0;
+    }
+    if (lineLength > 0) {
+      line += ' ';
+      ++lineLength;
+    }
+    line += word;
+    lineLength += length;
+  }
+  return out + line;
+}
+
+bool IsInfoText(const std::string& key) { return key.size() > 5 && key.compare(key.size() - 5, 5, "_INFO") == 0; }
+
 std::string Table(const std::vector<Row>& rows, const char* lineEnd, bool endLastLine) {
   std::string text = std::string("STRING_ID,en,de,fr,es") + lineEnd;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     text += r.key;
-    for (const std::string& t : r.text) text += "," + Cell(t);
+    for (const std::string& t : r.text) text += "," + Cell(IsInfoText(r.key) ? BreakLines(t, 22) : t);
     if (i + 1 < rows.size() || endLastLine) text += lineEnd;
   }
   return text;
@@ -170,24 +203,26 @@ const std::vector<Row> kCommonRows = {
                               "CRÉDITOS INSUFICIENTES"}},
     {"STR_SHOP_POPUP_TEXT", {"Hunt more.", "Jage mehr.", "Chassez plus.", "Caza más."}},
     {"STR_SHOP_RESUPPLIES", {"RESUPPLIES", "NACHSCHUB", "RAVITAILLEMENTS", "SUMINISTROS"}},
-    {"STR_SHOP_RESUPPLIES_DESCRIPTION_1", {"Resupply.", "Nachschub.", "Ravitaillement.", "Suministro."}},
-    {"STR_SHOP_RESUPPLIES_DESCRIPTION_2", {"Call it from the hunt menu.", "Im Jagdmenü anfordern.",
-                                           "Appelez-le depuis le menu de chasse.", "Pídelo desde el menú de caza."}},
+    {"STR_SHOP_RESUPPLIES_DESCRIPTION_1", {"Watch a video\nfor %d free resupply.", "Sieh ein Video für\n%d Nachschub gratis.",
+                                           "Regardez une vidéo\npour %d ravitaillement.",
+                                           "Mira un vídeo para\n%d suministro gratis."}},
+    {"STR_SHOP_RESUPPLIES_DESCRIPTION_2", {"Buy one for %s", "Einen für %s", "Un pour %s", "Uno por %s"}},
     {"STR_SHOP_RELOCATES", {"RELOCATIONS", "UMSIEDLUNGEN", "DÉPLACEMENTS", "REUBICACIONES"}},
-    {"STR_SHOP_RELOCATES_DESCRIPTION_1", {"Relocation.", "Umsiedlung.", "Déplacement.", "Reubicación."}},
-    {"STR_SHOP_RELOCATES_DESCRIPTION_2", {"Pick the place on the map.", "Wähle den Ort auf der Karte.",
-                                          "Choisissez le lieu sur la carte.", "Elige el lugar en el mapa."}},
+    {"STR_SHOP_RELOCATES_DESCRIPTION_1", {"Watch a video\nfor %d free relocation.", "Sieh ein Video für\n%d Umsiedlung gratis.",
+                                          "Regardez une vidéo\npour %d déplacement.",
+                                          "Mira un vídeo para\n%d reubicación gratis."}},
+    {"STR_SHOP_RELOCATES_DESCRIPTION_2", {"Buy one for %s", "Eine für %s", "Un pour %s", "Una por %s"}},
     {"STR_CREDITS_RECEIVED", {"You received %d credits!", "Du hast %d Credits erhalten!", "Vous avez reçu %d crédits !",
                               "¡Has recibido %d créditos!"}},
     {"STR_RELOCATION_RECEIVED", {"You received a relocation!", "Du hast eine Umsiedlung erhalten!",
                                  "Vous avez reçu un déplacement !", "¡Has recibido una reubicación!"}},
     {"STR_RESUPPLY_RECEIVED", {"You received a resupply!", "Du hast Nachschub erhalten!", "Vous avez reçu un ravitaillement !",
                                "¡Has recibido un suministro!"}},
-    {"STR_UNLOCK_ITEM_DESCRIPTION", {"Unlock %s for %d credits?", "%s für %d Credits freischalten?",
-                                     "Débloquer %s pour %d crédits ?", "¿Desbloquear %s por %d créditos?"}},
+    {"STR_UNLOCK_ITEM_DESCRIPTION", {"Unlock %s\nfor %d credits?", "%s für\n%d Credits freischalten?",
+                                     "Débloquer %s\npour %d crédits ?", "¿Desbloquear %s\npor %d créditos?"}},
     {"STR_DAILYOFFER_TITLE", {"DAILY REWARD", "TÄGLICHE BELOHNUNG", "RÉCOMPENSE DU JOUR", "RECOMPENSA DIARIA"}},
-    {"STR_DAILYOFFER_TEXT", {"Come back tomorrow for more.", "Komm morgen für mehr wieder.", "Revenez demain pour plus.",
-                             "Vuelve mañana para más."}},
+    {"STR_DAILYOFFER_TEXT", {"Come back tomorrow\nfor another reward!", "Komm morgen wieder\nfür mehr Belohnung!",
+                             "Revenez demain\npour une autre\nrécompense !", "¡Vuelve mañana\npor otra\nrecompensa!"}},
     {"STR_REVIVE_BUTTON_TEXT", {"REVIVE", "WIEDERBELEBEN", "RÉANIMER", "REVIVIR"}},
     {"STR_FEW_PTS_POPUP_SKIP", {"SKIP", "ÜBERSPRINGEN", "PASSER", "SALTAR"}},
     {"STR_GAME_MENU", {"MENU", "MENÜ", "MENU", "MENÚ"}},

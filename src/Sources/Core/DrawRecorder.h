@@ -1,9 +1,12 @@
 #pragma once
 // A log of the sprite and font layers' draw calls for the tests: while a
 // recorder is set, every sprite draw and every text print is appended to it
-// with the arguments it was given, before it is queued. No recorder is set
+// with the arguments it was given, before it is queued. While a filter is
+// set, a draw or print it answers true for is left out after it is
+// recorded, so a test can take one part out of a picture. Neither is set
 // in the program.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,3 +25,4 @@ struct DrawRecord {
 };
 
 extern std::vector<DrawRecord>* g_drawRecorder;
+extern std::function<bool(const DrawRecord&)> g_drawFilter;

@@ -290,7 +290,7 @@ void FontManager::GetTextSize(const char* text, const char* fontName, Math::Vect
 void FontManager::PrintText(float x, float y, float scale, const color::rgba<unsigned char>& colour, const char* text,
                             unsigned int flags, const char* fontName, int layer) {
   if (!text || !fontName) return;
-  if (g_drawRecorder) {
+  if (g_drawRecorder || g_drawFilter) {
     DrawRecord r;
     r.text = true;
     r.name = text;
@@ -301,7 +301,8 @@ void FontManager::PrintText(float x, float y, float scale, const color::rgba<uns
     r.colour = colour;
     r.flags = flags;
     r.layer = layer;
-    g_drawRecorder->push_back(r);
+    if (g_drawRecorder) g_drawRecorder->push_back(r);
+    if (g_drawFilter && g_drawFilter(r)) return;
   }
   const FontRecord* font = FindFont(fontName);
   if (!font) {

@@ -99,15 +99,17 @@ int Sprites_GetSpriteIndex(const char* name) {
 }
 
 std::vector<DrawRecord>* g_drawRecorder = nullptr;
+std::function<bool(const DrawRecord&)> g_drawFilter;
 
 namespace {
 
 // Set while the name form draws, which has recorded the call already.
 bool g_recordedByName = false;
 
-void Record(const char* name, float x, float y, float scaleX, float scaleY, float rotation,
+// Records the call; true when the filter leaves it out.
+bool Record(const char* name, float x, float y, float scaleX, float scaleY, float rotation,
             const color::rgba<unsigned char>& colour, U32 flags, int layer) {
-  if (!g_drawRecorder) return;
+  if (!g_drawRecorder && !g_drawFilter) return false;
   DrawRecord r;
   r.name = name ? name : "";
   r.x = x;
@@ -118,16 +120,17 @@ void Record(const char* name, float x, float y, float scaleX, float scaleY, floa
   r.colour = colour;
   r.flags = flags;
   r.layer = layer;
-  g_drawRecorder->push_back(r);
+  if (g_drawRecorder) g_drawRecorder->push_back(r);
+  return g_drawFilter && g_drawFilter(r);
 }
 
 }  // namespace
 
 void Sprites_DrawSpriteEx(int index, float x, float y, float scaleX, float scaleY, float rotation,
                           const color::rgba<unsigned char>& colour, U32 flags, int layer) {
-  if (!g_recordedByName)
-    Record(index >= 0 && index < SpritesCount ? Sprites[index].name : "", x, y, scaleX, scaleY, rotation, colour,
-           flags, layer);
+  if (!g_recordedByName && Record(index >= 0 && index < SpritesCount ? Sprites[index].name : "", x, y, scaleX,
+                                  scaleY, rotation, colour, flags, layer))
+    return;
   if (index < 0 || index >= SpritesCount) {
     LOG_E("Sprite with idx %d not found!", index);
     return;
@@ -181,7 +184,7 @@ void Sprites_DrawSpriteEx(int index, float x, float y, float scaleX, float scale
 void Sprites_DrawSpriteEx(const char* name, float x, float y, float scaleX, float scaleY, float rotation,
                           const color::rgba<unsigned char>& colour, U32 flags, int layer) {
   // An unknown name is reported by the index form, as index -1.
-  Record(name, x, y, scaleX, scaleY, rotation, colour, flags, layer);
+  if (Record(name, x, y, scaleX, scaleY, rotation, colour, flags, layer)) return;
   g_recordedByName = true;
   Sprites_DrawSpriteEx(Sprites_GetSpriteIndex(name), x, y, scaleX, scaleY, rotation, colour, flags, layer);
   g_recordedByName = false;

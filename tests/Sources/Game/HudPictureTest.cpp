@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Core/DrawRecorder.h"
 #include "Core/Font.h"
+#include "Core/LocalizationManager.h"
 #include "Core/Sprites.h"
 #include "Core/UIRenderer.h"
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Sources/Game/HuntScene.h"
+#include "Support/Screenshots.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -84,6 +88,80 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
       << "the resupply key's hint";
   // Away from the map and the hint nothing changes.
   EXPECT_EQ(Changed(closed, open, 0, 0, 40, 40), 0);
+
+  gui->Release();
+  *gui = GameGUI();
+  controls->Init();
+  FontManager::GetInstance()->RemoveAllFonts();
+}
+
+// The map's frame as a player sees it over the hunt: bars around the map
+// square on all four sides that stop short of the screen's edges, and the
+// captions in the upper bar.
+TEST(HudPicture, TheMapsFrameSurroundsItsSquareAndHoldsItsCaptions) {
+  vktest::HuntScene scene;
+  std::string why;
+  ASSERT_TRUE(scene.Open(0, "es", kWidth, kHeight, &why)) << why;
+  UIRenderer_Init();
+  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
+    Sprites_AddSpritesFromFile(file);
+  FontManager::GetInstance()->AddFont("ccra14");
+  LocalizationManager::GetInstance().SetLanguage("en");
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  controls->Init();
+  GameGUI* gui = GameGUI::GetInstance();
+  *gui = GameGUI();
+  gui->Init();
+  gui->m_event = GameGUIState_Hunt;
+  std::snprintf(Menu::GetInstance()->huntAreaTitle, sizeof Menu::GetInstance()->huntAreaTitle, "%s", "MIST LAKE");
+  const Math::Camera camera = scene.CameraAt(static_cast<float>(scene.map.lakeI + 40),
+                                             static_cast<float>(scene.map.lakeJ), 1.0f, -0.2f);
+  scene.hunter.health = 128;
+  scene.hunter.x = camera.position.x;
+  scene.hunter.z = camera.position.z;
+  scene.hunter.mapOpen = 1;
+  scene.Frame(camera);
+  auto draw = [&](const std::string& name) {
+    scene.Draw();
+    vktest::Frame frame{kWidth, kHeight, scene.Read()};
+    vktest::KeepFrame(frame, name);
+    return frame;
+  };
+  auto find = [&](const vktest::Frame& full, const vktest::DrawChoice& choice) {
+    vktest::LeaveOut out(choice);
+    return vktest::Changed(full, draw(""));
+  };
+  const vktest::Frame full = draw("hud_map");
+  const vktest::Region frame = find(full, [](const DrawRecord& r) {
+    return !r.text && r.name.compare(0, 4, "map_") == 0 && r.name.find("border") != std::string::npos;
+  });
+  const vktest::Region upper = find(full, vktest::SpriteNamed("map_upper_border"));
+  const int x0 = kWidth / 2 - 128, y0 = kHeight / 2 - 124;
+  const vktest::Region captions = find(full, [y0](const DrawRecord& r) { return r.text && r.y == y0 + 255; });
+  const vktest::Region picture = find(full, vktest::SpriteNamed("area1_day_map.tga"));
+  auto box = [](const vktest::Region& r) {
+    return std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.bottom) + ".." +
+           std::to_string(r.top);
+  };
+  // Around the square, by less than the frame's width.
+  EXPECT_GE(frame.left, x0 - 24) << box(frame);
+  EXPECT_LE(frame.right, x0 + 256 + 24) << box(frame);
+  EXPECT_GE(frame.bottom, y0 - 30) << box(frame);
+  EXPECT_LE(frame.top, y0 + 256 + 24) << box(frame);
+  // Each side's bar runs along most of its side.
+  const vktest::Region left = frame.Part(x0 - 24, y0, x0 - 1, y0 + 255), right = frame.Part(x0 + 256, y0, x0 + 280, y0 + 255);
+  const vktest::Region bottom = frame.Part(x0, y0 - 30, x0 + 255, y0 - 1), top = frame.Part(x0, y0 + 256, x0 + 255, y0 + 280);
+  EXPECT_GT(left.top - left.bottom, 200) << box(left);
+  EXPECT_GT(right.top - right.bottom, 200) << box(right);
+  EXPECT_GT(bottom.right - bottom.left, 200) << box(bottom);
+  EXPECT_GT(top.right - top.left, 200) << box(top);
+  // The area's picture fills the square.
+  EXPECT_EQ(picture.left, x0) << box(picture);
+  EXPECT_EQ(picture.right, x0 + 255) << box(picture);
+  EXPECT_EQ(picture.bottom, y0) << box(picture);
+  EXPECT_EQ(picture.top, y0 + 255) << box(picture);
+  EXPECT_GT(captions.count, 50);
+  EXPECT_TRUE(captions.Within(upper)) << "the captions " << box(captions) << " off the upper bar " << box(upper);
 
   gui->Release();
   *gui = GameGUI();

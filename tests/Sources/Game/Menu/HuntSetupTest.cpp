@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Core/DrawRecorder.h"
+#include "Core/Font.h"
 #include "Core/LocalizationManager.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/CharactersManager.h"
@@ -23,6 +26,7 @@
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
 #include "ScreenObjectFixture.h"
+#include "Support/Screenshots.h"
 #include "Utils/AnalyticsEventTracker.h"
 
 namespace {
@@ -530,7 +534,7 @@ TEST_P(HuntSetupTest, TheTrophyRoomTurnsObserverModeOffAndLoadsItsOwnMap) {
 // --- the screen's pictures --------------------------------------------------
 
 // Whole menu frames of the set-up, read back from the GL target.
-// VK_MENU_PICTURES names a folder to keep them in as PPM files.
+// VK_MENU_PICTURES names a folder to keep them in as PNG files.
 class HuntSetupPicturesTest : public HuntSetupTest {
  protected:
   static constexpr int kWidth = 480, kHeight = 320;
@@ -555,20 +559,16 @@ class HuntSetupPicturesTest : public HuntSetupTest {
     menu->renderableObjects = objects;
     const float savedStep = g_frameTime;
     g_frameTime = 0;  // the cells' selector stands still
+    const std::uint8_t* clear = vktest::PipelineFrames::kUncovered;
     for (int i = 0; i < 2; ++i) {  // the first frame makes the GUI matrix
       glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
-      glClearColor(0, 0, 0, 1);
+      glClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       pipeline->Render();
     }
     g_frameTime = savedStep;
     std::vector<std::uint8_t> pixels = target->Read();
-    if (const char* folder = std::getenv("VK_MENU_PICTURES")) {
-      std::ofstream out(std::string(folder) + "/" + name + (second() ? "_b" : "_a") + ".ppm", std::ios::binary);
-      out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-      for (int y = kHeight - 1; y >= 0; --y)
-        for (int x = 0; x < kWidth; ++x) out.write(reinterpret_cast<const char*>(&pixels[(y * kWidth + x) * 4]), 3);
-    }
+    if (*name) vktest::KeepFrame({kWidth, kHeight, pixels}, std::string(name) + (second() ? "_b" : "_a"));
     return pixels;
   }
   // Pixels that differ, and the box around them (rows bottom first).
@@ -590,6 +590,11 @@ class HuntSetupPicturesTest : public HuntSetupTest {
       }
     }
     return d;
+  }
+  // Where the draws the choice names show in a frame.
+  vktest::Region Find(const std::vector<std::uint8_t>& full, const vktest::DrawChoice& choice) {
+    vktest::LeaveOut out(choice);
+    return vktest::Changed({kWidth, kHeight, full}, {kWidth, kHeight, Frame("")});
   }
   void ShowCells(int kind, bool shown) {
     for (SelectButton* cell : Cells(kind)) cell->shown = shown;
@@ -660,6 +665,63 @@ TEST_P(HuntSetupPicturesTest, TogglesAndPanelFadeOutHalfWayThroughTheSlide) {
   const Difference texts = Compare(settled, Frame("hunt_settled_no_texts"));
   EXPECT_GT(texts.count, 50);
   EXPECT_GE(texts.left, static_cast<int>(VirtualScreenCenterX)) << "the panel is right of the centre";
+}
+
+std::string Box(const vktest::Region& r) {
+  return "[" + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.bottom) + ".." +
+         std::to_string(r.top) + "]";
+}
+
+// On each step the background covers the screen, the info panel of the
+// item with the widest info text stands clear of the cells and the
+// toggles, and the step buttons hold their texts.
+TEST_P(HuntSetupPicturesTest, ThePanelStandsClearOfTheCellsAndTogglesOnEveryStep) {
+  Enter();
+  std::map<int, MenuTextRecord>* texts[3] = {&menu->areaTexts, &menu->speciesTexts, &menu->weaponTexts};
+  int* focus[3] = {&menu->focusArea, &menu->focusSpecies, &menu->focusWeapon};
+  const int buttons[3][2] = {{menu->areaBackButton, menu->areaNextButton},
+                             {menu->speciesBackButton, menu->speciesNextButton},
+                             {menu->weaponsBackButton, menu->weaponsHuntButton}};
+  const float panelX = VirtualScreenCenterX + 225;
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    float widest = 0;
+    for (const auto& [key, record] : *texts[step]) {
+      Math::Vector2 size;
+      FontManager::GetInstance()->GetTextSize(record.description.c_str(), "ofs13", size);
+      if (size.x > widest) widest = size.x, *focus[step] = key;
+    }
+    ShowStep(step);
+    const std::vector<std::uint8_t> full = Frame((std::string("hunt_panel_") + std::to_string(step)).c_str());
+    const std::uint8_t* clear = vktest::PipelineFrames::kUncovered;
+    EXPECT_EQ(vktest::CountColour({kWidth, kHeight, full}, clear[0], clear[1], clear[2]), 0) << "uncovered";
+    const vktest::Region panel = Find(full, [panelX](const DrawRecord& r) { return r.text && r.x == panelX; });
+    const vktest::Region cells = Find(full, [](const DrawRecord& r) {
+      if (r.text) return false;
+      for (const char* part : {"menu_hunt_cell_button", "menu_hunt_cell_selector", "button_area_", "button_dino_",
+                               "button_weapon_", "button_cell_lock"})
+        if (r.name.compare(0, std::strlen(part), part) == 0) return true;
+      return false;
+    });
+    const vktest::Region toggles = Find(full, [](const DrawRecord& r) {
+      return !r.text && (r.name == "button_small_04" || r.name == "button_small_05" || r.name.compare(0, 5, "icon_") == 0);
+    });
+    EXPECT_GT(panel.count, 200);
+    EXPECT_GT(cells.count, 5000);
+    EXPECT_EQ(toggles.Empty(), step == 1);
+    EXPECT_FALSE(panel.Touches(cells)) << "the panel " << Box(panel) << " on the cells " << Box(cells);
+    EXPECT_FALSE(panel.Touches(toggles)) << "the panel " << Box(panel) << " on the toggles " << Box(toggles);
+    for (int button : buttons[step]) {
+      const GUIControl& c = Control(button);
+      const float x = c.position.x, y = c.position.y;
+      const float textX = x + c.textOffset.x + c.textFitShift.x, textY = y + c.textOffset.y + c.textFitShift.y;
+      const vktest::Region face = Find(full, [x, y](const DrawRecord& r) { return !r.text && r.x == x && r.y == y; });
+      const vktest::Region text =
+          Find(full, [textX, textY](const DrawRecord& r) { return r.text && r.x == textX && r.y == textY; });
+      EXPECT_GT(text.count, 20) << c.text;
+      EXPECT_TRUE(text.Within(face)) << c.text << " " << Box(text) << " off its button " << Box(face);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntSetupPicturesTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

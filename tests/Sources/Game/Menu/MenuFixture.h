@@ -1,19 +1,32 @@
 #pragma once
 // A GL context with the first game's sample data, the menu's sprites and
-// fonts loaded, and the quads the interface queued since the last reset.
+// fonts loaded, and the quads the interface queued since the last reset;
+// and the whole game's first frame on a game's sample package, the menus
+// built as the game builds them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
+#include "Core/LocalizationManager.h"
 #include "Core/Sprites.h"
 #include "Core/UIRenderer.h"
+#include "Game/BalanceManager.h"
+#include "Game/GUIControls.h"
 #include "Game/Game.h"
+#include "Game/Menu/DailyRewardPopup.h"
+#include "Game/Menu/Menu.h"
+#include "Game/ProfileManager.h"
+#include "Game/SaveGameManager.h"
+#include "Port/System/Paths.h"
 #include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
+#include "Support/TestSupport.h"
 
 namespace vktest {
 
@@ -65,6 +78,77 @@ class MenuDrawFixture : public ::testing::Test {
   std::unique_ptr<GlTestContext> gl_;
   std::unique_ptr<SampleData> data_;
   float savedFrameTime_ = 0;
+};
+
+class MenuHarness : public ::testing::Test {
+ protected:
+  static constexpr float kSixtieth = 1.0f / 60;
+
+  // The game's first frame on the sample package: the menus are built and
+  // the main screen is current. The daily reward, if one was granted, is
+  // closed. With a language ("en", "de", "fr", "es") the texts are that
+  // language's, as the program selects it before the first frame.
+  void Open(int game, const char* language = nullptr) {
+    gl_ = std::make_unique<GlTestContext>("es");
+    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    data_ = std::make_unique<SampleData>(game);
+    ASSERT_TRUE(data_->initialised());
+    if (language != nullptr) LocalizationManager::GetInstance().SetLanguage(language);
+    Port::SetUserDataPath(dir_.path());
+    AppCore::GetInstance()->SetDataPath(dir_.path());
+    VirtualScreenSize = {480, 320};
+    VirtualScreenScale = {1, 1};
+    VirtualScreenCenterX = 240;
+    VirtualScreenCenterY = 160;
+    BalanceManager_Init();
+    SaveGameManager::GetInstance()->LoadGame();
+    ProfileManager::GetInstance()->ResetProfile();
+    ProfileManager::GetInstance()->profileValid = true;
+    AppCore::GetInstance()->SetFixedClock(100);
+    Game::GetInstance()->Process();
+    if (menu->dailyRewardPopup != nullptr && menu->dailyRewardPopup->shown) menu->dailyRewardPopup->SetShown(false);
+    Settle();
+  }
+  void TearDown() override { AppCore::GetInstance()->SetFixedClock(-1); }
+
+  // Menu frames of 1/60 s until the registry's transition is over.
+  void Settle() {
+    g_frameTime = kSixtieth;
+    for (int i = 0; i < 60 && controls->transitionTimeLeft > -kSixtieth; ++i) menu->Process();
+  }
+  void SetStage(int stage) {
+    game->currentStage = game->nextStage = static_cast<GameStage>(stage);
+  }
+  void Tap(int index) {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    ASSERT_TRUE(controls->GetRect(index, left, right, top, bottom)) << index;
+    const Math::Vector2 at{(left + right) / 2, (top + bottom) / 2};
+    controls->OnTouchesBegan({at});
+    controls->OnTouchesEnded({at});
+  }
+
+  // A finger that holds no control moves up by dy in steps of at most 10
+  // units, a menu frame after each; then it is lifted.
+  void Drag(float dy) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(dy) / 10)));
+    controls->OnTouchesBegan({{100, 100}});
+    Math::Vector2 at{100, 100};
+    for (int i = 1; i <= steps; ++i) {
+      at = {100, 100 + dy * i / steps};
+      controls->OnTouchesMoved({at});
+      menu->Process();
+    }
+    controls->OnTouchesEnded({at});
+  }
+
+  Menu* menu = Menu::GetInstance();
+  Game* game = Game::GetInstance();
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<GlTestContext> gl_;
+  std::unique_ptr<SampleData> data_;
 };
 
 }  // namespace vktest
