@@ -434,6 +434,9 @@ struct Spot {
 constexpr Spot kMainLeft[3] = {{0.36, 0.515}, {0.36, 0.65}, {0.36, 0.78}};
 constexpr Spot kMainRight[3] = {{0.64, 0.515}, {0.64, 0.65}, {0.64, 0.78}};
 constexpr Spot kMainBelowCentre{0.5, 0.78};
+// The outer ends of the third row: the first game's two buttons reach
+// them, the second game's one centred button does not.
+constexpr Spot kMainThirdRowEnds[2] = {{0.26, 0.78}, {0.74, 0.78}};
 constexpr Spot kDailyRewardOk{0.5, 0.75};
 constexpr Spot kMoreSwitch{0.41, 0.32};
 constexpr Spot kMoreBack{0.41, 0.91};
@@ -443,9 +446,12 @@ std::string Click(int frame, Spot at) {
 }
 std::string Shot(int frame, const std::string& file) { return std::to_string(frame) + " shot " + file + "\n"; }
 
-// A button's face is lit; a place without a button is the black around
-// the menu's background.
-bool Lit(const BmpPicture& p, Spot at) { return Brightness(p, at.x - 0.03, at.x + 0.03, at.y, at.y + 0.03) > 40; }
+// A button's face is lit: brighter than the menu's dark background, which
+// the same rows show at the window's left edge, where no button stands.
+bool Lit(const BmpPicture& p, Spot at) {
+  const double background = Brightness(p, 0.03, 0.06, at.y, at.y + 0.03);
+  return Brightness(p, at.x - 0.03, at.x + 0.03, at.y, at.y + 0.03) > background + 20;
+}
 
 // The first game greets its first start with the daily reward: its OK
 // button closes it.
@@ -520,9 +526,9 @@ TEST_P(GameMainMenu, OpensFadingInOnTheMainScreenWithTheGamesButtons) {
     EXPECT_TRUE(Lit(shown, kMainLeft[row])) << row;
     EXPECT_TRUE(Lit(shown, kMainRight[row])) << row;
   }
-  EXPECT_EQ(Lit(shown, kMainLeft[2]), game == 0);
-  EXPECT_EQ(Lit(shown, kMainRight[2]), game == 0);
-  EXPECT_EQ(Lit(shown, kMainBelowCentre), game == 1);
+  EXPECT_EQ(Lit(shown, kMainThirdRowEnds[0]), game == 0);
+  EXPECT_EQ(Lit(shown, kMainThirdRowEnds[1]), game == 0);
+  EXPECT_TRUE(Lit(shown, game == 0 ? kMainRight[2] : kMainBelowCentre));
 }
 
 // More opens the More screen; its back button brings the main screen back

@@ -534,7 +534,8 @@ std::vector<SpriteFile> SpriteFiles(int game) {
                   {"menu_hunt_cell_button_inactive", 90, 104, "", true, Shape::kHex},
                   {"menu_hunt_cell_empty", 90, 104, "", false, Shape::kHex},
                   {"menu_hunt_cell_selector", 90, 104, "", false, Shape::kHexRing},
-                  {"menu_cell_daily_reward", 80, 90, "", false, Shape::kHex},
+                  // The daily reward's two cells stand 40 units apart across and 65 up.
+                  {"menu_cell_daily_reward", 76, 86, "", false, Shape::kHex},
                   {"menu_profile_info_points", 22, 22, ""},
                   {"menu_profile_info_relocates", 22, 22, ""},
                   {"menu_profile_info_resupplies", 22, 22, ""},

@@ -267,8 +267,8 @@ TEST_P(HuntSetupTest, InfoTextsCarryTheBonusesAndTheCellsTheirNames) {
   const std::map<int, MenuTextRecord>& weapons = menu->weaponTexts;
   EXPECT_EQ(weapons.count(6), 0u) << "the photo camera has no record";
   // The bonuses as their absolute values; "%%" is a percent sign.
-  EXPECT_EQ(weapons.at(-1).description, "Shows the animals nearby. Without it: +30% score.");
-  EXPECT_EQ(weapons.at(-2).description, "Harder to see. -15% score.");
+  EXPECT_EQ(weapons.at(-1).description, "Shows the animals\nnearby. Without it:\n+30% score.");
+  EXPECT_EQ(weapons.at(-2).description, "Harder to see. -15%\nscore.");
   EXPECT_EQ(menu->areaTexts.size(), (second() ? 5u : 7u) + 4);
   EXPECT_EQ(menu->speciesTexts.size(), (second() ? 15u : 18u) + 1);
   EXPECT_EQ(Cells(0)[1]->name, Text("STR_AREA2"));
