@@ -461,6 +461,11 @@ std::vector<SpriteFile> SpriteFiles(int game) {
   backgrounds.sprites.push_back({"few_points_popup_background", 200, 240, ""});
   files.push_back(backgrounds);
 
+  // The buttons are as tall as their texts' offsets centre a line of
+  // "lith18" in them: 40 units the medium ones (11 above the lower edge),
+  // 36 the small ones (9); the main screen's two columns stand 142 apart,
+  // the hunt set-up's toggles 84 across and 42 up; the slider's track is
+  // centred under the options' value texts.
   SpriteFile buttons{"sprites_buttons", "ui_buttons", {}, 512};
   buttons.sprites = {{"button_small_01", 120, 36, ""},       {"button_small_02", 120, 36, ""},
                      {"button_small_03", 120, 36, ""},       {"button_small_04", 80, 38, ""},
@@ -527,6 +532,8 @@ std::vector<SpriteFile> SpriteFiles(int game) {
     gui.sprites.push_back({n, 16, 16, ""});
   files.push_back(gui);
 
+  // The hunt grid steps 90 units across and 79 up: its cells are hexagons
+  // of 90 x 104 units.
   SpriteFile menu{"sprites_menu", "ui_menu", {}, 512};
   menu.sprites = {{"menu_main_logo", 240, 96, ""},
                   {"menu_main_logo_small", 72, 30, ""},
