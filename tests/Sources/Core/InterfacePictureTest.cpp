@@ -25,12 +25,14 @@ using vktest::SampleData;
 
 namespace {
 
-// The RGBA pixel (x, y from the top) of a 32-bit TGA file with rows bottom first.
-std::uint32_t TgaPixel(const std::string& path, int x, int y) {
+// The RGBA pixel of a 32-bit TGA file with rows bottom first at (u, v),
+// fractions of its width and height from the top left.
+std::uint32_t TgaPixel(const std::string& path, float u, float v) {
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (d.size() < 18) return 0;
   const int w = d[12] | d[13] << 8, h = d[14] | d[15] << 8;
+  const int x = static_cast<int>(u * w), y = static_cast<int>(v * h);
   const std::size_t at = 18 + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
   if (at + 4 > d.size()) return 0;
   return static_cast<std::uint32_t>(d[at + 2]) << 24 | d[at + 1] << 16 | d[at] << 8 | d[at + 3];
@@ -54,8 +56,8 @@ TEST_P(InterfacePictureTest, SpriteAndTextAppearWhereTheNumbersSay) {
   FontManager::GetInstance()->AddFont("ccra14");
   const int button = Sprites_GetSpriteIndex("button_small_01");
   ASSERT_GE(button, 0);
-  ASSERT_EQ(Sprites[button].width, 48.0f);
-  ASSERT_EQ(Sprites[button].height, 18.0f);
+  ASSERT_EQ(Sprites[button].width, 120.0f);
+  ASSERT_EQ(Sprites[button].height, 36.0f);
 
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
   pipeline->Initialize();
@@ -65,11 +67,11 @@ TEST_P(InterfacePictureTest, SpriteAndTextAppearWhereTheNumbersSay) {
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
   pipeline->Render();  // the first frame makes the targets and the interface matrix
 
-  // The sprite at twice its size centred on (120, 200): x 72 to 168, y 182
-  // to 218. "H#3U" in ccra14 at twice its size from (100, 100): the line's
+  // The sprite at its size centred on (120, 200): x 60 to 180, y 182 to
+  // 218. "H#3U" in ccra14 at twice its size from (100, 100): the line's
   // top at 128, each glyph cell 10 x 22 from y 104 to 126, glyph pixels 2 x 2.
   const color::rgba<unsigned char> white{255, 255, 255, 255};
-  Sprites_DrawSprite(button, 120, 200, 2, 0, white, 0, 5);
+  Sprites_DrawSprite(button, 120, 200, 1, 0, white, 0, 5);
   FontManager::GetInstance()->PrintText(100, 100, 2, white, "H#3U", 0, "ccra14", 6);
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
   glClearColor(0, 0, 0, 1);
@@ -91,20 +93,18 @@ TEST_P(InterfacePictureTest, SpriteAndTextAppearWhereTheNumbersSay) {
   // nothing outside.
   const SpriteRecord& s = Sprites[button];
   const std::string sheet = data.folder() + "/textures/ui_buttons_0.tga";
-  const int sheetPixels = 512;  // the sample's buttons sheet
-  const std::uint32_t fill = TgaPixel(sheet, static_cast<int>((s.u + s.du / 2) * sheetPixels),
-                                      static_cast<int>((s.v + s.dv / 2) * sheetPixels));
+  const std::uint32_t fill = TgaPixel(sheet, s.u + s.du / 2, s.v + s.dv / 2);
   ASSERT_NE(fill & 0xFF, 0u);
-  for (auto [x, y] : {std::pair{120, 200}, {80, 190}, {160, 212}}) {
+  for (auto [x, y] : {std::pair{120, 200}, {70, 190}, {170, 212}}) {
     const std::uint32_t p = target.Pixel(x, y);
     for (int shift : {24, 16, 8}) EXPECT_NEAR(Channel(p, shift), Channel(fill, shift), 2) << x << "," << y;
   }
-  const std::uint32_t edge = target.Pixel(72, 200);
+  const std::uint32_t edge = target.Pixel(60, 200);
   EXPECT_LT(Channel(edge, 24), Channel(fill, 24));
   EXPECT_GT(Channel(edge, 24), 0);
-  EXPECT_EQ(target.Pixel(70, 200) & 0xFFFFFF00u, 0u);
+  EXPECT_EQ(target.Pixel(58, 200) & 0xFFFFFF00u, 0u);
   EXPECT_EQ(target.Pixel(120, 220) & 0xFFFFFF00u, 0u);
-  EXPECT_EQ(target.Pixel(170, 200) & 0xFFFFFF00u, 0u);
+  EXPECT_EQ(target.Pixel(182, 200) & 0xFFFFFF00u, 0u);
 
   // The text: H in white (its stems and bar lit, its inside dark), U in the
   // code's red; glyph row r covers y 124 - 2r to 126 - 2r.

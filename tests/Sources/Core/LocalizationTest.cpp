@@ -137,10 +137,10 @@ TEST(Localization, FrenchTextsOfFernmoor) {
   EXPECT_EQ(Text("STR_HUNT"), "CHASSER") << "a game key";
   EXPECT_EQ(Text("STR_ABOUT"), Latin1("À PROPOS"));
   EXPECT_EQ(Text("STR_FEW_PTS_POPUP_SKIP"), "OK") << "the port's text goes before the game's";
-  EXPECT_EQ(Text("STR_UNLOCK_ITEM_DESCRIPTION"), Latin1("Débloquer %s pour %d crédits ?"));
+  EXPECT_EQ(Text("STR_UNLOCK_ITEM_DESCRIPTION"), Latin1("Débloquer %s\npour %d crédits ?"));
   EXPECT_EQ(Text("STR_SPECIFY_DESTINATION_POSITION"), Latin1("Touchez la carte là où vous voulez aller."));
-  EXPECT_EQ(Text("STR_OBSERVER_MODE_INFO"), Latin1("Observez les animaux ; personne ne vous remarque."));
-  EXPECT_EQ(Text("STR_T_REX_INFO"), "T-REX : %d points par troph\xE9" "e.");
+  EXPECT_EQ(Text("STR_OBSERVER_MODE_INFO"), Latin1("Observez les animaux ;\npersonne ne vous\nremarque."));
+  EXPECT_EQ(Text("STR_T_REX_INFO"), "T-REX : %d points par\ntroph\xE9" "e.");
 
   vktest::StderrCapture capture;
   const char* key = "STR_NOT_THERE";
