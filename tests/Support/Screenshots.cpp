@@ -199,10 +199,10 @@ Region Changed(const Frame& a, const Frame& b) {
   return region;
 }
 
-int CountColour(const Frame& frame, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+int CountUncovered(const Frame& frame) {
   int n = 0;
   for (std::size_t i = 0; i + 3 < frame.rgba.size(); i += 4)
-    n += frame.rgba[i] == r && frame.rgba[i + 1] == g && frame.rgba[i + 2] == b;
+    n += frame.rgba[i] == 0 && frame.rgba[i + 1] == 0 && frame.rgba[i + 2] == 0;
   return n;
 }
 
@@ -244,8 +244,6 @@ Frame PipelineFrames::Draw(const std::string& name) {
   g_frameTime = 0;
   for (int i = 0; i < 2; ++i) {  // the first frame makes the interface's matrix
     glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
-    glClearColor(kUncovered[0] / 255.0f, kUncovered[1] / 255.0f, kUncovered[2] / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     RenderPipeline::GetInstance()->Render();
   }
   g_frameTime = savedStep;

@@ -81,8 +81,9 @@ struct Region {
   Region Part(int boxLeft, int boxBottom, int boxRight, int boxTop) const;
 };
 Region Changed(const Frame& a, const Frame& b);
-// How many pixels have exactly this colour.
-int CountColour(const Frame& frame, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The pixels nothing covers: the menu pass clears its frame to black, and
+// no picture of the sample package is black.
+int CountUncovered(const Frame& frame);
 
 // Which draws of a frame to leave out: true for a sprite draw or a text print.
 using DrawChoice = std::function<bool(const DrawRecord&)>;
@@ -101,13 +102,10 @@ class LeaveOut {
 };
 
 // Frames of the game's render pipeline (the menu pass outside a hunt) into
-// an off-screen target, each on a clear of the uncovered colour; the frame
-// time stands at 0 while they are drawn, so two frames differ only by what
-// a test changed or left out.
+// an off-screen target; the frame time stands at 0 while they are drawn, so
+// two frames differ only by what a test changed or left out.
 class PipelineFrames {
  public:
-  static constexpr std::uint8_t kUncovered[3] = {255, 0, 255};
-
   PipelineFrames(int width, int height);
   ~PipelineFrames();
   bool ok() const;

@@ -559,10 +559,9 @@ class HuntSetupPicturesTest : public HuntSetupTest {
     menu->renderableObjects = objects;
     const float savedStep = g_frameTime;
     g_frameTime = 0;  // the cells' selector stands still
-    const std::uint8_t* clear = vktest::PipelineFrames::kUncovered;
     for (int i = 0; i < 2; ++i) {  // the first frame makes the GUI matrix
       glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
-      glClearColor(clear[0] / 255.0f, clear[1] / 255.0f, clear[2] / 255.0f, 1);
+      glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       pipeline->Render();
     }
@@ -693,8 +692,7 @@ TEST_P(HuntSetupPicturesTest, ThePanelStandsClearOfTheCellsAndTogglesOnEveryStep
     }
     ShowStep(step);
     const std::vector<std::uint8_t> full = Frame((std::string("hunt_panel_") + std::to_string(step)).c_str());
-    const std::uint8_t* clear = vktest::PipelineFrames::kUncovered;
-    EXPECT_EQ(vktest::CountColour({kWidth, kHeight, full}, clear[0], clear[1], clear[2]), 0) << "uncovered";
+    EXPECT_EQ(vktest::CountUncovered({kWidth, kHeight, full}), 0) << "the background leaves pixels uncovered";
     const vktest::Region panel = Find(full, [panelX](const DrawRecord& r) { return r.text && r.x == panelX; });
     const vktest::Region cells = Find(full, [](const DrawRecord& r) {
       if (r.text) return false;

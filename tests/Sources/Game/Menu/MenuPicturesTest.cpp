@@ -218,8 +218,7 @@ class MenuScreenPicturesTest : public vktest::MenuHarness, public ::testing::Wit
     EXPECT_GE(buttons.size(), 3u);
   }
   static void ExpectCovered(const Frame& frame) {
-    const std::uint8_t* c = vktest::PipelineFrames::kUncovered;
-    EXPECT_EQ(vktest::CountColour(frame, c[0], c[1], c[2]), 0) << "the background leaves pixels uncovered";
+    EXPECT_EQ(vktest::CountUncovered(frame), 0) << "the background leaves pixels uncovered";
   }
 
   std::unique_ptr<vktest::PipelineFrames> frames_;
