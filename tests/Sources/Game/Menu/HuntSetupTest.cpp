@@ -4,9 +4,7 @@
 // of a hunt, a Survive game and the trophy room leaves for the hunt.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>

@@ -5,10 +5,11 @@
 // looking at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/DrawRecorder.h"
