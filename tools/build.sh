@@ -15,12 +15,9 @@ DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 # shellcheck disable=SC1091
 . "$DEPS_ROOT/deps.env"
 
-# The compiler cache serves every clone of the project: paths below the
-# clone's root are hashed relative to it, and the build folder (the debug
-# builds' working directory) is left out of the key, so a clone in another
-# folder, as CI's is, finds what a developer's build put there.
-export CCACHE_BASEDIR="$ROOT"
-export CCACHE_NOHASHDIR=true
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+vk_compiler_cache "$ROOT"
 
 extra=()
 case "$BUILD_TYPE" in
@@ -42,4 +39,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev
     || { cat "$BUILD_DIR.configure.log" >&2; echo "build: configuring failed" >&2; exit 1; }
   echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
 fi
-cmake --build "$BUILD_DIR" -- "$@"
+vk_counted_build cmake --build "$BUILD_DIR" -- "$@"

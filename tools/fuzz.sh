@@ -16,11 +16,17 @@ case "$EACH" in
   ''|*[!0-9]*|0) echo "usage: tools/fuzz.sh [SECONDS]  (a whole number of seconds a target, at least 1)" >&2; exit 2 ;;
 esac
 "$ROOT/tools/setup.sh"
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
 
-JOBS="${JOBS:-$(nproc)}"
+JOBS="${JOBS:-$(vk_jobs)}"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
+start=$SECONDS
+echo "fuzz: building the fuzz targets ($BUILD_DIR)"
 BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j "$JOBS" fuzz_all >/dev/null \
   || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j 1 fuzz_all 2>&1 | tail -40; exit 1; }
+vk_stage_done "fuzzing build (build-fuzz)" $((SECONDS - start))
+start=$SECONDS
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -58,5 +64,6 @@ for t in "${targets[@]}"; do
   fi
   rm -rf "$work/tmp"
 done
+vk_stage_done "fuzz targets, $EACH s each" $((SECONDS - start))
 echo "fuzz: $passed targets clean, $failed failing"
 [ "$failed" = 0 ]
