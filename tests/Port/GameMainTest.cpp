@@ -249,18 +249,23 @@ TEST(GameMain, DefaultThresholdHidesTheBreadcrumbs) {
 }
 
 TEST(GameMain, ThreeHundredFramesAtThirtyTakeAboutTenSeconds) {
-  GameRun run;
-  const auto start = std::chrono::steady_clock::now();
   // A timing check only: the leak check at exit, which the other runs make,
   // is left out here (on a loaded machine its thread-stopping tracer has
   // been seen to fail after a run this long).
-  ProgramResult r = run.Start("300 quit\n", {"--fps", "30"}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  // 300 periods of 1/30 s, plus the start-up and the end of a sanitizer
-  // build on a busy machine.
-  EXPECT_GT(seconds, 9.5);
-  EXPECT_LT(seconds, 45.0);
+  const auto timed = [](const char* fps) {
+    GameRun run;
+    const auto start = std::chrono::steady_clock::now();
+    ProgramResult r = run.Start("300 quit\n", {"--fps", fps}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The same frames unpaced first: what the machine needs for them now.
+  const double unpaced = timed("0");
+  const double paced = timed("30");
+  // 300 periods of 1/30 s, and no more waiting than that on top of what
+  // the frames themselves take.
+  EXPECT_GT(paced, 9.5);
+  EXPECT_LT(paced, std::max(unpaced, 10.0) + 10.0) << "unpaced " << unpaced << " s";
 }
 
 TEST(GameMain, ScriptFpsCapReplacesTheRate) {
@@ -561,7 +566,9 @@ TEST_P(GameMainMenu, QuitFadesToBlackAndEnds) {
   const std::string main = run.path("main.bmp"), late = run.path("late.bmp");
   std::string script = CloseGreeting(game, 20) + Shot(50, main) + Click(51, quit);
   for (int frame = 52; frame < 80; ++frame) script += Shot(frame, run.path(std::to_string(frame) + ".bmp"));
-  ProgramResult r = run.Start(script + Shot(400, late) + "401 quit\n");
+  // On recorded time, so that the fade has its frames however busy the
+  // machine is.
+  ProgramResult r = run.Start(script + Shot(400, late) + "401 quit\n", {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(late)) << r.err;
   BmpPicture picture;
