@@ -497,6 +497,60 @@ TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
   EXPECT_GT(top[0], top[2]) << "a blue sky above";
 }
 
+// Where the in-hunt game menu has its options entry, (W/2 + 55, H - 16) in
+// the interface's 512 x 320 units, and the options screen its back button,
+// centred over (82, 2).
+constexpr Spot kGameMenuOptions{0.607, 0.06};
+constexpr Spot kOptionsBack{0.16, 0.97};
+
+// The open game menu shows its options caption, yellow over the hunt, at
+// (W/2 + 55, H - 24): counted are its pixels, yellow after the blend.
+bool GameMenuOpen(const BmpPicture& p) {
+  int yellow = 0;
+  for (int row = static_cast<int>(0.03 * p.height); row < static_cast<int>(0.12 * p.height); ++row) {
+    const std::size_t line = p.offset + std::size_t(p.height - 1 - row) * p.width * 4;
+    for (int x = static_cast<int>(0.52 * p.width); x < static_cast<int>(0.70 * p.width); ++x) {
+      const std::size_t at = line + std::size_t(x) * 4;
+      const int b = static_cast<unsigned char>(p.bytes[at]), g = static_cast<unsigned char>(p.bytes[at + 1]),
+                r = static_cast<unsigned char>(p.bytes[at + 2]);
+      yellow += r > 150 && g > 130 && (r + g) / 2 - b > 50;
+    }
+  }
+  return yellow > 15;
+}
+
+// In a hunt started by clicks, Escape opens the game menu, its options
+// entry the options screen, whose back button comes back to the hunt as it
+// was left, its menu open over the paused world. The hunt then answers the
+// keys again: Escape closes the menu and opens it once more.
+TEST_P(GameMainHunt, OptionsFromTheGameMenuComeBackToTheHunt) {
+  GameRun run(GetParam());
+  const std::string hunt = run.path("hunt.bmp"), menu = run.path("menu.bmp"), options = run.path("options.bmp"),
+                    back = run.path("back.bmp"), resumed = run.path("resumed.bmp"), again = run.path("again.bmp");
+  const std::string script = HuntByClicks(GetParam()) + Shot(330, hunt) + "335 key Escape\n" + Shot(370, menu) +
+                             Click(371, kGameMenuOptions) + Shot(410, options) + Click(411, kOptionsBack) +
+                             Shot(450, back) + "451 key Escape\n" + Shot(480, resumed) + "481 key Escape\n" +
+                             Shot(510, again) + "511 quit\n";
+  // On recorded time, so that the paused world draws the same picture.
+  ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  BmpPicture huntPicture, menuPicture, optionsPicture, backPicture, resumedPicture, againPicture;
+  ASSERT_TRUE(huntPicture.Read(hunt)) << r.err;
+  ASSERT_TRUE(menuPicture.Read(menu));
+  ASSERT_TRUE(optionsPicture.Read(options));
+  ASSERT_TRUE(backPicture.Read(back));
+  ASSERT_TRUE(resumedPicture.Read(resumed));
+  ASSERT_TRUE(againPicture.Read(again));
+  EXPECT_FALSE(GameMenuOpen(huntPicture));
+  ASSERT_TRUE(GameMenuOpen(menuPicture));
+  EXPECT_FALSE(GameMenuOpen(optionsPicture));
+  EXPECT_TRUE(Lit(optionsPicture, kOptionsBack)) << "the options screen with its back button";
+  EXPECT_TRUE(SamePicture(menuPicture, backPicture)) << "the hunt with its menu, as it was left";
+  EXPECT_FALSE(GameMenuOpen(resumedPicture)) << "Escape closes the game menu";
+  EXPECT_FALSE(SamePicture(menuPicture, resumedPicture));
+  EXPECT_TRUE(GameMenuOpen(againPicture)) << "Escape opens it again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
