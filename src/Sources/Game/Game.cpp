@@ -879,6 +879,7 @@ void Game::ResetHuntResults() {
   survivalScore = survivalKillScore = survivalAccuracyBonus = survivalWaveCounter = survivalKills = 0;
   timeAlive = distanceWalked = distanceSwum = 0;
   for (TrophyItem& t : huntTrophies) t = TrophyItem{-1, 0, 0, 0, 0, 0};
+  for (TrophyCompanion& t : huntTrophyCompanions) t = TrophyCompanion{};
 }
 
 void Game::ReportHuntResults(bool success, bool restart) {

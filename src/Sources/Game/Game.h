@@ -45,6 +45,15 @@ struct GameStatistics {
 };
 static_assert(sizeof(GameStatistics) == 168);
 
+// The record kept beside each trophy of a hunt: seven 32-bit values, of
+// which a kill's scoring marks the first -1 and sets the last to 0.
+struct TrophyCompanion {
+  std::int32_t mark;
+  std::int32_t values[5];
+  float last;
+};
+static_assert(sizeof(TrophyCompanion) == 28);
+
 class Game {
  public:
   static constexpr int kHuntTrophies = 32;
@@ -96,6 +105,7 @@ class Game {
 
   GameStatistics m_statistics{};
   TrophyItem huntTrophies[kHuntTrophies]{};
+  TrophyCompanion huntTrophyCompanions[kHuntTrophies]{};
   std::int32_t trophyCount = 0;
   float trophyNotice = 0;
   std::int32_t credits = 0;

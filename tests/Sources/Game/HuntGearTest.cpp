@@ -16,6 +16,7 @@
 #include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
@@ -309,6 +310,7 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   const int a = AddCreature(rex, {hunter.x + 300, 0, hunter.z - 400}, 0);
   const int b = AddCreature(rex, {hunter.x, 0, hunter.z}, 0);
   cm->m_characters[a].scale = 1.25f;
+  game->huntTrophyCompanions[0] = TrophyCompanion{7, {1, 2, 3, 4, 5}, 2.5f};
   // The radar is on and nothing else: no bonus.
   cm->KillScoring(a);
   EXPECT_EQ(game->trophyCount, 1);
@@ -320,6 +322,8 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   EXPECT_FLOAT_EQ(first.scale, 1.25f);
   EXPECT_FLOAT_EQ(first.range, 500);
   EXPECT_FLOAT_EQ(game->trophyNotice, 20);
+  EXPECT_EQ(game->huntTrophyCompanions[0].mark, -1) << "the trophy's companion record";
+  EXPECT_EQ(game->huntTrophyCompanions[0].last, 0);
   cm->KillScoring(b);
   EXPECT_EQ(game->huntTrophies[1].score, 33) << "1.1 times the first";
   EXPECT_EQ(cm->m_shipTasksCount, 2);
@@ -522,11 +526,15 @@ TEST_F(HuntGear, ASupplyDropLandsAndRefillsTheWeapons) {
   for (int s = 0; s < 8; ++s) Slot(s).ammo = 1;
   hunter.x = cm->m_supplyBagPos.x + 300;
   hunter.z = cm->m_supplyBagPos.z;
+  float& notice = GameGUI::GetInstance()->m_resupplyNoticeTime;
+  notice = 7;
   cm->Supply_Update();
   EXPECT_EQ(cm->m_supplyBagAvailable, 1) << "300 away is too far";
+  EXPECT_EQ(notice, 7);
   hunter.x -= 100;
   cm->Supply_Update();
   EXPECT_EQ(cm->m_supplyBagAvailable, -1);
+  EXPECT_EQ(notice, -1) << "the pickup ends the resupply notice";
   EXPECT_EQ(cm->m_supplyInProgress, 0);
   for (int s = 0; s < 8; ++s) EXPECT_EQ(Slot(s).ammo, 10);
   EXPECT_EQ(Slot(1).loaded, 0);
