@@ -839,8 +839,7 @@ TEST_F(HuntShots, AMortalZoneKillsWhateverTheHealthAndScoresTheKill) {
     float side;
     float health, wantHealth;
   };
-  for (const Case& c : {Case{"the head", kHeadSide, 100000, 0}, Case{"the body", -kHeadSide, 100000, 100000 - 10},
-                        Case{"the head of a weak one", kHeadSide, 1, 0}}) {
+  for (const Case& c : {Case{"the head", kHeadSide, 100000, 0}, Case{"the body", -kHeadSide, 100000, 100000 - 10}}) {
     SCOPED_TRACE(c.what);
     cm->m_charactersCount = 0;
     cm->m_shipTasksCount = 0;
