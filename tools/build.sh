@@ -23,7 +23,7 @@ extra=()
 case "$BUILD_TYPE" in
   Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;
   Sanitize) cmake_type=Debug; sanitizer=address ;;
-  Thread) cmake_type=RelWithDebInfo; sanitizer=thread ;;
+  Thread) cmake_type=Debug; sanitizer=thread ;;
   Fuzz) cmake_type=Debug; sanitizer=""
     extra=(-DVELDRAKKEN_FUZZ=ON -DVELDRAKKEN_TESTS=OFF -DVELDRAKKEN_BENCHMARKS=OFF
            -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
