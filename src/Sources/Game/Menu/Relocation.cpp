@@ -106,7 +106,7 @@ void GameGUI::ProcessExit() {
       }
       if (!g_playerDead) m_event = GameGUIState_Statistics;
       g_gamePaused = true;
-      // The death reported this hunt's end; the countdown adds no success.
+      // A death is no successful end: the countdown reports nothing more.
       m_exitReported = true;
     }
     hunter->exitTimer -= dt;
