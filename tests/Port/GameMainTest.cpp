@@ -551,6 +551,94 @@ TEST_P(GameMainHunt, OptionsFromTheGameMenuComeBackToTheHunt) {
   EXPECT_TRUE(GameMenuOpen(againPicture)) << "Escape opens it again";
 }
 
+namespace {
+
+// How many pixels of a rectangle, given in fractions of the picture's width
+// and height from the top left, pass a test of their r, g, b.
+template <class Test>
+int CountPixels(const BmpPicture& p, double x0, double x1, double y0, double y1, Test test) {
+  int n = 0;
+  for (int row = static_cast<int>(y0 * p.height); row < static_cast<int>(y1 * p.height); ++row) {
+    const std::size_t line = p.offset + std::size_t(p.height - 1 - row) * p.width * 4;
+    for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
+      const std::size_t at = line + std::size_t(x) * 4;
+      auto c = [&](int k) { return static_cast<int>(static_cast<unsigned char>(p.bytes[at + k])); };
+      n += test(c(2), c(1), c(0)) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+// The compass at the upper left: the hunt's interface of a living hunter.
+bool CompassShown(const BmpPicture& p) {
+  return CountPixels(p, 0.02, 0.09, 0.25, 0.31, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) >
+         20;
+}
+
+// The results window in the middle of the screen, its fate line in red.
+bool ResultsShown(const BmpPicture& p) {
+  return CountPixels(p, 0.36, 0.44, 0.36, 0.44, [](int r, int g, int b) { return r > g + 20 && b > g + 20; }) > 100;
+}
+int RedPixels(const BmpPicture& p) {
+  return CountPixels(p, 0.31, 0.69, 0.3, 0.7, [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; });
+}
+
+}  // namespace
+
+// A hunt started by clicks; at 3 frames a second every frame is the longest
+// game step, a quarter of a second. The map (M) is opened, a touch on it
+// picks the middle of the area's lake, the relocate button moves the hunter
+// there: he sinks under the water, dives a little and drowns after 16 s.
+// His body falls where he drowned, the death camera circles it for 5 s, and
+// the death's revive offer ends the hunt on the results with his fate.
+TEST_P(GameMainHunt, AHunterRelocatedIntoTheLakeDrownsAndTheHuntEndsOnHisDeath) {
+  const int game = GetParam();
+  GameRun run(game);
+  // The lake of "area1" lies at cell (440, 560) in the first game, (440, 496)
+  // in the second; a map point (u, v) is cell (1024 - 4 v, 4 u), the map's
+  // square's lower left corner at (128, 36) of the 512 x 320 units.
+  const Spot lake = game == 0 ? Spot{268.0 / 512, 1 - 182.0 / 320} : Spot{252.0 / 512, 1 - 182.0 / 320};
+  const Spot relocate{196.5 / 512, 1 - 12.5 / 320};
+  std::string script = HuntByClicks(game) + "240 fps 3\n250 key M\n" + "254 tap " + std::to_string(lake.x) + " " +
+                       std::to_string(lake.y) + "\n" + "258 tap " + std::to_string(relocate.x) + " " +
+                       std::to_string(relocate.y) + "\n" + "280 keydown W\n280 rel 0 200\n283 keyup W\n";
+  std::vector<int> frames = {300};
+  for (int f = 310; f <= 440; f += 2) frames.push_back(f);
+  for (int f : frames) script += Shot(f, run.path(std::to_string(f) + ".bmp"));
+  ProgramResult r = run.Start(script + "441 quit\n", {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
+
+  auto read = [&](int frame) {
+    BmpPicture p;
+    EXPECT_TRUE(p.Read(run.path(std::to_string(frame) + ".bmp"))) << frame;
+    return p;
+  };
+  // Under water, alive: the whole view is blue.
+  const BmpPicture under = read(300);
+  ASSERT_TRUE(CompassShown(under));
+  const std::array<double, 3> low = under.Mean(under.height / 2, under.height);  // b, g, r
+  EXPECT_GT(low[0], low[1]) << "under water, not on the green ground";
+  EXPECT_GT(low[0], low[2] + 60);
+
+  // He drowns: the hunt's interface goes; later the results come.
+  int death = -1, results = -1;
+  for (int f : frames) {
+    if (f < 310) continue;
+    const BmpPicture p = read(f);
+    if (death < 0 && !CompassShown(p)) death = f;
+    if (results < 0 && ResultsShown(p)) results = f;
+  }
+  ASSERT_GT(death, 310) << "he lived through the drowning";
+  EXPECT_GT(death, 330) << "16 s of breath, 4 frames a second";
+  ASSERT_GT(results, death) << "no results after his death";
+  EXPECT_GE(results - death, 16) << "the death camera runs for 5 s first";
+  // The body falls in view of the death camera.
+  ASSERT_LT(death + 6, results);
+  EXPECT_FALSE(SamePicture(read(death + 2), read(death + 6)));
+  EXPECT_GT(RedPixels(read(results)), 20) << "the fate line tells his death";
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";

@@ -156,9 +156,6 @@ class Game {
   // The results of this hunt are in the profile: a later FinishHunt of the
   // same hunt (the program closing on the results screen) pays nothing.
   bool resultsPaid = false;
-  // The hunter died outside a Survive hunt and the revive offer is not
-  // settled yet; the revive popup's dismiss clears it.
-  bool revivePending = false;
 };
 
 // Frame timing and the hunt's global state, read by every per-frame step.
@@ -176,7 +173,9 @@ extern float g_graphicsQuality;
 // The game time stands still while set (game menu, popups, script pages).
 extern bool g_gamePaused;
 extern bool g_survivalMode;
-// The hunter's death has been handled.
+// The hunter died outside a survival hunt and the revive offer is not
+// settled yet: set by the death, cleared by the revive popup's dismiss, a
+// revive and a new hunt.
 extern bool g_playerDead;
 // The creature that killed the hunter (the creature whose brain runs while
 // it attacks).
@@ -188,6 +187,7 @@ extern std::int32_t g_huntSpecies[512];
 extern std::int32_t g_huntSpeciesCount;
 
 // The game's creature death of the hunter. killer: the character slot of the
-// creature, -1 for none; cause 0 a creature or poisonous fog, 1 drowning.
+// creature, -1 for none; cause: the animation the hunter's body starts in,
+// 1 (the fall) for drowning, 0 for poisonous fog, a creature's kill its own.
 void KillPlayer(int killer, int cause);
 void PlayerDeath(int killer, int cause);

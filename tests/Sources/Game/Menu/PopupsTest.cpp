@@ -391,27 +391,26 @@ TEST_F(PopupsTest, AlertPlacesItsButtonByScaleSwallowsTapsAndGivesTheGroupBack) 
 
 TEST_F(PopupsTest, ReviveDismissRunsOnlyWhileIdleAndHandsTheHuntControlsBack) {
   RevivePopup popup;
-  Game* game = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
-  game->revivePending = true;
+  g_playerDead = true;
   gui->m_controlMask = 0x100000;
   controls->SetActiveGroup(8, 0x100000);
 
   popup.videoInProgress = true;
   popup.DismissIfIdle();
-  EXPECT_TRUE(game->revivePending);
+  EXPECT_TRUE(g_playerDead);
   popup.SetShown(false);
   popup.SetShown(true);
   popup.SetShown(false);  // a playing video keeps it shown
   EXPECT_TRUE(popup.shown);
   popup.DismissIfIdle();
-  EXPECT_TRUE(game->revivePending);
+  EXPECT_TRUE(g_playerDead);
 
   popup.videoInProgress = false;
   popup.SetShown(false);
   for (int call = 0; call < 2; ++call) {
     popup.DismissIfIdle();
-    EXPECT_FALSE(game->revivePending);
+    EXPECT_FALSE(g_playerDead);
     EXPECT_FALSE(popup.shown);
     EXPECT_EQ(gui->m_controlMask, 512);
     EXPECT_EQ(controls->activeGroup, 8);
