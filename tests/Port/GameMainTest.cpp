@@ -527,10 +527,12 @@ TEST_P(GameMainHunt, OptionsFromTheGameMenuComeBackToTheHunt) {
   GameRun run(GetParam());
   const std::string hunt = run.path("hunt.bmp"), menu = run.path("menu.bmp"), options = run.path("options.bmp"),
                     back = run.path("back.bmp"), resumed = run.path("resumed.bmp"), again = run.path("again.bmp");
-  const std::string script = HuntByClicks(GetParam()) + Shot(330, hunt) + "335 key Escape\n" + Shot(370, menu) +
-                             Click(371, kGameMenuOptions) + Shot(410, options) + Click(411, kOptionsBack) +
-                             Shot(450, back) + "451 key Escape\n" + Shot(480, resumed) + "481 key Escape\n" +
-                             Shot(510, again) + "511 quit\n";
+  // On a busy machine the hunt has been seen not to be open yet at frame
+  // 335: the keys come well after it.
+  const std::string script = HuntByClicks(GetParam()) + Shot(630, hunt) + "635 key Escape\n" + Shot(670, menu) +
+                             Click(671, kGameMenuOptions) + Shot(710, options) + Click(711, kOptionsBack) +
+                             Shot(750, back) + "751 key Escape\n" + Shot(780, resumed) + "781 key Escape\n" +
+                             Shot(810, again) + "811 quit\n";
   // On recorded time, so that the paused world draws the same picture.
   ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
