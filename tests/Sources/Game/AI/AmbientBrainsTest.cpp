@@ -32,6 +32,23 @@ class AmbientBrainsTest : public vktest::AiWorld {
   }
   // The water depth at a point.
   static float Depth(float x, float z) { return terrain().GetWaterLevel(x, z, 0) - terrain().GetHeight(x, z); }
+  // 20000 steps of the Brachiosaurus: every new walk target lies in water
+  // 200 to 400 deep (each also handed to onTarget), and it never leaves the
+  // water.
+  template <class OnTarget>
+  static void FollowDeepWaterTargets(Character& c, const char* water, std::set<std::pair<float, float>>& targets,
+                                       OnTarget onTarget) {
+    for (int frame = 0; frame < 20000; ++frame) {
+      BrachiosaurusNearCamera(&c);
+      if (targets.insert({c.tgx, c.tgz}).second) {
+        const float depth = Depth(c.tgx, c.tgz);
+        EXPECT_GE(depth, 200) << "target " << targets.size();
+        EXPECT_LE(depth, 400) << "target " << targets.size();
+        onTarget(c.tgx, c.tgz);
+      }
+      ASSERT_GT(Depth(c.pos.x, c.pos.z), 0) << "it stays in the " << water << ", frame " << frame;
+    }
+  }
 };
 
 TEST_F(AmbientBrainsTest, WalkingMoschopsRunsFromANearHunterInStepAndTurnsAtTheAlarmedRate) {
@@ -251,15 +268,7 @@ TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOnAPond) {
   Character& c = Creature(kBrachiosaurus, Centre(498, 498), 0);
   ASSERT_GE(Depth(c.pos.x, c.pos.z), 200);
   std::set<std::pair<float, float>> targets;
-  for (int frame = 0; frame < 20000; ++frame) {
-    BrachiosaurusNearCamera(&c);
-    if (targets.insert({c.tgx, c.tgz}).second) {
-      const float depth = Depth(c.tgx, c.tgz);
-      EXPECT_GE(depth, 200) << "target " << targets.size();
-      EXPECT_LE(depth, 400) << "target " << targets.size();
-    }
-    ASSERT_GT(Depth(c.pos.x, c.pos.z), 0) << "it stays in the pond, frame " << frame;
-  }
+  FollowDeepWaterTargets(c, "pond", targets, [](float, float) {});
   EXPECT_GE(targets.size(), 4u);
 }
 
@@ -283,18 +292,11 @@ TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOfTheSampleMaps
   Character& c = Creature(kBrachiosaurus, middle, 0);
   std::set<std::pair<float, float>> targets;
   float nearest = 1e9f, farthest = 0;
-  for (int frame = 0; frame < 20000; ++frame) {
-    BrachiosaurusNearCamera(&c);
-    if (targets.insert({c.tgx, c.tgz}).second) {
-      const float depth = Depth(c.tgx, c.tgz);
-      EXPECT_GE(depth, 200) << "target " << targets.size();
-      EXPECT_LE(depth, 400) << "target " << targets.size();
-      const float away = std::hypot(c.tgx - middle.x, c.tgz - middle.z);
-      nearest = std::min(nearest, away);
-      farthest = std::max(farthest, away);
-    }
-    ASSERT_GT(Depth(c.pos.x, c.pos.z), 0) << "it stays in the lake, frame " << frame;
-  }
+  FollowDeepWaterTargets(c, "lake", targets, [&](float x, float z) {
+    const float away = std::hypot(x - middle.x, z - middle.z);
+    nearest = std::min(nearest, away);
+    farthest = std::max(farthest, away);
+  });
   EXPECT_GE(targets.size(), 4u);
   // The bed rises a height unit (64) a cell from 4 cells out: 400 deep
   // about 6 cells from the middle, 200 about 9 cells, dry from 12 on.
