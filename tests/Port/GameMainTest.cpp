@@ -497,6 +497,24 @@ TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
   EXPECT_GT(top[0], top[2]) << "a blue sky above";
 }
 
+// Two runs of one hunt script on recorded time draw the same hunt: the
+// creatures, the weather and the hunter's start come from a random source
+// that a scripted run starts from a fixed number, not from the clock.
+TEST_P(GameMainHunt, TwoRunsOfAHuntScriptDrawTheSamePictures) {
+  BmpPicture first;
+  for (int take = 0; take < 2; ++take) {
+    GameRun run(GetParam());
+    const std::string shot = run.path("hunt.bmp");
+    ProgramResult r = run.Start(HuntByClicks(GetParam()) + Shot(330, shot) + "331 quit\n", {},
+                                {{"VELDRAKKEN_RECORD", run.path("take")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    BmpPicture picture;
+    ASSERT_TRUE(picture.Read(shot)) << r.err;
+    if (take == 0) first = picture;
+    else EXPECT_TRUE(SamePicture(first, picture)) << "frame 330 of the second run";
+  }
+}
+
 // Where the in-hunt game menu has its options entry, (W/2 + 55, H - 16) in
 // the interface's 512 x 320 units, and the options screen its back button,
 // centred over (82, 2).
