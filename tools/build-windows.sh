@@ -23,6 +23,10 @@ case "$BUILD_TYPE" in
   *) echo "build-windows: BUILD_TYPE must be Debug or Release" >&2; exit 2 ;;
 esac
 
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+vk_compiler_cache "$ROOT"
+
 # pkg-config sees only the Windows libraries.
 pc=""
 IFS=';' read -r -a prefixes <<<"$VELDRAKKEN_WINDOWS_PREFIXES"
@@ -42,4 +46,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev
     || { cat "$BUILD_DIR.configure.log" >&2; echo "build-windows: configuring failed" >&2; exit 1; }
   echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
 fi
-cmake --build "$BUILD_DIR" -- "$@"
+vk_counted_build cmake --build "$BUILD_DIR" -- "$@"

@@ -15,18 +15,15 @@ DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 # shellcheck disable=SC1091
 . "$DEPS_ROOT/deps.env"
 
-# The compiler cache serves every clone of the project: paths below the
-# clone's root are hashed relative to it, and the build folder (the debug
-# builds' working directory) is left out of the key, so a clone in another
-# folder, as CI's is, finds what a developer's build put there.
-export CCACHE_BASEDIR="$ROOT"
-export CCACHE_NOHASHDIR=true
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+vk_compiler_cache "$ROOT"
 
 extra=()
 case "$BUILD_TYPE" in
   Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;
   Sanitize) cmake_type=Debug; sanitizer=address ;;
-  Thread) cmake_type=RelWithDebInfo; sanitizer=thread ;;
+  Thread) cmake_type=Debug; sanitizer=thread ;;
   Fuzz) cmake_type=Debug; sanitizer=""
     extra=(-DVELDRAKKEN_FUZZ=ON -DVELDRAKKEN_TESTS=OFF -DVELDRAKKEN_BENCHMARKS=OFF
            -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
@@ -42,4 +39,4 @@ if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev
     || { cat "$BUILD_DIR.configure.log" >&2; echo "build: configuring failed" >&2; exit 1; }
   echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
 fi
-cmake --build "$BUILD_DIR" -- "$@"
+vk_counted_build cmake --build "$BUILD_DIR" -- "$@"

@@ -16,11 +16,17 @@ case "$EACH" in
   ''|*[!0-9]*|0) echo "usage: tools/fuzz.sh [SECONDS]  (a whole number of seconds a target, at least 1)" >&2; exit 2 ;;
 esac
 "$ROOT/tools/setup.sh"
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
 
-JOBS="${JOBS:-$(nproc)}"
+JOBS="${JOBS:-$(vk_jobs)}"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
+start=$SECONDS
+echo "fuzz: building the fuzz targets ($BUILD_DIR)"
 BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j "$JOBS" fuzz_all >/dev/null \
   || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j 1 fuzz_all 2>&1 | tail -40; exit 1; }
+vk_stage_done "fuzzing build (build-fuzz)" $((SECONDS - start))
+start=$SECONDS
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -28,17 +34,18 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export SDL_AUDIO_DRIVER=dummy
 
 read -r -a targets <<<"${FUZZ_TARGETS:-$("$BUILD_DIR/veldrakken-fuzz-seeds" --list | tr '\n' ' ')}"
-passed=0
-failed=0
 for t in "${targets[@]}"; do
-  program="$BUILD_DIR/fuzz_$t"
-  [ -x "$program" ] || { echo "fuzz: no target $t" >&2; exit 2; }
-  work="$BUILD_DIR/fuzz-run/$t"
-  corpus="$BUILD_DIR/corpus/$t"
+  [ -x "$BUILD_DIR/fuzz_$t" ] || { echo "fuzz: no target $t" >&2; exit 2; }
+done
+
+# One target: its verdict goes to the work folder's "result" file, as lines
+# to print.
+run_target() { # name
+  local t="$1" program="$BUILD_DIR/fuzz_$1" work="$BUILD_DIR/fuzz-run/$1" corpus="$BUILD_DIR/corpus/$1"
+  local rc=0 runs found slow
   rm -rf "$work"
   mkdir -p "$work/seeds" "$work/crashes" "$work/tmp" "$corpus"
   "$BUILD_DIR/veldrakken-fuzz-seeds" "$work/seeds" "$t" >/dev/null
-  rc=0
   TMPDIR="$work/tmp" "$program" -max_total_time="$EACH" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$work/crashes/" "$corpus" "$work/seeds/$t" \
     >"$work/log" 2>&1 || rc=$?
@@ -47,16 +54,44 @@ for t in "${targets[@]}"; do
   # but on a loaded machine no failure.
   found="$(find "$work/crashes" -type f ! -name 'slow-unit-*' | head -1)"
   slow="$(find "$work/crashes" -type f -name 'slow-unit-*' | head -1)"
-  if [ "$rc" != 0 ] || [ -n "$found" ]; then
-    failed=$((failed + 1))
-    echo "fuzz: $t FAILED (exit $rc) on ${found:-an input, see the log}; log: $work/log"
-    { grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz: )" "$work/log" || true; } | head -5 | sed 's/^/fuzz:   /'
-  else
-    [ -z "$slow" ] || echo "fuzz: $t: a slow input: $slow"
-    passed=$((passed + 1))
-    echo "fuzz: $t: ${runs:-?} inputs in ${EACH} s"
-  fi
+  {
+    if [ "$rc" != 0 ] || [ -n "$found" ]; then
+      echo "FAILED"
+      echo "fuzz: $t FAILED (exit $rc) on ${found:-an input, see the log}; log: $work/log"
+      { grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz: )" "$work/log" || true; } | head -5 | sed 's/^/fuzz:   /'
+    else
+      echo "clean"
+      [ -z "$slow" ] || echo "fuzz: $t: a slow input: $slow"
+      echo "fuzz: $t: ${runs:-?} inputs in ${EACH} s"
+    fi
+  } >"$work/result"
   rm -rf "$work/tmp"
+}
+
+# The targets run side by side, one a build job, each on its own core.
+echo "fuzz: ${#targets[@]} targets, $EACH s each, $JOBS at a time"
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
 done
+wait
+passed=0
+failed=0
+for t in "${targets[@]}"; do
+  result="$BUILD_DIR/fuzz-run/$t/result"
+  if [ -f "$result" ] && [ "$(head -1 "$result")" = clean ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    [ -f "$result" ] || echo "fuzz: $t FAILED: the run left no verdict (log: $BUILD_DIR/fuzz-run/$t/log)"
+  fi
+  [ -f "$result" ] && tail -n +2 "$result"
+done
+vk_stage_done "fuzz targets, $EACH s each" $((SECONDS - start))
 echo "fuzz: $passed targets clean, $failed failing"
 [ "$failed" = 0 ]

@@ -10,12 +10,20 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-windows}"
 DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
-JOBS="${JOBS:-$(nproc)}"
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+JOBS="${JOBS:-$(vk_jobs)}"
 
 if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
+  start=$SECONDS
+  echo "test-windows: dependencies"
   "$ROOT/tools/setup-windows.sh"
+  vk_stage_done "Windows dependencies" $((SECONDS - start))
+  start=$SECONDS
+  echo "test-windows: building ($BUILD_DIR)"
   BUILD_DIR="$BUILD_DIR" "$ROOT/tools/build-windows.sh" -j "$JOBS" >/dev/null \
     || { BUILD_DIR="$BUILD_DIR" "$ROOT/tools/build-windows.sh" -j 1 2>&1 | tail -40; exit 1; }
+  vk_stage_done "Windows build (build-windows)" $((SECONDS - start))
   # -noreset as in tools/test.sh: every Wine process is a client of the display.
   VK_WINDOWS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
@@ -33,6 +41,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 fail() { echo "test-windows: $*" >&2; exit 1; }
 
+start=$SECONDS
 # 1. The program on a sample package in a folder whose name holds a letter
 #    outside ASCII, writing a picture of its 30th frame (the main menu); its
 #    saves folder is the roaming one of Wine's user.
@@ -55,6 +64,8 @@ fi
 echo "test-windows: the program ran under Wine on $run/Jäger/data: picture 'frame 30.bmp', saves in $roaming/veldrakken"
 
 wineserver -k; wineserver -w
+vk_stage_done "Windows program under Wine" $((SECONDS - start))
+start=$SECONDS
 
 # 2. The test programs, without a display (the concurrency label repeats
 #    tests for the Linux ThreadSanitizer build).
@@ -69,4 +80,5 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # no output; such a test runs once more (the Linux run has no retries).
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 --repeat until-pass:2 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@"
-)
+) || { vk_stage_done "Windows tests under Wine" $((SECONDS - start)); exit 1; }
+vk_stage_done "Windows tests under Wine" $((SECONDS - start))

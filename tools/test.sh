@@ -9,7 +9,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-JOBS="${JOBS:-$(nproc)}"
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+JOBS="${JOBS:-$(vk_jobs)}"
 export SDL_AUDIO_DRIVER=dummy
 # Mesa's software renderer draws on the calling thread: with its own
 # rasterizer threads alive at exit, LeakSanitizer's tracer can crash while
@@ -27,7 +29,10 @@ STAGE_LAST=""
 STAGES=5
 stage() { # title
   local took=""
-  [ -n "$STAGE_LAST" ] && took=" ($STAGE_LAST took $((SECONDS - STAGE_START)) s)"
+  if [ -n "$STAGE_LAST" ]; then
+    took=" ($STAGE_LAST took $((SECONDS - STAGE_START)) s)"
+    vk_stage_done "$STAGE_LAST" $((SECONDS - STAGE_START))
+  fi
   STAGE_NO=$((STAGE_NO + 1))
   echo "test: [$STAGE_NO/$STAGES] $1$took"
   STAGE_LAST="$1"
@@ -120,6 +125,7 @@ stage "whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_ctest "sanitizer" "$ROOT/build-test" "$@"
 
 echo "test: the last stage took $((SECONDS - STAGE_START)) s; the whole run $((SECONDS - RUN_START)) s"
+vk_stage_done "$STAGE_LAST" $((SECONDS - STAGE_START))
 if [ -n "$FAILED_RUNS" ]; then
   echo "test: failures in the run(s):$FAILED_RUNS (logs: build-tsan.ctest.log, build-test.ctest.log)"
 fi

@@ -6,9 +6,9 @@
 //   void FuzzOne(const std::uint8_t* data, std::size_t size);  // one input
 //   void FuzzSeeds(vkfuzz::Seeds& seeds);                       // its seeds
 //
-// Built with VK_FUZZ_ENTRY (the fuzzing build) the file is a libFuzzer
-// program of its own; otherwise the target joins the registry, which the
-// seed writer and the replay of the checked-in inputs go through.
+// Every target joins the registry, which the libFuzzer programs (fuzz_<name>,
+// FuzzEntry.cpp: the target named by the program's own name), the seed
+// writer and the replay of the checked-in inputs go through.
 
 #include <cstddef>
 #include <cstdint>
@@ -102,21 +102,8 @@ void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize
   void FuzzSeeds(vkfuzz::Seeds& seeds);                                 \
   }
 
-#ifdef VK_FUZZ_ENTRY
-#define VK_FUZZ_TARGET(name, game)                                                        \
-  VK_FUZZ_DECLARE                                                                         \
-  extern "C" int LLVMFuzzerInitialize(int*, char***) {                                    \
-    vkfuzz::Start(vkfuzz::Target{#name, game, FuzzOne, FuzzSeeds});                       \
-    return 0;                                                                             \
-  }                                                                                       \
-  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {     \
-    FuzzOne(data, size);                                                                  \
-    return 0;                                                                             \
-  }
-#else
 #define VK_FUZZ_TARGET(name, game) \
   VK_FUZZ_DECLARE                  \
   namespace {                      \
   const bool registered_##name = vkfuzz::Register(vkfuzz::Target{#name, game, FuzzOne, FuzzSeeds}); \
   }
-#endif

@@ -249,18 +249,23 @@ TEST(GameMain, DefaultThresholdHidesTheBreadcrumbs) {
 }
 
 TEST(GameMain, ThreeHundredFramesAtThirtyTakeAboutTenSeconds) {
-  GameRun run;
-  const auto start = std::chrono::steady_clock::now();
   // A timing check only: the leak check at exit, which the other runs make,
   // is left out here (on a loaded machine its thread-stopping tracer has
   // been seen to fail after a run this long).
-  ProgramResult r = run.Start("300 quit\n", {"--fps", "30"}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  // 300 periods of 1/30 s, plus the start-up and the end of a sanitizer
-  // build on a busy machine.
-  EXPECT_GT(seconds, 9.5);
-  EXPECT_LT(seconds, 45.0);
+  const auto timed = [](const char* fps) {
+    GameRun run;
+    const auto start = std::chrono::steady_clock::now();
+    ProgramResult r = run.Start("300 quit\n", {"--fps", fps}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The same frames unpaced first: what the machine needs for them now.
+  const double unpaced = timed("0");
+  const double paced = timed("30");
+  // 300 periods of 1/30 s, and no more waiting than that on top of what
+  // the frames themselves take.
+  EXPECT_GT(paced, 9.5);
+  EXPECT_LT(paced, std::max(unpaced, 10.0) + 10.0) << "unpaced " << unpaced << " s";
 }
 
 TEST(GameMain, ScriptFpsCapReplacesTheRate) {
@@ -498,6 +503,168 @@ TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
   EXPECT_GT(top[0], top[2]) << "a blue sky above";
 }
 
+// Two runs of one hunt script on recorded time draw the same hunt: the
+// creatures, the weather and the hunter's start come from a random source
+// that a scripted run starts from a fixed number, not from the clock.
+TEST_P(GameMainHunt, TwoRunsOfAHuntScriptDrawTheSamePictures) {
+  BmpPicture first;
+  for (int take = 0; take < 2; ++take) {
+    GameRun run(GetParam());
+    const std::string shot = run.path("hunt.bmp");
+    ProgramResult r = run.Start(HuntByClicks(GetParam()) + Shot(330, shot) + "331 quit\n", {},
+                                {{"VELDRAKKEN_RECORD", run.path("take")}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    BmpPicture picture;
+    ASSERT_TRUE(picture.Read(shot)) << r.err;
+    if (take == 0) first = picture;
+    else EXPECT_TRUE(SamePicture(first, picture)) << "frame 330 of the second run";
+  }
+}
+
+// Where the in-hunt game menu has its options entry, (W/2 + 55, H - 16) in
+// the interface's 512 x 320 units, and the options screen its back button,
+// centred over (82, 2).
+constexpr Spot kGameMenuOptions{0.607, 0.06};
+constexpr Spot kOptionsBack{0.16, 0.97};
+
+// The open game menu shows its options caption, yellow over the hunt, at
+// (W/2 + 55, H - 24): counted are its pixels, yellow after the blend.
+bool GameMenuOpen(const BmpPicture& p) {
+  int yellow = 0;
+  for (int row = static_cast<int>(0.03 * p.height); row < static_cast<int>(0.12 * p.height); ++row) {
+    const std::size_t line = p.offset + std::size_t(p.height - 1 - row) * p.width * 4;
+    for (int x = static_cast<int>(0.52 * p.width); x < static_cast<int>(0.70 * p.width); ++x) {
+      const std::size_t at = line + std::size_t(x) * 4;
+      const int b = static_cast<unsigned char>(p.bytes[at]), g = static_cast<unsigned char>(p.bytes[at + 1]),
+                r = static_cast<unsigned char>(p.bytes[at + 2]);
+      yellow += r > 150 && g > 130 && (r + g) / 2 - b > 50;
+    }
+  }
+  return yellow > 15;
+}
+
+// In a hunt started by clicks, Escape opens the game menu, its options
+// entry the options screen, whose back button comes back to the hunt as it
+// was left, its menu open over the paused world. The hunt then answers the
+// keys again: Escape closes the menu and opens it once more.
+TEST_P(GameMainHunt, OptionsFromTheGameMenuComeBackToTheHunt) {
+  GameRun run(GetParam());
+  const std::string hunt = run.path("hunt.bmp"), menu = run.path("menu.bmp"), options = run.path("options.bmp"),
+                    back = run.path("back.bmp"), resumed = run.path("resumed.bmp"), again = run.path("again.bmp");
+  // On a busy machine the hunt has been seen not to be open yet at frame
+  // 335: the keys come well after it.
+  const std::string script = HuntByClicks(GetParam()) + Shot(630, hunt) + "635 key Escape\n" + Shot(670, menu) +
+                             Click(671, kGameMenuOptions) + Shot(710, options) + Click(711, kOptionsBack) +
+                             Shot(750, back) + "751 key Escape\n" + Shot(780, resumed) + "781 key Escape\n" +
+                             Shot(810, again) + "811 quit\n";
+  // On recorded time, so that the paused world draws the same picture.
+  ProgramResult r = run.Start(script, {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  BmpPicture huntPicture, menuPicture, optionsPicture, backPicture, resumedPicture, againPicture;
+  ASSERT_TRUE(huntPicture.Read(hunt)) << r.err;
+  ASSERT_TRUE(menuPicture.Read(menu));
+  ASSERT_TRUE(optionsPicture.Read(options));
+  ASSERT_TRUE(backPicture.Read(back));
+  ASSERT_TRUE(resumedPicture.Read(resumed));
+  ASSERT_TRUE(againPicture.Read(again));
+  EXPECT_FALSE(GameMenuOpen(huntPicture));
+  ASSERT_TRUE(GameMenuOpen(menuPicture));
+  EXPECT_FALSE(GameMenuOpen(optionsPicture));
+  EXPECT_TRUE(Lit(optionsPicture, kOptionsBack)) << "the options screen with its back button";
+  EXPECT_TRUE(SamePicture(menuPicture, backPicture)) << "the hunt with its menu, as it was left";
+  EXPECT_FALSE(GameMenuOpen(resumedPicture)) << "Escape closes the game menu";
+  EXPECT_FALSE(SamePicture(menuPicture, resumedPicture));
+  EXPECT_TRUE(GameMenuOpen(againPicture)) << "Escape opens it again";
+}
+
+namespace {
+
+// How many pixels of a rectangle, given in fractions of the picture's width
+// and height from the top left, pass a test of their r, g, b.
+template <class Test>
+int CountPixels(const BmpPicture& p, double x0, double x1, double y0, double y1, Test test) {
+  int n = 0;
+  for (int row = static_cast<int>(y0 * p.height); row < static_cast<int>(y1 * p.height); ++row) {
+    const std::size_t line = p.offset + std::size_t(p.height - 1 - row) * p.width * 4;
+    for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
+      const std::size_t at = line + std::size_t(x) * 4;
+      auto c = [&](int k) { return static_cast<int>(static_cast<unsigned char>(p.bytes[at + k])); };
+      n += test(c(2), c(1), c(0)) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+// The compass at the upper left: the hunt's interface of a living hunter.
+bool CompassShown(const BmpPicture& p) {
+  return CountPixels(p, 0.02, 0.09, 0.25, 0.31, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) >
+         20;
+}
+
+// The results window in the middle of the screen, its fate line in red.
+bool ResultsShown(const BmpPicture& p) {
+  return CountPixels(p, 0.36, 0.44, 0.36, 0.44, [](int r, int g, int b) { return r > g + 20 && b > g + 20; }) > 100;
+}
+int RedPixels(const BmpPicture& p) {
+  return CountPixels(p, 0.31, 0.69, 0.3, 0.7, [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; });
+}
+
+}  // namespace
+
+// A hunt started by clicks; at 3 frames a second every frame is the longest
+// game step, a quarter of a second. The map (M) is opened, a touch on it
+// picks the middle of the area's lake, the relocate button moves the hunter
+// there: he sinks under the water, dives a little and drowns after 16 s.
+// His body falls where he drowned, the death camera circles it for 5 s, and
+// the death's revive offer ends the hunt on the results with his fate.
+TEST_P(GameMainHunt, AHunterRelocatedIntoTheLakeDrownsAndTheHuntEndsOnHisDeath) {
+  const int game = GetParam();
+  GameRun run(game);
+  // The lake of "area1" lies at cell (440, 560) in the first game, (440, 496)
+  // in the second; a map point (u, v) is cell (1024 - 4 v, 4 u), the map's
+  // square's lower left corner at (128, 36) of the 512 x 320 units.
+  const Spot lake = game == 0 ? Spot{268.0 / 512, 1 - 182.0 / 320} : Spot{252.0 / 512, 1 - 182.0 / 320};
+  const Spot relocate{196.5 / 512, 1 - 12.5 / 320};
+  std::string script = HuntByClicks(game) + "240 fps 3\n250 key M\n" + "254 tap " + std::to_string(lake.x) + " " +
+                       std::to_string(lake.y) + "\n" + "258 tap " + std::to_string(relocate.x) + " " +
+                       std::to_string(relocate.y) + "\n" + "280 keydown W\n280 rel 0 200\n283 keyup W\n";
+  std::vector<int> frames = {300};
+  for (int f = 310; f <= 440; f += 2) frames.push_back(f);
+  for (int f : frames) script += Shot(f, run.path(std::to_string(f) + ".bmp"));
+  ProgramResult r = run.Start(script + "441 quit\n", {}, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
+
+  auto read = [&](int frame) {
+    BmpPicture p;
+    EXPECT_TRUE(p.Read(run.path(std::to_string(frame) + ".bmp"))) << frame;
+    return p;
+  };
+  // Under water, alive: the whole view is blue.
+  const BmpPicture under = read(300);
+  ASSERT_TRUE(CompassShown(under));
+  const std::array<double, 3> low = under.Mean(under.height / 2, under.height);  // b, g, r
+  EXPECT_GT(low[0], low[1]) << "under water, not on the green ground";
+  EXPECT_GT(low[0], low[2] + 60);
+
+  // He drowns: the hunt's interface goes; later the results come.
+  int death = -1, results = -1;
+  for (int f : frames) {
+    if (f < 310) continue;
+    const BmpPicture p = read(f);
+    if (death < 0 && !CompassShown(p)) death = f;
+    if (results < 0 && ResultsShown(p)) results = f;
+  }
+  ASSERT_GT(death, 310) << "he lived through the drowning";
+  EXPECT_GT(death, 330) << "16 s of breath, 4 frames a second";
+  ASSERT_GT(results, death) << "no results after his death";
+  EXPECT_GE(results - death, 16) << "the death camera runs for 5 s first";
+  // The body falls in view of the death camera.
+  ASSERT_LT(death + 6, results);
+  EXPECT_FALSE(SamePicture(read(death + 2), read(death + 6)));
+  EXPECT_GT(RedPixels(read(results)), 20) << "the fate line tells his death";
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
@@ -567,7 +734,9 @@ TEST_P(GameMainMenu, QuitFadesToBlackAndEnds) {
   const std::string main = run.path("main.bmp"), late = run.path("late.bmp");
   std::string script = CloseGreeting(game, 20) + Shot(50, main) + Click(51, quit);
   for (int frame = 52; frame < 80; ++frame) script += Shot(frame, run.path(std::to_string(frame) + ".bmp"));
-  ProgramResult r = run.Start(script + Shot(400, late) + "401 quit\n");
+  // On recorded time, so that the fade has its frames however busy the
+  // machine is.
+  ProgramResult r = run.Start(script + Shot(400, late) + "401 quit\n", {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(late)) << r.err;
   BmpPicture picture;

@@ -12,6 +12,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
+#include "Game/Menu/BasePopup.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
@@ -374,9 +375,19 @@ TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {
   g_gamePaused = true;
   EXPECT_FALSE(Port::MayCaptureMouse());
   g_gamePaused = false;
-  gui->m_popupShown = true;
+  // The relocation's request for a destination holds the mouse while it
+  // is on show.
+  struct Destination : BasePopup {
+    Destination() : BasePopup(1000, 1) {}
+    void OnUpdate(float) override {}
+  } destination;
+  gui->m_destinationPopup = &destination;
+  EXPECT_TRUE(Port::MayCaptureMouse());
+  destination.shown = true;
   EXPECT_FALSE(Port::MayCaptureMouse());
-  gui->m_popupShown = false;
+  destination.shown = false;
+  EXPECT_TRUE(Port::MayCaptureMouse());
+  gui->m_destinationPopup = nullptr;
   GUIControlManager::GetInstance()->transitionTimeLeft = 0.2f;  // a screen transition runs
   EXPECT_FALSE(Port::MayCaptureMouse());
   GUIControlManager::GetInstance()->transitionTimeLeft = 0;

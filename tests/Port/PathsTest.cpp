@@ -128,10 +128,24 @@ TEST(Paths, UserFoldersIgnoreAppDataValuesThatAreNotAbsolute) {
 }
 
 TEST(Paths, TheSystemOpenerGetsSlashesOffWindows) {
+  struct Case {
+    const char* path;
+    const char* windows;
+  };
+  const Case cases[] = {
+      {"C:/Users/a/screenshots", "C:\\Users\\a\\screenshots"},
+      {"//server/share/shots/", "\\\\server\\share\\shots\\"},
+      {"C:\\Users/J\xc3\xa4ger\\saves/", "C:\\Users\\J\xc3\xa4ger\\saves\\"},  // UTF-8 and mixed separators
+      {"screenshots", "screenshots"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Port::WindowsPath(c.path), c.windows);
 #ifdef _WIN32
-  EXPECT_EQ(Port::NativePath("C:/Users/a/screenshots"), "C:\\Users\\a\\screenshots");
+    EXPECT_EQ(Port::NativePath(c.path), c.windows);
 #else
-  EXPECT_EQ(Port::NativePath("/home/a/.local/share/veldrakken/screenshots"),
-            "/home/a/.local/share/veldrakken/screenshots");
+    EXPECT_EQ(Port::NativePath(c.path), c.path);
 #endif
+  }
 }

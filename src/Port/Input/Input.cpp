@@ -252,7 +252,7 @@ bool MayCaptureMouse() {
     return false;
   }
   if (player->mapOpen || !(player->health > 0) || g_gamePaused) return false;
-  if (gui->m_popupShown) return false;
+  if (gui->IsPopupShown()) return false;
   if (GetCurrentGame() == 0 && Menu::GetInstance()->IsPopupShown(96)) return false;
   if (GUIControlManager::GetInstance()->transitionTimeLeft > 0) return false;
   return true;

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -122,12 +123,15 @@ bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
   return ScanLevel(scan, 0, entered);
 }
 
+std::string WindowsPath(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return native;
+}
+
 std::string NativePath(const std::string& path) {
 #ifdef _WIN32
-  std::string native = path;
-  for (char& c : native)
-    if (c == '/') c = '\\';
-  return native;
+  return WindowsPath(path);
 #else
   return path;
 #endif

@@ -32,7 +32,9 @@ struct FolderScan {
   std::vector<std::string> subfolders;
 };
 
-// The path as the system's opener takes it: with backslashes on Windows,
+// The path with every "/" turned into a backslash, as Windows takes it.
+std::string WindowsPath(const std::string& path);
+// The path as the system's opener takes it: WindowsPath on Windows,
 // unchanged elsewhere ("/" is the separator there).
 std::string NativePath(const std::string& path);
 // Opens a file or folder with the system's viewer.

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "Core/Application.h"
@@ -55,6 +56,17 @@ AppCore::AppCore()
 
 AppCore::~AppCore() = default;
 
+bool AppCore::IsReplayedRun() {
+  const char* script = std::getenv("VELDRAKKEN_SCRIPT");
+  return (script != nullptr && *script != '\0') || Port::IsRecording();
+}
+
+void AppCore::SeedRandom(std::uint32_t clockSeed) {
+  // A test script or a recording replays alike only if every run draws
+  // the same numbers: the clock is left out of it.
+  Random_Seed(IsReplayedRun() ? kReplaySeed : clockSeed);
+}
+
 void AppCore::InitializeCore(float width, float height) {
   if (stageFlags_ & kCoreBegun) return;
   stageFlags_ |= kCoreBegun;
@@ -64,7 +76,7 @@ void AppCore::InitializeCore(float width, float height) {
   UpdateScreenSize(width, height);
 
   RenderPipeline::GetInstance()->Initialize();
-  Random_Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+  SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
 
   Breadcrumb("AppCore::InitializeCore (End)");
   stageFlags_ |= kCoreDone;
@@ -97,7 +109,7 @@ void AppCore::InitializeBaseGame() {
   AnalyticsEventTracker::GetInstance();
   timeval now{};
   gettimeofday(&now, nullptr);
-  Random_Seed(static_cast<std::uint32_t>(now.tv_sec + now.tv_usec));
+  SeedRandom(static_cast<std::uint32_t>(now.tv_sec + now.tv_usec));
 
   TutorialVisible = false;
   g_gamePaused = false;

@@ -101,8 +101,14 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   // The pool's size for the processors the process may run on: at least 4.
   static unsigned PoolSizeFor(unsigned hardwareConcurrency);
 
+  // A test script (VELDRAKKEN_SCRIPT) or a recording runs: the random
+  // source starts from kReplaySeed instead of the clock.
+  static bool IsReplayedRun();
+  static constexpr std::uint32_t kReplaySeed = 20120601;
+
  private:
   AppCore();
+  static void SeedRandom(std::uint32_t clockSeed);
 
   std::unique_ptr<thread_pool::ThreadPool> threadPool_;
   std::uint32_t stageFlags_ = 0;

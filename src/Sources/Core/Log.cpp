@@ -47,10 +47,24 @@ extern "C" int __android_log_print(int priority, const char* tag, const char* fo
   return Log_Write(priority, tag, buffer);
 }
 
+// A function's signature as the compilers differ in spelling it: clang
+// writes "char **" and "const float *" where g++ writes "char**" and
+// "const float*". Lines carry g++'s spelling whichever compiler built them.
+static void SignatureText(const char* function, char* out, std::size_t size) {
+  std::size_t n = 0;
+  for (const char* p = function; *p && n + 1 < size; ++p) {
+    if (*p == ' ' && (p[1] == '*' || p[1] == '&') && n > 0 && out[n - 1] != ',' && out[n - 1] != '(') continue;
+    out[n++] = *p;
+  }
+  out[n] = '\0';
+}
+
 void Log_Message(int priority, const char* sourcePath, const char* function, int line, const char* message) {
   const char* base = BaseName(sourcePath);
-  __android_log_print(priority, base, "%s:%ld: %s : %s", base, static_cast<long>(line),
-                      function ? function : "", message ? message : "");
+  char signature[1024];
+  SignatureText(function ? function : "", signature, sizeof signature);
+  __android_log_print(priority, base, "%s:%ld: %s : %s", base, static_cast<long>(line), signature,
+                      message ? message : "");
 }
 
 void Log_MessageF(int priority, const char* sourcePath, const char* function, int line, const char* format, ...) {

@@ -100,7 +100,6 @@ struct Character {
   std::int32_t bleeding = 0;
   RenderModelAniState aniState;
   std::int32_t soundSource = -1;
-  std::int32_t deathCause[2] = {};
   std::int32_t spare = 0;  // the trophy room's trophy slot
 };
 

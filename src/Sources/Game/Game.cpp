@@ -879,6 +879,7 @@ void Game::ResetHuntResults() {
   survivalScore = survivalKillScore = survivalAccuracyBonus = survivalWaveCounter = survivalKills = 0;
   timeAlive = distanceWalked = distanceSwum = 0;
   for (TrophyItem& t : huntTrophies) t = TrophyItem{-1, 0, 0, 0, 0, 0};
+  for (TrophyCompanion& t : huntTrophyCompanions) t = TrophyCompanion{};
 }
 
 void Game::ReportHuntResults(bool success, bool restart) {
@@ -1052,8 +1053,9 @@ void KillPlayer(int killer, int cause) {
   if (Net::OnStandInKilled(killer, cause) || devworld::OnCreatureAttacksHunter(killer)) return;
   const Player* hunter = Game::GetInstance()->player;
   if (hunter == nullptr || hunter->health <= 0) return;
-  // The body of a hunter carried off follows the creature that killed him.
-  if (killer >= 0) g_killerCharacter = killer;
+  // The body of a hunter carried off follows the creature that killed him;
+  // a death without a killer names none, so a revive removes no creature.
+  g_killerCharacter = killer >= 0 ? killer : -1;
   PlayerDeath(killer, cause);
 }
 
@@ -1070,14 +1072,16 @@ void PlayerDeath(int killer, int cause) {
     return type >= 0 && type < CharactersManager::kMaxCharacterInfos ? cm->m_characterInfos[type].name : "";
   };
 
+  // A death ends an evacuation or a relocation under way.
+  if (hunter->exitState != 0) {
+    hunter->exitState = 0;
+    hunter->exitTimer = 0;
+  }
+  // Outside survival mode the death waits for the revive offer.
   if (second) {
     if (g_survivalMode) game->FinishHunt(true);
     else g_playerDead = true;
   } else {
-    if (hunter->exitState != 0) {
-      hunter->exitState = 0;
-      hunter->exitTimer = 0;
-    }
     if (g_survivalMode) {
       hunter->exitState = 1;
       hunter->exitTimer = 3;
@@ -1132,9 +1136,11 @@ void PlayerDeath(int killer, int cause) {
 
   hunter->health = 0;
   if (body >= 0) {
+    // The body starts in the animation of the death: the fall of a drowned
+    // hunter, the kill animation a creature chose. It never blends.
     Character& b = cm->m_characters[body];
     b.health = 0;
-    b.deathCause[0] = b.deathCause[1] = cause;
+    b.phase = b.prevPhase = cause;
     cm->PlayAnimationSound(&b);
   }
   hunter->body = body;

@@ -45,6 +45,15 @@ struct GameStatistics {
 };
 static_assert(sizeof(GameStatistics) == 168);
 
+// The record kept beside each trophy of a hunt: seven 32-bit values, of
+// which a kill's scoring marks the first -1 and sets the last to 0.
+struct TrophyCompanion {
+  std::int32_t mark;
+  std::int32_t values[5];
+  float last;
+};
+static_assert(sizeof(TrophyCompanion) == 28);
+
 class Game {
  public:
   static constexpr int kHuntTrophies = 32;
@@ -96,6 +105,7 @@ class Game {
 
   GameStatistics m_statistics{};
   TrophyItem huntTrophies[kHuntTrophies]{};
+  TrophyCompanion huntTrophyCompanions[kHuntTrophies]{};
   std::int32_t trophyCount = 0;
   float trophyNotice = 0;
   std::int32_t credits = 0;
@@ -146,9 +156,6 @@ class Game {
   // The results of this hunt are in the profile: a later FinishHunt of the
   // same hunt (the program closing on the results screen) pays nothing.
   bool resultsPaid = false;
-  // The hunter died outside a Survive hunt and the revive offer is not
-  // settled yet; the revive popup's dismiss clears it.
-  bool revivePending = false;
 };
 
 // Frame timing and the hunt's global state, read by every per-frame step.
@@ -166,7 +173,9 @@ extern float g_graphicsQuality;
 // The game time stands still while set (game menu, popups, script pages).
 extern bool g_gamePaused;
 extern bool g_survivalMode;
-// The hunter's death has been handled.
+// The hunter died outside a survival hunt and the revive offer is not
+// settled yet: set by the death, cleared by the revive popup's dismiss, a
+// revive and a new hunt.
 extern bool g_playerDead;
 // The creature that killed the hunter (the creature whose brain runs while
 // it attacks).
@@ -178,6 +187,7 @@ extern std::int32_t g_huntSpecies[512];
 extern std::int32_t g_huntSpeciesCount;
 
 // The game's creature death of the hunter. killer: the character slot of the
-// creature, -1 for none; cause 0 a creature or poisonous fog, 1 drowning.
+// creature, -1 for none; cause: the animation the hunter's body starts in,
+// 1 (the fall) for drowning, 0 for poisonous fog, a creature's kill its own.
 void KillPlayer(int killer, int cause);
 void PlayerDeath(int killer, int cause);

@@ -10,6 +10,7 @@
 #include "Core/SoundManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Terrain/Terrain.h"
 #include "Utils/CrashReportManager.h"
 
@@ -398,6 +399,7 @@ void CharactersManager::Supply_Update() {
         sounds->playSound(bag.sounds[1], hunter->creatureSource, &h, 1, 1.0f);
       m_supplyBagAvailable = -1;
       m_supplyInProgress = 0;
+      GameGUI::GetInstance()->m_resupplyNoticeTime = -1;
     }
   }
 }

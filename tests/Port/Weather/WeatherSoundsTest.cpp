@@ -1,9 +1,12 @@
 // The weather's sounds: the synthesised rain loop and thunder (length,
-// level, the same in every run), their WAV data, a mod's replacement files,
-// and the rain loop following the rain level.
+// level, the same in every run and the same as their reference checksums),
+// their WAV data, a mod's replacement files, and the rain loop following the
+// rain level.
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,12 +43,39 @@ std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
+// A checksum of a sound as it is played, in 16-bit samples: for each
+// sixteenth of it the sum of its samples, each with a sign from a fixed
+// random sequence. Any other sound changes the sums by thousands; a sample
+// rounded to the neighbouring step, as another system's mathematics library
+// may round it, by one.
+using Fingerprint = std::array<long long, 16>;
+Fingerprint FingerprintOf(const std::vector<float>& samples) {
+  const std::vector<std::uint8_t> wav = Weather_EncodeWav(samples);
+  Fingerprint sums{};
+  std::uint32_t sign = 0x2545F491u;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    sign ^= sign << 13;
+    sign ^= sign >> 17;
+    sign ^= sign << 5;
+    const int v = static_cast<std::int16_t>(U16(wav, 44 + 2 * i));
+    sums[i * sums.size() / samples.size()] += (sign & 1) ? v : -v;
+  }
+  return sums;
+}
+
+void ExpectSound(const std::vector<float>& samples, const Fingerprint& reference) {
+  const Fingerprint sums = FingerprintOf(samples);
+  for (std::size_t k = 0; k < sums.size(); ++k) EXPECT_NEAR(sums[k], reference[k], 16) << "sixteenth " << k;
+}
+
 TEST(WeatherSynthesis, LengthsLevelsAndTheSameSoundEveryRun) {
   const std::vector<float> rain = Weather_SynthesiseRain();
   Random_Seed(77);  // the game's random source plays no part
   Random_Next();
   EXPECT_EQ(Weather_SynthesiseRain(), rain);
   ASSERT_EQ(rain.size(), 88200u);  // 4 s at 22050 Hz
+  ExpectSound(rain, {-946104, 557178, 275911, 52279, 454734, -21438, 363867, -582741, -4565, 125570, 465923, -86,
+                     -23263, 58191, 620674, 629927});
   // Hard normalising: an rms of 0.17 unless the peak had to stay at 0.95.
   EXPECT_LE(Peak(rain), 0.95f + 1e-6f);
   if (Peak(rain) < 0.9499f) {
@@ -58,8 +88,12 @@ TEST(WeatherSynthesis, LengthsLevelsAndTheSameSoundEveryRun) {
   const std::vector<float> farClap = Weather_SynthesiseThunder(seed, false);
   EXPECT_EQ(Weather_SynthesiseThunder(seed, true), nearClap);
   EXPECT_EQ(Weather_SynthesiseThunder(seed, false), farClap);
-  EXPECT_EQ(nearClap.size(), 143325u);  // 6.5 s
-  EXPECT_EQ(farClap.size(), 176400u);   // 8 s
+  ASSERT_EQ(nearClap.size(), 143325u);  // 6.5 s
+  ASSERT_EQ(farClap.size(), 176400u);   // 8 s
+  ExpectSound(nearClap, {-1234732, 289160, -1003909, -787478, 244626, -126482, 125123, -31889, 9887, -202633, -96373,
+                         3652, -45661, -41594, -35883, 3562});
+  ExpectSound(farClap, {-250796, -428711, -699952, 1840097, -94780, -322058, -341907, -22209, 327782, 482398, -102153,
+                        -91876, 13940, -49763, 4912, -3025});
   // Soft normalising keeps every sample below 0.95; both claps are loud.
   for (const std::vector<float>* clap : {&nearClap, &farClap}) {
     EXPECT_LT(Peak(*clap), 0.95f);

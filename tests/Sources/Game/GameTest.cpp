@@ -41,6 +41,7 @@
 #include "Support/RecordedAnalytics.h"
 #include "Support/TestSupport.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/RevivePopup.h"
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/AnalyticsManager.h"
 
@@ -595,7 +596,7 @@ TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
   const Character& drowned = cm->m_characters[cm->m_charactersCount - 1];
   EXPECT_EQ(drowned.pos.x, h.x);
   EXPECT_EQ(drowned.pos.z, h.z);
-  EXPECT_EQ(drowned.deathCause[0], 1);
+  EXPECT_EQ(drowned.phase, 1) << "a drowned hunter falls";
 }
 
 TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
@@ -759,6 +760,226 @@ TEST_F(GameHarness, SecondGameDeathsSendOnlyTheKillersSpecies) {
       << "no wave events in the second game";
   g_survivalMode = false;
 }
+
+// The hunter's death in a running hunt of either game, frame by frame.
+class HunterDeath : public GameHarness, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    Open(GetParam());
+    License({GetParam() == 0 ? 17 : 120});
+    ASSERT_EQ(Hunt("area1"), 12);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  }
+  void TearDown() override {
+    g_gamePaused = false;
+    GameHarness::TearDown();
+  }
+
+  // A creature of the hunt's species 500 units east of the hunter.
+  int AddCreature() {
+    CharactersManager* cm = CharactersManager::GetInstance();
+    const Player& h = *Game::GetInstance()->player;
+    Math::Vector3 at{h.x + 500, 0, h.z};
+    at.y = Terrain::GetInstance()->GetHeight(at.x, at.z);
+    int index = -1;
+    cm->Character_Add(&index, GetParam() == 0 ? 17 : 120, &at);
+    EXPECT_GE(index, 0);
+    return index;
+  }
+
+  // Runs frames until the in-hunt interface is in the state, for at most
+  // the seconds given; answers whether it got there.
+  bool FramesUntil(int state, float seconds) {
+    for (int f = 0; f < seconds * 60 && GameGUI::GetInstance()->m_event != state; ++f) Frame(kSixtieth);
+    return GameGUI::GetInstance()->m_event == state;
+  }
+};
+
+// The deepest water of the map, the hunter's feet on its bed.
+void StandInTheDeepestWater(Player& h) {
+  const Terrain* t = Terrain::GetInstance();
+  float best = 0;
+  for (int i = 0; i < Terrain::kCells; i += 2)
+    for (int j = 0; j < Terrain::kCells; j += 2) {
+      const float x = (i + 0.5f) * 256, z = -(j + 0.5f) * 256;
+      const float depth = t->GetWaterLevel(x, z, 0) - h.GetGroundHeight(x, z);
+      if (depth > best) {
+        best = depth;
+        h.x = x;
+        h.z = z;
+      }
+    }
+  ASSERT_GT(best, 300) << "the map has deep water";
+  h.y = h.GetGroundHeight(h.x, h.z);
+}
+
+// The body starts in the animation of the death and goes on through the
+// hunter body's steps: a drowned hunter falls, then lies still; a creature's
+// kill and poisonous fog loop their animation.
+TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
+  Game* g = Game::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Player& h = *g->player;
+  const CharacterAnimation* hunterAnimations = cm->m_characterInfos[6].animations;
+  struct Case {
+    const char* name;
+    bool drown, byCreature;
+    int cause, first, later;
+    bool still;
+  };
+  const Case cases[] = {
+      {"drowned", true, false, 1, 1, 2, true},
+      {"poisonous fog", false, false, 0, 0, 0, false},
+      {"a creature's kill", false, true, 3, 3, 3, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (h.health <= 0) {
+      g->RevivePlayer();
+      for (int f = 0; f < 10; ++f) Frame(kSixtieth);  // his eyes back on him
+    }
+    const int killer = k.byCreature ? AddCreature() : -1;
+    const int count = cm->m_charactersCount;
+    if (k.drown) {
+      // Under water with his last breath.
+      StandInTheDeepestWater(h);
+      h.health = 1;
+      for (int f = 0; f < 60 && h.health > 0; ++f) Frame(kSixtieth);
+      ASSERT_LE(h.health, 0);
+      EXPECT_EQ(h.killer, -1);
+    } else {
+      KillPlayer(killer, k.cause);
+      Frame(kSixtieth);
+    }
+    ASSERT_EQ(cm->m_charactersCount, count + 1);
+    const int body = count;
+    const Character& b = cm->m_characters[body];
+    ASSERT_EQ(b.cType, 6);
+    EXPECT_EQ(b.phase, k.first);
+    EXPECT_EQ(b.prevPhase, b.phase) << "the body does not blend";
+    EXPECT_GT(b.fTime, 0) << "its animation runs";
+    ASSERT_GT(hunterAnimations[k.first].length, 0);
+
+    // Past the first animation's end, and a while more: the death camera
+    // draws the body in the animation of its phase.
+    const float length = hunterAnimations[k.first].length;
+    int drawn = 0;
+    for (int f = 0; f < (length + 1.5f) * 60; ++f) {
+      Frame(kSixtieth);
+      ASSERT_TRUE(b.phase == k.first || b.phase == k.later) << b.phase;
+      if (!b.visible) continue;
+      ++drawn;
+      ASSERT_EQ(b.aniState.animation, &hunterAnimations[b.phase]) << "frame " << f;
+    }
+    EXPECT_GT(drawn, 30);
+    EXPECT_EQ(b.phase, k.later);
+    const float fTime = b.fTime;
+    Frame(kSixtieth);
+    EXPECT_EQ(b.phase, k.later);
+    if (k.still)
+      EXPECT_FLOAT_EQ(b.fTime, hunterAnimations[k.later].length - 0.001f) << "it lies on the last frame";
+    else
+      EXPECT_NE(b.fTime, fTime) << "the animation loops on";
+    EXPECT_LT(b.fTime, hunterAnimations[k.later].length);
+  }
+}
+
+// A death without a killer names none: the revive removes the bodies, not
+// the living creature in slot 0 or the one that killed him in an earlier
+// life.
+TEST_P(HunterDeath, AReviveAfterADeathWithoutAKillerKeepsEveryLivingCreature) {
+  Game* g = Game::GetInstance();
+  CharactersManager* cm = CharactersManager::GetInstance();
+  const int creature = AddCreature();
+  struct Case {
+    const char* name;
+    int stale;  // the killer index left from before
+    int cause;
+  };
+  const Case cases[] = {{"slot 0, drowned", 0, 1}, {"slot 0, fog", 0, 0}, {"an earlier killer, drowned", creature, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<int> living;
+    for (int i = 0; i < cm->m_charactersCount; ++i)
+      if (cm->m_characters[i].inUse && cm->m_characters[i].health > 0) living.push_back(i);
+    ASSERT_NE(std::find(living.begin(), living.end(), k.stale), living.end());
+    g_killerCharacter = k.stale;
+    KillPlayer(-1, k.cause);
+    const int body = cm->m_charactersCount - 1;
+    EXPECT_EQ(g_killerCharacter, -1);
+    g->RevivePlayer();
+    EXPECT_FALSE(cm->m_characters[body].inUse) << "the body goes";
+    for (int i : living) EXPECT_TRUE(cm->m_characters[i].inUse) << "creature " << i << " was removed";
+  }
+}
+
+// A death while an evacuation or a relocation counts down ends the
+// countdown: the death camera runs its course, the hunter stays where he
+// fell, and the hunt ends through the revive offer.
+TEST_P(HunterDeath, ADeathEndsAnEvacuationOrARelocationUnderWay) {
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  Player& h = *g->player;
+  for (int exitState : {1, 2}) {
+    SCOPED_TRACE(exitState);
+    if (h.health <= 0) g->RevivePlayer();
+    g->m_relocatePos[0] = h.x + 20000;
+    g->m_relocatePos[2] = h.z - 20000;
+    h.exitState = exitState;
+    h.exitTimer = 1;
+    gui->m_event = GameGUIState_Hunt;
+    const float x = h.x, z = h.z;
+    KillPlayer(-1, 0);
+    EXPECT_EQ(h.exitState, 0);
+    EXPECT_EQ(h.exitTimer, 0);
+    for (int f = 0; f < 120; ++f) Frame(kSixtieth);
+    EXPECT_EQ(gui->m_event, GameGUIState_Death) << "two seconds on, the death camera still runs";
+    EXPECT_EQ(h.x, x);
+    EXPECT_EQ(h.z, z);
+    EXPECT_TRUE(FramesUntil(GameGUIState_Statistics, 6));
+    EXPECT_EQ(h.x, x);
+    g_gamePaused = false;
+  }
+}
+
+// A death in a normal hunt raises the death-pending flag: once the death
+// camera has run, the revive offer holds the hunt while the popup is up,
+// and the hunt is reported as a death, never as a successful end.
+TEST_P(HunterDeath, ADeathOffersTheReviveAndIsReportedAsADeath) {
+  GameGUI* gui = GameGUI::GetInstance();
+  RevivePopup* revive = Menu::GetInstance()->revivePopup;
+  ASSERT_NE(revive, nullptr);
+  std::vector<std::string> events;
+  AnalyticsEventTracker::SetRecorder([&](const std::string& line) { events.push_back(line); });
+  KillPlayer(AddCreature(), 0);
+  EXPECT_TRUE(g_playerDead);
+  // The popup held on screen by a video keeps the offer open.
+  revive->videoInProgress = true;
+  revive->shown = true;
+  EXPECT_TRUE(FramesUntil(GameGUIState_ReviveOffer, 6));
+  for (int f = 0; f < 60; ++f) Frame(kSixtieth);
+  EXPECT_EQ(gui->m_event, GameGUIState_ReviveOffer);
+  EXPECT_TRUE(g_gamePaused);
+  EXPECT_TRUE(g_playerDead);
+  // The video ends without a reward: the offer ends and the statistics show.
+  revive->videoInProgress = false;
+  revive->shown = false;
+  Frame(kSixtieth);
+  EXPECT_FALSE(g_playerDead);
+  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+  for (int f = 0; f < 30; ++f) Frame(kSixtieth);
+  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+  AnalyticsEventTracker::SetRecorder(nullptr);
+  int fail = 0;
+  for (const std::string& e : events) {
+    EXPECT_EQ(e.find("huntResults:success"), std::string::npos) << e;
+    fail += e.find("huntResults:fail") != std::string::npos;
+  }
+  // The first game reports the death itself; the second reports no result.
+  EXPECT_EQ(fail > 0, GetParam() == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, HunterDeath, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
   Open(0);

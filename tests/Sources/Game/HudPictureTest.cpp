@@ -1,7 +1,8 @@
 // The HUD over a sample hunt on the first map, as the frame renderer draws
 // it: the hunting map in its frame with the hunter's red mark, and the
 // resupply key's hint above the slid-in resupply button, compared with the
-// same frame with the map closed and the button away.
+// same frame with the map closed and the button away: the offer of the
+// resupply comes and goes with the rounds left in the weapon in hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "Core/LocalizationManager.h"
 #include "Core/Sprites.h"
 #include "Core/UIRenderer.h"
+#include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
@@ -50,12 +52,21 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
   *gui = GameGUI();
   gui->Init();
   gui->m_event = GameGUIState_Hunt;
-  // The resupply step's button at the end of its slide.
-  const Math::Vector2 place{kWidth / 2.0f, 0};
-  controls->AddControl(gui->m_resupplyButton, 8, GameGUIState_Hunt, GUIControlKind_Button, &place, nullptr,
-                       AlignCenterX, "game_resuply_button", nullptr, nullptr, nullptr, nullptr, 1000);
-  controls->SetColor(gui->m_resupplyButton, {255, 224, 32, 176});
   gui->m_resupplies = 2;
+  // A pistol in hand, 12 rounds a hunt: the resupply is offered with 8 rounds
+  // left (below two thirds), not with 9.
+  CharactersManager* cm = CharactersManager::GetInstance();
+  WeaponSlot& slot = cm->m_weaponSlots[0];
+  slot = WeaponSlot{};
+  slot.type = 1;
+  slot.state = 1;
+  cm->m_characterInfos[slot.type].ammo = 12;
+  cm->m_currentWeapon = 0;
+  cm->m_supplyBagAvailable = -1;
+  cm->m_ship2.state = -1;
+  cm->m_supplyInProgress = 0;
+  const float keptFrameTime = g_frameTime;
+  g_frameTime = vktest::HuntScene::kFrameTime;
 
   scene.hunter.health = 128;
   const Math::Camera camera = scene.CameraAt(static_cast<float>(scene.map.lakeI + 40),
@@ -63,9 +74,17 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
   scene.hunter.x = camera.position.x;
   scene.hunter.z = camera.position.z;
   scene.hunter.yaw = 45;
+  // Half a second of the resupply step slides the button fully in or out.
   auto frame = [&](bool open) {
     scene.hunter.mapOpen = open ? 1 : 0;
-    gui->m_resupplySlide = open ? 1.0f : 0.0f;
+    slot.ammo = open ? 8 : 9;
+    for (int f = 0; f < 30; ++f) gui->ProcessResupply();
+    EXPECT_FLOAT_EQ(gui->m_resupplySlide, open ? 1.0f : 0.0f);
+    EXPECT_EQ(controls->controls[static_cast<std::size_t>(gui->m_resupplyButton)].enabled, open);
+    float x = 0, y = 0;
+    controls->GetPosition(gui->m_resupplyButton, x, y);
+    EXPECT_FLOAT_EQ(x, kWidth / 2.0f);
+    EXPECT_NEAR(y, open ? 0.0f : -64.0f, 1e-3f);
     scene.Frame(camera);
     return scene.Read();
   };
@@ -93,6 +112,9 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
   *gui = GameGUI();
   controls->Init();
   FontManager::GetInstance()->RemoveAllFonts();
+  slot = WeaponSlot{};
+  cm->m_currentWeapon = -1;
+  g_frameTime = keptFrameTime;
 }
 
 // The map's frame as a player sees it over the hunt: bars around the map

@@ -5,20 +5,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Core/ModelManager.h"
+#include "Core/Random.h"
 #include "Core/SoundManager.h"
 #include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Port/Audio/Audio.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -29,8 +34,9 @@ namespace {
 // with animations of known lengths, the frame time a tenth of a second.
 class HuntGear : public ::testing::Test {
  protected:
+  virtual int GameIndex() const { return 0; }
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    Port::SetCurrentGame(GameIndex());
     BalanceManager_Init();
     cm = CharactersManager::GetInstance();
     cm->InitCharacterInfos();
@@ -309,6 +315,7 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   const int a = AddCreature(rex, {hunter.x + 300, 0, hunter.z - 400}, 0);
   const int b = AddCreature(rex, {hunter.x, 0, hunter.z}, 0);
   cm->m_characters[a].scale = 1.25f;
+  game->huntTrophyCompanions[0] = TrophyCompanion{7, {1, 2, 3, 4, 5}, 2.5f};
   // The radar is on and nothing else: no bonus.
   cm->KillScoring(a);
   EXPECT_EQ(game->trophyCount, 1);
@@ -320,6 +327,8 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   EXPECT_FLOAT_EQ(first.scale, 1.25f);
   EXPECT_FLOAT_EQ(first.range, 500);
   EXPECT_FLOAT_EQ(game->trophyNotice, 20);
+  EXPECT_EQ(game->huntTrophyCompanions[0].mark, -1) << "the trophy's companion record";
+  EXPECT_EQ(game->huntTrophyCompanions[0].last, 0);
   cm->KillScoring(b);
   EXPECT_EQ(game->huntTrophies[1].score, 33) << "1.1 times the first";
   EXPECT_EQ(cm->m_shipTasksCount, 2);
@@ -415,6 +424,12 @@ TEST_F(HuntGear, TheCallDrawsCalmCreaturesAndHasACooldown) {
   const int alarmed = AddCreature(20, {hunter.x + 1000, 0, hunter.z});
   cm->m_characters[alarmed].afraid = 5;
   const int other = AddCreature(21, {hunter.x + 1000, 0, hunter.z});
+  // The one creature that follows the call answers when it wins its roll,
+  // the first number drawn.
+  const std::uint32_t seed = 0x9E3779B9u;
+  Random_Seed(seed);
+  const bool answers = Random_Unit() > 0.25f;
+  Random_Seed(seed);
   cm->UseDecoy();
   EXPECT_FLOAT_EQ(cm->m_callTimer, 3);
   const Character& c = cm->m_characters[inReach];
@@ -423,7 +438,11 @@ TEST_F(HuntGear, TheCallDrawsCalmCreaturesAndHasACooldown) {
   EXPECT_EQ(cm->m_characters[outOfReach].tgx, 0);
   EXPECT_EQ(cm->m_characters[alarmed].tgx, 0);
   EXPECT_EQ(cm->m_characters[other].tgx, 0);
-  EXPECT_TRUE(cm->m_callAnswerCharacter == -1 || cm->m_callAnswerCharacter == inReach);
+  EXPECT_EQ(cm->m_callAnswerCharacter, answers ? inReach : -1);
+  if (answers) {
+    EXPECT_GE(cm->m_callAnswerTimer, 2);
+    EXPECT_LE(cm->m_callAnswerTimer, 4);
+  }
 
   // 2.9 seconds later nothing happens; 3.1 seconds later it calls again.
   for (int f = 0; f < 29; ++f) cm->UpdateCall();
@@ -450,6 +469,191 @@ TEST_F(HuntGear, TheCallDrawsCalmCreaturesAndHasACooldown) {
   cm->UseDecoy();
   EXPECT_EQ(cm->m_callTimer, 0);
 }
+
+// The call in either game, with the sample package's call sounds: the
+// fifth huntable species is called, the hunter stands 1000 s into the
+// hunt's clock, and the sound engine holds its voices still so that what
+// was played can be looked at afterwards.
+class HuntCall : public HuntGear, public ::testing::WithParamInterface<int> {
+ protected:
+  int GameIndex() const override { return GetParam(); }
+  void SetUp() override {
+    data_ = std::make_unique<vktest::SampleData>(GetParam());
+    HuntGear::SetUp();
+    sounds = SoundManager::GetInstance();
+    sounds->initialize();
+    Port::Audio::SetPaused(Port::Audio::kMasterGroupHandle, true);
+    cm->LoadCallSounds();
+    called = HuntableFirst() + 4;
+    cm->m_licensedSpecies[0] = called;
+    cm->m_licensedSpeciesCount = 1;
+    cm->ResetCall();
+  }
+  void TearDown() override {
+    cm->ReleaseCallSounds();
+    sounds->releaseAll();
+    HuntGear::TearDown();
+  }
+
+  // The voice the call source played last, while it lives.
+  const FMOD::System::Voice* CallVoice() const {
+    const std::uintptr_t h = reinterpret_cast<std::uintptr_t>(sounds->getSource(cm->m_callSource).channel);
+    const FMOD::System* system = sounds->getSystem();
+    if ((h & 0xFFFF) == 0 || (h & 0xFFFF) > system->voices.size()) return nullptr;
+    const FMOD::System::Voice& v = system->voices[(h & 0xFFFF) - 1];
+    return v.sound && v.generation == static_cast<std::uint32_t>(h >> 16) ? &v : nullptr;
+  }
+  const FMOD::Sound* CallSound(int species, int variant) const {
+    const SoundId id = cm->m_callSounds[species][variant];
+    return id >= 0 ? sounds->getSlot(id).sound : nullptr;
+  }
+  // One frame of the call's timers, the clock running on.
+  void Frame() {
+    g_gameTime += g_gameTimeStep;
+    cm->UpdateCall();
+  }
+
+  std::unique_ptr<vktest::SampleData> data_;
+  SoundManager* sounds = nullptr;
+  int called = 0;
+};
+
+TEST_P(HuntCall, EverySpeciesHasItsCallVariantsLoaded) {
+  const int species = GetParam() == 1 ? 15 : 18;
+  for (int i = 0; i < 18; ++i) {
+    SCOPED_TRACE(i);
+    const int variants = i < species ? cm->m_characterInfos[HuntableFirst() + i].callVariants : 0;
+    for (int v = 0; v < 3; ++v) {
+      const SoundId id = cm->m_callSounds[i][v];
+      if (v >= variants) {
+        EXPECT_EQ(id, -1) << "variant " << v;
+        continue;
+      }
+      ASSERT_GE(id, 0) << "variant " << v;
+      const SoundManager::SoundSlot& slot = sounds->getSlot(id);
+      EXPECT_TRUE(slot.loaded);
+      EXPECT_EQ(slot.flags, SoundManager::kFlag3D);
+      EXPECT_FLOAT_EQ(slot.maxDistance, 23040);
+      EXPECT_FLOAT_EQ(slot.sound->minDistance, 1536);
+      if (v > 0) {
+        EXPECT_NE(id, cm->m_callSounds[i][v - 1]);
+      }
+    }
+  }
+  EXPECT_GE(cm->m_callSource, 0);
+  cm->ReleaseCallSounds();
+  for (const auto& variants : cm->m_callSounds)
+    for (SoundId id : variants) EXPECT_EQ(id, -1);
+  EXPECT_EQ(cm->m_callSource, -1);
+}
+
+TEST_P(HuntCall, TheNearestCreatureThatWinsItsRollAnswers) {
+  const int nearer = AddCreature(called, {hunter.x + 6000, 0, hunter.z});
+  const int farther = AddCreature(called, {hunter.x, 0, hunter.z + 20000});
+  // Each creature that follows the call draws its roll, then its walk
+  // target's x and z; the answer's delay is drawn after them all.
+  std::set<int> answered;
+  for (std::uint32_t k = 1; k <= 100; ++k) {
+    const std::uint32_t seed = k * 0x9E3779B9u;
+    SCOPED_TRACE(seed);
+    Random_Seed(seed);
+    float draws[7];
+    for (float& d : draws) d = Random_Unit();
+    const int want = draws[0] > 0.25f ? nearer : draws[3] > 0.25f ? farther : -1;
+    Random_Seed(seed);
+    cm->ResetCall();
+    cm->UseDecoy();
+    EXPECT_EQ(cm->m_callAnswerCharacter, want);
+    EXPECT_FLOAT_EQ(cm->m_callAnswerTimer, want == -1 ? 0 : 2 + 2 * draws[6]);
+    answered.insert(want);
+  }
+  EXPECT_EQ(answered, (std::set<int>{-1, nearer, farther}));
+}
+
+TEST_P(HuntCall, TheAnswerSoundsAtTheCreatureTwoToFourSecondsLater) {
+  const int answering = AddCreature(called, {hunter.x + 6000, 120, hunter.z - 3000});
+  // A seed whose first draw wins the roll.
+  std::uint32_t seed = 0x9E3779B9u;
+  for (;; seed += 0x9E3779B9u) {
+    Random_Seed(seed);
+    if (Random_Unit() > 0.25f) break;
+  }
+  Random_Seed(seed);
+  cm->UseDecoy();
+  ASSERT_EQ(cm->m_callAnswerCharacter, answering);
+  const float delay = cm->m_callAnswerTimer;
+  // The hunter's own call: variant a at 1000 s (0.33 x 1000 = 330, a
+  // multiple of three), head-relative, at full volume.
+  const FMOD::System::Voice* call = CallVoice();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->sound, CallSound(4, 0));
+  EXPECT_NE(call->mode & FMOD_3D_HEADRELATIVE, 0u);
+  EXPECT_FLOAT_EQ(call->volume, 1);
+  const FMOD::Channel* hunters = sounds->getSource(cm->m_callSource).channel;
+
+  // Another species chosen meanwhile does not change who answers.
+  cm->SetCurrentCall(0);
+  int frames = 0;
+  while (sounds->getSource(cm->m_callSource).channel == hunters && frames < 50) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames * g_gameTimeStep, delay, g_gameTimeStep + 1e-3f) << "the answer follows its delay";
+  EXPECT_EQ(cm->m_callAnswerTimer, 0);
+  const FMOD::System::Voice* answer = CallVoice();
+  ASSERT_NE(answer, nullptr);
+  const int variant = static_cast<int>(0.33f * g_gameTime) % 3;
+  EXPECT_EQ(answer->sound, CallSound(4, variant));
+  EXPECT_EQ(answer->mode & FMOD_3D_HEADRELATIVE, 0u) << "in the world, at the creature";
+  const Math::Vector3 at = cm->m_characters[answering].pos;
+  EXPECT_FLOAT_EQ(answer->position.x, at.x);
+  EXPECT_FLOAT_EQ(answer->position.y, at.y);
+  EXPECT_FLOAT_EQ(answer->position.z, -at.z);
+  EXPECT_FLOAT_EQ(answer->volume, 1);
+  // Nothing more sounds once it has answered.
+  const FMOD::Channel* answered = sounds->getSource(cm->m_callSource).channel;
+  for (int f = 0; f < 50; ++f) Frame();
+  EXPECT_EQ(sounds->getSource(cm->m_callSource).channel, answered);
+
+  // A creature that dies before its answer stays silent.
+  g_gameTime += 10;
+  cm->SetCurrentCall(4);
+  Random_Seed(seed);
+  cm->UseDecoy();
+  ASSERT_EQ(cm->m_callAnswerCharacter, answering);
+  const FMOD::Channel* second = sounds->getSource(cm->m_callSource).channel;
+  EXPECT_NE(second, answered);
+  cm->m_characters[answering].health = 0;
+  for (int f = 0; f < 50; ++f) Frame();
+  EXPECT_EQ(cm->m_callAnswerTimer, 0);
+  EXPECT_EQ(sounds->getSource(cm->m_callSource).channel, second);
+}
+
+TEST_P(HuntCall, TheVariantFollowsTheClockWithinTheSpeciesOwnVariants) {
+  // A species with two variants beside the called one with three.
+  int two = -1;
+  for (int i = 0; i < 18 && two < 0; ++i)
+    if (cm->m_characterInfos[HuntableFirst() + i].callVariants == 2) two = i;
+  ASSERT_GE(two, 0);
+  struct Case {
+    float clock;  // 0.33 x clock: 330, 331 and 332
+    int threeVariants, twoVariants;
+  };
+  for (const Case& c : {Case{1000, 0, 0}, Case{1003.1f, 1, 1}, Case{1006.1f, 2, 0}}) {
+    SCOPED_TRACE(c.clock);
+    g_gameTime = c.clock;
+    for (int species : {4, two}) {
+      cm->SetCurrentCall(species);
+      cm->m_callTimer = 0;
+      cm->UseDecoy();
+      const FMOD::System::Voice* call = CallVoice();
+      ASSERT_NE(call, nullptr);
+      EXPECT_EQ(call->sound, CallSound(species, species == 4 ? c.threeVariants : c.twoVariants)) << species;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, HuntCall, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 // ---- drop ship and supply drop ----
 
@@ -522,11 +726,15 @@ TEST_F(HuntGear, ASupplyDropLandsAndRefillsTheWeapons) {
   for (int s = 0; s < 8; ++s) Slot(s).ammo = 1;
   hunter.x = cm->m_supplyBagPos.x + 300;
   hunter.z = cm->m_supplyBagPos.z;
+  float& notice = GameGUI::GetInstance()->m_resupplyNoticeTime;
+  notice = 7;
   cm->Supply_Update();
   EXPECT_EQ(cm->m_supplyBagAvailable, 1) << "300 away is too far";
+  EXPECT_EQ(notice, 7);
   hunter.x -= 100;
   cm->Supply_Update();
   EXPECT_EQ(cm->m_supplyBagAvailable, -1);
+  EXPECT_EQ(notice, -1) << "the pickup ends the resupply notice";
   EXPECT_EQ(cm->m_supplyInProgress, 0);
   for (int s = 0; s < 8; ++s) EXPECT_EQ(Slot(s).ammo, 10);
   EXPECT_EQ(Slot(1).loaded, 0);
@@ -619,6 +827,50 @@ TEST_F(HuntShots, DamageWoundsKillsAndBodiesAbsorb) {
     TearDown();
   }
   g_survivalMode = false;
+}
+
+TEST_F(HuntShots, AMortalZoneKillsWhateverTheHealthAndScoresTheKill) {
+  // The sample body is two boxes of twelve faces each, the body and the
+  // head; the head's faces become the mortal zone. The creature stands
+  // across the line of fire, so a shot 88 to one side of its middle meets
+  // the head, 88 to the other side the body.
+  Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[20].modelIndex);
+  ASSERT_TRUE(model != nullptr && model->loaded);
+  ASSERT_EQ(model->faces.size(), 24u);
+  for (std::size_t f = 12; f < 24; ++f) model->faces[f].flags |= 0x10;
+  // Level with the head's lower half and the body's upper half, no spread.
+  hunter.eyeHeight = 80;
+  cm->m_characterInfos[1].precision = 2;
+  constexpr float kHeadSide = 88;
+  struct Case {
+    const char* what;
+    float side;
+    float health, wantHealth;
+  };
+  for (const Case& c : {Case{"the head", kHeadSide, 100000, 0}, Case{"the body", -kHeadSide, 100000, 100000 - 10}}) {
+    SCOPED_TRACE(c.what);
+    cm->m_charactersCount = 0;
+    cm->m_shipTasksCount = 0;
+    game->trophyCount = 0;
+    game->credits = 0;
+    game->m_shotsHit = 0;
+    game->m_statistics = {};
+    Slot(1).state = 1;
+    Slot(1).cooldown = 0;
+    Slot(1).ammo = Slot(1).loaded = 2;
+    const int target = AddCreature(20, {hunter.x + c.side, 0, hunter.z - 1500}, c.health);
+    cm->FireWeapon();
+    const Character& t = cm->m_characters[target];
+    EXPECT_FLOAT_EQ(t.health, c.wantHealth);
+    EXPECT_EQ(game->m_shotsHit, 1);
+    const bool killed = c.wantHealth == 0;
+    EXPECT_EQ(game->m_statistics.m_dinosHunted, killed ? 1 : 0);
+    EXPECT_EQ(game->trophyCount, killed ? 1 : 0);
+    EXPECT_EQ(game->credits, killed ? 10 : 0) << "2 x score 10, halved for an unlicensed species";
+    EXPECT_EQ(cm->m_shipTasksCount, killed ? 1 : 0) << "the drop ship fetches the body";
+    EXPECT_EQ(t.bleeding, killed ? 0 : 90000);
+  }
+  for (std::size_t f = 12; f < 24; ++f) model->faces[f].flags &= ~0x10u;
 }
 
 TEST_F(HuntShots, TheCrossbowBoltDrops) {

@@ -55,6 +55,17 @@ constexpr int kUnlimitedTargetTries = 4096;
 
 // ---- animation phases and death ----
 
+// Takes whole lengths off an animation time until it lies below the length;
+// true when at least one end was passed. A time many lengths past the end
+// (a long frame, a stale clock) is brought down at once with the remainder
+// of the division. An animation of no length (0, negative or no number)
+// counts as ended once, from 0; a time of no number or an infinite one
+// starts again at 0 and counts as an end. A time below 0 waits.
+bool WrapAnimationTime(float& time, float length);
+// The brains' animation clock: the blend clock, then fTime moves on by the
+// frame's dt and wraps at the length of the phase, phaseEnded set when it
+// passed the end.
+void AdvanceAnimation(Character* c);
 // The blend clock of the animation being left.
 void AnimateCharacter(Character* c);
 // After a brain chose its phase: the sound, the new animation's time and

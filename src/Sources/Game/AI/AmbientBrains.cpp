@@ -103,12 +103,7 @@ void AmbientBrain(Character* c, const AmbientSpecies& s) {
   }
   c->tgalpha = WrapAngle(c->tgalpha);
 
-  AnimateCharacter(c);
-  c->fTime += f.dt;
-  for (float length = PhaseLength(c, c->phase); length > 0 && c->fTime >= length;) {
-    c->fTime -= length;
-    f.phaseEnded = true;
-  }
+  AdvanceAnimation(c);
 
   if (f.phaseEnded) {
     const bool idle = c->phase == s.idle1 || c->phase == s.idle2;

@@ -18,25 +18,11 @@ using Math::kPi;
 // they began; this many passes are enough for every real renewal.
 constexpr int kMaxTargetPasses = 8;
 
-void WrapTime(Character* c) {
-  for (float length = PhaseLength(c, c->phase); length > 0 && c->fTime >= length;) c->fTime -= length;
-}
-
 void ComputeTarget(const Character* c) {
   AiFrame& f = CurrentAiFrame();
   f.target = {c->tgx, 0, c->tgz};
   f.toTarget = {c->tgx - c->pos.x, 0, c->tgz - c->pos.z};
   f.targetDist = std::hypot(f.toTarget.x, f.toTarget.z);
-}
-
-void AdvanceAnimation(Character* c) {
-  AiFrame& f = CurrentAiFrame();
-  AnimateCharacter(c);
-  c->fTime += f.dt;
-  for (float length = PhaseLength(c, c->phase); length > 0 && c->fTime >= length;) {
-    c->fTime -= length;
-    f.phaseEnded = true;
-  }
 }
 
 // Turns alpha towards tgalpha with a demand of base + gain * gap.
@@ -146,7 +132,7 @@ void BrachiosaurusBrain(Character* c) {
       c->ppMorph = 0;
     }
   }
-  WrapTime(c);
+  WrapAnimationTime(c->fTime, PhaseLength(c, c->phase));
 
   MeasureYaw(c);
   const bool standing = c->phase >= 1 && c->phase <= 3;

@@ -51,16 +51,6 @@ void MakeForHunter(Character* c, const Player& hunter) {
   c->targetTime = 0;
 }
 
-void AdvanceAnimation(Character* c) {
-  AiFrame& f = CurrentAiFrame();
-  AnimateCharacter(c);
-  c->fTime += f.dt;
-  for (float length = PhaseLength(c, c->phase); length > 0 && c->fTime >= length;) {
-    c->fTime -= length;
-    f.phaseEnded = true;
-  }
-}
-
 // The Iguanodon's pick among walk and idles; false when no pick took.
 bool PickIguanodonIdle(Character* c) {
   if (Random_Unit() > 0.4f) c->phase = 0;

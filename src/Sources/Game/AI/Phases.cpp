@@ -13,17 +13,17 @@
 
 namespace {
 
-float Length(const Character* c, int phase) {
-  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
-}
-
 // fTime brought below the phase's length.
-void WrapTime(Character* c) {
-  const float length = Length(c, c->phase);
-  if (!(length > 0)) return;
-  while (c->fTime >= length) c->fTime -= length;
-}
+void WrapTime(Character* c) { WrapAnimationTime(c->fTime, PhaseLength(c, c->phase)); }
+
+// An animation that is held or followed by another has reached its end; a
+// time or a length of no number counts as past it, so that the clock is
+// set again.
+bool PastEnd(float time, float length) { return !(time < length); }
+
+// The moment `back` before the end at which an animation is held; 0 for an
+// animation of no usable length.
+float HeldAt(float length, float back) { return std::isfinite(length) && length > 0 ? length - back : 0; }
 
 void Sound(Character* c) { CharactersManager::GetInstance()->PlayAnimationSound(c); }
 
@@ -45,6 +45,32 @@ void LieDown(Character* c) {
 
 }  // namespace
 
+bool WrapAnimationTime(float& time, float length) {
+  if (!std::isfinite(time)) {
+    time = 0;
+    return true;
+  }
+  if (!(length > 0)) {
+    if (time < 0) return false;
+    time = 0;
+    return true;
+  }
+  if (time < length) return false;
+  // A few lengths are taken off one by one, as the clock of an ordinary
+  // frame needs; a time far beyond them (where one subtraction may not even
+  // change it) takes the remainder.
+  for (int i = 0; i < 4 && time >= length; ++i) time -= length;
+  if (time >= length) time = std::fmod(time, length);
+  return true;
+}
+
+void AdvanceAnimation(Character* c) {
+  AiFrame& f = CurrentAiFrame();
+  AnimateCharacter(c);
+  c->fTime += f.dt;
+  if (WrapAnimationTime(c->fTime, PhaseLength(c, c->phase))) f.phaseEnded = true;
+}
+
 void AnimateCharacter(Character* c) {
   if (c->phase == c->prevPhase) return;
   const float dt = CurrentAiFrame().dt;
@@ -54,9 +80,7 @@ void AnimateCharacter(Character* c) {
     return;
   }
   c->prevPFTime += dt;
-  const float length = Length(c, c->prevPhase);
-  if (length > 0)
-    while (c->prevPFTime >= length) c->prevPFTime -= length;
+  WrapAnimationTime(c->prevPFTime, PhaseLength(c, c->prevPhase));
 }
 
 void ChangePhase(Character* c, bool sync, float soundChance) {
@@ -65,8 +89,8 @@ void ChangePhase(Character* c, bool sync, float soundChance) {
     if (soundChance <= 0 || soundChance > Random_Unit()) Sound(c);
     if (c->phase != f.startPhase) {
       if (sync) {
-        const float from = Length(c, f.startPhase);
-        c->fTime = (from > 0 ? Length(c, c->phase) * f.startTime / from : 0) + 0.064f;
+        const float from = PhaseLength(c, f.startPhase);
+        c->fTime = (from > 0 ? PhaseLength(c, c->phase) * f.startTime / from : 0) + 0.064f;
       } else if (!f.phaseEnded) {
         c->fTime = 0;
       }
@@ -106,15 +130,15 @@ void AnimateDeath(Character* c, int sleepPhase, int deathPhase) {
   } else {
     AnimateCharacter(c);
     c->fTime += f.dt;
-    const float length = Length(c, c->phase);
-    if (c->fTime >= length) {
+    const float length = PhaseLength(c, c->phase);
+    if (PastEnd(c->fTime, length)) {
       const Player* hunter = Game::GetInstance()->player;
       if (hunter != nullptr && hunter->tranquilizer) {
         c->phase = sleepPhase;
         c->fTime = 0;
         Sound(c);
       } else {
-        c->fTime = length - 0.01f;
+        c->fTime = HeldAt(length, 0.01f);
       }
     }
   }
@@ -143,8 +167,8 @@ void AnimateTRexDeath(Character* c) {
   } else {
     AnimateCharacter(c);
     c->fTime += f.dt;
-    const float length = Length(c, 8);
-    if (c->fTime >= length) c->fTime = length - 0.01f;
+    const float length = PhaseLength(c, 8);
+    if (PastEnd(c->fTime, length)) c->fTime = HeldAt(length, 0.01f);
   }
   LieDown(c);
   c->gamma = Toward(c->gamma, c->targetRoll, f.frameMs * 0.000625f);
@@ -163,10 +187,10 @@ void AnimateFlyerFall(Character* c) {
   const float ms = f.frameMs;
   AnimateCharacter(c);
   c->fTime += f.dt;
-  const float length = Length(c, c->phase);
-  if (c->fTime >= length) {
+  const float length = PhaseLength(c, c->phase);
+  if (PastEnd(c->fTime, length)) {
     if (c->phase == 3)
-      c->fTime = length - 0.01f;
+      c->fTime = HeldAt(length, 0.01f);
     else
       WrapTime(c);
   }
@@ -208,21 +232,19 @@ void HunterBodyBrain(Character* c) {
   c->lookx = std::cos(c->alpha);
   c->lookz = std::sin(c->alpha);
   f.phaseEnded = false;
-  const float length = Length(c, c->phase);
-  if (c->fTime >= length) {
+  const float length = PhaseLength(c, c->phase);
+  if (PastEnd(c->fTime, length)) {
     f.phaseEnded = true;
     if (c->phase == 1) {
       c->phase = 2;
       c->fTime = 0;
     } else if (c->phase == 2) {
-      c->fTime = length - 0.001f;
+      c->fTime = HeldAt(length, 0.001f);
     } else {
       c->fTime = 0;
     }
     Sound(c);
-    const float now = Length(c, c->phase);
-    if (now > 0)
-      while (c->fTime >= now) c->fTime -= now;
+    WrapTime(c);
   }
 
   const float ground = t.GetHeight(c->pos.x, c->pos.z);

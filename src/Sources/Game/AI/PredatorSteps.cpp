@@ -32,18 +32,6 @@ float AnimationLength(const Character& c, int phase) {
   return CharactersManager::GetInstance()->m_characterInfos[c.cType].animations[phase].length;
 }
 
-bool WrapTime(float& time, float length) {
-  if (!(time >= length)) return false;
-  if (!(length > 0)) {
-    time = 0;
-    return true;
-  }
-  // A time many lengths past the end (a long frame) is taken down at once.
-  for (int i = 0; i < 4 && time >= length; ++i) time -= length;
-  if (time >= length) time = std::fmod(time, length);
-  return true;
-}
-
 float FrameSeconds() { return F().dt; }
 
 Player* Hunter() { return Game::GetInstance()->player; }
@@ -127,11 +115,7 @@ void Aim(Character& c, bool weaving, float weave, int detourBase, int detourSpan
   c.tgalpha = Wrap(c.tgalpha);
 }
 
-void RunClock(Character& c) {
-  AnimateCharacter(&c);
-  c.fTime += FrameSeconds();
-  if (WrapTime(c.fTime, AnimationLength(c, c.phase))) F().phaseEnded = true;
-}
+void RunClock(Character& c) { AdvanceAnimation(&c); }
 
 void SwitchPhase(Character& c, int syncLimit) {
   AiFrame& f = F();
@@ -147,7 +131,7 @@ void SwitchPhase(Character& c, int syncLimit) {
     c.prevPFTime = f.startTime;
     c.ppMorph = 0;
   }
-  WrapTime(c.fTime, AnimationLength(c, c.phase));
+  WrapAnimationTime(c.fTime, AnimationLength(c, c.phase));
 }
 
 void MeasureTurn(Character& c) {

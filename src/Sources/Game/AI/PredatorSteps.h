@@ -34,10 +34,6 @@ float R();
 // when the species has no such animation.
 float AnimationLength(const Character& c, int phase);
 
-// Takes whole lengths off an animation time; true when at least one end
-// was passed. An animation of no length counts as ended once, from 0.
-bool WrapTime(float& time, float length);
-
 // The frame time of the creature being processed, in seconds.
 float FrameSeconds();
 

@@ -40,11 +40,6 @@ constexpr PreyProfile kPachycephalosaurus{1, 0, 4, 5, 0, 4, 5, 1024, 6, 8, 6048,
 
 constexpr float kFearEndsRadius = 8048;
 
-float Length(const Character* c, int phase) {
-  if (c->cType < 0 || c->cType >= kMaxCharacterTypes || phase < 0 || phase >= kMaxCharacterAnimations) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
-}
-
 void Measure(const Character* c, const Player& hunter, AiFrame& f) {
   f.toTarget = {c->tgx - c->pos.x, 0, c->tgz - c->pos.z};
   f.targetDist = Math::Length(f.toTarget);
@@ -124,15 +119,7 @@ void PreyBrain(Character* c, const PreyProfile& p) {
   c->tgalpha = WrapAngle(c->tgalpha);
 
   // Animation time and choice.
-  AnimateCharacter(c);
-  c->fTime += f.dt;
-  const float length = Length(c, c->phase);
-  if (length > 0) {
-    while (c->fTime >= length) {
-      c->fTime -= length;
-      f.phaseEnded = true;
-    }
-  }
+  AdvanceAnimation(c);
   if (f.phaseEnded) {
     if (c->state != 0)
       c->phase = c->afraid != 0 ? p.run : p.walk;

@@ -1,7 +1,7 @@
 #pragma once
 // What the second game's brains share inside their own files: the frame's
-// start, the measures of the walk target and the hunter, the animation
-// clock, the random draws and the small easing steps.
+// start, the measures of the walk target and the hunter, the random draws
+// and the small easing steps.
 
 #include <cmath>
 
@@ -43,11 +43,6 @@ inline float HeadingGap(float a, float b) {
 inline float MoveTowards(float value, float target, float step) {
   if (value < target) return std::fmin(value + step, target);
   return std::fmax(value - step, target);
-}
-
-inline float AnimationLength(const Character* c, int phase) {
-  if (phase < 0 || phase >= kMaxCharacterAnimations || c->cType < 0 || c->cType >= kMaxCharacterTypes) return 0;
-  return CharactersManager::GetInstance()->m_characterInfos[c->cType].animations[phase].length;
 }
 
 // A negative phase becomes the start phase; the frame keeps the phase and
@@ -98,19 +93,6 @@ inline void TargetAwayFromHunter(Character* c) {
   c->tgx = c->pos.x - f.away.x;
   c->tgz = c->pos.z - f.away.z;
   c->targetTime = 0;
-}
-
-// The animation clock: the time moves on by dt and wraps at the length of
-// the phase, each wrap marking the phase as ended.
-inline void AdvanceAnimation(Character* c) {
-  AnimateCharacter(c);
-  c->fTime += Dt();
-  const float length = AnimationLength(c, c->phase);
-  if (!(length > 0)) return;
-  while (c->fTime >= length) {
-    c->fTime -= length;
-    CurrentAiFrame().phaseEnded = true;
-  }
 }
 
 inline void LookAlongHeading(Character* c) {

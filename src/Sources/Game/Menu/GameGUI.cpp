@@ -71,6 +71,8 @@ int GameGUI::FiringMethod() {
   return settings.GetInt("firing_method", 1);
 }
 
+bool GameGUI::IsPopupShown() const { return m_destinationPopup != nullptr && m_destinationPopup->shown; }
+
 void GameGUI::ResetTimers() {
   m_weaponCellsFade = m_callCellsFade = m_menuSlide = 0;
   m_resupplySlide = 0;
@@ -97,13 +99,12 @@ void GameGUI::OnPause() {
     return;
   }
   // The in-hunt resource popup hides (not while it waits for a video).
-  m_popupShown = false;
   if (GetResourceInGamePopup* offer = Menu::GetInstance()->resourcePopup) {
     if (offer->shown) offer->SetShown(false);
   } else {
     Menu::GetInstance()->popup96Shown = false;
   }
-  if (m_destinationPopup && m_destinationPopup->shown) m_destinationPopup->Hide();
+  if (IsPopupShown()) m_destinationPopup->Hide();
   const Player* hunter = game->player;
   if (hunter == nullptr || hunter->health <= 0 || hunter->exitState != 0) return;
   g_gamePaused = true;
@@ -126,7 +127,7 @@ void GameGUI::ToggleMap() {
     ++game->m_statistics.m_relocates;
     game->m_relocatePos[0] = game->m_relocatePos[2] = 0;
     game->relocateTargetSet = false;
-  } else if (m_destinationPopup && m_destinationPopup->shown) {
+  } else if (IsPopupShown()) {
     m_destinationPopup->Hide();
   }
   m_event &= ~kCellBits;
@@ -225,6 +226,8 @@ void GameGUI::PlaceFireControls(int firingMethod, float left, float right, bool 
 void GameGUI::Process() {
   Game* game = Game::GetInstance();
   if (game->currentStage != kGameStageGame) return;
+  // The options screen opened from the game menu comes back to the hunt.
+  Menu::GetInstance()->optionsReturnStage = kGameStageGame;
   Player* hunter = game->player;
   if (hunter == nullptr) return;
   GUIControlManager* controls = GUIControlManager::GetInstance();

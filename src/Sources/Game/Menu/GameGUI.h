@@ -120,6 +120,9 @@ class GameGUI {
   // (0, 1 or 2; 1 when missing or of an unusable type).
   static bool LeftyMode();
   static int FiringMethod();
+  // The interface's own popup, the relocation's request for a destination,
+  // is on show.
+  bool IsPopupShown() const;
 
   int m_event = 0;  // the state word: GameGUIState bits
 
@@ -196,7 +199,6 @@ class GameGUI {
   bool m_cameraRaised = false;
   BasePopup* m_destinationPopup = nullptr;
 
-  bool m_popupShown = false;
   // The evacuation that is ending has reported and saved the hunt's results.
   bool m_exitReported = false;
 

@@ -68,10 +68,6 @@ void Print(float x, float y, float scale, const Colour& colour, const char* text
   FontManager::GetInstance()->PrintText(x, y, scale, colour, text, align, font, layer);
 }
 
-float Toward(float value, float target, float step) {
-  return value < target ? std::min(target, value + step) : std::max(target, value - step);
-}
-
 // "measurement": imperial units for any whole value but 0.
 bool ImperialUnits() { return SettingsManager::GetInstance().GetInt("measurement", 0) != 0; }
 

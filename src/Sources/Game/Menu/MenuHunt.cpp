@@ -5,6 +5,7 @@
 // credits must cover, and its set-up charges nothing.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Core/Log.h"
 #include "Core/LocalizationManager.h"
@@ -321,9 +322,15 @@ void Menu::SelectHuntSpecies(int index) {
       std::count_if(speciesCells.begin(), speciesCells.end(), [](const SelectButton* c) { return c->selected; }));
   SelectButton* cell = CellAt(speciesCells, index);
   if (count > limit) {
-    char notice[256];
-    hunt_setup::FormatNumberText(notice, Localize_Text("STR_MAX_DINOS_RESTRICT"), limit);
-    PushNotification(notice);
+    // The text as it stands, unless it has a place for the limit.
+    const char* text = Localize_Text("STR_MAX_DINOS_RESTRICT");
+    if (std::strstr(text, "%d") != nullptr) {
+      char notice[256];
+      hunt_setup::FormatNumberText(notice, text, limit);
+      PushNotification(notice);
+    } else {
+      PushNotification(text);
+    }
     if (cell != nullptr) cell->SetSelected(false);
     return;
   }

@@ -96,19 +96,21 @@ void GameGUI::ProcessExit() {
     m_exitReported = false;
   } else {
     RevivePopup* revive = Menu::GetInstance()->revivePopup;
-    if (game->revivePending) {
+    if (g_playerDead) {
       m_event = GameGUIState_ReviveOffer;
       // An offer that is not on screen ends at once.
       if (revive != nullptr) {
         revive->DismissIfIdle();
       } else {
-        game->revivePending = false;
+        g_playerDead = false;
       }
-      if (!game->revivePending) m_event = GameGUIState_Statistics;
+      if (!g_playerDead) m_event = GameGUIState_Statistics;
       g_gamePaused = true;
+      // A death is no successful end: the countdown reports nothing more.
+      m_exitReported = true;
     }
     hunter->exitTimer -= dt;
-    const bool reviveIdle = !game->revivePending && !(revive != nullptr && revive->shown);
+    const bool reviveIdle = !g_playerDead && !(revive != nullptr && revive->shown);
     if (hunter->exitTimer <= 0 && reviveIdle) {
       if (hunter->exitState == 1) {
         // The results are reported and saved once, whether or not the hunt

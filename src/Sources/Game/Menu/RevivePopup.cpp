@@ -43,7 +43,7 @@ void RevivePopup::Dismiss() {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->SetVisible(reviveButton, false);
   controls->SetVisible(noButton, false);
-  Game::GetInstance()->revivePending = false;
+  g_playerDead = false;
   GameGUI::GetInstance()->m_controlMask = 512;
   controls->SetActiveGroup(8, 512);
 }

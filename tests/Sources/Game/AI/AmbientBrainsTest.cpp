@@ -1,14 +1,18 @@
-// The first game's ambient wanderers, flyers and giant on hand-made maps:
+// The first game's ambient wanderers, flyers and giant, mostly on hand-made maps:
 // flight from the hunter, idles, speeds, the camera-distance gates, the
-// flyers' height band and the Brachiosaurus' deep-water targets.
+// flyers' height band and the Brachiosaurus' deep-water targets, on a
+// painted pond and on the sample map's own lake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "AiWorld.h"
+#include "SamplePack.h"
+#include "Support/SampleData.h"
 
 namespace {
 
@@ -28,6 +32,23 @@ class AmbientBrainsTest : public vktest::AiWorld {
   }
   // The water depth at a point.
   static float Depth(float x, float z) { return terrain().GetWaterLevel(x, z, 0) - terrain().GetHeight(x, z); }
+  // 20000 steps of the Brachiosaurus: every new walk target lies in water
+  // 200 to 400 deep (each also handed to onTarget), and it never leaves the
+  // water.
+  template <class OnTarget>
+  static void FollowDeepWaterTargets(Character& c, const char* water, std::set<std::pair<float, float>>& targets,
+                                       OnTarget onTarget) {
+    for (int frame = 0; frame < 20000; ++frame) {
+      BrachiosaurusNearCamera(&c);
+      if (targets.insert({c.tgx, c.tgz}).second) {
+        const float depth = Depth(c.tgx, c.tgz);
+        EXPECT_GE(depth, 200) << "target " << targets.size();
+        EXPECT_LE(depth, 400) << "target " << targets.size();
+        onTarget(c.tgx, c.tgz);
+      }
+      ASSERT_GT(Depth(c.pos.x, c.pos.z), 0) << "it stays in the " << water << ", frame " << frame;
+    }
+  }
 };
 
 TEST_F(AmbientBrainsTest, WalkingMoschopsRunsFromANearHunterInStepAndTurnsAtTheAlarmedRate) {
@@ -247,16 +268,40 @@ TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOnAPond) {
   Character& c = Creature(kBrachiosaurus, Centre(498, 498), 0);
   ASSERT_GE(Depth(c.pos.x, c.pos.z), 200);
   std::set<std::pair<float, float>> targets;
-  for (int frame = 0; frame < 20000; ++frame) {
-    BrachiosaurusNearCamera(&c);
-    if (targets.insert({c.tgx, c.tgz}).second) {
-      const float depth = Depth(c.tgx, c.tgz);
-      EXPECT_GE(depth, 200) << "target " << targets.size();
-      EXPECT_LE(depth, 400) << "target " << targets.size();
-    }
-    ASSERT_GT(Depth(c.pos.x, c.pos.z), 0) << "it stays in the pond, frame " << frame;
-  }
+  FollowDeepWaterTargets(c, "pond", targets, [](float, float) {});
   EXPECT_GE(targets.size(), 4u);
+}
+
+TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOfTheSampleMapsLake) {
+  // The first sample map's own lake, as a hunt loads its layers and its
+  // water records: too deep in the middle, its bed rising towards the dry
+  // banks, so water 200 to 400 deep is a ring between the two.
+  vktest::SampleData data(0);
+  ASSERT_TRUE(data.initialised());
+  Terrain& t = terrain();
+  t.SetMap("area1", 1);
+  ASSERT_EQ(t.Load(0), 1.0f);
+  ASSERT_EQ(t.Load(1), 1.0f);
+  t.LoadRST("area1");
+  const samplepack::SampleMap map = samplepack::SampleMapParameters(0, "area1");
+  Math::Vector3 middle = Centre(map.lakeI, map.lakeJ);
+  middle.y = t.GetHeight(middle.x, middle.z);
+  ASSERT_GT(Depth(middle.x, middle.z), 400) << "the lake's middle";
+  const float bank = (map.lakeI + map.lakeRadius + 4 + 0.5f) * kCell;
+  ASSERT_LE(Depth(bank, middle.z), 0) << "beyond the lake's edge";
+  Character& c = Creature(kBrachiosaurus, middle, 0);
+  std::set<std::pair<float, float>> targets;
+  float nearest = 1e9f, farthest = 0;
+  FollowDeepWaterTargets(c, "lake", targets, [&](float x, float z) {
+    const float away = std::hypot(x - middle.x, z - middle.z);
+    nearest = std::min(nearest, away);
+    farthest = std::max(farthest, away);
+  });
+  EXPECT_GE(targets.size(), 4u);
+  // The bed rises a height unit (64) a cell from 4 cells out: 400 deep
+  // about 6 cells from the middle, 200 about 9 cells, dry from 12 on.
+  EXPECT_GT(nearest, 4.5f * kCell) << "the middle is too deep";
+  EXPECT_LT(farthest, 11 * kCell) << "the shallows by the banks are too shallow";
 }
 
 }  // namespace

@@ -331,15 +331,15 @@ TEST_F(GameMenuTest, ExitCountdownWaitsForTheReviveOfferAndTheArrivalStartsTheCo
   hunter.health = 0;
   hunter.exitState = 1;
   hunter.exitTimer = 0.05f;
-  game->revivePending = true;
+  g_playerDead = true;
   for (int i = 0; i < 6; ++i) gui->ProcessExit();
   EXPECT_EQ(gui->m_event, GameGUIState_ReviveOffer);
   EXPECT_TRUE(g_gamePaused);
-  EXPECT_TRUE(game->revivePending);
+  EXPECT_TRUE(g_playerDead);
   // Once it is idle the offer ends and the statistics follow.
   revive.shown = false;
   gui->ProcessExit();
-  EXPECT_FALSE(game->revivePending);
+  EXPECT_FALSE(g_playerDead);
   EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
   EXPECT_TRUE(g_gamePaused);
   Menu::GetInstance()->revivePopup = nullptr;

@@ -4,12 +4,16 @@
 // of a hunt, a Survive game and the trophy room leaves for the hunt.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Core/CSV.h"
 #include "Core/DrawRecorder.h"
 #include "Core/Font.h"
 #include "Core/LocalizationManager.h"
@@ -203,12 +207,35 @@ TEST_P(HuntSetupTest, CellPressesWaitWhileThePrivacyPopupIsShown) {
   menu->privacyPopup = nullptr;
 }
 
+// The notice of the species limit is its text as the language has it; only
+// a text with a place for a number gets the limit filled in.
 TEST_P(HuntSetupTest, TheTenthSpeciesIsRefusedWithTheNoticeAndTheFocusStays) {
   ProfileManager::GetInstance()->playerProfile.score = 100000;
   UnlockAll();
   Enter();
-  g_frameTime = 100;  // whatever an earlier notice left is shown out
-  for (int i = 0; i < 80; ++i) menu->RenderNotificationBar();
+  // Whatever a notice left is shown out.
+  auto drain = [this] {
+    g_frameTime = 100;
+    for (int i = 0; i < 80; ++i) menu->RenderNotificationBar();
+  };
+  // The edges of the text's glyphs over the first frames of the next notice.
+  auto notice = [this] {
+    std::vector<float> edges;
+    g_frameTime = 0.4f;
+    for (int i = 0; i < 4; ++i) {
+      UIRenderer_Init();
+      menu->RenderNotificationBar();
+      EXPECT_EQ(Queued(10000).empty(), i == 0) << "the bar shows from the second frame";
+      for (const Quad& q : Queued(10010)) edges.insert(edges.end(), {q.left, q.right, q.bottom, q.top});
+    }
+    return edges;
+  };
+  auto shownAs = [&](const char* text) {
+    drain();
+    menu->PushNotification(text);
+    return notice();
+  };
+  drain();
   for (int i = 0; i < 9; ++i) Press(1, i);
   EXPECT_EQ(Selected(1).size(), 9u);
   EXPECT_EQ(menu->focusSpecies, 8);
@@ -217,16 +244,34 @@ TEST_P(HuntSetupTest, TheTenthSpeciesIsRefusedWithTheNoticeAndTheFocusStays) {
   EXPECT_EQ(Selected(1).size(), 9u);
   EXPECT_FALSE(Cells(1)[9]->selected);
   EXPECT_EQ(menu->focusSpecies, 8);
-  g_frameTime = 0.4f;
-  bool bar = false, text = false;
-  for (int i = 0; i < 6; ++i) {
-    UIRenderer_Init();
-    menu->RenderNotificationBar();
-    bar = bar || !Queued(10000).empty();
-    text = text || !Queued(10010).empty();
+  const std::vector<float> sampleNotice = notice();
+  EXPECT_FALSE(sampleNotice.empty());
+  EXPECT_EQ(sampleNotice, shownAs("You can take at most 9 species."));
+
+  // Texts of other languages (each one cell: no comma or semicolon), with
+  // and without a place for the number.
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  for (const Case& k : {Case{"At most %d species. %d is a lot.", "At most 9 species. %d is a lot."},
+                        Case{"You can take at most %i species.", "You can take at most %i species."},
+                        Case{"Nine species: 100%% of the licence.", "Nine species: 100%% of the licence."},
+                        Case{"Too many species.", "Too many species."}}) {
+    SCOPED_TRACE(k.text);
+    const std::string table = std::string("STRING_ID;en\nSTR_MAX_DINOS_RESTRICT;") + k.text + "\n";
+    drain();
+    CSV_InitWithData(reinterpret_cast<const std::uint8_t*>(table.data()), table.size());
+    LocalizationManager::GetInstance().column = CSV_FindColumn("en");
+    Cells(1)[9]->selected = true;
+    menu->SelectHuntSpecies(9);
+    LocalizationManager::GetInstance().SetLanguage("en");
+    EXPECT_FALSE(Cells(1)[9]->selected);
+    const std::vector<float> shown = notice();
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown, shownAs(k.shown));
   }
-  EXPECT_TRUE(bar) << "the notice bar shows";
-  EXPECT_TRUE(text) << "with its text";
+  EXPECT_EQ(menu->focusSpecies, 8);
 
   // Dropping the focused species hands the focus to the highest one left.
   Press(1, 8);

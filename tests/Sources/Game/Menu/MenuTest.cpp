@@ -15,7 +15,10 @@
 #include "Game/BalanceManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/OptionsScreen.h"
+#include "Game/Player.h"
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/App/DesktopMenus.h"
@@ -155,6 +158,93 @@ TEST_F(MenuHarness, BackActionPerScreen) {
   }
   menu->slidePosition = menu->slideTarget = 0;
 }
+
+// The options opened from the game menu of a hunt, and of the trophy room,
+// come back to the hunt with its menu open, by the options' back button or
+// the back key, and the interface takes taps and the back key again. Menu
+// frames as the game runs them, the stage moving on after each.
+class MenuHuntHarness : public MenuHarness, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    game->player = gameHunter_;
+    g_gamePaused = false;
+    MenuHarness::TearDown();
+  }
+  void Frame() {
+    g_frameTime = kSixtieth;
+    menu->Process();
+    game->currentStage = game->nextStage;
+  }
+  // Frames until the transition under way is over.
+  void Run() {
+    for (int i = 0; i < 60 && controls->transitionTimeLeft > -kSixtieth; ++i) Frame();
+  }
+
+  Player* gameHunter_ = nullptr;  // the game's own, put back at the end
+};
+
+TEST_P(MenuHuntHarness, OptionsFromTheGameMenuReturnToTheHunt) {
+  Open(GetParam());
+  gameHunter_ = game->player;
+  GameGUI* gui = GameGUI::GetInstance();
+  for (const bool trophyRoom : {false, true}) {
+    SCOPED_TRACE(trophyRoom ? "trophy room" : "hunt");
+    // The main screen was the last menu screen seen.
+    SetStage(kGameStageMenuMain);
+    Frame();
+    ASSERT_EQ(menu->optionsReturnStage, kGameStageMenuMain);
+    Player hunter;
+    hunter.health = 128;
+    hunter.trophyRoom = trophyRoom ? 1 : 0;
+    game->player = &hunter;
+    SetStage(kGameStageGame);
+    gui->OnNewGame();
+    menu->inputLocked = true;  // as the hunt's launch leaves it
+    Frame();
+    const int play = trophyRoom ? GameGUIState_TrophyRoom : GameGUIState_Hunt;
+    const int open = trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
+    ASSERT_EQ(gui->m_event, play);
+
+    // The back key opens the game menu, its options entry the options.
+    EXPECT_TRUE(menu->OnBackPressed());
+    ASSERT_EQ(gui->m_event, open);
+    EXPECT_TRUE(g_gamePaused);
+    Frame();
+    Tap(gui->m_menuOptions);
+    Frame();
+    ASSERT_EQ(controls->transitionKind, 1);
+    Run();
+    ASSERT_EQ(game->currentStage, kGameStageMenuOptions);
+    ASSERT_TRUE(menu->optionsMenu->shown);
+
+    // Back from the options: the hunt with its menu, still paused.
+    if (trophyRoom) {
+      EXPECT_TRUE(menu->OnBackPressed());
+    } else {
+      Tap(menu->optionsMenu->backButton);
+      Frame();
+    }
+    ASSERT_EQ(controls->transitionKind, 13);
+    Run();
+    EXPECT_EQ(game->currentStage, kGameStageGame);
+    EXPECT_FALSE(menu->optionsMenu->shown);
+    EXPECT_EQ(gui->m_event, open);
+    EXPECT_TRUE(g_gamePaused);
+
+    // A tap beside the menu returns to play; the back key opens it again.
+    Frame();
+    Tap(gui->m_menuOutside);
+    Frame();
+    EXPECT_EQ(gui->m_event, play);
+    EXPECT_FALSE(g_gamePaused);
+    EXPECT_TRUE(menu->OnBackPressed());
+    EXPECT_EQ(gui->m_event, open);
+    g_gamePaused = false;
+    game->player = gameHunter_;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MenuHuntHarness, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 // A button clicked while a popup holds the menus' input is reset: the
 // click does not act when the popup closes.

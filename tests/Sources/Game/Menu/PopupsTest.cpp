@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Core/DrawRecorder.h"
 #include "Core/LocalizationManager.h"
 #include "Core/Privacy/UserPrivacyManager.h"
 #include "Game/Menu/AlertPopup.h"
@@ -270,35 +273,69 @@ TEST_F(PopupsTest, DailyRewardOpensOnlyWithACountAndTellsItsListenerOncePerChang
   EXPECT_EQ(listener.hidden, 1);
 }
 
+// One draw call as text: what, where, how and on which layer.
+std::string Describe(const DrawRecord& r) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %s%s%s at %g,%g scale %g,%g flags %u colour %d,%d,%d,%d layer %d",
+                r.text ? "text" : "sprite", r.text ? r.font.c_str() : "", r.text ? " " : "", r.name.c_str(), r.x, r.y,
+                r.scaleX, r.scaleY, r.flags, r.colour.r, r.colour.g, r.colour.b, r.colour.a, r.layer);
+  return line;
+}
+
 TEST_F(PopupsTest, DailyRewardTitleAndTextTakeTheLargerFontOnlyInEnglish) {
   DailyRewardPopup popup;
-  popup.showWithRewards(1, 1);
+  popup.showWithRewards(2, 3);
   LocalizationManager& texts = LocalizationManager::GetInstance();
   const std::string kept = texts.language;
-  auto corners = [](const std::vector<Quad>& quads) {
-    std::vector<std::pair<float, float>> out;
-    for (const Quad& q : quads) out.push_back({q.left, q.bottom});
-    std::sort(out.begin(), out.end());
-    return out;
+  const int keptColumn = texts.column;
+  struct Case {
+    const char* language;
+    const char* font;
   };
-  for (const char* language : {"en", "de", "fr", "es"}) {
-    SCOPED_TRACE(language);
-    texts.language = language;
+  for (const Case& c : {Case{"en", "ofs15"}, Case{"de", "ofs13"}, Case{"fr", "ofs13"}, Case{"es", "ofs13"}}) {
+    SCOPED_TRACE(c.language);
+    ASSERT_GE(texts.SetLanguage(c.language), 0);
+    ASSERT_EQ(texts.language, c.language);
+    const std::string title = texts.get("STR_DAILYOFFER_TITLE"), text = texts.get("STR_DAILYOFFER_TEXT");
+    ASSERT_NE(title, "STR_DAILYOFFER_TITLE");
+    std::vector<DrawRecord> draws;
+    g_drawRecorder = &draws;
     UIRenderer_Init();
     popup.Render();
-    const auto drawn = corners(Queued(10005));
-    // The same layer drawn by hand: the two cells and the two texts.
-    UIRenderer_Init();
-    const char* font = std::string(language) == "en" ? "ofs15" : "ofs13";
-    const color::rgba<unsigned char> white{255, 255, 255, 255};
-    Sprites_DrawSpriteEx("menu_cell_daily_reward", 240 - 82, 160 - 15, 1, 1, 0, white, 0, 10005);
-    Sprites_DrawSpriteEx("menu_cell_daily_reward", 240 - 42, 160 + 50, 1, 1, 0, white, 0, 10005);
-    FontManager* fonts = FontManager::GetInstance();
-    fonts->PrintText(240 + 119, 160 + 46, 1, {255, 0, 0, 255}, texts.get("STR_DAILYOFFER_TITLE"), 1, font, 10005);
-    fonts->PrintText(240 + 119, 160 + 24, 1, white, texts.get("STR_DAILYOFFER_TEXT"), 1, font, 10005);
-    EXPECT_EQ(drawn, corners(Queued(10005)));
+    g_drawRecorder = nullptr;
+    // The screen's tint below the window, then the window about the centre
+    // (240, 160) of the 480 x 320 screen.
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0].layer, 9995);
+    EXPECT_EQ(draws[0].colour.a, 176);
+    EXPECT_EQ(draws[0].colour.r + draws[0].colour.g + draws[0].colour.b, 0);
+    std::vector<std::string> drawn;
+    for (std::size_t k = 1; k < draws.size(); ++k) drawn.push_back(Describe(draws[k]));
+    const std::string white = " colour 255,255,255,255 layer ";
+    const std::string f = std::string(c.font) + " ";
+    const std::vector<std::string> expected = {
+        "sprite game_stats_window at 240,160 scale 1,1 flags 10" + white + "10000",
+        "sprite game_stats_window at 240,160 scale 1,1 flags 38" + white + "10000",
+        "sprite game_stats_window at 240,160 scale 1,1 flags 25" + white + "10000",
+        "sprite game_stats_window at 240,160 scale 1,1 flags 53" + white + "10000",
+        "sprite daily_reward_popup_background at 240,160 scale 2.1875,2.1875 flags 0" + white + "10001",
+        "text " + f + title + " at 359,206 scale 1,1 flags 1 colour 255,0,0,255 layer 10005",
+        "text " + f + text + " at 359,184 scale 1,1 flags 1" + white + "10005",
+        "sprite menu_cell_daily_reward at 158,145 scale 1,1 flags 0" + white + "10005",
+        "sprite menu_shop_relocates at 158,145 scale 1,1 flags 0" + white + "10010",
+        "text ofs15 +2 at 158,120 scale 1,1 flags 6" + white + "10015",
+        "sprite menu_cell_daily_reward at 198,210 scale 1,1 flags 0" + white + "10005",
+        "sprite menu_shop_resupplies at 198,210 scale 1,1 flags 0" + white + "10010",
+        "text ofs15 +3 at 198,185 scale 1,1 flags 6" + white + "10015",
+    };
+    EXPECT_EQ(drawn, expected);
   }
-  texts.language = kept;
+  if (kept.empty()) {
+    texts.language.clear();
+    texts.column = keptColumn;
+  } else {
+    texts.SetLanguage(kept);
+  }
 }
 
 TEST_F(PopupsTest, GrantingTheDailyRewardShowsOneOfEach) {
@@ -354,27 +391,26 @@ TEST_F(PopupsTest, AlertPlacesItsButtonByScaleSwallowsTapsAndGivesTheGroupBack) 
 
 TEST_F(PopupsTest, ReviveDismissRunsOnlyWhileIdleAndHandsTheHuntControlsBack) {
   RevivePopup popup;
-  Game* game = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
-  game->revivePending = true;
+  g_playerDead = true;
   gui->m_controlMask = 0x100000;
   controls->SetActiveGroup(8, 0x100000);
 
   popup.videoInProgress = true;
   popup.DismissIfIdle();
-  EXPECT_TRUE(game->revivePending);
+  EXPECT_TRUE(g_playerDead);
   popup.SetShown(false);
   popup.SetShown(true);
   popup.SetShown(false);  // a playing video keeps it shown
   EXPECT_TRUE(popup.shown);
   popup.DismissIfIdle();
-  EXPECT_TRUE(game->revivePending);
+  EXPECT_TRUE(g_playerDead);
 
   popup.videoInProgress = false;
   popup.SetShown(false);
   for (int call = 0; call < 2; ++call) {
     popup.DismissIfIdle();
-    EXPECT_FALSE(game->revivePending);
+    EXPECT_FALSE(g_playerDead);
     EXPECT_FALSE(popup.shown);
     EXPECT_EQ(gui->m_controlMask, 512);
     EXPECT_EQ(controls->activeGroup, 8);
