@@ -119,14 +119,22 @@ TEST_F(ExtractCommand, ExpectedGameMustMatchAndTheTemporaryCopyGoes) {
   EXPECT_TRUE(Entries(tmp.path()).empty()) << "the temporary folder is gone";
   EXPECT_FALSE(fs::exists(sandbox.dir() / "out"));
 
-  // A --game after the package, with or without a destination before it.
+  // A --game after the package, with or without a destination before it,
+  // or before the package.
   EXPECT_EQ(Extract({bundle, "--game", "fc"}).err, mismatch);
   EXPECT_EQ(Extract({bundle, sandbox.dir() / "out", "--game", "fernmoor"}).err, mismatch);
+  EXPECT_EQ(Extract({"--game", "fernmoor", bundle, sandbox.dir() / "out"}).err, mismatch);
   EXPECT_FALSE(fs::exists(sandbox.dir() / "out"));
   EXPECT_FALSE(fs::exists(sandbox.base() + "/data-rimefall"));
 
-  // The later --game wins; an unknown id asks for no game.
-  o = Extract({bundle, sandbox.dir() / "out", "--game", "fc", "--game", "nope"}, 0);
+  // An unknown id is refused as it is before the command.
+  o = Extract({bundle, sandbox.dir() / "out", "--game", "nope"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "veldrakken: unknown game \"nope\" (--game fernmoor | rimefall)\n");
+  EXPECT_FALSE(fs::exists(sandbox.dir() / "out"));
+
+  // The later --game wins.
+  o = Extract({bundle, sandbox.dir() / "out", "--game", "fc", "--game", "rf"}, 0);
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_TRUE(Port::IsValidDataFolder(sandbox.dir() / "out", 1));
   EXPECT_TRUE(Entries(tmp.path()).empty());

@@ -137,6 +137,7 @@ TEST(GameMain, HelpPrintsTheUsage) {
     ProgramResult r = vktest::RunProgram(VK_PROGRAM, {option});
     EXPECT_EQ(r.exitCode, 0) << option;
     EXPECT_TRUE(Contains(r.out, "usage: ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, " [--phone] [--fps N] [DATA]\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "--extract-data <the 2.0.1 APK of either game>")) << r.out;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Port/App/ProgramEntry.h"
+#include "SamplePack.h"
 #include "Support/GameEnv.h"
 #include "TestPrograms.h"
 
@@ -163,9 +164,12 @@ TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
   EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "-h"}));
   o = Enter({"--help", "--game", "nonsense"});
   EXPECT_EQ(o.buildArgs.size(), 4u) << "the scan stops at --help";
-  // -hx is an ordinary argument; it starts with "-", so it is no location.
+  // -hx is no -h: an unknown option, before any game is chosen.
   o = Enter({"-hx"});
-  EXPECT_TRUE(o.setupOpened);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "veldrakken: unknown option \"-hx\" (see veldrakken --help)\n");
+  EXPECT_FALSE(o.setupOpened);
+  EXPECT_EQ(o.buildGame, -100);
 }
 
 TEST_F(ProgramEntry, LocationArgumentSkipsTheChecks) {
@@ -185,9 +189,11 @@ TEST_F(ProgramEntry, LocationArgumentSkipsTheChecks) {
   // --width 800 alone: 800 is the value, not a location.
   o = Enter({"--width", "800"});
   EXPECT_TRUE(o.setupOpened);
-  // A --game at the very end is no option: it stays, and it is no location.
+  // A --game at the very end lacks its value: a usage error, no setup.
   o = Enter({"--game"});
-  EXPECT_TRUE(o.setupOpened);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "veldrakken: --game needs a value (see veldrakken --help)\n");
+  EXPECT_FALSE(o.setupOpened);
 }
 
 TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
@@ -213,4 +219,62 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("veldrakken: no game data (the setup was closed). Run again, or: ") + VK_PROGRAM +
                        " --extract-data <the 2.0.1 APK>\n");
+}
+
+// Command lines the program does not understand, and a data location that
+// is not there, end before any window opens, each with its exit code and
+// one line on the error stream.
+TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
+  vktest::TempDir dir;
+  const std::string apk = dir / "fernmoor.apk";
+  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  const std::string see = " (see " VK_PROGRAM " --help)";
+  const std::string unknownGame = "veldrakken: unknown game \"nonsense\" (--game fernmoor | rimefall)";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"-windowed"}, 2, "veldrakken: unknown option \"-windowed\"" + see},
+      {{"--windowed", "-hx"}, 2, "veldrakken: unknown option \"-hx\"" + see},
+      {{"-"}, 2, "veldrakken: unknown option \"-\"" + see},
+      {{"--windowed", "--game"}, 2, "veldrakken: --game needs a value" + see},
+      {{"--width"}, 2, "veldrakken: --width needs a value" + see},
+      {{"--windowed", "--fps"}, 2, "veldrakken: --fps needs a value" + see},
+      {{"--windowed", ""}, 2, "veldrakken: argument 2 is empty" + see},
+#ifndef _WIN32
+      {{"--windowed", "/dev/null"}, 2, "veldrakken: /dev/null is neither a data folder nor a package file" + see},
+#endif
+      {{"--game", "rimefall", dir / "nothing"}, 1, "veldrakken: the data location " + (dir / "nothing") +
+                                                         " does not exist"},
+      // After --extract-data: the game id is checked, and "--game" is never
+      // the package or the destination.
+      {{"--extract-data", apk, dir / "out", "--game", "nonsense"}, 2, unknownGame},
+      {{"--extract-data", "--game", "nonsense", apk}, 2, unknownGame},
+      {{"--extract-data", "--game", "rimefall", apk, dir / "out"}, 1,
+       "veldrakken: " + apk +
+           " is the APK of Veldrakken: Fernmoor Chase HD, not of Veldrakken: Rimefall (" VK_PROGRAM
+           " --game fernmoor --extract-data ...)"},
+      {{"--extract-data", apk, dir / "out", "--game"}, 2, "veldrakken: --game needs a value" + see},
+      {{"--extract-data", apk, dir / "out", "more"}, 2, "veldrakken: unexpected argument \"more\"" + see},
+      {{"--extract-data", "-x.apk", apk, dir / "out"}, 2, "veldrakken: unknown option \"-x.apk\"" + see},
+      {{"--extract-data", "", dir / "out"}, 2, "veldrakken: argument 2 is empty" + see},
+  };
+  // The unattended setup ends at once should a case ever reach it.
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"XDG_DATA_HOME", dir / "xdg"},      {"HOME", dir / "home"},           {"TMPDIR", dir.path()},
+      {"VELDRAKKEN_DATA", std::nullopt},   {"VELDRAKKEN_APK", std::nullopt}, {"VELDRAKKEN_RF_DATA", std::nullopt},
+      {"VELDRAKKEN_RF_APK", std::nullopt}, {"VELDRAKKEN_SETUP_APK", ""}};
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " '" + a + "'";
+    vktest::RunningProgram running = vktest::StartProgram(VK_PROGRAM, c.args, env);
+    vktest::ProgramResult r = vktest::WaitForProgram(running, 120);
+    EXPECT_EQ(r.exitCode, c.exitCode) << shown;
+    EXPECT_EQ(r.err, c.line + "\n") << shown;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "xdg")) << "no game started";
 }

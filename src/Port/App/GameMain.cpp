@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Core/Application.h"
+#include "Port/App/CommandLine.h"
 #include "Port/Bridge/BridgeSignals.h"
 #include "Port/Package/ExtractCommand.h"
 #include "Port/App/FrameLoop.h"
@@ -43,9 +44,10 @@ namespace {
 
 void PrintUsage(const char* programName) {
   std::printf(
-      "usage: %s [--game fernmoor | rimefall] [--windowed [--width W] [--height H]] [--phone] [--fps N]\n"
-      "       (the last game played unless --game; fullscreen at the desktop size unless --windowed; quit\n"
-      "       with the game's exit or Alt+F4)\n"
+      "usage: %s [--game fernmoor | rimefall] [--windowed [--width W] [--height H]] [--phone] [--fps N] [DATA]\n"
+      "       (DATA: a data folder or the game's 2.0.1 APK, else the data is looked for; the last game\n"
+      "       played unless --game; fullscreen at the desktop size unless --windowed; quit with the\n"
+      "       game's exit or Alt+F4)\n"
       "       %s --extract-data <the 2.0.1 APK of either game> [destination folder, default <exe dir>/data\n"
       "       or <exe dir>/data-rimefall]\n",
       programName, programName);
@@ -125,16 +127,12 @@ int GameMain(int argc, char** argv) {
   int rate = 60;
   const char* location = nullptr;
   int expectedGame = -1;
+  if (!CheckArguments(argc, argv, programName)) return 2;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (!std::strcmp(arg, "--game") && hasValue) {
-      expectedGame = ParseGameId(argv[i + 1]);
-      if (expectedGame < 0) {
-        std::fprintf(stderr, "veldrakken: unknown game \"%s\" (--game fernmoor | rimefall)\n", argv[i + 1]);
-        return 2;
-      }
-      ++i;
+      expectedGame = ParseGameId(argv[++i]);
     } else if (!std::strcmp(arg, "--extract-data")) {
       return RunExtractCommand(argc, argv, i, expectedGame);
     } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height")) && hasValue) {
@@ -156,6 +154,11 @@ int GameMain(int argc, char** argv) {
     } else {
       location = arg;
     }
+  }
+  // A location named on the command line that is missing, or no folder
+  // and no file, ends the run here: the setup is for data not installed.
+  if (location) {
+    if (const int code = CheckDataLocation(location, programName)) return code;
   }
 
   // 3. Data location; 4. the setup when there is none.

@@ -3,26 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Port/App/CommandLine.h"
 #include "Port/App/GameMain.h"
 #include "Port/App/GameTable.h"
 #include "Port/System/Paths.h"
-#include "Port/App/WindowOptions.h"
 
 namespace Port {
-
-namespace {
-
-// The options of the command line; any other argument that begins with
-// "--" is a mistyped option, not a data location.
-bool IsKnownOption(const char* arg) {
-  for (const char* option : {"--game", "--extract-data", "--help", "--width", "--height", "--fps", "--fullscreen",
-                             "--windowed", "--phone"}) {
-    if (!std::strcmp(arg, option)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int RunGameBuild(int game, int argc, char** argv) {
   int build = game == 1 ? 1 : 0;
@@ -39,27 +25,19 @@ int ProgramMain(int argc, char** argv, const EntryServices& services) {
     argc = argc < 1 ? 0 : 1;
     argv[argc] = nullptr;
   } else {
-    // First pass: the game id, and the options the chosen build handles whole.
+    // First pass: the game id, and the options the chosen build handles
+    // whole. Anything not understood ends the program before a game is
+    // chosen.
+    if (!CheckArguments(argc, argv, programName)) return 2;
     for (int i = 1; i < argc; ++i) {
       const char* arg = argv[i];
       if (!std::strcmp(arg, "--game") && i + 1 < argc) {
-        requested = ParseGameId(argv[i + 1]);
-        if (requested < 0) {
-          std::fprintf(stderr, "veldrakken: unknown game \"%s\" (--game fernmoor | rimefall)\n", argv[i + 1]);
-          return 2;
-        }
-        ++i;
+        requested = ParseGameId(argv[++i]);
       } else if (!std::strcmp(arg, "--extract-data") || !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
         return services.runGameBuild(requested, argc, argv);
-      } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height")) && i + 1 < argc) {
-        // A nonsense size is a usage error before any game is chosen.
-        if (!ParseWindowSizeOption(arg, argv[i + 1], nullptr, programName)) return 2;
+      } else if ((!std::strcmp(arg, "--width") || !std::strcmp(arg, "--height") || !std::strcmp(arg, "--fps")) &&
+                 i + 1 < argc) {
         ++i;
-      } else if (!std::strcmp(arg, "--fps") && i + 1 < argc) {
-        ++i;
-      } else if (!std::strncmp(arg, "--", 2) && !IsKnownOption(arg)) {
-        std::fprintf(stderr, "veldrakken: unknown option \"%s\" (see %s --help)\n", arg, programName);
-        return 2;
       }
     }
     // Second pass: drop the game option, keep the rest in order.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/App/CommandLine.h"
 #include "Port/Package/Apk.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/App/GameTable.h"
@@ -13,26 +14,44 @@ namespace Port {
 
 int RunExtractCommand(int argc, char** argv, int extractIndex, int expectedGame) {
   const char* programName = (argc > 0 && argv[0]) ? argv[0] : "veldrakken";
-  const int packageIndex = extractIndex + 1;
-  if (packageIndex >= argc) {
+  // After the command only "--game" with a known id is an option; the
+  // first other argument is the package, the second the destination.
+  int packageIndex = -1;
+  int destinationIndex = -1;
+  for (int i = extractIndex + 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!std::strcmp(arg, "--game")) {
+      if (i + 1 >= argc) {
+        PrintMissingValue(arg, programName);
+        return 2;
+      }
+      expectedGame = ParseGameId(argv[++i]);
+      if (expectedGame < 0) {
+        PrintUnknownGame(argv[i]);
+        return 2;
+      }
+    } else if (!*arg) {
+      PrintEmptyArgument(i, programName);
+      return 2;
+    } else if (arg[0] == '-') {
+      // A mistyped option is never taken for the package or the destination.
+      PrintUnknownOption(arg, programName);
+      return 2;
+    } else if (packageIndex < 0) {
+      packageIndex = i;
+    } else if (destinationIndex < 0) {
+      destinationIndex = i;
+    } else {
+      PrintUnexpectedArgument(arg, programName);
+      return 2;
+    }
+  }
+  if (packageIndex < 0) {
     std::fprintf(stderr, "usage: %s --extract-data <the game's 2.0.1 APK> [destination folder]\n", programName);
     return 2;
   }
   const std::string package = argv[packageIndex];
-  std::string destination;
-  if (packageIndex + 1 < argc && std::strncmp(argv[packageIndex + 1], "--", 2) != 0) {
-    destination = argv[packageIndex + 1];
-  }
-  for (int i = packageIndex + 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--game") && i + 1 < argc) {
-      expectedGame = ParseGameId(argv[i + 1]);
-      ++i;
-    } else if (!std::strncmp(argv[i], "--", 2)) {
-      // A mistyped option is never taken for the destination folder.
-      std::fprintf(stderr, "veldrakken: unknown option \"%s\" (see %s --help)\n", argv[i], programName);
-      return 2;
-    }
-  }
+  std::string destination = destinationIndex < 0 ? std::string() : argv[destinationIndex];
 
   const std::string tempFolder = MakeSetupTempFolder();
   ApkCandidate check = CheckPackage(package, tempFolder);
