@@ -1,7 +1,8 @@
 # The Windows build (cmake/mingw-w64.cmake): every program carries the
 # manifest (UTF-8 narrow texts), the game is a windowed program that
-# attaches to the console of a terminal that started it, and SDL3.dll is
-# copied beside the programs.
+# attaches to the console of a terminal that started it, veldrakken.com is
+# its console form (which a prompt waits for), and SDL3.dll is copied
+# beside the programs.
 enable_language(RC)
 set(VK_MANIFEST ${CMAKE_SOURCE_DIR}/cmake/windows/veldrakken.manifest)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/windows/manifest.rc.in ${CMAKE_BINARY_DIR}/veldrakken-manifest.rc @ONLY)
@@ -21,6 +22,8 @@ endforeach()
 
 set_target_properties(veldrakken PROPERTIES WIN32_EXECUTABLE TRUE)
 target_link_libraries(veldrakken PRIVATE shell32)
+target_link_libraries(veldrakken-console PRIVATE shell32)
+add_dependencies(veldrakken-console veldrakken)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/SDL3.dll
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:SDL3::SDL3-shared> ${CMAKE_BINARY_DIR}/SDL3.dll
   DEPENDS $<TARGET_FILE:SDL3::SDL3-shared>)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Writes the players' zip of the Windows program:
 #   tools/package-windows.sh [ZIP]   (default: build-windows/veldrakken-windows-x86_64.zip)
-# It holds veldrakken.exe, the DLLs it loads that Windows does not bring,
-# the overlay's font (DejaVu Sans, Debian's fonts-dejavu-core) and a short
-# text of how to start it. Builds the program first (tools/build-windows.sh).
+# It holds veldrakken.exe, its console form veldrakken.com, the DLLs they
+# load that Windows does not bring, the overlay's font (DejaVu Sans,
+# Debian's fonts-dejavu-core), the licence texts of everything linked into
+# the program (licences\) and a short text of how to start it. Builds the
+# programs first (tools/build-windows.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-windows}"
@@ -11,17 +13,24 @@ ZIP="$(realpath -m "${1:-$BUILD_DIR/veldrakken-windows-x86_64.zip}")"
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 TRIPLE=x86_64-w64-mingw32
 
+DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
+
 "$ROOT/tools/setup-windows.sh"
-BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build-windows.sh" veldrakken >/dev/null \
-  || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build-windows.sh" -j 1 veldrakken 2>&1 | tail -40; exit 1; }
+programs=(veldrakken veldrakken-console)
+BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build-windows.sh" "${programs[@]}" >/dev/null \
+  || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build-windows.sh" -j 1 "${programs[@]}" 2>&1 | tail -40; exit 1; }
 [ -f "$FONT" ] || { echo "package-windows: $FONT is missing (fonts-dejavu-core)" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$DEPS_ROOT/deps.env"
+# shellcheck disable=SC1091
+. "$DEPS_ROOT/windows.env"
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 dir="$stage/veldrakken"
 mkdir -p "$dir"
-cp "$BUILD_DIR/veldrakken.exe" "$dir/"
-"$TRIPLE-strip" "$dir/veldrakken.exe"
+cp "$BUILD_DIR/veldrakken.exe" "$BUILD_DIR/veldrakken.com" "$dir/"
+"$TRIPLE-strip" "$dir/veldrakken.exe" "$dir/veldrakken.com"
 
 # The DLLs: every import that is not part of Windows, found beside the
 # program or among mingw-w64's run-time libraries, followed through their
@@ -42,7 +51,7 @@ find_dll() {
   done
   return 1
 }
-queue=("$dir/veldrakken.exe")
+queue=("$dir/veldrakken.exe" "$dir/veldrakken.com")
 while [ "${#queue[@]}" -gt 0 ]; do
   file="${queue[0]}"; queue=("${queue[@]:1}")
   while read -r dll; do
@@ -55,7 +64,41 @@ while [ "${#queue[@]}" -gt 0 ]; do
 done
 
 cp "$FONT" "$dir/DejaVuSans.ttf"
-sed 's/$/\r/' /usr/share/doc/fonts-dejavu-core/copyright >"$dir/DejaVuSans-licence.txt"
+
+# The licence texts: the cross-built libraries' from their source trees
+# (kept in their prefixes by tools/setup-windows.sh), Dear ImGui's from its
+# source tree, and Debian's copyright files of the packages that give the
+# rest: zlib for mingw-w64, the RapidJSON headers, mingw-w64's run time
+# (winpthreads and the C run time's start-up code are linked in) and the
+# font.
+lic="$dir/licences"
+mkdir -p "$lic"
+prefix_of() { # name: the Windows prefix of a cross-built library
+  local p
+  IFS=';' read -r -a all <<<"$VELDRAKKEN_WINDOWS_PREFIXES"
+  for p in "${all[@]}"; do
+    case "$(basename "$p")" in "windows-$1-"*) echo "$p"; return 0 ;; esac
+  done
+  echo "package-windows: no Windows prefix of $1 in windows.env" >&2
+  return 1
+}
+licence() { # file-in-zip source-file
+  [ -s "$2" ] || { echo "package-windows: the licence text $2 is missing" >&2; exit 1; }
+  sed 's/\r*$/\r/' "$2" >"$lic/$1"
+}
+licence SDL3.txt "$(prefix_of sdl3)/share/licenses/SDL3/LICENSE.txt"
+licence libzip.txt "$(prefix_of libzip)/share/licenses/libzip/LICENSE"
+licence Lua.txt "$(prefix_of lua)/share/licenses/lua/LICENSE"
+licence libepoxy.txt "$(prefix_of epoxy)/share/licenses/epoxy/COPYING"
+nettle="$(prefix_of nettle)/share/licenses/nettle"
+licence nettle-COPYING.LESSERv3.txt "$nettle/COPYING.LESSERv3"
+licence nettle-COPYINGv3.txt "$nettle/COPYINGv3"
+licence nettle-COPYINGv2.txt "$nettle/COPYINGv2"
+licence DearImGui.txt "$VELDRAKKEN_IMGUI_DIR/LICENSE.txt"
+licence zlib.txt /usr/share/doc/libz-mingw-w64-dev/copyright
+licence RapidJSON.txt /usr/share/doc/rapidjson-dev/copyright
+licence mingw-w64.txt /usr/share/doc/mingw-w64-x86-64-dev/copyright
+licence DejaVuSans.txt /usr/share/doc/fonts-dejavu-core/copyright
 sed 's/$/\r/' >"$dir/README.txt" <<'TEXT'
 Veldrakken for Windows (x86-64)
 
@@ -65,17 +108,24 @@ of each game (version 2.0.1). It brings none of the games' data.
 Starting it
 - Double-click veldrakken.exe. The first time, the setup screen asks for
   the game's 2.0.1 APK: drop the file onto the window or pick it there.
-- From a terminal (cmd or PowerShell), in this folder:
-      veldrakken.exe --help
-      veldrakken.exe --game rimefall --windowed --width 1280 --height 720
-      veldrakken.exe --extract-data <the game's APK> [destination folder]
-  Messages appear in that terminal.
+- From a command prompt (cmd), in this folder:
+      veldrakken --help
+      veldrakken --game rimefall --windowed --width 1280 --height 720
+      veldrakken --extract-data <the game's APK> [destination folder]
+  (in PowerShell: .\veldrakken.com --help and so on).
+  "veldrakken" there is veldrakken.com, the program's console form: the
+  prompt waits until the program has ended, its messages appear in that
+  window and its exit code is the command's (%ERRORLEVEL%: 0 done, 1 a
+  failure, 2 a command line it does not understand). veldrakken.exe
+  itself is the players' program: a prompt does not wait for it.
 
 Saves, settings and key bindings are kept in %APPDATA%\veldrakken
 (%APPDATA%\veldrakken-rimefall for Rimefall).
 
 Keep the DLL files beside veldrakken.exe. DejaVuSans.ttf is the tool
-overlay's font (its licence: DejaVuSans-licence.txt).
+overlay's font. The licences of the libraries built into the program
+(SDL3, libzip, Lua, libepoxy, nettle, Dear ImGui, zlib, RapidJSON, the
+mingw-w64 run time) and of the font are in the licences folder.
 TEXT
 
 mkdir -p "$(dirname "$ZIP")"

@@ -68,6 +68,46 @@ cmake_dep() { # name source-dir prefix [cmake options]
   step "$work/install.log" "installing $name" cmake --install "$work/build"
 }
 
+# The licence texts of each library the program links, from its source
+# tree, kept in its prefix as share/licenses/<name>/ for the players' zip
+# (tools/package-windows.sh): the source package, how it is fetched and the
+# files. SDL3's own install puts its licence there; Lua's is the closing
+# comment of its main header, which the prefix holds.
+declare -A LICENCE_SOURCE=([libzip]=libzip [nettle]=nettle [epoxy]=libepoxy)
+declare -A LICENCE_FETCH=([libzip]=fetch_source [nettle]=fetch_source [epoxy]=fetch_upstream)
+declare -A LICENCE_FILES=([libzip]="LICENSE" [lua]="lua.h" [nettle]="COPYINGv2 COPYINGv3 COPYING.LESSERv3"
+  [epoxy]="COPYING")
+keep_licences() { # name source-dir prefix
+  local name="$1" src="$2" prefix="$3" f
+  [ -n "${LICENCE_FILES[$name]:-}" ] || return 0
+  mkdir -p "$prefix/share/licenses/$name"
+  for f in ${LICENCE_FILES[$name]}; do
+    if [ "$f" = lua.h ]; then
+      sed -n '/^\* Copyright (C) 1994-/,/^\* SOFTWARE\./s/^\* \{0,1\}//p' "$prefix/include/lua5.4/lua.h" \
+        >"$prefix/share/licenses/$name/LICENSE"
+      [ -s "$prefix/share/licenses/$name/LICENSE" ] || fail "no licence found in Lua's lua.h."
+      continue
+    fi
+    [ -f "$src/$f" ] || fail "the $name source lacks its licence file $f."
+    cp "$src/$f" "$prefix/share/licenses/$name/$f"
+  done
+}
+# A prefix built before its licence texts were kept: fetches the source
+# again for them alone.
+licences_once() { # name prefix version
+  local name="$1" prefix="$2" ver="$3" work
+  [ -n "${LICENCE_FILES[$name]:-}" ] && [ ! -d "$prefix/share/licenses/$name" ] || return 0
+  if [ -z "${LICENCE_SOURCE[$name]:-}" ]; then
+    keep_licences "$name" "" "$prefix"
+    return 0
+  fi
+  echo "setup-windows: taking the licence texts of $name from its source (once, into $prefix)"
+  work="$DEPS_ROOT/work-windows-$name-licences"
+  need_sources; "${LICENCE_FETCH[$name]}" "${LICENCE_SOURCE[$name]}" "$ver" "$work"
+  keep_licences "$name" "$work/src" "$prefix"
+  rm -rf "$work"
+}
+
 # build-once name version builder: runs the builder into a fresh prefix
 # unless the prefix is complete.
 prefixes=()
@@ -75,11 +115,15 @@ build_once() { # name version function
   local name="$1" ver="$2" fn="$3" prefix
   prefix="$DEPS_ROOT/windows-$name-${ver%%[+-]*}"
   prefixes+=("$prefix")
-  [ -f "$prefix/.built" ] && return 0
+  if [ -f "$prefix/.built" ]; then
+    licences_once "$name" "$prefix" "$ver"
+    return 0
+  fi
   echo "setup-windows: building $name $ver for Windows (once, into $prefix)"
   local work="$DEPS_ROOT/work-windows-$name"
   rm -rf "$prefix"
   "$fn" "$ver" "$work" "$prefix"
+  keep_licences "$name" "$work/src" "$prefix"
   touch "$prefix/.built"
   rm -rf "$work"
 }

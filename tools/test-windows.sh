@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its tests and runs them under Wine:
 # first the program itself on a virtual display, on a sample package in a
-# folder named "Jäger", with a picture of a frame and the saves folder
-# checked in Wine's own roaming application-data folder; then, without a
-# display, the test programs through CTest (Wine is the build's
-# cross-compiling emulator), less those listed in tests/wine-excluded.txt.
-# Ends with CTest's summary line of the Wine run.
+# folder named "Jäger", through the daily-reward greeting and the main menu
+# into a hunt by clicks, on recorded time, its pictures compared byte for
+# byte with the Linux program's pictures of the same script (the Linux
+# program of build-test, built here when missing) and its saves folder
+# checked in Wine's own roaming application-data folder; its console form
+# veldrakken.com at a command prompt; then, without a display, the test
+# programs through CTest (Wine is the build's cross-compiling emulator),
+# less those listed in tests/wine-excluded.txt. Ends with CTest's summary
+# line of the Wine run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-windows}"
@@ -24,6 +28,12 @@ if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
   BUILD_DIR="$BUILD_DIR" "$ROOT/tools/build-windows.sh" -j "$JOBS" >/dev/null \
     || { BUILD_DIR="$BUILD_DIR" "$ROOT/tools/build-windows.sh" -j 1 2>&1 | tail -40; exit 1; }
   vk_stage_done "Windows build (build-windows)" $((SECONDS - start))
+  # The Linux program whose pictures the Wine run's are compared with (in
+  # .ci/run tools/test.sh has built it already).
+  start=$SECONDS
+  BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" veldrakken >/dev/null \
+    || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 veldrakken 2>&1 | tail -40; exit 1; }
+  vk_stage_done "Linux program for the pictures (build-test)" $((SECONDS - start))
   # -noreset as in tools/test.sh: every Wine process is a client of the display.
   VK_WINDOWS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
@@ -43,25 +53,70 @@ fail() { echo "test-windows: $*" >&2; exit 1; }
 
 start=$SECONDS
 # 1. The program on a sample package in a folder whose name holds a letter
-#    outside ASCII, writing a picture of its 30th frame (the main menu); its
-#    saves folder is the roaming one of Wine's user.
+#    outside ASCII: the first game's first start, by clicks through the
+#    daily-reward greeting (frame 10), the main menu (frame 60) and the hunt
+#    set-up into a hunt on area 1 (frame 370), with the window of the
+#    program tests (the clicks' places are those of
+#    tests/Port/GameMainTest.cpp's HuntByClicks). Both programs run on
+#    recorded time with a fixed random seed (VELDRAKKEN_RECORD), on desktop
+#    GL through the same Mesa, so the pictures are the same byte for byte.
+#    The Windows program's saves folder is the roaming one of Wine's user.
 run="$BUILD_DIR/wine-run"
-rm -rf "$run"; mkdir -p "$run/Jäger"
+rm -rf "$run"; mkdir -p "$run/Jäger" "$run/linux"
 roaming="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"
 rm -rf "$roaming/veldrakken"
 wine "$BUILD_DIR/veldrakken-samplepack.exe" --game fernmoor --folder "Z:$run/Jäger/data" \
   || fail "the sample-package tool failed under Wine"
-printf '30 shot %s\n31 quit\n' "Z:$run/Jäger/frame 30.bmp" >"$run/Jäger/script.txt"
+shots=(greeting menu hunt)
+script() { # folder of the pictures, as the program names it
+  printf '10 shot %s\n20 click 0.5 0.75\n60 shot %s\n' "$1/greeting.bmp" "$1/menu.bmp"
+  printf '80 click 0.36 0.515\n120 click 0.8398 0.9656\n160 click 0.0889 0.2566\n'
+  printf '200 click 0.8398 0.9656\n240 click 0.8398 0.9656\n370 shot %s\n371 quit\n' "$1/hunt.bmp"
+}
+script "Z:$run/Jäger" >"$run/Jäger/script.txt"
+script "$run/linux" >"$run/linux/script.txt"
+window=(--game fernmoor --windowed --width 320 --height 200)
 status=0
 env -u APPDATA VELDRAKKEN_DATA="Z:$run/Jäger/data" VELDRAKKEN_SCRIPT="Z:$run/Jäger/script.txt" \
-  VELDRAKKEN_GL=desktop timeout 300 wine "$BUILD_DIR/veldrakken.exe" --windowed --width 640 --height 360 \
-  >"$run/out.txt" 2>"$run/err.txt" || status=$?
-if [ "$status" != 0 ] || [ ! -s "$run/Jäger/frame 30.bmp" ]; then
-  cat "$run/err.txt" >&2
-  fail "the program did not write its picture under Wine (exit $status)"
-fi
+  VELDRAKKEN_RECORD="Z:$run/Jäger/take" VELDRAKKEN_GL=desktop timeout 300 wine "$BUILD_DIR/veldrakken.exe" \
+  "${window[@]}" >"$run/out.txt" 2>"$run/err.txt" || status=$?
+for shot in "${shots[@]}"; do
+  if [ "$status" != 0 ] || [ ! -s "$run/Jäger/$shot.bmp" ]; then
+    cat "$run/err.txt" >&2
+    fail "the program did not write its picture $shot.bmp under Wine (exit $status)"
+  fi
+done
 [ -d "$roaming/veldrakken" ] || fail "no saves folder in Wine's roaming folder ($roaming/veldrakken)"
-echo "test-windows: the program ran under Wine on $run/Jäger/data: picture 'frame 30.bmp', saves in $roaming/veldrakken"
+status=0
+env -u VELDRAKKEN_LOG_LEVEL -u VELDRAKKEN_TEST_SWITCH XDG_DATA_HOME="$run/linux/xdg" HOME="$run/linux" \
+  VELDRAKKEN_DATA="$run/Jäger/data" VELDRAKKEN_SCRIPT="$run/linux/script.txt" VELDRAKKEN_RECORD="$run/linux/take" \
+  VELDRAKKEN_GL=desktop ASAN_OPTIONS=detect_leaks=0 timeout 300 "$ROOT/build-test/veldrakken" "${window[@]}" \
+  >"$run/linux/out.txt" 2>"$run/linux/err.txt" || status=$?
+[ "$status" = 0 ] || { cat "$run/linux/err.txt" >&2; fail "the Linux program's run of the script failed (exit $status)"; }
+# The three pictures differ from each other (the clicks went where they
+# should), and each is the Linux program's picture of the same frame.
+cmp -s "$run/Jäger/greeting.bmp" "$run/Jäger/menu.bmp" && fail "the greeting was not closed: frame 60 is frame 10"
+cmp -s "$run/Jäger/menu.bmp" "$run/Jäger/hunt.bmp" && fail "no hunt was started: frame 370 is the main menu"
+for shot in "${shots[@]}"; do
+  if ! cmp -s "$run/Jäger/$shot.bmp" "$run/linux/$shot.bmp"; then
+    differing="$(cmp -l "$run/Jäger/$shot.bmp" "$run/linux/$shot.bmp" 2>/dev/null | wc -l || true)"
+    fail "the Wine run's $shot.bmp is not the Linux program's ($differing bytes differ; $run)"
+  fi
+done
+echo "test-windows: the program ran under Wine on $run/Jäger/data into a hunt: its pictures of frames 10, 60" \
+  "and 370 are the Linux program's, saves in $roaming/veldrakken"
+
+# The console form at a command prompt: cmd finds veldrakken.com for
+# "veldrakken", which hands on the program's message and its exit code.
+status=0
+(cd "$BUILD_DIR" && wine cmd /c "veldrakken --bogus" >"$run/cmd-out.txt" 2>&1) || status=$?
+[ "$status" = 2 ] && grep -q 'unknown option "--bogus"' "$run/cmd-out.txt" \
+  || { cat "$run/cmd-out.txt" >&2; fail "veldrakken.com at a command prompt: exit $status, not 2 with the message"; }
+objdump_subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+[ "$(objdump_subsystem "$BUILD_DIR/veldrakken.com")" = "(Windows CUI)" ] \
+  && [ "$(objdump_subsystem "$BUILD_DIR/veldrakken.exe")" = "(Windows GUI)" ] \
+  || fail "veldrakken.com must be a console program and veldrakken.exe a windowed one"
+echo "test-windows: veldrakken.com at a command prompt gave the program's message and exit code"
 
 wineserver -k; wineserver -w
 vk_stage_done "Windows program under Wine" $((SECONDS - start))

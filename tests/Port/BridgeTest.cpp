@@ -9,6 +9,8 @@
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/Bridge/BridgeSignals.h"
 #include "Port/System/MainThreadTasks.h"
+#include "Port/System/Paths.h"
+#include "Core/PlatformUtils.h"
 #include "Support/TestSupport.h"
 
 using namespace com_brenk_fernchase_managers;
@@ -53,9 +55,17 @@ TEST(BridgeSignals, CreateReplacesTheHolderAndEndsItsConnections) {
   EXPECT_EQ(SurfaceSignals::Get(), nullptr);
 }
 
+// Each build names its own platform, as the About screen shows it.
 TEST(BridgeSignals, VersionTexts) {
+#ifdef _WIN32
+  const std::string platform = "windows";
+#else
+  const std::string platform = "linux";
+#endif
+  EXPECT_STREQ(Port::GetPlatformName(), platform.c_str());
   EXPECT_EQ(AppLifecycleSignals::GetVersionCode(), 201);
-  EXPECT_EQ(AppLifecycleSignals::GetVersionName().rfind("2.0.1-", 0), 0u);
+  EXPECT_EQ(AppLifecycleSignals::GetVersionName(), "2.0.1-" + platform);
+  EXPECT_EQ(AppInfo::GetDeviceInfo(), "2.0.1-" + platform + " (201)");
 }
 
 TEST(BridgeServices, AnswersArriveInTheNextTaskRunOnly) {

@@ -89,7 +89,6 @@ TEST(Paths, FileTests) {
   EXPECT_FALSE(Port::EnsureDirectory(dir / "f"));
   EXPECT_FALSE(Port::EnsureDirectory(""));
   EXPECT_FALSE(Port::OpenUrl(nullptr));
-  EXPECT_STREQ(Port::GetPlatformName(), "linux");
 }
 
 TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {

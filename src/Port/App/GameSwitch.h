@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Port/System/CommandLine.h"  // AppendQuotedArgument, for the starting of a process
+
 namespace Port {
 
 // Whether the menu offers the switch (true in both builds).
@@ -38,9 +40,5 @@ std::vector<std::string> SwitchArguments(int game);
 int StartSwitchedGame(int exitCode);
 // The same, under the name the main function uses.
 inline int StartPendingSwitch(int exitCode) { return StartSwitchedGame(exitCode); }
-
-// Appends one argument to a Windows command line, quoted so that the C
-// runtime's argument parsing gives it back unchanged.
-void AppendQuotedArgument(std::wstring& commandLine, const std::wstring& argument);
 
 }  // namespace Port

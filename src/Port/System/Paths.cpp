@@ -59,7 +59,12 @@ bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
 }  // namespace
 
 void AttachConsole() {
-  if (System::ErrorStreamIsValid()) return;
+  if (System::ErrorStreamIsValid()) {
+    // Started by the console launcher: its console's streams are already
+    // ours; joining the console brings its Ctrl+C and closing too.
+    System::JoinConsoleOfErrorStream();
+    return;
+  }
   if (System::AttachParentConsole()) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -144,6 +149,12 @@ bool OpenUrl(const char* url) {
   return SDL_OpenURL(url);
 }
 
-const char* GetPlatformName() { return "linux"; }
+const char* GetPlatformName() {
+#ifdef _WIN32
+  return "windows";
+#else
+  return "linux";
+#endif
+}
 
 }  // namespace Port

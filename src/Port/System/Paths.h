@@ -40,6 +40,7 @@ std::string NativePath(const std::string& path);
 // Opens a file or folder with the system's viewer.
 bool OpenPath(const std::string& path);
 bool OpenUrl(const char* url);
+// "windows" in the Windows build, "linux" in the Linux one.
 const char* GetPlatformName();
 
 // Tests point the program folder somewhere else; empty restores SDL's.

@@ -21,6 +21,17 @@ bool ErrorStreamIsValid();
 // no-op that answers false (nothing was attached).
 bool AttachParentConsole();
 
+// Windows: a windowed program whose error stream is a console handed on to
+// it (by the console launcher, veldrakken.com) joins that console too, so
+// the console's Ctrl+C, Ctrl+Break and closing reach it; its streams stay
+// as they are. True when it joined. Linux: a no-op that answers false.
+bool JoinConsoleOfErrorStream();
+
+// The program's arguments in UTF-8: on Windows taken from the system's wide
+// command line (the narrow argv of the C run time is in the code page), on
+// Linux argv as given.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // The user's roaming application-data folder, in UTF-8, without a trailing
 // separator; empty when it cannot be found. On Windows: %APPDATA%, else the
 // shell's folder (SHGetFolderPathW, CSIDL_APPDATA), which the system sets it
@@ -62,6 +73,20 @@ bool HasEnvironmentValue(const char* name);
 // On Windows CreateProcessW with a command line quoted for the C run time
 // (Port::AppendQuotedArgument).
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error);
+
+// Runs a program with a whole argument list, argv[0] (the name the program
+// sees itself called by) included, the current environment and folder and
+// the three standard streams as they are, and waits for it to end. True with
+// *exitCode set to its exit code when it ran (on Linux 128 plus the number
+// of the signal that ended it); otherwise *error holds the system's error
+// code. While the program runs, Ctrl+C and Ctrl+Break of the console are
+// left to it (it shares the console): this process does not end on them.
+bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& argv, int* exitCode,
+                       unsigned long* error);
+
+// The system's own text for an error code of StartProcess or
+// RunProcessAndWait, in UTF-8, without a line end.
+std::string ErrorText(unsigned long error);
 
 // Renames a file or folder (UTF-8 paths); a file already at `to` is
 // replaced in the same step, as rename() does on Linux. A plain rename onto

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -23,6 +25,14 @@ bool ErrorStreamIsValid() {
 }
 
 bool AttachParentConsole() { return false; }
+
+bool JoinConsoleOfErrorStream() { return false; }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv[i]; ++i) args.emplace_back(argv[i]);
+  return args;
+}
 
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   if (std::rename(from.c_str(), to.c_str()) == 0) {
@@ -102,6 +112,33 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   if (error) *error = 0;
   return true;
 }
+
+bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& argv, int* exitCode,
+                       unsigned long* error) {
+  std::vector<std::string> items = argv;
+  if (items.empty()) items.push_back(program);
+  std::vector<char*> pointers;
+  for (std::string& item : items) pointers.push_back(item.data());
+  pointers.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ);
+  if (rc != 0) {
+    if (error) *error = static_cast<unsigned long>(rc);
+    return false;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      if (error) *error = static_cast<unsigned long>(errno);
+      return false;
+    }
+  }
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (error) *error = 0;
+  return true;
+}
+
+std::string ErrorText(unsigned long error) { return std::strerror(static_cast<int>(error)); }
 
 }  // namespace Port::System
 

@@ -4,12 +4,14 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
-#include "Port/App/GameSwitch.h"
+#include "Port/System/CommandLine.h"
 
 namespace Port::System {
 
@@ -94,6 +96,23 @@ bool AttachParentConsole() {
   return out != nullptr && err != nullptr;
 }
 
+bool JoinConsoleOfErrorStream() {
+  // A console handle reads as a character device; so does NUL, for which
+  // there is no console of the parent to join, or one that does no harm.
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (!HandleIsValid(err) || GetFileType(err) != FILE_TYPE_CHAR) return false;
+  return ::AttachConsole(ATTACH_PARENT_PROCESS) != FALSE;
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int argc = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; wide && i < argc; ++i) args.push_back(Narrow(wide[i]));
+  if (wide) LocalFree(wide);
+  return args;
+}
+
 std::string RoamingAppDataFolder() {
   std::string folder;
   if (const wchar_t* env = _wgetenv(L"APPDATA"); env && *env) {
@@ -166,6 +185,64 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   CloseHandle(process.hProcess);
   if (error) *error = 0;
   return true;
+}
+
+namespace {
+// Ctrl+C and Ctrl+Break go to every process of the console; the program
+// that is waited for decides what they do.
+BOOL WINAPI LeaveCtrlEventsToTheProgram(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+}  // namespace
+
+bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& argv, int* exitCode,
+                       unsigned long* error) {
+  const std::wstring application = Widen(program);
+  std::wstring commandLine;
+  for (const std::string& arg : argv) AppendQuotedArgument(commandLine, Widen(arg));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  SetConsoleCtrlHandler(LeaveCtrlEventsToTheProgram, TRUE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    if (error) *error = GetLastError();
+    SetConsoleCtrlHandler(LeaveCtrlEventsToTheProgram, FALSE);
+    return false;
+  }
+  // The windowed program may bring its window to the front.
+  AllowSetForegroundWindow(process.dwProcessId);
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  SetConsoleCtrlHandler(LeaveCtrlEventsToTheProgram, FALSE);
+  if (exitCode) *exitCode = static_cast<int>(code);
+  if (error) *error = 0;
+  return true;
+}
+
+std::string ErrorText(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = (n > 0 && text) ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!wide.empty() && std::wstring_view(L"\r\n .").find(wide.back()) != std::wstring_view::npos) wide.pop_back();
+  if (wide.empty()) return "error " + std::to_string(error);
+  return Narrow(wide);
 }
 
 }  // namespace Port::System
