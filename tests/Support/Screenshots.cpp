@@ -152,50 +152,55 @@ Region& Region::operator|=(const Region& other) {
   return *this;
 }
 
+namespace {
+
+// A region of the picture's size with no pixel yet.
+Region EmptyRegion(int width, int height) {
+  Region region;
+  region.width = width;
+  region.height = height;
+  region.pixels.assign(static_cast<std::size_t>(width) * height, false);
+  region.left = width;
+  region.bottom = height;
+  return region;
+}
+
+void AddPixel(Region& region, int x, int y) {
+  region.pixels[static_cast<std::size_t>(y) * region.width + x] = true;
+  ++region.count;
+  region.left = std::min(region.left, x);
+  region.right = std::max(region.right, x);
+  region.bottom = std::min(region.bottom, y);
+  region.top = std::max(region.top, y);
+}
+
+void SettleEmpty(Region& region) {
+  if (region.count == 0) region.left = 0, region.bottom = 0;
+}
+
+}  // namespace
+
 Region Region::Part(int boxLeft, int boxBottom, int boxRight, int boxTop) const {
-  Region part;
-  part.width = width;
-  part.height = height;
-  part.pixels.assign(pixels.size(), false);
-  part.left = width;
-  part.bottom = height;
+  Region part = EmptyRegion(width, height);
   for (int y = std::max(0, boxBottom); y <= std::min(height - 1, boxTop); ++y) {
     for (int x = std::max(0, boxLeft); x <= std::min(width - 1, boxRight); ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * width + x;
-      if (!pixels[at]) continue;
-      part.pixels[at] = true;
-      ++part.count;
-      part.left = std::min(part.left, x);
-      part.right = std::max(part.right, x);
-      part.bottom = std::min(part.bottom, y);
-      part.top = std::max(part.top, y);
+      if (pixels[static_cast<std::size_t>(y) * width + x]) AddPixel(part, x, y);
     }
   }
-  if (part.count == 0) part.left = 0, part.bottom = 0;
+  SettleEmpty(part);
   return part;
 }
 
 Region Changed(const Frame& a, const Frame& b) {
-  Region region;
-  region.width = a.width;
-  region.height = a.height;
-  region.pixels.assign(static_cast<std::size_t>(a.width) * a.height, false);
-  region.left = a.width;
-  region.bottom = a.height;
+  Region region = EmptyRegion(a.width, a.height);
   if (a.width != b.width || a.height != b.height) return region;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
-      if (std::memcmp(&a.rgba[at * 4], &b.rgba[at * 4], 3) == 0) continue;
-      region.pixels[at] = true;
-      ++region.count;
-      region.left = std::min(region.left, x);
-      region.right = std::max(region.right, x);
-      region.bottom = std::min(region.bottom, y);
-      region.top = std::max(region.top, y);
+      if (std::memcmp(&a.rgba[at * 4], &b.rgba[at * 4], 3) != 0) AddPixel(region, x, y);
     }
   }
-  if (region.count == 0) region.left = 0, region.bottom = 0;
+  SettleEmpty(region);
   return region;
 }
 

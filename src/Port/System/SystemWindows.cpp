@@ -46,6 +46,21 @@ constexpr DWORD kMaxPath = 32768;
 
 bool ErrorStreamIsValid() { return HandleIsValid(GetStdHandle(STD_ERROR_HANDLE)); }
 
+namespace {
+// The new process gets this one's three standard streams.
+void HandOnStandardStreams(STARTUPINFOW& startup) {
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+}
+}  // namespace
+
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error.clear();
@@ -163,15 +178,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   if (ErrorStreamIsValid()) {
     // Hand the three standard streams on; with no valid error stream the new
     // process gets none of them.
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-        SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-      }
-    }
+    HandOnStandardStreams(startup);
     inherit = TRUE;
   }
   PROCESS_INFORMATION process{};
@@ -203,15 +210,7 @@ bool RunProcessAndWait(const std::string& program, const std::vector<std::string
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    }
-  }
+  HandOnStandardStreams(startup);
   SetConsoleCtrlHandler(LeaveCtrlEventsToTheProgram, TRUE);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,

@@ -38,14 +38,20 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   return n;
 }
 
-TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
-  vktest::HuntScene scene;
-  std::string why;
-  ASSERT_TRUE(scene.Open(0, "es", kWidth, kHeight, &why)) << why;
+// A hunt scene of the first game with the hunt's interface sprites and font.
+bool OpenHudScene(vktest::HuntScene& scene, std::string* why) {
+  if (!scene.Open(0, "es", kWidth, kHeight, why)) return false;
   UIRenderer_Init();
   for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
     Sprites_AddSpritesFromFile(file);
   FontManager::GetInstance()->AddFont("ccra14");
+  return true;
+}
+
+TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
+  vktest::HuntScene scene;
+  std::string why;
+  ASSERT_TRUE(OpenHudScene(scene, &why)) << why;
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->Init();
   GameGUI* gui = GameGUI::GetInstance();
@@ -123,11 +129,7 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
 TEST(HudPicture, TheMapsFrameSurroundsItsSquareAndHoldsItsCaptions) {
   vktest::HuntScene scene;
   std::string why;
-  ASSERT_TRUE(scene.Open(0, "es", kWidth, kHeight, &why)) << why;
-  UIRenderer_Init();
-  for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
-    Sprites_AddSpritesFromFile(file);
-  FontManager::GetInstance()->AddFont("ccra14");
+  ASSERT_TRUE(OpenHudScene(scene, &why)) << why;
   LocalizationManager::GetInstance().SetLanguage("en");
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->Init();

@@ -27,6 +27,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
+#include "ScreenObjectFixture.h"
 
 namespace vktest {
 
@@ -119,13 +120,7 @@ class MenuHarness : public ::testing::Test {
   void SetStage(int stage) {
     game->currentStage = game->nextStage = static_cast<GameStage>(stage);
   }
-  void Tap(int index) {
-    float left = 0, right = 0, top = 0, bottom = 0;
-    ASSERT_TRUE(controls->GetRect(index, left, right, top, bottom)) << index;
-    const Math::Vector2 at{(left + right) / 2, (top + bottom) / 2};
-    controls->OnTouchesBegan({at});
-    controls->OnTouchesEnded({at});
-  }
+  void Tap(int index) { TapControl(controls, index); }
 
   // A finger that holds no control moves up by dy in steps of at most 10
   // units, a menu frame after each; then it is lifted.

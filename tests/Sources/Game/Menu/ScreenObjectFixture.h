@@ -27,6 +27,15 @@ extern bool firstLaunch;
 
 namespace vktest {
 
+// A finger down and up in the middle of a control's touch rectangle.
+inline void TapControl(GUIControlManager* controls, int index) {
+  float left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_TRUE(controls->GetRect(index, left, right, top, bottom)) << index;
+  const Math::Vector2 at{(left + right) / 2, (top + bottom) / 2};
+  controls->OnTouchesBegan({at});
+  controls->OnTouchesEnded({at});
+}
+
 class ScreenObjectFixture : public ::testing::Test {
  protected:
   virtual int GameNumber() const { return 0; }
@@ -63,13 +72,7 @@ class ScreenObjectFixture : public ::testing::Test {
   }
 
   // A finger down and up in the middle of the control's touch rectangle.
-  void Tap(int index) {
-    float left = 0, right = 0, top = 0, bottom = 0;
-    ASSERT_TRUE(controls->GetRect(index, left, right, top, bottom)) << index;
-    const Math::Vector2 at{(left + right) / 2, (top + bottom) / 2};
-    controls->OnTouchesBegan({at});
-    controls->OnTouchesEnded({at});
-  }
+  void Tap(int index) { TapControl(controls, index); }
   PlayerProfile& profile() { return ProfileManager::GetInstance()->playerProfile; }
   std::string savePath() const { return user_ / "veldrakken.st"; }
   std::string userPath(const char* name) const { return user_ / name; }
