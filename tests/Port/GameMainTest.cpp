@@ -165,6 +165,8 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
         << r.err;
     EXPECT_TRUE(Contains(r.err, "veldrakken: GL ")) << r.err;
     EXPECT_TRUE(Contains(r.err, ", renderer ")) << r.err;
+    // A first start has no files yet, which is no error.
+    EXPECT_FALSE(Contains(r.err, "E/")) << r.err;
   }
 }
 
@@ -320,6 +322,32 @@ TEST(GameMain, QuittingInFrameZeroLeavesTheSaveAlone) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(vktest::ReadFile(save), before);
   EXPECT_FALSE(std::filesystem::exists(save + ".bak"));
+}
+
+// The save file is gone and its backup is damaged: the next run reads the
+// backup, finds it damaged and starts afresh, and its saves keep the damaged
+// backup aside, byte for byte, rather than rotating it away.
+TEST(GameMain, ADamagedBackupOfAMissingSaveIsKeptAsideOverTheNextRun) {
+  GameRun run;
+  const std::string save = run.savesFolder() + "/veldrakken.st";
+  ProgramResult first = run.Start("30 quit\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string written = vktest::ReadFile(save);
+  ASSERT_EQ(written.size(), 47672u);
+
+  std::string damaged = written.substr(0, 30000);
+  damaged[52 + 8] ^= 0x5a;
+  std::filesystem::remove(save);
+  vktest::WriteFile(save + ".bak", damaged);
+  ProgramResult second = run.Start("30 quit\n");
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_TRUE(Contains(second.err, "The damaged file '" + save + ".bak' is kept as '" + save + ".bak.damaged'."))
+      << second.err;
+  // The first start's save and the one at the end: the second rotates.
+  EXPECT_GE(vktest::CountOf(second.err, "Save Game (Player Profile) stored to file: '" + save + "'"), 2) << second.err;
+  EXPECT_EQ(vktest::ReadFile(save + ".bak.damaged"), damaged);
+  EXPECT_EQ(vktest::ReadFile(save).size(), 47672u);
+  EXPECT_EQ(vktest::ReadFile(save + ".bak").size(), 47672u);
 }
 
 // Signals and X displays of their own are the Linux program's.

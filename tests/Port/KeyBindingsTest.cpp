@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "Port/Input/KeyBindings.h"
@@ -156,6 +157,29 @@ TEST_F(KeyBindingsTest, DeeplyNestedFilesAreDamaged) {
     Port::LoadBindings();
     EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   }
+}
+
+TEST_F(KeyBindingsTest, AFolderInTheFilesPlaceIsSaidOnceAndAFailedWriteSaysWhy) {
+  vktest::MakeDirs(path() + "/inside");
+  StderrCapture capture;
+  Port::SetBinding(Port::kActionJump, 0, 10);
+  Port::SetBinding(Port::kActionJump, 0, 11);
+  std::string err = capture.Take();
+  EXPECT_EQ(vktest::CountOf(err, "'" + path() + "' is not a file: nothing is read from it or saved there."), 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+  EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 11) << "held for the run";
+
+#ifndef _WIN32
+  // A folder that even root cannot write into: a path under a file.
+  WriteFile(dir / "plain", "a file");
+  Port::SetUserDataPath(dir / "plain/saves");
+  StderrCapture again;
+  Port::SetBinding(Port::kActionJump, 0, 12);
+  err = again.Take();
+  EXPECT_NE(err.find("keys: cannot write " + dir / "plain/saves/keybindings.json.tmp" + ": Not a directory\n"),
+            std::string::npos)
+      << err;
+#endif
 }
 
 TEST_F(KeyBindingsTest, LoadCases) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Core/Log.h"
 #include "Port/System/MainThreadTasks.h"
@@ -78,9 +79,14 @@ bool DailyRewardBridge::IsDailyRewardAvailableAt(std::time_t now) const {
   SDL_IOStream* file = SDL_IOFromFile(path.c_str(), "wb");
   const std::size_t length = std::strlen(key);
   bool written = file != nullptr && SDL_WriteIO(file, key, length) == length;
-  if (file != nullptr && !SDL_CloseIO(file)) written = false;
+  std::string reason = written ? "" : SDL_GetError();
+  if (file != nullptr && !SDL_CloseIO(file) && written) {
+    written = false;
+    reason = SDL_GetError();
+  }
   if (!written) {
-    LOG_E("Failed to store the daily reward day %s to '%s': no reward until it can be stored.", key, path.c_str());
+    LOG_E("Failed to store the daily reward day %s to '%s': no reward until it can be stored. (%s)", key,
+          path.c_str(), reason.c_str());
     return false;
   }
   return true;

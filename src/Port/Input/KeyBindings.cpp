@@ -6,10 +6,12 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "Core/FilesManager.h"
 #include "Core/JsonText.h"
@@ -222,12 +224,23 @@ void SaveBindings() {
   // stays as the backup.
   const std::string path = GetKeyBindingsPath();
   const std::string temporary = path + ".tmp";
+  const std::string backup = path + ".bak";
+  // A folder in the file's or the backup's place has been reported once.
+  if (!FilesManager::CanReplace(path.c_str(), backup.c_str())) return;
   FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return;
-  bool ok = std::fwrite(buffer.GetString(), 1, buffer.GetSize(), file) == buffer.GetSize();
-  ok = std::fputc('\n', file) != EOF && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok || !FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), (path + ".bak").c_str())) {
+  if (!file) {
+    const std::string reason = std::generic_category().message(errno);
+    std::fprintf(stderr, "keys: cannot write %s: %s\n", temporary.c_str(), reason.c_str());
+    return;
+  }
+  std::string text(buffer.GetString(), buffer.GetSize());
+  text += '\n';
+  std::error_code error;
+  if (!FilesManager::WriteAndClose(file, text.data(), text.size(), error)) {
+    std::fprintf(stderr, "keys: cannot write %s: %s\n", temporary.c_str(), error.message().c_str());
+    std::remove(temporary.c_str());
+  } else if (!FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error)) {
+    std::fprintf(stderr, "keys: cannot save %s: %s\n", path.c_str(), error.message().c_str());
     std::remove(temporary.c_str());
   }
 }

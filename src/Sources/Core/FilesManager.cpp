@@ -1,6 +1,7 @@
 #include "Core/FilesManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -16,10 +17,13 @@
 
 namespace {
 
-// Renames a file onto the place of another, which is replaced.
-bool RenameOver(const char* from, const char* to) {
-  std::error_code ignored;
-  return Port::System::MoveReplacing(from, to, ignored);
+// Renames a file onto the place of another, which is replaced; the reason
+// of a failure goes to error when it is given.
+bool RenameOver(const char* from, const char* to, std::error_code* error) {
+  std::error_code ec;
+  if (Port::System::MoveReplacing(from, to, ec)) return true;
+  if (error) *error = ec;
+  return false;
 }
 
 std::unique_ptr<FilesManager> g_instance;
@@ -32,6 +36,11 @@ std::map<std::string, std::string> g_damaged;
 // Main files found damaged with no sound backup: the only copy of what they
 // held. ReplaceWithBackup sets such a file aside instead of overwriting it.
 std::set<std::string> g_damagedAlone;
+// Backups found damaged by the checked open: ReplaceWithBackup sets them
+// aside instead of removing them.
+std::set<std::string> g_damagedBackups;
+// Paths already reported as not being a file.
+std::set<std::string> g_notAFile;
 
 void NoteDamaged(const std::string& path, const std::string& backup) {
   std::lock_guard<std::mutex> lock(g_damagedMutex);
@@ -62,6 +71,17 @@ bool IsNotedDamagedAlone(const std::string& path) {
   return g_damagedAlone.count(path) != 0;
 }
 
+void NoteDamagedBackup(const std::string& backup, bool damaged) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  if (damaged) g_damagedBackups.insert(backup);
+  else g_damagedBackups.erase(backup);
+}
+
+bool IsNotedDamagedBackup(const std::string& backup) {
+  std::lock_guard<std::mutex> lock(g_damagedMutex);
+  return g_damagedBackups.count(backup) != 0;
+}
+
 // path + ".damaged", or the first of ".damaged2", ".damaged3" ... that is free.
 std::string FreeDamagedName(const std::string& path) {
   std::string name = path + ".damaged";
@@ -73,6 +93,20 @@ std::string FreeDamagedName(const std::string& path) {
 bool IsRegularFile(const char* path) {
   std::error_code ec;
   return path && std::filesystem::is_regular_file(path, ec);
+}
+
+// Sets a damaged file aside under a free ".damaged" name, with its line.
+bool KeepAside(const char* path, std::error_code* error) {
+  const std::string aside = FreeDamagedName(path);
+  if (!RenameOver(path, aside.c_str(), error)) return false;
+  LOG_W("The damaged file '%s' is kept as '%s'.", path, aside.c_str());
+  return true;
+}
+
+// Opens a file that is there as a file; nothing else is opened (a folder
+// would open on some systems, and a pipe would wait for a writer).
+FILE* OpenFileOnly(const char* path, const char* mode) {
+  return path && FilesManager::IsFileOrAbsent(path) ? std::fopen(path, mode) : nullptr;
 }
 
 // Reads the stream through the check and puts it back at its start.
@@ -158,56 +192,120 @@ FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath,
                                      const std::function<bool(FILE*)>& isIntact, bool* fromFallback) {
   if (fromFallback) *fromFallback = false;
   if (!mode) return nullptr;
-  FILE* main = path ? std::fopen(path, mode) : nullptr;
+  if (fallbackPath) NoteDamagedBackup(fallbackPath, false);
+  FILE* main = OpenFileOnly(path, mode);
   if (main) {
     if (CheckStream(main, isIntact)) {
       ForgetDamaged(path);
       return main;
     }
-    FILE* backup = fallbackPath ? std::fopen(fallbackPath, mode) : nullptr;
+    FILE* backup = OpenFileOnly(fallbackPath, mode);
     if (backup && CheckStream(backup, isIntact)) {
       std::fclose(main);
       NoteDamaged(path, fallbackPath);
       if (fromFallback) *fromFallback = true;
       return backup;
     }
-    if (backup) std::fclose(backup);
+    if (backup) {
+      std::fclose(backup);
+      NoteDamagedBackup(fallbackPath, true);
+    }
     NoteDamagedAlone(path);
     return main;
   }
-  FILE* backup = fallbackPath ? std::fopen(fallbackPath, mode) : nullptr;
-  if (backup && fromFallback) *fromFallback = true;
+  if (path) ForgetDamaged(path);
+  FILE* backup = OpenFileOnly(fallbackPath, mode);
+  if (!backup) return nullptr;
+  if (fromFallback) *fromFallback = true;
+  // The only copy left: when it is damaged the next save keeps it aside.
+  if (!CheckStream(backup, isIntact)) NoteDamagedBackup(fallbackPath, true);
   return backup;
 }
 
-bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path, const char* backupPath) {
-  if (!temporaryPath || !path || !backupPath) return false;
+bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path, const char* backupPath,
+                                     std::error_code* error) {
+  if (!temporaryPath || !path || !backupPath) {
+    if (error) *error = std::make_error_code(std::errc::invalid_argument);
+    return false;
+  }
   if (IsNotedDamaged(path, backupPath) && IsRegularFile(backupPath)) {
     // The backup is the sound copy the last load used: keep it and let the
     // new file take the damaged one's place.
-    if (!RenameOver(temporaryPath, path)) return false;
+    if (!RenameOver(temporaryPath, path, error)) return false;
     ForgetDamaged(path);
     return true;
   }
+  if (IsNotedDamagedBackup(backupPath) && IsRegularFile(backupPath)) {
+    // A damaged backup is never removed: it may be all that is left.
+    if (!KeepAside(backupPath, error)) return false;
+    NoteDamagedBackup(backupPath, false);
+  }
   if (IsNotedDamagedAlone(path) && IsRegularFile(path)) {
     // The damaged file was the only copy: it is set aside, not rotated into
-    // the backup (where the next save would remove it), and the backup
-    // stays as it is.
-    const std::string aside = FreeDamagedName(path);
-    if (!RenameOver(path, aside.c_str())) return false;
-    LOG_W("The damaged file '%s' is kept as '%s'.", path, aside.c_str());
-    if (!RenameOver(temporaryPath, path)) return false;
+    // the backup (where the next save would remove it).
+    if (!KeepAside(path, error)) return false;
+    if (!RenameOver(temporaryPath, path, error)) return false;
     ForgetDamaged(path);
     return true;
   }
   bool removeFailed = false;
-  if (IsRegularFile(backupPath)) removeFailed = std::remove(backupPath) != 0;
-  if (IsRegularFile(path) && !removeFailed) {
-    if (!RenameOver(path, backupPath)) return false;
+  if (IsRegularFile(backupPath) && std::remove(backupPath) != 0) {
+    removeFailed = true;
+    if (error) *error = std::error_code(errno, std::generic_category());
   }
-  if (!RenameOver(temporaryPath, path)) return false;
+  if (IsRegularFile(path) && !removeFailed) {
+    if (!RenameOver(path, backupPath, error)) return false;
+  }
+  if (!RenameOver(temporaryPath, path, error)) return false;
   ForgetDamaged(path);
   return true;
+}
+
+bool FilesManager::IsFileOrAbsent(const char* path) {
+  if (!path) return false;
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  // A path that cannot be looked at is left to the open, which says why.
+  const bool usable = type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found ||
+                      type == std::filesystem::file_type::none;
+  bool firstTime = false;
+  {
+    std::lock_guard<std::mutex> lock(g_damagedMutex);
+    if (usable) g_notAFile.erase(path);
+    else firstTime = g_notAFile.insert(path).second;
+  }
+  if (firstTime) LOG_E("'%s' is not a file: nothing is read from it or saved there.", path);
+  return usable;
+}
+
+bool FilesManager::CanReplace(const char* path, const char* backupPath) {
+  const bool mainUsable = IsFileOrAbsent(path);
+  const bool backupUsable = IsFileOrAbsent(backupPath);
+  return mainUsable && backupUsable;
+}
+
+bool FilesManager::WriteAndClose(FILE* file, const void* bytes, std::size_t size, std::error_code& error) {
+  error.clear();
+  if (!file) {
+    error = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  auto note = [&error] {
+    if (!error) error = std::error_code(errno ? errno : EIO, std::generic_category());
+  };
+  errno = 0;
+  if (size > 0 && std::fwrite(bytes, 1, size, file) != size) note();
+  if (std::fflush(file) != 0) note();
+  if (std::ferror(file)) note();
+  // A file that cannot be closed cleanly may not hold what was written.
+  if (std::fclose(file) != 0) note();
+  return !error;
+}
+
+bool FilesManager::IsAbsent(const char* path) {
+  if (!path) return true;
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found;
 }
 
 bool FilesManager::PathExists(const char* path, bool directory) {

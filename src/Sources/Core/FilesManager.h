@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 // One open file, owned by the caller (on its stack or as a member).
 struct FileHandler {
@@ -93,8 +94,11 @@ class FilesManager : public IFilesManager {
   // so that the next ReplaceWithBackup of it keeps that fallback. The stream
   // returned is at its start; when neither file is sound the main file is
   // returned (the caller's own checks then report it) and noted too, so that
-  // the next ReplaceWithBackup keeps it aside. fromFallback, when given,
-  // tells which file it is.
+  // the next ReplaceWithBackup keeps it aside. A fallback read in place of a
+  // missing main file is checked as well: when it is not sound it is still
+  // returned, and noted, so that the next ReplaceWithBackup keeps it aside
+  // instead of removing it. A path that is not a file (IsFileOrAbsent) is
+  // not opened. fromFallback, when given, tells which file it is.
   static FILE* OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
                                 const std::function<bool(FILE*)>& isIntact, bool* fromFallback = nullptr);
   // Commits a completely written temporary file: the old backup is removed,
@@ -103,8 +107,24 @@ class FilesManager : public IFilesManager {
   // OpenWithFallback and the backup was used instead, the backup stays and
   // only the damaged file is replaced; when it was found damaged with no
   // sound backup, it is renamed to path + ".damaged" (or ".damaged2" ...),
-  // with a log line, and the backup stays as it is.
-  static bool ReplaceWithBackup(const char* temporaryPath, const char* path, const char* backupPath);
+  // with a log line. A backup that the checked open found damaged is set
+  // aside the same way, as backupPath + ".damaged": no damaged file is ever
+  // removed by a save. On failure, error (when given) holds the reason.
+  static bool ReplaceWithBackup(const char* temporaryPath, const char* path, const char* backupPath,
+                                std::error_code* error = nullptr);
+  // Nothing is at the path, or a regular file (or a link to one) is. Any
+  // other entry (a folder, a pipe, a device) can be neither read as a
+  // player's file nor replaced by a save: one line says that the path is
+  // not a file, once for that path until it is free or a file again.
+  static bool IsFileOrAbsent(const char* path);
+  // A save may write its temporary file: the file and its backup are both
+  // IsFileOrAbsent. When not, the caller writes nothing at all.
+  static bool CanReplace(const char* path, const char* backupPath);
+  // Nothing at all is at the path (not even a broken link).
+  static bool IsAbsent(const char* path);
+  // Writes size bytes to a file opened for writing, flushes and closes it
+  // (in every case); false when any step failed, with the reason in error.
+  static bool WriteAndClose(FILE* file, const void* bytes, std::size_t size, std::error_code& error);
   // The path exists as a regular file (directory false) or a folder (true).
   static bool PathExists(const char* path, bool directory);
 

@@ -4,10 +4,13 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "Core/FilesManager.h"
 #include "Core/JsonText.h"
@@ -214,7 +217,7 @@ void SettingsManager::Load() {
   bool fromBackup = false;
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundDocument, &fromBackup);
   if (file == nullptr) {
-    if (!FilesManager::PathExists(path.c_str(), false) && !FilesManager::PathExists(backup.c_str(), false))
+    if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
       LOG_I("No settings file '%s' yet: the default settings are used.", path.c_str());
     else
       LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file); the default settings are used.",
@@ -311,9 +314,13 @@ void SettingsManager::TrySave(bool force) {
   const std::string path = FilePath();
   const std::string temporary = path + ".tmp";
   const std::string backup = path + ".bak";
+  // A folder in the file's or the backup's place has been reported once:
+  // nothing is written.
+  if (!FilesManager::CanReplace(path.c_str(), backup.c_str())) return;
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    LOG_E("Failed to open temporary settings file '%s' for writing.", temporary.c_str());
+    const std::string reason = std::generic_category().message(errno);
+    LOG_E("Failed to open temporary settings file '%s' for writing. (%s)", temporary.c_str(), reason.c_str());
     return;
   }
 
@@ -343,20 +350,21 @@ void SettingsManager::TrySave(bool force) {
     written = written && writer.EndArray();
   }
   written = written && writer.EndObject();
+  std::error_code error = std::make_error_code(std::errc::invalid_argument);  // the document could not be made
   if (written) {
-    written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize() && std::fflush(file) == 0 &&
-              !std::ferror(file);
+    written = FilesManager::WriteAndClose(file, text.GetString(), text.GetSize(), error);
+  } else {
+    std::fclose(file);
   }
-  // A file that cannot be closed cleanly may not hold what was written.
-  if (std::fclose(file) != 0) written = false;
   if (!written) {
-    LOG_E("Failed to output temporary settings file '%s' for writing.", temporary.c_str());
+    LOG_E("Failed to output temporary settings file '%s' for writing. (%s)", temporary.c_str(),
+          error.message().c_str());
     std::remove(temporary.c_str());
     return;
   }
-  if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str())) {
+  if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error)) {
     LOG_I("Game settings stored to file: '%s' (with a backup).", path.c_str());
   } else {
-    LOG_E("Failed to save settings file '%s' with a backup.", path.c_str());
+    LOG_E("Failed to save settings file '%s' with a backup. (%s)", path.c_str(), error.message().c_str());
   }
 }

@@ -1,8 +1,11 @@
 #include "Game/SaveGameManager.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "Core/FilesManager.h"
@@ -192,25 +195,27 @@ void SaveGameManager::SaveGame() {
   const std::string path = SavePath();
   const std::string temporaryPath = path + ".tmp";
   const std::string backupPath = path + ".bak";
+  // A folder where the save or its backup goes has been reported once;
+  // nothing is written, so no temporary file is left behind either.
+  if (!FilesManager::CanReplace(path.c_str(), backupPath.c_str())) return;
   FILE* file = std::fopen(temporaryPath.c_str(), "wb");
   if (file == nullptr) {
-    LOG_E("Cannot save game to temporary file '%s'!", temporaryPath.c_str());
+    const std::string reason = std::generic_category().message(errno);
+    LOG_E("Cannot save game to temporary file '%s'! (%s)", temporaryPath.c_str(), reason.c_str());
     return;
   }
-  bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  if (!written) {
+  std::error_code error;
+  if (!FilesManager::WriteAndClose(file, image.data(), image.size(), error)) {
     // An incomplete file never replaces the save: the previous one stays.
-    LOG_E("Cannot save game to temporary file '%s'!", temporaryPath.c_str());
+    LOG_E("Cannot save game to temporary file '%s'! (%s)", temporaryPath.c_str(), error.message().c_str());
     std::remove(temporaryPath.c_str());
     return;
   }
 
-  if (FilesManager::ReplaceWithBackup(temporaryPath.c_str(), path.c_str(), backupPath.c_str())) {
+  if (FilesManager::ReplaceWithBackup(temporaryPath.c_str(), path.c_str(), backupPath.c_str(), &error)) {
     LOG_I("Save Game (Player Profile) stored to file: '%s' (with a backup).", path.c_str());
   } else {
-    LOG_E("Failed to save save game to file '%s' with a backup!", path.c_str());
+    LOG_E("Failed to save save game to file '%s' with a backup! (%s)", path.c_str(), error.message().c_str());
   }
   Content::Save();
   LOG_I("end");

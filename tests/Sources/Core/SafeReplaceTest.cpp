@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "Core/FilesManager.h"
 #include "Support/TestSupport.h"
@@ -161,17 +165,25 @@ TEST(SafeReplace, DamagedMainFileWithoutASoundBackupIsKeptAside) {
 
     vktest::StderrCapture log;
     ASSERT_TRUE(Save(p, "GOOD fresh"));
-    EXPECT_NE(log.Take().find("The damaged file '" + p.path + "' is kept as '" + p.path + ".damaged'."),
+    const std::string saved = log.Take();
+    EXPECT_NE(saved.find("The damaged file '" + p.path + "' is kept as '" + p.path + ".damaged'."),
               std::string::npos);
     EXPECT_EQ(ReadFile(p.path), "GOOD fresh");
     EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
-    EXPECT_EQ(Exists(p.bak), backup != nullptr);
-    if (backup) EXPECT_EQ(ReadFile(p.bak), backup);
+    // A damaged backup is kept aside too, not left for the next save to remove.
+    EXPECT_FALSE(Exists(p.bak));
+    if (backup) {
+      EXPECT_EQ(ReadFile(p.bak + ".damaged"), backup);
+      EXPECT_NE(saved.find("The damaged file '" + p.bak + "' is kept as '" + p.bak + ".damaged'."),
+                std::string::npos)
+          << saved;
+    }
 
-    // The next save of the run rotates as usual and leaves the kept file alone.
+    // The next save of the run rotates as usual and leaves the kept files alone.
     ASSERT_TRUE(Save(p, "GOOD later"));
     EXPECT_EQ(ReadFile(p.bak), "GOOD fresh");
     EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
+    if (backup) EXPECT_EQ(ReadFile(p.bak + ".damaged"), backup);
 
     // Another damaged run keeps its file beside the first one.
     WriteFile(p.path, "bad again");
@@ -181,4 +193,110 @@ TEST(SafeReplace, DamagedMainFileWithoutASoundBackupIsKeptAside) {
     EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
     EXPECT_EQ(ReadFile(p.path + ".damaged2"), "bad again");
   }
+}
+
+TEST(SafeReplace, DamagedBackupOfAMissingFileIsKeptAside) {
+  // The backup is all that is left, and it is damaged: the load reads it
+  // (the caller's own checks report it), and no later save removes it.
+  Paths p;
+  const std::string damaged = std::string("bad backup\0\xff\x01 cut", 18);
+  WriteFile(p.bak, damaged);
+  bool fromBackup = false;
+  EXPECT_EQ(Load(p, &fromBackup), damaged);
+  EXPECT_TRUE(fromBackup);
+
+  vktest::StderrCapture log;
+  ASSERT_TRUE(Save(p, "GOOD fresh"));
+  const std::string saved = log.Take();
+  EXPECT_NE(saved.find("The damaged file '" + p.bak + "' is kept as '" + p.bak + ".damaged'."), std::string::npos)
+      << saved;
+  EXPECT_EQ(ReadFile(p.path), "GOOD fresh");
+  EXPECT_FALSE(Exists(p.bak));
+  EXPECT_EQ(ReadFile(p.bak + ".damaged"), damaged);
+
+  ASSERT_TRUE(Save(p, "GOOD later"));
+  EXPECT_EQ(ReadFile(p.bak), "GOOD fresh");
+  EXPECT_EQ(ReadFile(p.bak + ".damaged"), damaged);
+
+  // A sound backup of a missing file is the usual road: read, then rotated out.
+  Paths q;
+  WriteFile(q.bak, "GOOD backup");
+  EXPECT_EQ(Load(q), "GOOD backup");
+  ASSERT_TRUE(Save(q, "GOOD fresh"));
+  EXPECT_FALSE(Exists(q.bak));
+  EXPECT_FALSE(Exists(q.bak + ".damaged"));
+}
+
+TEST(SafeReplace, APathThatIsNotAFileIsSaidOnceAndNeitherReadNorReplaced) {
+  struct Case {
+    const char* what;
+    bool mainInTheWay;  // else the backup's place is taken
+  } cases[] = {{"a folder where the file goes", true}, {"a folder where the backup goes", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Paths p;
+    const std::string& taken = c.mainInTheWay ? p.path : p.bak;
+    vktest::MakeDirs(taken + "/inside");
+    WriteFile(c.mainInTheWay ? p.bak : p.path, "GOOD other");
+    const std::string line = "'" + taken + "' is not a file: nothing is read from it or saved there.";
+    {
+      vktest::StderrCapture log;
+      bool fromBackup = false;
+      EXPECT_EQ(Load(p, &fromBackup), "GOOD other");
+      EXPECT_EQ(fromBackup, c.mainInTheWay);
+      EXPECT_FALSE(FilesManager::CanReplace(p.path.c_str(), p.bak.c_str()));
+      EXPECT_FALSE(FilesManager::CanReplace(p.path.c_str(), p.bak.c_str()));
+      const std::string text = log.Take();
+      EXPECT_EQ(vktest::CountOf(text, line), 1) << text;
+    }
+    // Once the place is free again a save goes through, and a new folder
+    // there is said again.
+    std::filesystem::remove_all(taken);
+    EXPECT_TRUE(FilesManager::CanReplace(p.path.c_str(), p.bak.c_str()));
+    EXPECT_TRUE(Save(p, "GOOD new"));
+    std::filesystem::remove(taken);
+    vktest::MakeDirs(taken);
+    vktest::StderrCapture log;
+    EXPECT_FALSE(FilesManager::CanReplace(p.path.c_str(), p.bak.c_str()));
+    EXPECT_EQ(vktest::CountOf(log.Take(), line), 1);
+  }
+#ifndef _WIN32
+  // A pipe in the file's place is not opened (that would wait for a writer).
+  Paths p;
+  ASSERT_EQ(mkfifo(p.path.c_str(), 0600), 0);
+  WriteFile(p.bak, "GOOD backup");
+  vktest::StderrCapture log;
+  EXPECT_EQ(Load(p), "GOOD backup");
+  EXPECT_NE(log.Take().find("'" + p.path + "' is not a file"), std::string::npos);
+#endif
+}
+
+TEST(SafeReplace, FailuresTellTheirReason) {
+  Paths p;
+  WriteFile(p.path, "old");
+  vktest::MakeDirs(p.bak + "/inside");
+  WriteFile(p.tmp, "new");
+  std::error_code error;
+  EXPECT_FALSE(FilesManager::ReplaceWithBackup(p.tmp.c_str(), p.path.c_str(), p.bak.c_str(), &error));
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(error.message().empty());
+#ifndef _WIN32
+  EXPECT_EQ(error, std::errc::is_a_directory) << error.message();
+#endif
+  Paths q;  // no temporary file to commit
+  EXPECT_FALSE(FilesManager::ReplaceWithBackup(q.tmp.c_str(), q.path.c_str(), q.bak.c_str(), &error));
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory) << error.message();
+
+#ifndef _WIN32  // Windows has no device that refuses writes (/dev/full)
+  FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const std::string text(100000, 'x');
+  EXPECT_FALSE(FilesManager::WriteAndClose(full, text.data(), text.size(), error));
+  EXPECT_EQ(error.message(), "No space left on device");
+#endif
+  FILE* file = std::fopen(q.tmp.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(FilesManager::WriteAndClose(file, "abc", 3, error));
+  EXPECT_FALSE(error);
+  EXPECT_EQ(ReadFile(q.tmp), "abc");
 }

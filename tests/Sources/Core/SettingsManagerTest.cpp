@@ -296,7 +296,9 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
   s.SetFloat("sound_volume", 0.25f);
   EXPECT_EQ(SaveLogged(false), "") << "saving is not allowed yet";
   const std::string log = SaveLogged(true);
-  EXPECT_NE(log.find("Failed to output temporary settings file '" + Temporary() + "' for writing."), std::string::npos)
+  EXPECT_NE(log.find("Failed to output temporary settings file '" + Temporary() +
+                     "' for writing. (No space left on device)"),
+            std::string::npos)
       << log;
   EXPECT_FALSE(Exists(Temporary()));
   EXPECT_EQ(vktest::ReadFile(Main()), saved);
@@ -309,9 +311,47 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
   s.SetFloat("sound_volume", 0.5f);
   const std::string missing = SaveLogged(true);
   EXPECT_NE(missing.find("Failed to open temporary settings file '" + dir_ / "missing/config_settings.json.tmp" +
-                     "' for writing."),
+                     "' for writing. (No such file or directory)"),
             std::string::npos)
       << missing;
+#ifndef _WIN32
+  // One that even root cannot write into: a path under a file. The line says why.
+  vktest::WriteFile(dir_ / "plain", "a file");
+  Port::SetUserDataPath(dir_ / "plain/saves");
+  s.SetFloat("sound_volume", 0.75f);
+  const std::string underAFile = SaveLogged(true);
+  EXPECT_NE(underAFile.find("config_settings.json.tmp' for writing. (Not a directory)"), std::string::npos)
+      << underAFile;
+#endif
+}
+
+TEST_F(Settings, AFolderInTheFilesPlaceIsSaidOnceAndNothingIsWritten) {
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "the backup's place" : "the file's place");
+    const std::string folder = dir_ / (backup ? "b" : "a");
+    Port::SetUserDataPath(folder);
+    const std::string taken = folder + "/config_settings.json" + (backup ? ".bak" : "");
+    vktest::MakeDirs(taken + "/inside");
+    SettingsManager& s = SettingsManager::GetInstance();
+    std::string log = LoadLogged();
+    s.SetSaveEnabled(true);
+    for (int change = 0; change < 3; ++change) {
+      s.SetInt("firing_method", change);
+      log += SaveLogged(false);
+    }
+    EXPECT_EQ(vktest::CountOf(log, "'" + taken + "' is not a file: nothing is read from it or saved there."), 1)
+        << log;
+    EXPECT_EQ(log.find("Failed to save settings file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("No settings file"), std::string::npos) << "something is there: " << log;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/config_settings.json.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(taken + "/inside"));
+
+    // With the folder gone the next change is saved.
+    std::filesystem::remove_all(taken);
+    s.SetInt("firing_method", 7);
+    log = SaveLogged(false);
+    EXPECT_NE(log.find("Game settings stored to file"), std::string::npos) << log;
+  }
 }
 
 TEST_F(Settings, NonFiniteFloatsAreRefusedSoSavingKeepsWorking) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +9,7 @@
 
 #include "Core/AppCore.h"
 #include "Core/FilesManager.h"
+#include "Core/JsonText.h"
 #include "Core/Privacy/UserPrivacyManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
@@ -77,10 +80,12 @@ TEST_F(Privacy, FirstDecisionsWriteTheFileOnceEachAndARepeatWritesNothing) {
   Data(kConfig);
   std::string log;
   auto privacy = Open(&log);
-  EXPECT_NE(log.find("Failed to open User Privacy settings file '" + Main() +
-                     "' for reading (or its backup .bak file)."),
+  // A first start is not a failure: one line at information level.
+  EXPECT_NE(log.find("I/UserPrivacyManager"), std::string::npos) << log;
+  EXPECT_NE(log.find("No User Privacy settings file '" + Main() + "' yet: no decision is recorded."),
             std::string::npos)
       << log;
+  EXPECT_EQ(log.find("E/UserPrivacyManager"), std::string::npos) << log;
   EXPECT_EQ(privacy->GetPolicyUserDecisionState("TermsOfUseAndPrivacy"), IUserPrivacyManager::Undecided);
 
   Recorder recorder;
@@ -189,6 +194,91 @@ TEST_F(Privacy, OnlyTheBackupLeftIsReadAndRotatedOut) {
   EXPECT_FALSE(Exists(Main() + ".bak"));
   EXPECT_NE(vktest::ReadFile(Main()).find("\"1.0\": -1"), std::string::npos);
 }
+
+TEST_F(Privacy, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
+  Data(kConfig);
+  std::string objects;
+  for (int i = 0; i < 200000; ++i) objects += "{\"a\":";
+  const std::string cases[] = {
+      std::string(300000, '['),
+      std::string(175000, '[') + std::string(175000, ']'),
+      "{\"policies\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+      objects,
+  };
+  const std::string good = R"({"policies": [{"name": "DataUsage", "states": {"1.0": 1}}]})";
+  int n = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(n++);
+    for (bool withBackup : {false, true}) {
+      std::remove((Main() + ".bak").c_str());
+      std::remove((Main() + ".damaged").c_str());
+      vktest::WriteFile(Main(), text);
+      if (withBackup) vktest::WriteFile(Main() + ".bak", good);
+      std::string log;
+      auto privacy = Open(&log);
+      EXPECT_EQ(privacy->GetPolicyUserDecisionState("DataUsage"),
+                withBackup ? IUserPrivacyManager::Accepted : IUserPrivacyManager::Undecided);
+      if (withBackup) {
+        EXPECT_NE(log.find("'" + Main() + "' is damaged, reading its backup .bak file."), std::string::npos) << log;
+        continue;
+      }
+      EXPECT_NE(log.find("User Privacy settings file '" + Main() + "': " + JsonText::kTooDeepLine), std::string::npos)
+          << log;
+      EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Main() + "'."), std::string::npos) << log;
+      // The next write keeps the damaged file aside, as it was.
+      privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Declined);
+      EXPECT_EQ(vktest::ReadFile(Main() + ".damaged"), text);
+    }
+  }
+}
+
+TEST_F(Privacy, AFolderInTheFilesPlaceIsSaidOnceAndNothingIsWritten) {
+  Data(kConfig);
+  vktest::MakeDirs(Main() + "/inside");
+  std::string log;
+  auto privacy = Open(&log);
+  vktest::StderrCapture capture;
+  RecordDesktopConsent(*privacy);
+  log += capture.Take();
+  EXPECT_EQ(vktest::CountOf(log, "'" + Main() + "' is not a file: nothing is read from it or saved there."), 1) << log;
+  EXPECT_EQ(log.find("Failed to save User Privacy settings file"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No User Privacy settings file"), std::string::npos) << "something is there: " << log;
+  EXPECT_FALSE(std::filesystem::exists(Main() + ".tmp"));
+  EXPECT_EQ(privacy->GetPolicyUserDecisionState("DataUsage"), IUserPrivacyManager::Declined) << "held in memory";
+
+  std::filesystem::remove_all(Main());
+  privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Accepted);
+  EXPECT_NE(vktest::ReadFile(Main()).find("\"1.0\": 1"), std::string::npos);
+}
+
+#ifndef _WIN32
+TEST_F(Privacy, AFailedWriteSaysWhy) {
+  Data(kConfig);
+  auto privacy = Open();
+  // A folder that even root cannot write into: a path under a file.
+  vktest::WriteFile(user_ / "plain", "a file");
+  AppCore::GetInstance()->SetDataPath(user_ / "plain/saves");
+  vktest::StderrCapture capture;
+  privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Declined);
+  std::string log = capture.Take();
+  EXPECT_NE(log.find("Failed to open User Privacy settings temporary file '" + user_ / "plain/saves" +
+                     "/user_privacy_settings.json.tmp' for writing. (Not a directory)"),
+            std::string::npos)
+      << log;
+
+  // A temporary file that cannot take the text.
+  AppCore::GetInstance()->SetDataPath(user_.path());
+  std::filesystem::create_symlink("/dev/full", Main() + ".tmp");
+  vktest::StderrCapture again;
+  privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Accepted);
+  log = again.Take();
+  EXPECT_NE(log.find("Failed to output User Privacy settings file '" + Main() +
+                     ".tmp' for writing. (No space left on device)"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(Exists(Main()));
+}
+#endif
 
 TEST_F(Privacy, SettingsFileMembersOfTheWrongKindAreSkipped) {
   Data(kConfig);

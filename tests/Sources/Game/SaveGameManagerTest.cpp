@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Core/ProfileCipher.h"
@@ -282,6 +283,67 @@ TEST_P(SaveGameTest, DamagedSaveWithoutAGoodBackupIsKeptAside) {
   }
 }
 
+TEST_P(SaveGameTest, DamagedBackupOfAMissingSaveIsKeptAside) {
+  profile()->playerProfile.score = 900;
+  saves()->SaveGame();
+  const std::string good = vktest::ReadFile(savePath());
+  std::string badRecords = good;
+  badRecords[52 + 8] ^= 1;
+  struct Case {
+    const char* what;
+    std::string backup;
+    SaveGameManager::LoadGameResult result;
+  };
+  const Case cases[] = {
+      {"cut short", good.substr(0, 1000), SaveGameManager::Corrupted},
+      {"records fail their checks", badRecords, SaveGameManager::Loaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string backup = savePath() + ".bak";
+    std::remove(savePath().c_str());
+    std::remove((backup + ".damaged").c_str());
+    vktest::WriteFile(backup, c.backup);
+    profile()->ResetProfile();
+    EXPECT_EQ(saves()->LoadGame(), c.result);
+    EXPECT_EQ(profile()->playerProfile.score, 50);
+    {
+      vktest::StderrCapture log;
+      saves()->SaveGame();
+      const std::string text = log.Take();
+      EXPECT_NE(text.find("The damaged file '" + backup + "' is kept as '" + backup + ".damaged'."),
+                std::string::npos)
+          << text;
+    }
+    // The next save's rotation finds no damaged backup to remove.
+    saves()->SaveGame();
+    EXPECT_EQ(vktest::ReadFile(backup + ".damaged"), c.backup);
+    EXPECT_EQ(vktest::ReadFile(savePath()).size(), good.size());
+    EXPECT_EQ(vktest::ReadFile(backup).size(), good.size());
+  }
+}
+
+TEST_P(SaveGameTest, AFolderInTheSavesPlaceIsSaidOnceAndNothingIsWritten) {
+  for (const std::string taken : {savePath(), savePath() + ".bak"}) {
+    SCOPED_TRACE(taken);
+    vktest::MakeDirs(taken + "/inside");
+    vktest::StderrCapture log;
+    saves()->LoadGame();
+    const int contentSaves = interim::ContentSaveCalls();
+    for (int save = 0; save < 3; ++save) saves()->SaveGame();
+    const std::string text = log.Take();
+    EXPECT_EQ(vktest::CountOf(text, "'" + taken + "' is not a file: nothing is read from it or saved there."), 1)
+        << text;
+    EXPECT_EQ(text.find("Failed to save save game"), std::string::npos) << text;
+    EXPECT_FALSE(Port::IsFile(savePath() + ".tmp"));
+    EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
+
+    std::filesystem::remove_all(taken);
+    saves()->SaveGame();
+    EXPECT_EQ(vktest::ReadFile(savePath()).size(), SaveFileLayout::CurrentFileSize(game()));
+  }
+}
+
 TEST_P(SaveGameTest, HeaderSettingsFillOnlyMissingOnes) {
   saves()->SaveGame();
   std::string file = vktest::ReadFile(savePath());
@@ -310,10 +372,24 @@ TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
   profile()->playerProfile.score = 999;
   vktest::StderrCapture log;
   saves()->SaveGame();
-  EXPECT_NE(log.Take().find("Cannot save game to temporary file '" + savePath() + ".tmp'!"), std::string::npos);
+  std::string text = log.Take();
+  EXPECT_NE(text.find("Cannot save game to temporary file '" + savePath() + ".tmp'!"), std::string::npos) << text;
   EXPECT_EQ(vktest::ReadFile(savePath()), main);
   EXPECT_EQ(vktest::ReadFile(savePath() + ".bak"), backup);
   EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
+#ifndef _WIN32
+  // The line says why: here and in a folder that even root cannot write into.
+  EXPECT_NE(text.find(".tmp'! (Is a directory)"), std::string::npos) << text;
+  vktest::WriteFile(savePath() + ".plain", "a file");
+  Port::SetUserDataPath(savePath() + ".plain/saves");
+  vktest::StderrCapture again;
+  saves()->SaveGame();
+  text = again.Take();
+  EXPECT_NE(text.find("Cannot save game to temporary file '" + savePath() + ".plain/saves/veldrakken.st.tmp'! "
+                      "(Not a directory)"),
+            std::string::npos)
+      << text;
+#endif
 }
 
 TEST_P(SaveGameTest, KeyTemplateComesFromTheSettings) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "Game/Menu/Menu.h"
+#include "Game/ProfileManager.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Support/TestSupport.h"
@@ -110,5 +113,41 @@ TEST(CloudData, OnlyAnObjectWithMembersIsTaken) {
     const std::string log = capture.Take();
     if (c.warning) EXPECT_NE(log.find(std::string("W/") ), std::string::npos) << log;
     if (c.warning) EXPECT_NE(log.find(c.warning), std::string::npos) << c.text << ": " << log;
+  }
+}
+
+// Cloud progress as deep as the other JSON files' deep-nesting cases: the
+// reader stops with its line, and nothing of it reaches the profile, even a
+// profile that any complete cloud progress would replace.
+TEST_F(Cloud, DeeplyNestedCloudProgressIsNeverTaken) {
+  std::string objects;
+  for (int i = 0; i < 200000; ++i) objects += "{\"progress\":";
+  const std::string cases[] = {
+      std::string(300000, '['),
+      std::string(175000, '[') + std::string(175000, ']'),
+      "{\"progress\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+      objects,
+  };
+  ProfileManager* profile = ProfileManager::GetInstance();
+  profile->profileValid = false;
+  profile->playerProfile.score = 321;
+  int n = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(n++);
+    GamesCloudManager::Get()->SignalLoadSnapshot(text);
+    std::ostringstream out;
+    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    bool completed = false;
+    {
+      vktest::StderrCapture capture;
+      cloud->ApplyNewData([&completed](bool) { completed = true; });
+    }
+    std::cout.rdbuf(saved);
+    EXPECT_NE(out.str().find("JSON nesting deeper than 256 levels, not reading further."), std::string::npos)
+        << out.str();
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(cloud->PendingData().empty());
+    EXPECT_EQ(profile->playerProfile.score, 321);
+    EXPECT_FALSE(profile->profileValid);
   }
 }

@@ -54,6 +54,7 @@ TEST_F(DailyReward, DueOncePerLocalDay) {
     const char* after;
   };
   const std::time_t day = LocalNoon(2026, 3, 9);
+  const std::string deep = std::string(300000, '[');  // as the JSON files' deep cases: only a day is read
   const Step steps[] = {
       {nullptr, day, true, "2026-03-09"},                    // no file yet
       {nullptr, day + 3600, false, "2026-03-09"},            // the same day again
@@ -62,6 +63,7 @@ TEST_F(DailyReward, DueOncePerLocalDay) {
       {"2026-03-10", day, true, "2026-03-09"},               // a date that went backwards
       {"", LocalNoon(2027, 12, 31), true, "2027-12-31"},
       {"garbage that is longer than fifteen", day, true, "2026-03-09"},
+      {deep.c_str(), day, true, "2026-03-09"},
   };
   for (const Step& step : steps) {
     if (step.stored) vktest::WriteFile(File(), step.stored);
@@ -82,6 +84,10 @@ TEST_F(DailyReward, AKeyThatCannotBeStoredIsReportedAndGrantsNothing) {
     FeaturesManager::GetInstance()->CheckDailyReward();
     const std::string log = capture.Take();
     EXPECT_NE(log.find("Failed to store the daily reward day"), std::string::npos) << log;
+#ifndef _WIN32
+    EXPECT_NE(log.find("no reward until it can be stored. ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Is a directory)"), std::string::npos) << log;
+#endif
   }
   EXPECT_EQ(profile.resupplies, resupplies);
   EXPECT_EQ(profile.relocates, relocations);

@@ -4,7 +4,10 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include "Core/FilesManager.h"
 #include "Core/JsonText.h"
@@ -155,7 +158,11 @@ void UserPrivacyManager::LoadSettingsFile() {
   bool fromBackup = false;
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundSettingsFile, &fromBackup);
   if (file == nullptr) {
-    LOG_E("Failed to open User Privacy settings file '%s' for reading (or its backup .bak file).", path.c_str());
+    // A first start has no file yet: that is no failure.
+    if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
+      LOG_I("No User Privacy settings file '%s' yet: no decision is recorded.", path.c_str());
+    else
+      LOG_E("Failed to open User Privacy settings file '%s' for reading (or its backup .bak file).", path.c_str());
     return;
   }
   if (fromBackup && FilesManager::PathExists(path.c_str(), false))
@@ -166,6 +173,7 @@ void UserPrivacyManager::LoadSettingsFile() {
   std::fclose(file);
   rapidjson::Document document;
   const JsonText::Outcome parsed = JsonText::Parse(document, text.data(), text.size());
+  if (parsed.tooDeep) LOG_E("User Privacy settings file '%s': %s", path.c_str(), JsonText::kTooDeepLine);
   if (!readOk || !parsed.ok || !document.IsObject()) {
     LOG_E("Failed to parse User Privacy settings file '%s'. Error code: %d, position: %d.", path.c_str(),
           parsed.ok ? 0 : parsed.errorCode, parsed.ok ? 0 : static_cast<int>(parsed.errorOffset));
@@ -192,9 +200,14 @@ void UserPrivacyManager::SaveSettingsFile() {
   const std::string path = SettingsPath();
   const std::string temporary = path + ".tmp";
   const std::string backup = path + ".bak";
+  // A folder in the file's or the backup's place has been reported once:
+  // nothing is written.
+  if (!FilesManager::CanReplace(path.c_str(), backup.c_str())) return;
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    LOG_E("Failed to open User Privacy settings temporary file '%s' for writing.", temporary.c_str());
+    const std::string reason = std::generic_category().message(errno);
+    LOG_E("Failed to open User Privacy settings temporary file '%s' for writing. (%s)", temporary.c_str(),
+          reason.c_str());
     return;
   }
   rapidjson::StringBuffer text;
@@ -216,21 +229,21 @@ void UserPrivacyManager::SaveSettingsFile() {
     written = written && writer.EndObject();
   }
   written = written && writer.EndArray() && writer.EndObject();
+  std::error_code error;
   if (written) {
-    written = std::fwrite(text.GetString(), 1, text.GetSize(), file) == text.GetSize() && std::fflush(file) == 0 &&
-              !std::ferror(file);
-    if (!written) LOG_E("Failed to output User Privacy settings file '%s' for writing.", temporary.c_str());
-  }
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    LOG_E("Failed to output User Privacy settings file '%s' for writing.", temporary.c_str());
+    written = FilesManager::WriteAndClose(file, text.GetString(), text.GetSize(), error);
+    if (!written)
+      LOG_E("Failed to output User Privacy settings file '%s' for writing. (%s)", temporary.c_str(),
+            error.message().c_str());
+  } else {
+    std::fclose(file);
   }
   if (!written) {
     std::remove(temporary.c_str());
     return;
   }
-  if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str()))
+  if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error))
     LOG_I("User Privacy settings stored to file: '%s' (with a backup).", path.c_str());
   else
-    LOG_E("Failed to save User Privacy settings file '%s' with a backup.", path.c_str());
+    LOG_E("Failed to save User Privacy settings file '%s' with a backup. (%s)", path.c_str(), error.message().c_str());
 }
