@@ -101,34 +101,48 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
 #ifdef _WIN32
   GTEST_SKIP() << "symbolic links need the right to make them on Windows";
 #endif
-  vktest::TempDir dir;
-  vktest::MakeDirs(dir / "outside");
-  vktest::WriteFile(dir / "outside/file", "keep");
-  vktest::MakeDirs(dir / "data");
-  fs::create_directory_symlink(dir / "outside", dir / "data/dirlink");
-  fs::create_symlink(dir / "outside/file", dir / "data/filelink");
   // A link entry in the archive is written as a plain file, never as a link.
-  WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777},
-                           {"assets/arclink/x", ToBytes("x")},
-                           {"assets/dirlink/new", ToBytes("x")},
-                           {"assets/dirlink/sub/new", ToBytes("x")},
-                           {"assets/filelink", ToBytes("x")},
-                           {"assets/ok", ToBytes("ok")}});
-  Outcome r = Extract(dir / "p.apk", dir / "data");
-  EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err,
-            "veldrakken: failed to extract assets/arclink/x\n"
-            "veldrakken: failed to extract assets/dirlink/new\n"
-            "veldrakken: failed to extract assets/dirlink/sub/new\n"
-            "veldrakken: failed to extract assets/filelink\n"
-            "veldrakken: 4 files could not be extracted\n");
-  EXPECT_EQ(r.out, "veldrakken: extracted 2 files (0.0 MB) from " + (dir / "p.apk") + " into " + (dir / "data") +
-                       "\n");
-  EXPECT_EQ(Tree(dir / "outside"), std::set<std::string>{"file"});
-  EXPECT_EQ(vktest::ReadFile(dir / "outside/file"), "keep");
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data/arclink")));
-  EXPECT_EQ(vktest::ReadFile(dir / "data/arclink"), "../outside");
-  EXPECT_EQ(vktest::ReadFile(dir / "data/ok"), "ok");
+  {
+    vktest::TempDir dir;
+    WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777}, {"assets/ok", ToBytes("ok")}});
+    Outcome r = Extract(dir / "p.apk", dir / "data");
+    EXPECT_EQ(r.result, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data/arclink")));
+    EXPECT_EQ(vktest::ReadFile(dir / "data/arclink"), "../outside");
+    EXPECT_EQ(vktest::ReadFile(dir / "data/ok"), "ok");
+  }
+  // A file that would be written through a link (or below a file the
+  // package writes) ends the unpack before anything is written.
+  const struct {
+    Entry bad;
+    std::string reason;
+  } cases[] = {
+      {{"assets/arclink/x", ToBytes("x")}, "a file of the package stands where its folder must go"},
+      {{"assets/dirlink/new", ToBytes("x")}, "its way leads through a link"},
+      {{"assets/dirlink/sub/new", ToBytes("x")}, "its way leads through a link"},
+      {{"assets/filelink", ToBytes("x")}, "its way leads through a link"},
+  };
+  for (const auto& c : cases) {
+    vktest::TempDir dir;
+    vktest::MakeDirs(dir / "outside");
+    vktest::WriteFile(dir / "outside/file", "keep");
+    vktest::MakeDirs(dir / "data");
+    fs::create_directory_symlink(dir / "outside", dir / "data/dirlink");
+    fs::create_symlink(dir / "outside/file", dir / "data/filelink");
+    WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777},
+                             {"assets/ok", ToBytes("ok")},
+                             c.bad,
+                             {"assets/later", ToBytes("never")}});
+    Outcome r = Extract(dir / "p.apk", dir / "data");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.err, "veldrakken: failed to extract " + c.bad.name + ": " + c.reason + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Tree(dir / "outside"), std::set<std::string>{"file"}) << c.bad.name;
+    EXPECT_EQ(vktest::ReadFile(dir / "outside/file"), "keep");
+    std::set<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir / "data")) written.insert(e.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"dirlink", "filelink"})) << c.bad.name;
+  }
 }
 
 TEST(ExtractAssets, FailuresAndEmptyPackages) {
@@ -151,7 +165,7 @@ TEST(ExtractAssets, FailuresAndEmptyPackages) {
                        "\n");
   EXPECT_EQ(r.err, "veldrakken: no assets/ in " + (dir / "none.apk") + ": is it the game's APK?\n");
 
-  // One damaged entry among others: the rest is still written.
+  // One damaged entry among others ends the unpack in one line that says why.
   Bytes zip = ZipOf({{"assets/a", ToBytes("aaaa")},
                      {"assets/bad", ToBytes("damaged entry contents"), false},
                      {"assets/c", Bytes(3 * 1024 * 1024 / 2, 'c')}});
@@ -162,11 +176,8 @@ TEST(ExtractAssets, FailuresAndEmptyPackages) {
   WriteBytes(dir / "damaged.apk", zip);
   r = Extract(dir / "damaged.apk", dir / "d");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err, "veldrakken: failed to extract assets/bad\nveldrakken: 1 files could not be extracted\n");
-  EXPECT_EQ(r.out, "veldrakken: extracted 2 files (1.5 MB) from " + (dir / "damaged.apk") + " into " + (dir / "d") +
-                       "\n");
-  EXPECT_EQ(vktest::ReadFile(dir / "d/a"), "aaaa");
-  EXPECT_EQ(vktest::ReadFile(dir / "d/c").size(), 3u * 1024 * 1024 / 2);
+  EXPECT_EQ(r.err, "veldrakken: failed to extract assets/bad: CRC error\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(ExtractAssets, ManyFilesAndNamesGivenTwice) {
@@ -274,7 +285,7 @@ TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
   EXPECT_EQ(r.err, "veldrakken: " + Port::StagingPath(dest) + " is not the complete data of " + info.fullTitle + "\n");
   EXPECT_EQ(vktest::ReadFile(dest + "/common.tag"), "common\n");
   EXPECT_EQ(vktest::ReadFile(dest + "/" + info.keyFiles[0].path), "x") << "the old data is untouched";
-  EXPECT_TRUE(fs::exists(dest + ".partial"));
+  EXPECT_FALSE(fs::exists(dest + ".partial")) << "what was unpacked is removed";
 
   // The other game's package is not complete data of this one either.
   ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(Port::OtherGame(game)), apk, nullptr));

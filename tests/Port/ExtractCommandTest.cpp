@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/fsuid.h>
+#endif
 
 #include "SamplePack.h"
 
 #include <filesystem>
 
+#include "Port/Package/DataInstall.h"
 #include "Port/Package/ExtractCommand.h"
 #include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
@@ -46,6 +57,100 @@ std::vector<std::string> Entries(const std::string& folder) {
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
   return names;
 }
+
+// A disk that is full once `room` more bytes are written: every unpacked
+// file is opened through this stream, which takes what fits and then fails
+// as a file stream on a full disk does.
+struct FullDisk {
+  std::mutex lock;
+  std::size_t room = 0;
+  bool full = false;
+  int opens = 0, opensOnceFull = 0;
+
+  static FullDisk& Get() {
+    static FullDisk disk;
+    return disk;
+  }
+  static SDL_IOStream* Open(const char* path) {
+    FullDisk& disk = Get();
+    {
+      std::lock_guard<std::mutex> guard(disk.lock);
+      ++disk.opens;
+      if (disk.full) ++disk.opensOnceFull;
+    }
+    SDL_IOStream* file = SDL_IOFromFile(path, "wb");
+    if (file == nullptr) return nullptr;
+    SDL_IOStreamInterface calls;
+    SDL_INIT_INTERFACE(&calls);
+    calls.write = [](void* file, const void* data, std::size_t size, SDL_IOStatus* status) -> std::size_t {
+      FullDisk& disk = Get();
+      std::size_t take = 0;
+      {
+        std::lock_guard<std::mutex> guard(disk.lock);
+        take = std::min(size, disk.room);
+        disk.room -= take;
+        if (take == 0) disk.full = true;
+      }
+      if (take == 0) {
+        *status = SDL_IO_STATUS_ERROR;
+        SDL_SetError("Error writing to datastream: %s", std::strerror(ENOSPC));
+        return 0;
+      }
+      return SDL_WriteIO(static_cast<SDL_IOStream*>(file), data, take);
+    };
+    calls.close = [](void* file) { return SDL_CloseIO(static_cast<SDL_IOStream*>(file)); };
+    SDL_IOStream* stream = SDL_OpenIO(&calls, file);
+    if (stream == nullptr) SDL_CloseIO(file);
+    return stream;
+  }
+};
+
+// Puts the full disk in place of the unpack's files while it lives.
+struct FullDiskInPlace {
+  explicit FullDiskInPlace(std::size_t room) {
+    FullDisk& disk = FullDisk::Get();
+    disk.room = room;
+    disk.full = false;
+    disk.opens = disk.opensOnceFull = 0;
+    Port::SetOutputOpenerForTests(&FullDisk::Open);
+  }
+  ~FullDiskInPlace() { Port::SetOutputOpenerForTests(nullptr); }
+};
+
+#ifndef _WIN32
+// This thread looks at files as the user "nobody" while it lives (its file
+// system user and group; root's rights over files go with them).
+class FileRightsOfNobody {
+ public:
+  FileRightsOfNobody() {
+    setfsgid(kNobody);
+    setfsuid(kNobody);
+  }
+  ~FileRightsOfNobody() {
+    setfsuid(0);
+    setfsgid(0);
+  }
+  // The call answers the id before it; asking again tells whether it took.
+  bool Dropped() const { return setfsuid(kNobody) == static_cast<int>(kNobody); }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+};
+
+// The program of that name in a folder of $PATH; empty when there is none.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+#endif
 
 }  // namespace
 
@@ -187,14 +292,29 @@ TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
 #ifdef _WIN32
   return;  // a folder's read-only attribute keeps nothing out of it on Windows
 #else
-  if (geteuid() == 0) return;  // root writes anywhere
-#endif
-  vktest::MakeDirs(sandbox.dir() / "locked");
-  fs::permissions(sandbox.dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  o = Extract({Apk(1), sandbox.dir() / "locked/data"});
-  fs::permissions(sandbox.dir() / "locked", fs::perms::owner_all);
+  // A folder the user may read but not write. Root writes anywhere, so as
+  // root the command runs with the file rights of a user who has none (they
+  // are this thread's own), and that user must reach the package.
+  const std::string locked = sandbox.dir() / "locked";
+  vktest::MakeDirs(locked);
+  const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(locked, readable & ~fs::perms::owner_write);
+  std::optional<FileRightsOfNobody> nobody;
+  if (geteuid() == 0) {
+    fs::permissions(sandbox.dir().path(), readable);
+    fs::permissions(tmp.path(), fs::perms::all);  // the captured output goes there
+    nobody.emplace();
+    ASSERT_TRUE(nobody->Dropped());
+  }
+  o = Extract({Apk(1), locked + "/data"});
+  nobody.reset();
+  fs::permissions(locked, fs::perms::owner_all);
   EXPECT_EQ(o.exitCode, 1);
+  EXPECT_NE(o.err.find("veldrakken: cannot create " + locked + "/data.partial: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find(std::strerror(EACCES)), std::string::npos) << o.err;
+  EXPECT_TRUE(Entries(locked).empty());
+#endif
 }
 
 TEST_F(ExtractCommand, ADestinationThatHoldsOtherThingsIsRefused) {
@@ -254,4 +374,72 @@ TEST_F(ExtractCommand, ProgramRunsInAFolderWithNonAsciiLetters) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find(" from " + apk + " into " + dest + ".partial\n"), std::string::npos) << r.out;
   EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
+}
+
+// A disk that fills during the unpack: the first file that does not fit
+// ends it with one line that says why, the old data stays and nothing of the
+// unpack is left on the disk.
+TEST_F(ExtractCommand, AFullDiskEndsTheUnpackInOneLineAndLeavesNoStagingFolder) {
+  for (int game : vktest::kGames) {
+    const Port::GameInfo& info = Port::GetGameInfo(game);
+    const std::string dest = sandbox.dir() / (std::string("full-") + info.id);
+    vktest::GameEnv::MakeDataFolder(dest, game);
+    Outcome o;
+    int opensOnceFull = 0;
+    {
+      FullDiskInPlace disk(256 * 1024);
+      o = Extract({Apk(game), dest});
+      opensOnceFull = FullDisk::Get().opensOnceFull;
+    }
+    EXPECT_EQ(o.exitCode, 1);
+    const std::vector<std::string> failed = vktest::LinesWith(o.err, "veldrakken: failed to extract ");
+    ASSERT_EQ(failed.size(), 1u) << o.err;
+    EXPECT_EQ(failed[0].rfind("assets/", 0), 0u) << failed[0];
+    EXPECT_NE(failed[0].find(": Error writing to datastream: No space left on device"), std::string::npos)
+        << failed[0];
+    EXPECT_EQ(o.err, std::string("veldrakken: ") + info.fullTitle + " 2.0.1 -> " + dest +
+                         "\nveldrakken: failed to extract " + failed[0] + "\n");
+    EXPECT_EQ(o.out, "");
+    // Each worker of the unpack finishes the file it holds, no more.
+    EXPECT_LE(opensOnceFull, 8);
+    EXPECT_FALSE(fs::exists(dest + ".partial"));
+    EXPECT_TRUE(Port::IsValidDataFolder(dest, game)) << "the old data stays";
+    EXPECT_TRUE(Entries(tmp.path()).empty());
+  }
+}
+
+// The same with the real program on a small file system of its own, where
+// this machine lets a test mount one (root, or a user namespace).
+TEST_F(ExtractCommand, ProgramOnAFullFileSystem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no tmpfs to mount on Windows";
+#else
+  const std::string unshare = FindOnPath("unshare");
+  if (unshare.empty()) GTEST_SKIP() << "no unshare program to make a mount namespace with";
+  const std::string mountPoint = sandbox.dir() / "small", listing = sandbox.dir() / "left-on-the-disk";
+  vktest::MakeDirs(mountPoint);
+  // The mount lives in a namespace of its own and goes with it; what the
+  // program left on the small file system is listed before it goes.
+  const std::string script =
+      "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 77\n"
+      "\"$2\" --extract-data \"$3\" \"$1/data\"; rc=$?\n"
+      "ls -A \"$1\" > \"$4\"\n"
+      "exit $rc\n";
+  std::vector<std::string> args = {geteuid() == 0 ? "--mount" : "--map-root-user", "--mount", "/bin/sh", "-c",
+                                   script, "sh", mountPoint, VK_PROGRAM, Apk(0), listing};
+  if (geteuid() == 0) args.erase(args.begin());
+  vktest::ProgramResult r = vktest::RunProgram(unshare, args, {{"TMPDIR", tmp.path()}});
+  if (r.exitCode == 77) GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
+  if (!fs::exists(listing)) GTEST_SKIP() << "cannot make a mount namespace here: " << r.err;
+
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  const std::vector<std::string> failed = vktest::LinesWith(r.err, "veldrakken: failed to extract ");
+  ASSERT_EQ(failed.size(), 1u) << r.err;
+  EXPECT_NE(failed[0].find(std::strerror(ENOSPC)), std::string::npos) << failed[0];
+  EXPECT_EQ(r.err, "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + mountPoint +
+                       "/data\nveldrakken: failed to extract " + failed[0] + "\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(vktest::ReadFile(listing), "") << "the staging folder is removed";
+  EXPECT_TRUE(Entries(tmp.path()).empty());
+#endif
 }

@@ -76,6 +76,36 @@ TEST(Paths, ScanFolderEntersEveryFolderOnce) {
   EXPECT_TRUE(bFirst || linkFirst) << ::testing::PrintToString(files);
 }
 
+TEST(Paths, ScanFolderFollowsNoLinkOutOfTheFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need the right to make them on Windows";
+#endif
+  namespace fs = std::filesystem;
+  TempDir dir;
+  WriteFile(dir / "outside/secret", "1");
+  WriteFile(dir / "outside/sub/deep", "1");
+  WriteFile(dir / "data/common.tag", "1");
+  WriteFile(dir / "data/sub/a", "1");
+  fs::create_directory_symlink("/", dir / "data/machine");
+  fs::create_directory_symlink(dir / "outside", dir / "data/absolute");
+  fs::create_directory_symlink("../outside", dir / "data/sub/relative");
+  fs::create_symlink(dir / "outside/secret", dir / "data/file-out");
+  fs::create_symlink("absolute", dir / "data/chain");  // a link inside that leads out through another
+  fs::create_directory_symlink("../..", dir / "data/sub/up-and-out");
+  // Links that stay inside are still followed, also when the folder is
+  // reached through a link itself.
+  fs::create_directory_symlink("sub", dir / "data/sub-again");
+  fs::create_symlink("sub/a", dir / "data/file-in");
+  fs::create_directory_symlink(dir / "data", dir / "data-link");
+  const std::vector<std::string> expected = {"common.tag", "file-in", "sub/a"};
+  for (const std::string& root : {dir / "data", dir / "data-link", dir / "data-link/"}) {
+    std::vector<std::string> files = Scan(root);
+    // sub is listed once, under whichever of its two names comes first.
+    std::replace(files.begin(), files.end(), std::string("sub-again/a"), std::string("sub/a"));
+    EXPECT_EQ(files, expected) << root;
+  }
+}
+
 TEST(Paths, FileTests) {
   TempDir dir;
   WriteFile(dir / "f", "x");

@@ -106,12 +106,43 @@ bool NoLinkOnTheWay(const std::string& folder, const std::string& relative) {
   return true;
 }
 
+// The program's own stream for a file it unpacks; tests put one in its place.
+SDL_IOStream* OpenOutputFile(const char* path) { return SDL_IOFromFile(path, "wb"); }
+std::atomic<OutputOpener> g_openOutput{&OpenOutputFile};
+
+// SDL's error text of the failure just met, or what happened when SDL gave none.
+std::string SdlReason(const char* otherwise) {
+  const char* text = SDL_GetError();
+  return (text && *text) ? std::string(text) : std::string(otherwise);
+}
+
+// Writes the whole chunk: a stream that takes only part of it is asked for
+// the rest, so that a full disk is met by a call that says why.
+bool WriteAll(SDL_IOStream* out, const unsigned char* data, std::size_t size, std::string& reason) {
+  while (size > 0) {
+    const std::size_t written = SDL_WriteIO(out, data, size);
+    if (written == 0) {
+      reason = SdlReason("nothing more could be written");
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Copies one entry to output; false with the reason when it was not written
+// completely.
 bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& output, std::vector<unsigned char>& buffer,
-                  std::uint64_t& bytes) {
+                  std::uint64_t& bytes, std::string& reason) {
   zip_file_t* entry = zip_fopen_index(archive, index, 0);
-  if (entry == nullptr) return false;
-  SDL_IOStream* out = SDL_IOFromFile(output.c_str(), "wb");
+  if (entry == nullptr) {
+    reason = zip_strerror(archive);
+    return false;
+  }
+  SDL_IOStream* out = g_openOutput.load()(output.c_str());
   if (out == nullptr) {
+    reason = SdlReason("the file could not be made");
     zip_fclose(entry);
     return false;
   }
@@ -119,20 +150,54 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& output,
   for (;;) {
     zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
     if (n < 0) {
+      reason = zip_file_strerror(entry);
       ok = false;
       break;
     }
     if (n == 0) break;
-    if (SDL_WriteIO(out, buffer.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n)) {
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n), reason)) {
       ok = false;
       break;
     }
     bytes += static_cast<std::uint64_t>(n);
   }
-  if (!SDL_CloseIO(out)) ok = false;
+  if (!SDL_CloseIO(out) && ok) {
+    reason = SdlReason("the file could not be closed");
+    ok = false;
+  }
   zip_fclose(entry);
   return ok;
 }
+
+// The first file that could not be written ends the unpack: a full disk or
+// a folder without rights fails every file after it the same way.
+class FirstFailure {
+ public:
+  // Keeps the failure of the earliest entry; the workers see it at once.
+  void Record(zip_uint64_t index, const std::string& name, const std::string& reason) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!failed_.load() || index < index_) {
+      index_ = index;
+      name_ = name;
+      reason_ = reason;
+    }
+    failed_.store(true);
+  }
+  bool Failed() const { return failed_.load(); }
+  // "veldrakken: failed to extract NAME: REASON", once.
+  void Print() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::fprintf(stderr, "veldrakken: failed to extract %s: %s\n", name_.c_str(), reason_.c_str());
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::atomic<bool> failed_{false};
+  zip_uint64_t index_ = 0;
+  std::string name_, reason_;
+};
+
+constexpr const char* kLinkOnTheWay = "its way leads through a link";
 
 // One file of the unpack and the entries written to it, in archive order:
 // a package that holds a name twice leaves the last one, as an unpack one
@@ -142,7 +207,6 @@ struct Output {
   std::string path;
   std::vector<zip_uint64_t> entries;
   std::vector<std::string> names;  // per entry, as the archive spells it
-  std::vector<char> written;       // per entry
 };
 
 // The parts of a name below "assets/" without empty and "." ones: "a/./b"
@@ -163,7 +227,7 @@ std::vector<std::string> PathParts(const std::string& relative) {
 // archive handle of its own: one libzip archive is not to be read from two
 // threads at once.
 std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
-                             std::atomic<std::size_t>& next) {
+                             std::atomic<std::size_t>& next, FirstFailure& failure) {
   // A failed open or write leaves SDL's error text in this worker's own
   // storage, which SDL frees only for threads it made.
   struct ErrorTextRelease {
@@ -171,10 +235,14 @@ std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vec
   } release;
   std::vector<unsigned char> buffer(kCopyBufferSize);
   std::uint64_t bytes = 0;
-  for (std::size_t k = next.fetch_add(1); k < outputs.size(); k = next.fetch_add(1)) {
+  for (std::size_t k = next.fetch_add(1); k < outputs.size() && !failure.Failed(); k = next.fetch_add(1)) {
     Output& o = outputs[k];
     for (std::size_t e = 0; e < o.entries.size(); ++e) {
-      o.written[e] = NoLinkOnTheWay(folder, o.relative) && ExtractEntry(archive, o.entries[e], o.path, buffer, bytes);
+      std::string reason = kLinkOnTheWay;
+      if (!NoLinkOnTheWay(folder, o.relative) || !ExtractEntry(archive, o.entries[e], o.path, buffer, bytes, reason)) {
+        failure.Record(o.entries[e], o.names[e], reason);
+        return bytes;
+      }
     }
   }
   return bytes;
@@ -235,7 +303,7 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   // other, as an unpack entry by entry would meet them; the files are then
   // inflated on a pool of workers.
   long extracted = 0, leftOut = 0;
-  std::vector<std::pair<zip_uint64_t, std::string>> failures;  // entry index, name
+  FirstFailure failure;
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputOf;  // the file's own path -> its output
   zip_int64_t entries = zip_get_num_entries(archive, 0);
@@ -259,17 +327,24 @@ int ExtractAssets(const char* apk, const std::string& folder) {
       key += (key.empty() ? "" : "/") + part;
     }
     const std::string output = folder + "/" + relative;
-    if (fileOnTheWay || !NoLinkOnTheWay(folder, relative)) {
-      failures.emplace_back(index, name);
-      continue;
+    if (fileOnTheWay) {
+      failure.Record(index, name, "a file of the package stands where its folder must go");
+      break;
     }
-    EnsureDirectory(output.substr(0, output.rfind('/')));
+    if (!NoLinkOnTheWay(folder, relative)) {
+      failure.Record(index, name, kLinkOnTheWay);
+      break;
+    }
+    const std::string parent = output.substr(0, output.rfind('/'));
+    if (!EnsureDirectory(parent)) {
+      failure.Record(index, name, "cannot create " + parent + ": " + SdlReason("the folder could not be made"));
+      break;
+    }
     auto [at, added] = outputOf.emplace(key, outputs.size());
-    if (added) outputs.push_back({relative, output, {}, {}, {}});
+    if (added) outputs.push_back({relative, output, {}, {}});
     Output& o = outputs[at->second];
     o.entries.push_back(index);
     o.names.push_back(name);
-    o.written.push_back(0);
   }
 
   // The workers' archive handles are opened here, one after the other:
@@ -280,32 +355,28 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   handles.emplace_back(archive, &zip_discard);
   const std::size_t workers =
       std::min<std::size_t>({thread_pool::UsableProcessorCount(), kMaxUnpackWorkers, outputs.size()});
-  while (handles.size() < workers) {
+  while (!failure.Failed() && handles.size() < workers) {
     zip_t* handle = zip_open(apk, ZIP_RDONLY, &zipError);
     if (handle == nullptr) break;
     handles.emplace_back(handle, &zip_discard);
   }
   std::uint64_t bytes = 0;
-  if (!outputs.empty()) {
+  if (!outputs.empty() && !failure.Failed()) {
     std::atomic<std::size_t> next{0};
     thread_pool::ThreadPool pool(static_cast<unsigned>(handles.size()));
     std::vector<std::future<std::uint64_t>> done;
     for (const Handle& handle : handles) {
       zip_t* h = handle.get();
-      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next); }));
+      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next, failure); }));
     }
     for (std::future<std::uint64_t>& d : done) bytes += d.get();
   }
   handles.clear();
-  for (const Output& o : outputs) {
-    for (std::size_t e = 0; e < o.entries.size(); ++e) {
-      if (o.written[e]) ++extracted;
-      else failures.emplace_back(o.entries[e], o.names[e]);
-    }
+  if (failure.Failed()) {
+    failure.Print();
+    return 1;
   }
-  std::sort(failures.begin(), failures.end());
-  for (const auto& failure : failures) std::fprintf(stderr, "veldrakken: failed to extract %s\n", failure.second.c_str());
-  const long failed = static_cast<long>(failures.size());
+  for (const Output& o : outputs) extracted += static_cast<long>(o.entries.size());
 
   std::fflush(stderr);
   std::printf("veldrakken: extracted %ld files (%.1f MB) from %s into %s", extracted,
@@ -314,16 +385,14 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   std::printf("\n");
   std::fflush(stdout);
 
-  if (failed != 0) {
-    std::fprintf(stderr, "veldrakken: %ld files could not be extracted\n", failed);
-    return 1;
-  }
   if (extracted == 0) {
     std::fprintf(stderr, "veldrakken: no assets/ in %s: is it the game's APK?\n", apk);
     return 1;
   }
   return 0;
 }
+
+void SetOutputOpenerForTests(OutputOpener opener) { g_openOutput.store(opener ? opener : &OpenOutputFile); }
 
 bool IsReplaceableDataFolder(const std::string& destination) {
   const fs::path path = Utf8Path(destination);
@@ -385,10 +454,22 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     return 1;
   }
 
-  if (ExtractAssets(apk.c_str(), staging) != 0) return 1;
+  // Every failure from here on removes what was unpacked: a staging folder
+  // left on a full disk keeps it full.
+  auto discardStaging = [&] {
+    std::unique_lock<std::mutex> held;
+    if (lock && !guard.owns_lock()) held = std::unique_lock<std::mutex>(*lock);
+    std::error_code removeError;
+    if (!RemoveTree(Utf8Path(staging), removeError, 0)) {
+      std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", staging.c_str(), removeError.message().c_str());
+    }
+    return 1;
+  };
+
+  if (ExtractAssets(apk.c_str(), staging) != 0) return discardStaging();
   if (!IsValidDataFolder(staging, game)) {
     std::fprintf(stderr, "veldrakken: %s is not the complete data of %s\n", staging.c_str(), info.fullTitle);
-    return 1;
+    return discardStaging();
   }
 
   if (lock) guard = std::unique_lock<std::mutex>(*lock);
@@ -399,7 +480,7 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     RenameWithRetries(destination, aside, ec);
     if (ec) {
       std::fprintf(stderr, "veldrakken: cannot move %s aside: %s\n", destination.c_str(), ec.message().c_str());
-      return 1;
+      return discardStaging();
     }
   }
   RenameWithRetries(staging, destination, ec);
@@ -410,7 +491,7 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
       std::error_code back;
       RenameWithRetries(aside, destination, back);
     }
-    return 1;
+    return discardStaging();
   }
   if (!aside.empty()) RemoveTree(Utf8Path(aside), ec, 0);
   std::fprintf(stderr, "veldrakken: %s data installed in %s\n", info.fullTitle, destination.c_str());

@@ -8,16 +8,26 @@
 #include <string>
 #include <system_error>
 
+struct SDL_IOStream;
+
 namespace Port {
 
 struct ApkCandidate;
 
-// Unpacks the files under "assets/" into folder; 0 success, 1 failure.
+// Unpacks the files under "assets/" into folder; 0 success, 1 failure. The
+// first file that cannot be written ends the unpack with one line that
+// names it and says why; what was written stays for the caller to remove.
 int ExtractAssets(const char* apk, const std::string& folder);
+
+// Opens an unpacked file for writing ("wb"). Tests hand in a stream that
+// fails as a full disk does; null restores SDL's file stream.
+using OutputOpener = SDL_IOStream* (*)(const char* path);
+void SetOutputOpenerForTests(OutputOpener opener);
 
 // Staged install into destination (see StagingPath); the lock, when given,
 // is held while the staging folder is removed and during the swap.
-// 0 success, 1 failure (with its message on the error stream).
+// 0 success, 1 failure (with its message on the error stream); a failed
+// install leaves no staging folder behind.
 int InstallGameData(const std::string& apk, const std::string& destination, int game, std::mutex* lock = nullptr);
 // The same for a checked package (its APK path, the bundle's copy if any).
 int InstallGameData(const ApkCandidate& package, const std::string& destination, int game);

@@ -29,11 +29,27 @@ bool EnterFolder(FolderIds& entered, const std::string& path) {
   return entered.insert(id).second;
 }
 
+// True when resolved (a path with its links resolved) is the folder or lies
+// below it.
+bool IsInside(const std::string& resolved, const std::string& folder) {
+#ifdef _WIN32
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+#else
+  auto separator = [](char c) { return c == '/'; };
+#endif
+  if (folder.empty() || resolved.compare(0, folder.size(), folder) != 0) return false;
+  return resolved.size() == folder.size() || separator(folder.back()) || separator(resolved[folder.size()]);
+}
+
 SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {
   auto* scan = static_cast<FolderScan*>(userdata);
   std::string relative = scan->relative + name;
+  const std::string path = scan->root + relative;
+  // A link is followed only while it stays inside the folder listed: one to
+  // "/" or to the home folder would list the whole machine.
+  if (System::IsLink(path) && !IsInside(System::ResolvedPath(path), scan->resolvedRoot)) return SDL_ENUM_CONTINUE;
   SDL_PathInfo info;
-  if (SDL_GetPathInfo((scan->root + relative).c_str(), &info)) {
+  if (SDL_GetPathInfo(path.c_str(), &info)) {
     if (info.type == SDL_PATHTYPE_FILE) {
       scan->out->push_back(relative);
     } else if (info.type == SDL_PATHTYPE_DIRECTORY) {
@@ -50,7 +66,7 @@ bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
     std::vector<std::string> subfolders = std::move(scan.subfolders);
     for (const std::string& sub : subfolders) {
       if (!EnterFolder(entered, scan.root + sub)) continue;
-      FolderScan child{scan.root, sub, scan.out, {}};
+      FolderScan child{scan.root, sub, scan.out, {}, scan.resolvedRoot};
       ScanLevel(child, depth + 1, entered);
     }
   }
@@ -123,6 +139,7 @@ bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
   scan.root = root;
   if (!scan.root.empty() && scan.root.back() != '/' && scan.root.back() != '\\') scan.root += '/';
   scan.out = &out;
+  scan.resolvedRoot = System::ResolvedPath(scan.root);
   FolderIds entered;
   EnterFolder(entered, scan.root);
   return ScanLevel(scan, 0, entered);

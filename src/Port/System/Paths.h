@@ -21,8 +21,10 @@ bool IsFile(const std::string& path);
 bool EnsureDirectory(const std::string& path);
 
 // Appends the relative paths ("/"-separated) of every file below root, down
-// to 32 levels, entering no folder twice (links are followed, but not round
-// in a loop); true when the root itself could be listed.
+// to 32 levels, entering no folder twice; true when the root itself could be
+// listed. Links are followed while they lead to somewhere inside root (not
+// round in a loop); a link that leads out of it, to a file or a folder, is
+// passed over.
 bool ScanFolder(const std::string& root, std::vector<std::string>& out);
 
 struct FolderScan {
@@ -30,6 +32,7 @@ struct FolderScan {
   std::string relative;  // empty or ending with "/"
   std::vector<std::string>* out = nullptr;
   std::vector<std::string> subfolders;
+  std::string resolvedRoot;  // root with its links resolved (System::ResolvedPath)
 };
 
 // The path with every "/" turned into a backslash, as Windows takes it.

@@ -107,6 +107,15 @@ struct FileIdentity {
 };
 bool IdentifyFile(const std::string& path, FileIdentity* identity);
 
+// True when the path itself is a symbolic link (lstat); on Windows any
+// reparse point, so junctions too. A path that cannot be looked at is none.
+bool IsLink(const std::string& path);
+
+// The absolute path with every link on the way resolved (Linux: realpath;
+// Windows: GetFinalPathNameByHandleW of the opened path), in UTF-8; empty
+// when it cannot be resolved (a link that leads nowhere, a missing path).
+std::string ResolvedPath(const std::string& path);
+
 #ifdef _WIN32
 // UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences
 // become U+FFFD.

@@ -104,6 +104,23 @@ bool IdentifyFile(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string ResolvedPath(const std::string& path) {
+  HANDLE file = CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::wstring resolved(kMaxPath, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(file, resolved.data(), kMaxPath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(file);
+  if (n == 0 || n >= kMaxPath) return {};
+  resolved.resize(n);
+  return Narrow(resolved);
+}
+
 bool AttachParentConsole() {
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   std::FILE* out = std::freopen("CONOUT$", "w", stdout);
