@@ -106,12 +106,23 @@ class GameFrameCalls : public FrameCalls {
 void HangUpAsTerminate(int) { std::raise(SIGTERM); }
 #endif
 
+// A request to end that comes while the program ends.
+void EndRequestWhileEnding(int) {}
+
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
   return text ? reinterpret_cast<const char*>(text) : "(unknown)";
 }
 
 }  // namespace
+
+void IgnoreEndRequests() {
+  std::signal(SIGTERM, EndRequestWhileEnding);
+  std::signal(SIGINT, EndRequestWhileEnding);
+#ifdef SIGHUP
+  std::signal(SIGHUP, EndRequestWhileEnding);
+#endif
+}
 
 int GameMain(int argc, char** argv) {
   AttachConsole();
@@ -288,7 +299,9 @@ int GameMain(int argc, char** argv) {
   while (RunFrame(loop, calls)) {
   }
 
-  // 7. Shutdown.
+  // 7. Shutdown. It runs to its end with every save: a second request to
+  // end changes nothing now, nor the exit code.
+  IgnoreEndRequests();
   StopRecording();
   Net::Shutdown();
   if (AppLifecycleSignals* life = AppLifecycleSignals::Get()) {
