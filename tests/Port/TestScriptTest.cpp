@@ -373,22 +373,30 @@ TEST_F(TestScriptInputTest, MotionWheelKeysAndText) {
   EXPECT_EQ(Frame(5), (Lines{"key released key " + escape + " down 0 repeat 0 mod 0"}));
 }
 
+// Window positions become pixels at the window's pixel density: that of
+// the display-less driver's window, 1, and 2 as on a high-density screen.
 TEST_F(TestScriptInputTest, TouchesReachTheTouchSignalsAtWindowPositions) {
-  SurfaceSignals::Create();
-  std::vector<std::string> touches;
-  SurfaceSignals* s = SurfaceSignals::Get();
-  s->touch.connect([&](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
-  s->touchesBegan.connect([&] { touches.back() = "began " + touches.back(); });
-  s->touchesMoved.connect([&] { touches.back() = "moved " + touches.back(); });
-  s->touchesEnded.connect([&] { touches.back() = "ended " + touches.back(); });
-  const float density = SDL_GetWindowPixelDensity(window);
-  Load("0 down 0.5 0.25\n1 move 0.75 0.5\n2 up 1 1\n4 tap 0.1 0.1\n");
-  for (std::uint32_t frame = 0; frame < 8; ++frame) EXPECT_EQ(Frame(frame), Lines{}) << frame;  // no SDL events
-  SurfaceSignals::Destroy();
-  auto at = [density](const char* phase, float x, float y) {
-    return std::string(phase) + " " + std::to_string(static_cast<int>(x * density)) + "," +
-           std::to_string(static_cast<int>(y * density));
+  const struct {
+    float density;  // 0: the window's own
+    Lines touches;
+  } cases[] = {
+      {0, {"began 640,180", "moved 960,360", "ended 1280,720", "began 128,72", "ended 128,72"}},
+      {2, {"began 1280,360", "moved 1920,720", "ended 2560,1440", "began 256,144", "ended 256,144"}},
   };
-  EXPECT_EQ(touches, (Lines{at("began", 640, 180), at("moved", 960, 360), at("ended", 1280, 720),
-                            at("began", 128, 72), at("ended", 128, 72)}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.density);
+    Port::SetPixelDensityOverride(c.density);
+    SurfaceSignals::Create();
+    std::vector<std::string> touches;
+    SurfaceSignals* s = SurfaceSignals::Get();
+    s->touch.connect([&](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
+    s->touchesBegan.connect([&] { touches.back() = "began " + touches.back(); });
+    s->touchesMoved.connect([&] { touches.back() = "moved " + touches.back(); });
+    s->touchesEnded.connect([&] { touches.back() = "ended " + touches.back(); });
+    Load("0 down 0.5 0.25\n1 move 0.75 0.5\n2 up 1 1\n4 tap 0.1 0.1\n");
+    for (std::uint32_t frame = 0; frame < 8; ++frame) EXPECT_EQ(Frame(frame), Lines{}) << frame;  // no SDL events
+    SurfaceSignals::Destroy();
+    Port::SetPixelDensityOverride(0);
+    EXPECT_EQ(touches, c.touches);
+  }
 }
