@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -655,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
                          });
 
-// Signals and their ends are the Linux program's.
+// Signals are the Linux program's.
 #ifndef _WIN32
 namespace {
 
@@ -698,10 +697,12 @@ TEST(GameMain, HangUpEndsTheRunAsTerminateDoesWithItsSaves) {
     GameRun run;
     const std::string save = run.savesFolder() + "/veldrakken.st";
     // A capture every 60 frames: one after the hunt has begun tells the test
-    // that the hunt runs.
+    // that the hunt runs. On recorded time, so that the clicks meet the menus
+    // however busy the machine is.
     std::string script = HuntByClicks(0);
     for (int frame = 240; frame <= 6000; frame += 60) script += Shot(frame, run.path("hunt.bmp"));
-    vktest::RunningProgram program = run.Spawn(script, {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+    vktest::RunningProgram program =
+        run.Spawn(script, {{"VELDRAKKEN_LOG_LEVEL", "3"}, {"VELDRAKKEN_RECORD", run.path("take")}});
     ASSERT_GT(program.pid, 0);
     bool ready = WaitForOutput(program, "Game::NewGame (End)", 240);
     if (ready) {
