@@ -1,6 +1,10 @@
 // Every input a fuzz target once failed on is kept below tests/Fuzz/<target>/
 // and goes through its reader again here; under the sanitizers a fault
-// that comes back stops the test.
+// that comes back stops the test, and so does a single allocation of more
+// than 64 MB: the readers' inputs are a few kilobytes, and an input kept
+// as "oom-..." made its reader ask for hundreds of megabytes at once, which
+// the sanitizer's allocator would grant (it reserves, the pages stay
+// untouched) and the replay would pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +17,21 @@
 #include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
 #include "TestPrograms.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_REPLAY_ALLOCATION_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_REPLAY_ALLOCATION_LIMIT 1
+#endif
+#endif
+
+#ifdef VK_REPLAY_ALLOCATION_LIMIT
+// Read by the sanitizer's run time at start-up, before ASAN_OPTIONS.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "max_allocation_size_mb=64";
+}
+#endif
 
 namespace {
 
@@ -56,6 +75,25 @@ TEST_P(FuzzReplay, TheReaderTakesTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzReplay, ::testing::ValuesIn(KeptInputs()), CaseName);
+// With no inputs the case below fails; the empty suite itself says nothing.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzReplay);
+
+// A missing or emptied folder of inputs would replay nothing and pass.
+TEST(FuzzReplayInputs, EveryFolderHoldsInputs) {
+  std::error_code error;
+  std::vector<std::string> folders, empty;
+  for (const fs::directory_entry& folder : fs::directory_iterator(VK_FUZZ_INPUTS, error)) {
+    if (!folder.is_directory()) continue;
+    const std::string name = folder.path().filename().string();
+    folders.push_back(name);
+    const std::vector<Input> inputs = KeptInputs();
+    if (std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.target == name; }))
+      empty.push_back(name);
+  }
+  ASSERT_FALSE(error) << VK_FUZZ_INPUTS << ": " << error.message();
+  EXPECT_FALSE(folders.empty()) << "no input folders in " << VK_FUZZ_INPUTS;
+  EXPECT_FALSE(KeptInputs().empty()) << "no inputs in " << VK_FUZZ_INPUTS;
+  EXPECT_EQ(empty, std::vector<std::string>{}) << "folders without an input";
+}
 
 }  // namespace

@@ -17,15 +17,22 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <SDL3/SDL.h>
+
+#include "Game/ProfileManager.h"
+#include "Game/SaveGameManager.h"
+#include "Port/App/GameMain.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 #include "TestPrograms.h"
@@ -350,25 +357,8 @@ TEST(GameMain, ADamagedBackupOfAMissingSaveIsKeptAsideOverTheNextRun) {
   EXPECT_EQ(vktest::ReadFile(save + ".bak").size(), 47672u);
 }
 
-// Signals and X displays of their own are the Linux program's.
+// X displays of their own are the Linux program's.
 #ifndef _WIN32
-TEST(GameMain, HangUpEndsTheRunAsTerminateDoesWithItsSaves) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    GameRun run;
-    const std::string save = run.savesFolder() + "/veldrakken.st";
-    vktest::RunningProgram program = run.Spawn("", {{"VELDRAKKEN_LOG_LEVEL", "3"}});
-    ASSERT_GT(program.pid, 0);
-    const bool ready = WaitForOutput(program, "AppCore::VeryLateInitialize (End)", 120);
-    kill(program.pid, ready ? signal : SIGKILL);
-    ProgramResult r = vktest::WaitForProgram(program, 120);
-    ASSERT_TRUE(ready) << r.err;
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "void AppCore::Destroy() : begin")) << r.err;
-    EXPECT_EQ(vktest::ReadFile(save).size(), 47672u);
-  }
-}
-
 TEST(GameMain, LosingTheDisplayNeverSavesOnAHalfDestroyedProcess) {
   GameRun run;
   const std::string save = run.savesFolder() + "/veldrakken.st";
@@ -698,6 +688,98 @@ INSTANTIATE_TEST_SUITE_P(Games, GameMainHunt, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 0 ? "Fernmoor" : "Rimefall";
                          });
+
+// Signals are the Linux program's.
+#ifndef _WIN32
+namespace {
+
+// The time played the save file's profile holds.
+float TimePlayedInSave(const std::string& file) {
+  const std::string bytes = vktest::ReadFile(file);
+  PlayerProfile profile{};
+  if (bytes.size() < SaveFileLayout::kProfileOffset + sizeof profile ||
+      !ProfileManager::getPlayerProfileDecrypted(&profile, bytes.data() + SaveFileLayout::kProfileOffset,
+                                                 sizeof profile)) {
+    return -1;
+  }
+  return profile.timePlayed;
+}
+
+// Sends the signal every 5 ms until the program has ended (a zombie until
+// it is waited for), for at most two minutes.
+void SignalUntilEnded(int pid, int signal) {
+  const std::string statFile = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 24000; ++i) {
+    std::ifstream in(statFile);
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t name = stat.rfind(')');  // "pid (name) state ..."
+    if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] == 'Z') return;
+    kill(pid, signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+// A hang-up ends the run as SIGTERM does: through the shutdown and its
+// saves, the hunt under way paid into the save file (its time played,
+// which only the shutdown's save holds). Once it has said that it ends,
+// the same signal again and again until it has ended changes nothing.
+TEST(GameMain, HangUpEndsTheRunAsTerminateDoesWithItsSaves) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    GameRun run;
+    const std::string save = run.savesFolder() + "/veldrakken.st";
+    // A capture every 60 frames: one after the hunt has begun tells the test
+    // that the hunt runs. On recorded time, so that the clicks meet the menus
+    // however busy the machine is.
+    std::string script = HuntByClicks(0);
+    for (int frame = 240; frame <= 6000; frame += 60) script += Shot(frame, run.path("hunt.bmp"));
+    vktest::RunningProgram program =
+        run.Spawn(script, {{"VELDRAKKEN_LOG_LEVEL", "3"}, {"VELDRAKKEN_RECORD", run.path("take")}});
+    ASSERT_GT(program.pid, 0);
+    bool ready = WaitForOutput(program, "Game::NewGame (End)", 240);
+    if (ready) {
+      const std::size_t begun = vktest::ErrorOutputSoFar(program).find("Game::NewGame (End)");
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      ready = false;
+      while (!ready && std::chrono::steady_clock::now() < end) {
+        ready = vktest::ErrorOutputSoFar(program).find(" -> " + run.path("hunt.bmp"), begun) != std::string::npos;
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    kill(program.pid, ready ? signal : SIGKILL);
+    const bool ending = ready && WaitForOutput(program, "void AppCore::Destroy() : begin", 120);
+    if (ending) SignalUntilEnded(program.pid, signal);
+    ProgramResult r = vktest::WaitForProgram(program, 120);
+    ASSERT_TRUE(ready) << r.err;
+    EXPECT_TRUE(ending) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "void AppCore::SaveGameData() : end")) << r.err;
+    EXPECT_EQ(vktest::ReadFile(save).size(), 47672u);
+    EXPECT_GT(TimePlayedInSave(save), 0.0f) << "the hunt is in the save";
+  }
+}
+
+// Once the program ends, SIGTERM, SIGINT and SIGHUP change nothing, also
+// after SDL_Quit, which gives its own handlers' signals their default
+// action back. (In a process of its own: without the handlers the signal
+// ends it.)
+TEST(GameMainDeathTest, RequestsToEndWhileEndingAreIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!SDL_Init(SDL_INIT_EVENTS)) std::_Exit(3);  // SDL's handlers of SIGINT and SIGTERM
+        Port::IgnoreEndRequests();
+        SDL_Quit();
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::raise(signal);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+#endif
 
 class GameMainMenu : public ::testing::TestWithParam<int> {};
 

@@ -6,6 +6,11 @@
 
 #include <SDL3/SDL.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -87,8 +92,95 @@ TEST(TestScript, LongCommandWordIsCutAndItsRestStartsTheArguments) {
 TEST(TestScript, UnreadableFileIsReported) {
   Port::InputState input;
   TestScript script(nullptr, input);
+  vktest::StderrCapture err;
   EXPECT_FALSE(script.Load("/nonexistent/script.txt"));
+  EXPECT_EQ(err.Take(), "veldrakken: cannot read the script /nonexistent/script.txt\n");
   EXPECT_TRUE(script.GetEntries().empty());
+}
+
+// Frames no frame counter reaches, numbers beyond every integer type, and
+// paths that are no script: each is refused with its line, the rest of the
+// file loads, and nothing waits or reads without end. The loaded ones run
+// their frame 0, whose "fps" caps are held to the int range.
+TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
+  vktest::TempDir dir;
+  const std::string folder = dir / "a folder";
+  vktest::MakeDirs(folder);
+  const std::string tooLarge = dir / "large.txt";
+  vktest::WriteFile(tooLarge, "0 quit\n" + std::string((1 << 20) - 6, ' '));  // 1 MiB and a byte
+  const std::string largest = dir / "largest.txt";
+  vktest::WriteFile(largest, "0 quit\n" + std::string((1 << 20) - 7, '\n'));  // 1 MiB
+  const std::string missing = dir / "missing.txt";
+  auto OutOfReach = [](int line, const char* frame, bool expands) {
+    return "veldrakken: script line " + std::to_string(line) + ": frame " + frame + " is outside -2147483648 to " +
+           (expands ? "2147483644" : "2147483647") + ", line skipped\n";
+  };
+  auto NoFile = [](const std::string& path) {
+    return "veldrakken: cannot read the script '" + path + "': not a regular file\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;  // the script, or
+    std::string path;  // a path of another kind
+    bool loads;
+    Lines entries;
+    std::string err;  // the loader's lines, then frame 0's
+    int cap;          // frame 0's fps cap, when it has one
+  };
+  constexpr int kNoCap = -12345;
+  std::vector<Case> cases = {
+      {"a click at the last frame has no frame for its release", "2147483647 click\n1 quit\n", "", true,
+       {"1 quit 0,0 []"}, OutOfReach(1, "2147483647", true), kNoCap},
+      {"a click whose release is at the last frame", "2147483644 click\n", "", true,
+       {"2147483644 ldown 0.5,0.5 []", "2147483647 lup 0.5,0.5 []"}, "", kNoCap},
+      {"taps and keys as clicks", "2147483645 tap 0.5 0.5\n2147483645 key A\n2147483644 tap 0.5 0.5\n", "", true,
+       {"2147483644 down 0.5,0.5 []", "2147483647 up 0.5,0.5 []"},
+       OutOfReach(1, "2147483645", true) + OutOfReach(2, "2147483645", true), kNoCap},
+      {"beyond the last frame, counted in the file's lines", "2147483647 quit\n# one\n\n2147483648 quit\n4294967296 quit\n",
+       "", true, {"2147483647 quit 0,0 []"}, OutOfReach(4, "2147483648", false) + OutOfReach(5, "4294967296", false),
+       kNoCap},
+      {"below the first frame", "-2147483649 quit\n-2147483648 quit\n", "", true, {"-2147483648 quit 0,0 []"},
+       OutOfReach(1, "-2147483649", false), kNoCap},
+      {"beyond every integer", "  99999999999999999999999 shot a.bmp\n+7 shot b.bmp\n", "", true,
+       {"7 shot 0,0 [b.bmp]"}, OutOfReach(1, "99999999999999999999999", false), kNoCap},
+      {"a line read in pieces keeps its number", "1 text " + std::string(504, 'a') + "4294967296 quit\n8589934592 quit\n",
+       "", true, {"1 text 0,0 [" + std::string(399, 'a') + "]"},
+       OutOfReach(1, "4294967296", false) + OutOfReach(2, "8589934592", false), kNoCap},
+      {"fps below the int range", "0 fps -99999999999\n", "", true, {"0 fps 0,0 [-99999999999]"},
+       "veldrakken: frame 0: fps cap -2147483648\n", INT32_MIN},
+      {"fps above the int range", "0 fps 99999999999\n", "", true, {"0 fps 0,0 [99999999999]"},
+       "veldrakken: frame 0: fps cap 2147483647\n", INT32_MAX},
+      {"a folder", "", folder, false, {}, NoFile(folder), kNoCap},
+      {"a file of more than 1 MiB", "", tooLarge, false, {},
+       "veldrakken: cannot read the script '" + tooLarge + "': larger than 1 MiB\n", kNoCap},
+      {"a file of 1 MiB", "", largest, true, {"0 quit 0,0 []"}, "", kNoCap},
+      {"no file", "", missing, false, {}, "veldrakken: cannot read the script " + missing + "\n", kNoCap},
+  };
+#ifndef _WIN32
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"a pipe, which no one writes", "", fifo, false, {}, NoFile(fifo), kNoCap});
+  cases.push_back({"a device without end", "", "/dev/zero", false, {}, NoFile("/dev/zero"), kNoCap});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = c.path;
+    if (path.empty()) {
+      path = dir / "script.txt";
+      vktest::WriteFile(path, c.text);
+    }
+    Port::InputState input;
+    TestScript script(nullptr, input);
+    vktest::StderrCapture err;
+    EXPECT_EQ(script.Load(path.c_str()), c.loads);
+    bool quit = false;
+    script.RunFrame(0, quit);
+    EXPECT_EQ(err.Take(), c.err);
+    EXPECT_EQ(Describe(script.GetEntries()), c.entries);
+    int cap = kNoCap;
+    script.TakeFpsCap(cap);
+    EXPECT_EQ(cap, c.cap);
+  }
 }
 
 TEST(TestScript, QuitAndFpsRunAtTheirFrameOnly) {
@@ -281,22 +373,30 @@ TEST_F(TestScriptInputTest, MotionWheelKeysAndText) {
   EXPECT_EQ(Frame(5), (Lines{"key released key " + escape + " down 0 repeat 0 mod 0"}));
 }
 
+// Window positions become pixels at the window's pixel density: that of
+// the display-less driver's window, 1, and 2 as on a high-density screen.
 TEST_F(TestScriptInputTest, TouchesReachTheTouchSignalsAtWindowPositions) {
-  SurfaceSignals::Create();
-  std::vector<std::string> touches;
-  SurfaceSignals* s = SurfaceSignals::Get();
-  s->touch.connect([&](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
-  s->touchesBegan.connect([&] { touches.back() = "began " + touches.back(); });
-  s->touchesMoved.connect([&] { touches.back() = "moved " + touches.back(); });
-  s->touchesEnded.connect([&] { touches.back() = "ended " + touches.back(); });
-  const float density = SDL_GetWindowPixelDensity(window);
-  Load("0 down 0.5 0.25\n1 move 0.75 0.5\n2 up 1 1\n4 tap 0.1 0.1\n");
-  for (std::uint32_t frame = 0; frame < 8; ++frame) EXPECT_EQ(Frame(frame), Lines{}) << frame;  // no SDL events
-  SurfaceSignals::Destroy();
-  auto at = [density](const char* phase, float x, float y) {
-    return std::string(phase) + " " + std::to_string(static_cast<int>(x * density)) + "," +
-           std::to_string(static_cast<int>(y * density));
+  const struct {
+    float density;  // 0: the window's own
+    Lines touches;
+  } cases[] = {
+      {0, {"began 640,180", "moved 960,360", "ended 1280,720", "began 128,72", "ended 128,72"}},
+      {2, {"began 1280,360", "moved 1920,720", "ended 2560,1440", "began 256,144", "ended 256,144"}},
   };
-  EXPECT_EQ(touches, (Lines{at("began", 640, 180), at("moved", 960, 360), at("ended", 1280, 720),
-                            at("began", 128, 72), at("ended", 128, 72)}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.density);
+    Port::SetPixelDensityOverride(c.density);
+    SurfaceSignals::Create();
+    std::vector<std::string> touches;
+    SurfaceSignals* s = SurfaceSignals::Get();
+    s->touch.connect([&](int x, int y) { touches.push_back(std::to_string(x) + "," + std::to_string(y)); });
+    s->touchesBegan.connect([&] { touches.back() = "began " + touches.back(); });
+    s->touchesMoved.connect([&] { touches.back() = "moved " + touches.back(); });
+    s->touchesEnded.connect([&] { touches.back() = "ended " + touches.back(); });
+    Load("0 down 0.5 0.25\n1 move 0.75 0.5\n2 up 1 1\n4 tap 0.1 0.1\n");
+    for (std::uint32_t frame = 0; frame < 8; ++frame) EXPECT_EQ(Frame(frame), Lines{}) << frame;  // no SDL events
+    SurfaceSignals::Destroy();
+    Port::SetPixelDensityOverride(0);
+    EXPECT_EQ(touches, c.touches);
+  }
 }

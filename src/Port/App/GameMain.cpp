@@ -108,12 +108,23 @@ class GameFrameCalls : public FrameCalls {
 void HangUpAsTerminate(int) { std::raise(SIGTERM); }
 #endif
 
+// A request to end that comes while the program ends.
+void EndRequestWhileEnding(int) {}
+
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
   return text ? reinterpret_cast<const char*>(text) : "(unknown)";
 }
 
 }  // namespace
+
+void IgnoreEndRequests() {
+  std::signal(SIGTERM, EndRequestWhileEnding);
+  std::signal(SIGINT, EndRequestWhileEnding);
+#ifdef SIGHUP
+  std::signal(SIGHUP, EndRequestWhileEnding);
+#endif
+}
 
 int GameMain(int argc, char** argv) {
   AttachConsole();
@@ -278,7 +289,7 @@ int GameMain(int argc, char** argv) {
   InitInput(input, window);
   auto script = std::make_unique<TestScript>(window, input);
   if (const char* scriptPath = std::getenv("VELDRAKKEN_SCRIPT")) {
-    if (!script->Load(scriptPath)) std::fprintf(stderr, "veldrakken: cannot read the script %s\n", scriptPath);
+    script->Load(scriptPath);  // a script it cannot read is reported, and the run goes on without one
   }
   if (const char* testSwitch = std::getenv("VELDRAKKEN_TEST_SWITCH")) {
     const long frame = std::strtol(testSwitch, nullptr, 10);
@@ -291,7 +302,9 @@ int GameMain(int argc, char** argv) {
   while (RunFrame(loop, calls)) {
   }
 
-  // 7. Shutdown.
+  // 7. Shutdown. It runs to its end with every save: a second request to
+  // end changes nothing now, nor the exit code.
+  IgnoreEndRequests();
   StopRecording();
   Net::Shutdown();
   if (AppLifecycleSignals* life = AppLifecycleSignals::Get()) {

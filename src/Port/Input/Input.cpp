@@ -23,8 +23,10 @@ namespace {
 enum TouchPhase { kTouchBegan = 0, kTouchMoved = 1, kTouchEnded = 2 };
 
 bool g_runHeld = false;
+float g_densityOverride = 0.0f;  // above 0: stands in for the window's
 
 float PixelDensity(SDL_Window* window) {
+  if (g_densityOverride > 0.0f) return g_densityOverride;
   float density = window ? SDL_GetWindowPixelDensity(window) : 0.0f;
   return density > 0.0f ? density : 1.0f;
 }
@@ -235,6 +237,8 @@ void UpdateInput(InputState& state) {
 
 float GetMoveSpeedFactor() { return g_runHeld ? 1.0f : 0.5f; }
 void SetRunHeld(bool held) { g_runHeld = held; }
+
+void SetPixelDensityOverride(float density) { g_densityOverride = density > 0.0f ? density : 0.0f; }
 
 void InjectTouch(SDL_Window* window, int phase, float x, float y) {
   const float density = PixelDensity(window);

@@ -50,6 +50,11 @@ void SetRunHeld(bool held);
 // 2 ended (other phases send the point only).
 void InjectTouch(SDL_Window* window, int phase, float x, float y);
 
+// Tests give every window this pixel density (screen coordinates to
+// pixels); 0 gives each window its own again. The display-less driver's
+// windows have a density of 1.
+void SetPixelDensityOverride(float density);
+
 bool MayCaptureMouse();
 void ActionPressed(InputState& state, int action);
 void ActionReleased(InputState& state, int action);

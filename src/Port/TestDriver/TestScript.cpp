@@ -3,9 +3,16 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "Port/Net/Net.h"
 
@@ -18,11 +25,53 @@ bool IsPositionedTouch(const char* command) {
          !std::strcmp(command, "tap");
 }
 
+// A script is a small text file; anything larger is no script.
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+constexpr const char* kMaxScriptSize = "1 MiB";
+
+// The frames an entry may run at: the driver compares the frame counter as
+// a signed 32-bit number, so nothing beyond its largest value is ever due.
+constexpr long long kLastFrame = INT32_MAX;
+constexpr long long kFirstFrame = INT32_MIN;  // below 0: loaded, never due
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // atoi's reading (blanks, a sign, the leading digits; 0 without any),
-// without its undefined overflow.
-int ReadInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+// held to the int range instead of its undefined overflow.
+int ReadInt(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// The script's whole text, or false with the reason on the error stream. A
+// path that is not a regular file (a folder, a device, a pipe) is refused
+// before it is opened, so nothing waits for a writer or reads without end.
+bool ReadScriptText(const char* path, std::string& text) {
+  std::error_code error;
+  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  const bool found = !error && type != std::filesystem::file_type::not_found;
+  if (found && type != std::filesystem::file_type::regular) {
+    std::fprintf(stderr, "veldrakken: cannot read the script '%s': not a regular file\n", path);
+    return false;
+  }
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    std::fprintf(stderr, "veldrakken: cannot read the script %s\n", path);
+    return false;
+  }
+  // Text mode, as the lines were always read: a Windows line end is one
+  // new line there.
+  text.resize(kMaxScriptBytes + 1);
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  if (got > kMaxScriptBytes) {
+    std::fprintf(stderr, "veldrakken: cannot read the script '%s': larger than %s\n", path, kMaxScriptSize);
+    text.clear();
+    return false;
+  }
+  text.resize(got);
+  return true;
+}
 
 TestScript::Entry MakeEntry(std::int32_t frame, const char* command, float x, float y, const char* args) {
   TestScript::Entry entry;
@@ -41,15 +90,46 @@ TestScript::TestScript(SDL_Window* window, Port::InputState& input) : window_(wi
 TestScript::~TestScript() = default;
 
 bool TestScript::Load(const char* path) {
-  std::FILE* file = path ? std::fopen(path, "r") : nullptr;
-  if (!file) return false;
-  char line[512];
-  while (std::fgets(line, sizeof line, file)) {
+  std::string text;
+  if (!path || !ReadScriptText(path, text)) return false;
+  // Line by line in pieces of at most 511 characters, each piece parsed as a
+  // line of its own; `lineNumber` counts the file's own lines.
+  int lineNumber = 0;
+  bool lineStarts = true;
+  for (std::size_t at = 0; at < text.size();) {
+    char line[512];
+    std::size_t length = 0;
+    while (length < sizeof line - 1 && at < text.size()) {
+      const char c = text[at++];
+      line[length++] = c;
+      if (c == '\n') break;
+    }
+    line[length] = '\0';
+    if (lineStarts) ++lineNumber;
+    lineStarts = line[length - 1] == '\n';
+
     if (char* comment = std::strchr(line, '#')) *comment = '\0';
-    long frameNumber = 0;
+    // The frame, the command word (at most 31 characters) and the rest.
+    const char* number = line;
+    while (std::isspace(static_cast<unsigned char>(*number))) ++number;
+    char* afterNumber = nullptr;
+    errno = 0;
+    const long long frameNumber = std::strtoll(number, &afterNumber, 10);
+    const bool outOfRange = errno == ERANGE;
+    if (afterNumber == number) continue;
     char command[32] = {};
     char args[400] = {};
-    if (std::sscanf(line, "%ld %31s %399[^\n]", &frameNumber, command, args) < 2) continue;
+    if (std::sscanf(afterNumber, " %31s %399[^\n]", command, args) < 1) continue;
+
+    // A press and its release 3 frames later both need a frame to run at.
+    const bool expands = !std::strcmp(command, "tap") || !std::strcmp(command, "click") || !std::strcmp(command, "key");
+    const long long lastFrame = expands ? kLastFrame - kReleaseDelay : kLastFrame;
+    if (outOfRange || frameNumber > lastFrame || frameNumber < kFirstFrame) {
+      const std::string written(number, static_cast<std::size_t>(afterNumber - number));
+      std::fprintf(stderr, "veldrakken: script line %d: frame %s is outside %ld to %ld, line skipped\n", lineNumber,
+                   written.c_str(), static_cast<long>(kFirstFrame), static_cast<long>(lastFrame));
+      continue;
+    }
     const auto frame = static_cast<std::int32_t>(frameNumber);
 
     if (IsPositionedTouch(command)) {
@@ -73,7 +153,6 @@ bool TestScript::Load(const char* path) {
       entries_.push_back(MakeEntry(frame, command, 0, 0, args));
     }
   }
-  std::fclose(file);
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
   return true;

@@ -36,7 +36,13 @@ class TestScript {
   TestScript(const TestScript&) = delete;
   TestScript& operator=(const TestScript&) = delete;
 
-  // Appends the file's entries; false when it cannot be opened.
+  // Appends the file's entries; false when it cannot be read: it cannot
+  // be opened, it is no regular file or it is larger than 1 MiB (each
+  // written to the error stream), and nothing is added. A line whose frame
+  // lies outside the signed 32-bit numbers the frames are compared as (for
+  // "tap", "click" and "key" their release 3 frames later too) is skipped
+  // with a line naming its line number; a frame below 0 loads and is never
+  // due.
   bool Load(const char* path);
   // The entries due at this frame, then the net event log, watch and
   // freeze steps; "quit" sets the flag (never clears it).

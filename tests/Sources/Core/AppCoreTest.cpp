@@ -3,11 +3,13 @@
 // (CTest), so every stage starts unrun.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/time.h>
 #ifndef _WIN32
 #include <sched.h>
@@ -149,34 +151,51 @@ TEST(AppCore, PoolSizeAndClock) {
   EXPECT_NEAR(AppCore::GetInstance()->GetTime(), static_cast<double>(now.tv_sec), 2.0);
 }
 
-// Under an affinity mask of one processor the pool still has 4 workers,
-// not one per processor of the machine. The case runs itself again under
-// taskset; the child prints the size of its pool.
+// The pool has a worker for each processor the affinity mask lets the
+// process run on, at least 4, not one per processor of the machine. The
+// case runs itself again under taskset with masks narrower than the
+// machine (one processor; all the usable ones but one), and the child
+// prints the processors it counted and the size of its pool: the count
+// tells the mask from the machine on a machine of 2 processors too.
 TEST(AppCore, PoolFollowsTheAffinityMask) {
   constexpr const char* kProbe = "VK_APPCORE_POOL_PROBE";
   if (std::getenv(kProbe)) {
-    std::printf("workers=%u\n", AppCore::GetInstance()->GetThreadPool().WorkerCount());
+    std::printf("usable=%u workers=%u\n", thread_pool::UsableProcessorCount(),
+                AppCore::GetInstance()->GetThreadPool().WorkerCount());
     return;
   }
 #ifdef _WIN32
   GTEST_SKIP() << "taskset and sched_getaffinity are Linux's";
 #else
   ASSERT_EQ(access("/usr/bin/taskset", X_OK), 0) << "taskset (util-linux) is missing";
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no mask is narrower than the machine";
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-  int first = 0;
-  while (!CPU_ISSET(first, &set)) ++first;
+  std::vector<int> usable;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) usable.push_back(cpu);
+  ASSERT_FALSE(usable.empty());
+  std::vector<std::vector<int>> masks = {{usable[0]}};
+  if (usable.size() > 2) masks.emplace_back(usable.begin(), usable.end() - 1);
   char self[4096];
   const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
   ASSERT_GT(len, 0);
-  const vktest::ProgramResult r = vktest::RunProgram(
-      "/usr/bin/taskset",
-      {"-c", std::to_string(first), std::string(self, static_cast<std::size_t>(len)),
-       "--gtest_filter=AppCore.PoolFollowsTheAffinityMask"},
-      {{kProbe, "1"}});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("workers=4\n"), std::string::npos) << r.out;
+  for (const std::vector<int>& mask : masks) {
+    std::string list;
+    for (int cpu : mask) list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    SCOPED_TRACE("taskset -c " + list);
+    ASSERT_LT(mask.size(), std::thread::hardware_concurrency());
+    const vktest::ProgramResult r = vktest::RunProgram(
+        "/usr/bin/taskset",
+        {"-c", list, std::string(self, static_cast<std::size_t>(len)), "--gtest_filter=AppCore.PoolFollowsTheAffinityMask"},
+        {{kProbe, "1"}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::size_t at = r.out.find("usable=");
+    const std::string counted = at == std::string::npos ? r.out : r.out.substr(at, r.out.find('\n', at) - at);
+    const std::size_t n = mask.size();
+    EXPECT_EQ(counted, "usable=" + std::to_string(n) + " workers=" + std::to_string(std::max<std::size_t>(n, 4)));
+  }
 #endif
 }
 

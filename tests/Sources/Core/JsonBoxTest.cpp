@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +47,74 @@ Value Parse(const std::string& text, std::string* diagnostics = nullptr) {
   v.loadFromString(text);
   if (diagnostics) *diagnostics = capture.Text();
   return v;
+}
+
+// A text handed to the reader one character at a time, each character
+// taken, looked at or put back counted as a step: past its limit the text
+// reads as ended, so a reader that would go round without end stops, and
+// the buffer knows it ran out.
+class BoundedText : public std::streambuf {
+ public:
+  BoundedText(const std::string& text, std::size_t limit) : text_(text), limit_(limit) {}
+  bool RanOut() const { return ranOut_; }
+
+ protected:
+  int_type underflow() override {
+    if (!Step() || at_ >= text_.size()) return traits_type::eof();
+    return traits_type::to_int_type(text_[at_]);
+  }
+  int_type uflow() override {
+    const int_type c = underflow();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++at_;
+    return c;
+  }
+  int_type pbackfail(int_type) override {
+    if (!Step() || at_ == 0) return traits_type::eof();
+    --at_;
+    return traits_type::to_int_type(text_[at_]);
+  }
+
+ private:
+  bool Step() {
+    if (steps_ == limit_) ranOut_ = true;
+    else ++steps_;
+    return !ranOut_;
+  }
+  std::string text_;
+  std::size_t at_ = 0;
+  std::size_t limit_;
+  std::size_t steps_ = 0;
+  bool ranOut_ = false;
+};
+
+// One read of a text, at most 64 steps for each of its characters.
+struct BoundedRead {
+  explicit BoundedRead(const std::string& text) : buffer(text, 64 * (text.size() + 1)) {
+    std::istream in(&buffer);
+    StdoutCapture capture;
+    value.loadFromStream(in);
+    diagnostics = capture.Text();
+    ended = !buffer.RanOut();
+  }
+  BoundedText buffer;
+  Value value;
+  std::string diagnostics;
+  bool ended = false;
+};
+
+// A text's bytes, the unprintable ones as \xNN.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -287,28 +356,30 @@ TEST(JsonReader, DeepNestingEndsWithADiagnostic) {
   EXPECT_NE(objectDiagnostics.find("nesting deeper"), std::string::npos);
 }
 
+// Each text gets a read of its own, bounded in steps, and its own verdict:
+// the read ends before the bound.
 TEST(JsonReader, EveryMalformedTextEndsTheRead) {
-  // A NUL inside an array used to put its ',' back and be met again forever.
+  // A NUL inside an array or object used to leave its ',' or ':' where it
+  // was, to be met again without end.
   {
-    std::string diagnostics;
-    Value v = Parse(std::string("[,\0", 3), &diagnostics);
-    EXPECT_TRUE(v.isArray());
-    EXPECT_EQ(diagnostics, "File is not in UTF-8, not parsing.\n");
-    Value member = Parse(std::string("{\"a\":\0\0}", 8), &diagnostics);
-    EXPECT_TRUE(member.isObject());
+    BoundedRead array(std::string("[,\0", 3));
+    EXPECT_TRUE(array.ended);
+    EXPECT_TRUE(array.value.isArray());
+    EXPECT_EQ(array.diagnostics, "File is not in UTF-8, not parsing.\n");
+    BoundedRead member(std::string("{\"a\":\0\0}", 8));
+    EXPECT_TRUE(member.ended);
+    EXPECT_TRUE(member.value.isObject());
   }
   // Every text of up to four bytes from the characters that steer the
   // reader comes to an end.
   const std::string alphabet("[]{},:\"\\\0 1n", 12);
-  std::string text;
-  int texts = 0;
+  std::vector<std::string> unended;
   for (std::size_t length = 1; length <= 4; ++length) {
     std::vector<std::size_t> digits(length, 0);
     for (bool more = true; more;) {
-      text.clear();
+      std::string text;
       for (std::size_t d : digits) text += alphabet[d];
-      Parse(text);
-      ++texts;
+      if (!BoundedRead(text).ended) unended.push_back(Shown(text));
       more = false;
       for (std::size_t i = 0; i < length && !more; ++i) {
         if (++digits[i] < alphabet.size()) more = true;
@@ -316,7 +387,7 @@ TEST(JsonReader, EveryMalformedTextEndsTheRead) {
       }
     }
   }
-  EXPECT_EQ(texts, 12 + 144 + 1728 + 20736);
+  EXPECT_EQ(unended, std::vector<std::string>{}) << "texts whose read did not end";
 }
 
 TEST(JsonWriter, IndentedFormUsesTabs) {
