@@ -811,7 +811,8 @@ TEST_P(GameMainMenu, OpensFadingInOnTheMainScreenWithTheGamesButtons) {
 
 // More opens the More screen; its back button brings the main screen back
 // as it was. Opening and closing the tool overlay over it leaves the same
-// picture too.
+// picture too. On recorded time: on a busy machine's real time a click has
+// been seen to miss the screen it was meant for.
 TEST_P(GameMainMenu, MoreAndBackAndTheOverlayLeaveTheMainScreenAsItWas) {
   const int game = GetParam();
   GameRun run(game);
@@ -820,7 +821,8 @@ TEST_P(GameMainMenu, MoreAndBackAndTheOverlayLeaveTheMainScreenAsItWas) {
                     overlay = run.path("overlay.bmp"), closed = run.path("closed.bmp");
   ProgramResult r = run.Start(CloseGreeting(game, 20) + Shot(50, main) + Click(51, more) + Shot(80, moreShot) +
                               Click(81, kMoreBack) + Shot(110, back) + "111 key F1\n" + Shot(115, overlay) +
-                              "116 key F1\n" + Shot(125, closed) + "126 quit\n");
+                              "116 key F1\n" + Shot(125, closed) + "126 quit\n",
+                              {}, {{"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   BmpPicture mainPicture, morePicture, backPicture, overlayPicture, closedPicture;
   ASSERT_TRUE(mainPicture.Read(main));

@@ -13,6 +13,7 @@
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/App/GameTable.h"
+#include "Port/App/Recording.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -204,6 +205,15 @@ void HandleInputEvent(InputState& state, const SDL_Event& event) {
   }
 }
 
+namespace {
+// The look finger's clock: recorded time while recording, so that a
+// recorded run lifts it at the same frame however fast the machine is.
+std::uint64_t LookClockMs() {
+  const double recorded = RecordingClock();
+  return recorded >= 0 ? static_cast<std::uint64_t>(recorded * 1000.0) : SDL_GetTicks();
+}
+}  // namespace
+
 void UpdateInput(InputState& state) {
   UpdateHuntActions(state);
   const bool focused = state.window && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -218,7 +228,7 @@ void UpdateInput(InputState& state) {
         state.lookPos[0] = state.lookPos[1] = kLookFingerOrigin;
         RaiseTouch(kTouchBegan, state.lookPos[0], state.lookPos[1]);
         state.lookTouch = true;
-        state.lookTouchStart = SDL_GetTicks();
+        state.lookTouchStart = LookClockMs();
       }
     }
   } else {
@@ -229,7 +239,7 @@ void UpdateInput(InputState& state) {
   // The look finger lifts once looking mode has ended and it has been down
   // for more than the lift time.
   if (state.lookTouch && !state.captured && !state.relativeRequested &&
-      SDL_GetTicks() - state.lookTouchStart > kLookFingerLiftMs) {
+      LookClockMs() - state.lookTouchStart > kLookFingerLiftMs) {
     RaiseTouch(kTouchEnded, state.lookPos[0], state.lookPos[1]);
     state.lookTouch = false;
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Port/App/Recording.h"
+
 namespace {
 
 ShaderParams g_params;
@@ -161,6 +163,10 @@ void Shaders_PackParams(double t) {
   set(k.u_p[6], s.outlineColor[0], s.outlineColor[1], s.outlineColor[2], s.vhs ? 1.0f : 0.0f);
 }
 
-void Shaders_PackParams() { Shaders_PackParams(static_cast<double>(SDL_GetTicksNS()) / 1e9); }
+void Shaders_PackParams() {
+  // A recording runs the effects' clock on recorded time too.
+  const double recorded = Port::RecordingClock();
+  Shaders_PackParams(recorded >= 0 ? recorded : static_cast<double>(SDL_GetTicksNS()) / 1e9);
+}
 
 const PackedShaderParams& Shaders_Packed() { return g_packed; }
