@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Game/BalanceManager.h"
 #include "Game/ProfileManager.h"
@@ -35,6 +36,17 @@ class ProfileFixture : public ::testing::TestWithParam<int> {
   ProfileManager* profile() { return ProfileManager::GetInstance(); }
   SaveGameManager* saves() { return SaveGameManager::GetInstance(); }
   std::string savePath() const { return dir_ / "veldrakken.st"; }
+
+  // A save written with a score of 900, and the same save with one byte of
+  // its records changed, so that they fail their checks.
+  std::pair<std::string, std::string> SavedAndDamaged() {
+    profile()->playerProfile.score = 900;
+    saves()->SaveGame();
+    const std::string good = vktest::ReadFile(savePath());
+    std::string badRecords = good;
+    badRecords[52 + 8] ^= 1;
+    return {good, badRecords};
+  }
 
   // A profile with something in every field.
   void FillProfile() {

@@ -246,11 +246,7 @@ TEST_P(SaveGameTest, SensitivityOfZeroOrBelowIsSavedAsTheDefault) {
 }
 
 TEST_P(SaveGameTest, DamagedSaveWithoutAGoodBackupIsKeptAside) {
-  profile()->playerProfile.score = 900;
-  saves()->SaveGame();
-  const std::string good = vktest::ReadFile(savePath());
-  std::string badRecords = good;
-  badRecords[52 + 8] ^= 1;
+  const auto [good, badRecords] = SavedAndDamaged();
   struct Case {
     const char* what;
     std::string main;
@@ -284,11 +280,7 @@ TEST_P(SaveGameTest, DamagedSaveWithoutAGoodBackupIsKeptAside) {
 }
 
 TEST_P(SaveGameTest, DamagedBackupOfAMissingSaveIsKeptAside) {
-  profile()->playerProfile.score = 900;
-  saves()->SaveGame();
-  const std::string good = vktest::ReadFile(savePath());
-  std::string badRecords = good;
-  badRecords[52 + 8] ^= 1;
+  const auto [good, badRecords] = SavedAndDamaged();
   struct Case {
     const char* what;
     std::string backup;
