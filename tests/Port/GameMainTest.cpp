@@ -172,6 +172,9 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
         << r.err;
     EXPECT_TRUE(Contains(r.err, "veldrakken: GL ")) << r.err;
     EXPECT_TRUE(Contains(r.err, ", renderer ")) << r.err;
+    // On real time the sound goes to SDL's audio device.
+    EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
     // A first start has no files yet, which is no error.
     EXPECT_FALSE(Contains(r.err, "E/")) << r.err;
   }
@@ -503,12 +506,13 @@ class GameMainHunt : public ::testing::TestWithParam<int> {};
 TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
   GameRun run(GetParam());
   const std::string shot = run.path("hunt.bmp");
+  // On recorded time: on a busy machine's real time the clicks have been
+  // seen to miss the menus.
   ProgramResult r = run.Start(HuntByClicks(GetParam()) + Shot(330, shot) + "331 quit\n", {},
-                              {{"VELDRAKKEN_LOG_LEVEL", "3"}});
+                              {{"VELDRAKKEN_LOG_LEVEL", "3"}, {"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
   EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : end")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
   EXPECT_TRUE(Contains(r.err, "Game::NewGame (End)")) << r.err;
   EXPECT_TRUE(Contains(r.err, "area1_day_")) << r.err;  // the map's day files are looked for
   BmpPicture picture;
