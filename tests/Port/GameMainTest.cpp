@@ -889,7 +889,8 @@ TEST(GameMain, TwoClicksOnSwitchStartTheOtherGameOnce) {
                                   Click(64, kMoreSwitch) + "400 quit\n",
                               {},
                               {{"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
-                               {"VELDRAKKEN_DATA", other / "data"}});
+                               {"VELDRAKKEN_DATA", other / "data"},
+                               {"VELDRAKKEN_RECORD", run.path("take")}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string starting = "veldrakken: starting --game fernmoor";
   const std::size_t at = r.err.find(starting);
