@@ -7,6 +7,7 @@
 #include "Port/Package/Apk.h"
 #include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
+#include "Support/SampleData.h"
 
 using namespace pkgtest;
 using Port::ApkCandidate;
@@ -61,7 +62,7 @@ TEST_P(OpenApkGame, SamplePackageUnderABundleExtensionIsReadAsAnApk) {
   const Port::GameInfo& info = Port::GetGameInfo(game);
   SampleTables sample;
   vktest::TempDir dir;
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(game), dir / "game.xapk", nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(game, dir / "game.xapk"));
 
   ApkCandidate c = Port::OpenApk(dir / "game.xapk", dir / "tmp", sample.tables);
   EXPECT_EQ(c.status, ApkStatus::Ok) << c.message;

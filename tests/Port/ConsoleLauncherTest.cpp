@@ -10,6 +10,7 @@
 #include "Port/System/ConsoleLauncher.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "Support/TestSupport.h"
 #include "TestPrograms.h"
@@ -83,7 +84,7 @@ TEST(ConsoleLauncher, TheConsoleFormRunsTheProgramAndWaitsForIt) {
   EXPECT_EQ(vktest::RunProgram(VK_CONSOLE_PROGRAM, {"--bogus"}).exitCode, 2);
 
   const std::string apk = sandbox.dir() / "J\xC3\xA4ger game.apk";
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
   const std::string dest = sandbox.dir() / "installed data";
   const vktest::ProgramResult r = vktest::RunProgram(VK_CONSOLE_PROGRAM, {"--extract-data", apk, dest});
   EXPECT_EQ(r.exitCode, 0) << r.err;

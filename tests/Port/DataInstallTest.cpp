@@ -9,6 +9,7 @@
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "PackageFixtures.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 
 using namespace pkgtest;
@@ -222,7 +223,7 @@ TEST(ExtractAssets, ManyFilesAndNamesGivenTwice) {
 class InstallGame : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(game), apk, nullptr));
+    ASSERT_TRUE(vktest::WriteSampleApk(game, apk));
   }
   int game = GetParam();
   const Port::GameInfo& info = Port::GetGameInfo(game);
@@ -288,7 +289,7 @@ TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
   EXPECT_FALSE(fs::exists(dest + ".partial")) << "what was unpacked is removed";
 
   // The other game's package is not complete data of this one either.
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(Port::OtherGame(game)), apk, nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(Port::OtherGame(game), apk));
   EXPECT_EQ(Install(apk, dest, game).result, 1);
   EXPECT_EQ(Install(dir / "missing.apk", dest, game).result, 1);
   EXPECT_EQ(vktest::ReadFile(dest + "/" + info.keyFiles[0].path), "x");

@@ -23,6 +23,7 @@
 #include "Port/Package/ExtractCommand.h"
 #include "Port/App/GameTable.h"
 #include "PackageFixtures.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "TestPrograms.h"
 
@@ -159,7 +160,7 @@ class ExtractCommand : public ::testing::Test {
   void SetUp() override {
     sandbox.env().Set("TMPDIR", tmp.path());
     for (int game : vktest::kGames) {
-      ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(game), Apk(game), nullptr));
+      ASSERT_TRUE(vktest::WriteSampleApk(game, Apk(game)));
     }
   }
   std::string Apk(int game) const { return sandbox.dir() / (std::string(Port::GetGameInfo(game).id) + ".apk"); }
@@ -369,7 +370,7 @@ TEST_F(ExtractCommand, ProgramRunsInAFolderWithNonAsciiLetters) {
   const std::string hunter = sandbox.dir() / "J\xc3\xa4ger";
   const std::string apk = hunter + "/Fernmoor \xc3\x9c.apk", dest = hunter + "/Spiele/data";
   vktest::MakeDirs(hunter);
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
   vktest::ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--extract-data", apk, dest}, {{"TMPDIR", tmp.path()}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find(" from " + apk + " into " + dest + ".partial\n"), std::string::npos) << r.out;

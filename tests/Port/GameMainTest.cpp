@@ -34,6 +34,7 @@
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameMain.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 #include "TestPrograms.h"
 
@@ -47,7 +48,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class GameRun {
  public:
   explicit GameRun(int game = 0) : game_(game) {
-    EXPECT_TRUE(samplepack::WriteFolder(samplepack::Build(game), dataFolder(), nullptr));
+    EXPECT_TRUE(vktest::WriteSampleFolder(game, dataFolder()));
   }
   std::string dataFolder() const { return dir_ / "data"; }
   std::string savesFolder() const { return dir_ / (game_ == 0 ? "xdg/veldrakken" : "xdg/veldrakken-rimefall"); }
@@ -303,7 +304,7 @@ TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
 TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOtherGame) {
   GameRun run;
   vktest::TempDir other;
-  ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(1), other / "data", nullptr));
+  ASSERT_TRUE(vktest::WriteSampleFolder(1, other / "data"));
   // The other game's process runs a script of its own: a frame capture
   // that tells the test it ran, then the end.
   const std::string marker = other / "rimefall frame 1.bmp";
@@ -885,7 +886,7 @@ INSTANTIATE_TEST_SUITE_P(Games, GameMainMenu, ::testing::Values(0, 1),
 TEST(GameMain, TwoClicksOnSwitchStartTheOtherGameOnce) {
   GameRun run(1);
   vktest::TempDir other;
-  ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(0), other / "data", nullptr));
+  ASSERT_TRUE(vktest::WriteSampleFolder(0, other / "data"));
   const std::string marker = other / "fernmoor frame 1.bmp";
   vktest::WriteFile(other / "after.txt", "1 shot " + marker + "\n2 quit\n");
   ProgramResult r = run.Start(Click(30, kMainLeft[1]) + Click(60, kMoreSwitch) + Click(62, kMoreSwitch) +

@@ -21,6 +21,7 @@
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "TestPrograms.h"
 
@@ -243,7 +244,7 @@ TEST_F(AddGameSetup, BackReturnsToTheGame) {
 
 TEST_F(AddGameSetup, InstallsTheOtherGameAndSwitches) {
   const std::string apk = temp / "rf.apk";
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(1), apk, nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(1, apk));
   sandbox.env().Set("VELDRAKKEN_SETUP_APK", apk);
   sandbox.env().Set("VELDRAKKEN_SETUP_PLAY", "fernmoor");  // not offered: the requested game starts
   vktest::StderrCapture err;

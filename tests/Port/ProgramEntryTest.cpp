@@ -5,6 +5,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/App/ProgramEntry.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "TestPrograms.h"
 
@@ -227,7 +228,7 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
 TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
   vktest::TempDir dir;
   const std::string apk = dir / "fernmoor.apk";
-  ASSERT_TRUE(samplepack::WriteApk(samplepack::Build(0), apk, nullptr));
+  ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
   const std::string see = " (see " VK_PROGRAM " --help)";
   const std::string unknownGame = "veldrakken: unknown game \"nonsense\" (--game fernmoor | rimefall)";
   struct Case {

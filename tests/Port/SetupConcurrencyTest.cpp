@@ -17,6 +17,7 @@
 #include "Port/Setup/SetupState.h"
 #include "Port/Setup/SetupWidgets.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 
 namespace {
@@ -49,7 +50,7 @@ class SetupWorkers : public ::testing::Test {
   std::string Apk(int game) {
     const std::string path = files / (std::string(Port::GetGameInfo(game).id) + ".apk");
     if (!fs::exists(path)) {
-      EXPECT_TRUE(samplepack::WriteApk(samplepack::Build(game), path, nullptr));
+      EXPECT_TRUE(vktest::WriteSampleApk(game, path));
     }
     return path;
   }

@@ -245,13 +245,15 @@ Bytes Tga32(int width, int height, const std::vector<std::uint32_t>& rgba) {
   Put16(out, static_cast<unsigned>(height));
   out.push_back(32);
   out.push_back(8);
+  std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t c = rgba[static_cast<std::size_t>(y) * width + x];
-      out.push_back(static_cast<std::uint8_t>(c >> 8));
-      out.push_back(static_cast<std::uint8_t>(c >> 16));
-      out.push_back(static_cast<std::uint8_t>(c >> 24));
-      out.push_back(static_cast<std::uint8_t>(c));
+      out[at++] = static_cast<std::uint8_t>(c >> 8);
+      out[at++] = static_cast<std::uint8_t>(c >> 16);
+      out[at++] = static_cast<std::uint8_t>(c >> 24);
+      out[at++] = static_cast<std::uint8_t>(c);
     }
   }
   return out;

@@ -67,6 +67,7 @@ Bytes MapTga(int width, int height, int bits, F pixel) {
   Put16(out, static_cast<unsigned>(height));
   out.push_back(static_cast<std::uint8_t>(bits));
   out.push_back(bits == 32 ? 8 : 0);
+  out.reserve(out.size() + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (bits / 8));
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       std::uint32_t c = pixel(x, y);

@@ -15,6 +15,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -41,7 +42,7 @@ class SoundManagerFixture : public ::testing::Test {
     env.Set("SDL_AUDIO_DRIVER", "dummy");
     env.Set("VELDRAKKEN_RECORD", "take");
     env.Unset("VELDRAKKEN_AUDIO_DEBUG");
-    ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(game), dir.path(), nullptr));
+    ASSERT_TRUE(vktest::WriteSampleFolder(game, dir.path()));
     vktest::WriteFile(dir / "test/tone.wav", Wav(std::vector<float>(4800, 0.5f)));
     vktest::WriteFile(dir / "test/quiet.wav", Wav(std::vector<float>(4800, 0.25f)));
     vktest::WriteFile(dir / "test/broken.wav", "RIFF but nothing more");
