@@ -23,6 +23,8 @@ class RecordingCalls : public Port::FrameCalls {
  public:
   std::vector<std::string> log;
   std::deque<SDL_Event> events;
+  std::deque<SDL_Event> scriptEvents;  // the test script's queue
+  bool scripted = false;
   bool quitAtScript = false;
   int fpsCap = 0;
   bool fpsCapPending = false;
@@ -47,12 +49,15 @@ class RecordingCalls : public Port::FrameCalls {
   }
   void SetSwapInterval(int interval) override { log.push_back("swap interval " + std::to_string(interval)); }
   void RegisterGameSwitch() override { log.push_back("register switch"); }
-  bool PollEvent(SDL_Event& event) override {
-    if (events.empty()) return false;
-    event = events.front();
-    events.pop_front();
+  static bool Take(std::deque<SDL_Event>& queue, SDL_Event& event) {
+    if (queue.empty()) return false;
+    event = queue.front();
+    queue.pop_front();
     return true;
   }
+  bool PollScriptEvent(SDL_Event& event) override { return Take(scriptEvents, event); }
+  bool PollEvent(SDL_Event& event) override { return Take(events, event); }
+  bool IsScriptedRun() override { return scripted; }
   bool FilterOverlayEvent(const SDL_Event&) override { return overlayTakesAll; }
   bool ScriptKey(SDL_Scancode scancode) override {
     log.push_back("script key " + std::to_string(scancode));
@@ -225,6 +230,59 @@ TEST(FrameLoop, OverlayConsumedEventsReachNobody) {
   LoopState state;
   EXPECT_TRUE(Port::RunFrame(state, calls));
   EXPECT_EQ(std::count(calls.log.begin(), calls.log.end(), "script back event"), 0);
+}
+
+// A run a test script drives takes its input from the script alone: the
+// script's events come first, and of SDL's the devices' and the input
+// focus's are dropped (another program's window taking the focus or moving
+// the pointer changes nothing), while the quit and the window's own events
+// still count. A run without a script takes them all.
+TEST(FrameLoop, AScriptedRunTakesInputFromTheScriptAlone) {
+  const SDL_EventType device[] = {SDL_EVENT_MOUSE_MOTION,        SDL_EVENT_MOUSE_BUTTON_DOWN,
+                                  SDL_EVENT_MOUSE_WHEEL,         SDL_EVENT_KEY_UP,
+                                  SDL_EVENT_TEXT_INPUT,          SDL_EVENT_WINDOW_FOCUS_LOST,
+                                  SDL_EVENT_WINDOW_FOCUS_GAINED, SDL_EVENT_WINDOW_MOUSE_ENTER,
+                                  SDL_EVENT_WINDOW_MOUSE_LEAVE,  SDL_EVENT_FINGER_DOWN,
+                                  SDL_EVENT_GAMEPAD_BUTTON_DOWN, SDL_EVENT_PEN_MOTION,
+                                  SDL_EVENT_DROP_FILE};
+  for (const bool scripted : {true, false}) {
+    SCOPED_TRACE(scripted ? "scripted" : "not scripted");
+    LifecycleLog life;
+    SurfaceSignals::Create();
+    std::vector<std::string> sizes;
+    SurfaceSignals::Get()->sizeChanged.connect(
+        [&sizes](int w, int h) { sizes.push_back(std::to_string(w) + "x" + std::to_string(h)); });
+    RecordingCalls calls;
+    calls.scripted = scripted;
+    for (const SDL_EventType type : device) calls.Push(type);
+    SDL_Event size{};
+    size.type = SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED;
+    size.window.data1 = 640;
+    size.window.data2 = 400;
+    calls.events.push_back(size);
+    calls.Push(SDL_EVENT_WINDOW_MINIMIZED);
+    SDL_Event script{};
+    script.type = SDL_EVENT_MOUSE_BUTTON_UP;
+    calls.scriptEvents.push_back(script);
+    script.type = SDL_EVENT_KEY_DOWN;
+    script.key.scancode = SDL_SCANCODE_A;
+    calls.scriptEvents.push_back(script);
+    LoopState state;
+    Port::HandleFrameEvents(state, calls);
+
+    Log expected = {"input " + std::to_string(SDL_EVENT_MOUSE_BUTTON_UP), "input " + std::to_string(SDL_EVENT_KEY_DOWN)};
+    if (!scripted)
+      for (const SDL_EventType type : device) expected.push_back("input " + std::to_string(type));
+    EXPECT_EQ(calls.log, expected);
+    EXPECT_EQ(sizes, (std::vector<std::string>{"640x400"}));
+    EXPECT_EQ(life.signals, (Log{"pause", "background"}));
+    SurfaceSignals::Destroy();
+
+    calls.log.clear();
+    calls.Push(SDL_EVENT_QUIT);
+    Port::HandleFrameEvents(state, calls);
+    EXPECT_FALSE(state.running);
+  }
 }
 
 TEST(FrameLoop, MinimiseAndRestoreRaiseTheirSignalsOnce) {

@@ -529,11 +529,10 @@ TEST_P(GameMainHunt, ClicksThroughTheHuntSetUpStartAHuntOnAreaOne) {
 
 // Two runs of one hunt script on recorded time draw the same hunt: the
 // creatures, the weather and the hunter's start come from a random source
-// that a scripted run starts from a fixed number, not from the clock.
-// Disabled: on an idle machine the runs agree, but on a loaded one they
-// have been seen to differ at frame 330, so something of the hunt still
-// follows the machine's speed. Enable it again once that is found.
-TEST_P(GameMainHunt, DISABLED_TwoRunsOfAHuntScriptDrawTheSamePictures) {
+// that a scripted run starts from a fixed number, not from the clock, and
+// the only input is the script's (on a busy machine the display is shared
+// with other programs, whose windows take the focus and move the pointer).
+TEST_P(GameMainHunt, TwoRunsOfAHuntScriptDrawTheSamePictures) {
   BmpPicture first;
   for (int take = 0; take < 2; ++take) {
     GameRun run(GetParam());

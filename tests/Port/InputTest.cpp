@@ -247,6 +247,26 @@ TEST_F(InputTest, FocusLossStopsTheHunter) {
   EXPECT_EQ(Port::GetMoveSpeedFactor(), 0.5f);
 }
 
+// A finger that looking mode or a focus loss lifts ends where the last
+// mouse event put the pointer: a scripted run's clicks never move the
+// desktop's pointer, which may be anywhere.
+TEST_F(InputTest, ALiftedFingerEndsWhereTheEventsLeftThePointer) {
+  Send(Button(true, SDL_BUTTON_LEFT, 40, 30));
+  StartHunt();
+  env.Set("VELDRAKKEN_SCRIPT", "1");
+  Port::UpdateInput(state);
+  ASSERT_TRUE(state.captured);
+  EXPECT_EQ(touches, (std::vector<std::string>{"began 40,30", "ended 40,30", "began -200000,-200000"}));
+
+  Port::InitInput(state, nullptr);
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  touches.clear();
+  Send(Button(true, SDL_BUTTON_LEFT, 40, 30));
+  Send(Motion(52, 61, 12, 31));
+  Send(Typed(SDL_EVENT_WINDOW_FOCUS_LOST));
+  EXPECT_EQ(touches, (std::vector<std::string>{"began 40,30", "moved 52,61", "ended 52,61"}));
+}
+
 TEST_F(InputTest, LookFingerLiftsOnceLookingEndsAndItWasDownLongEnough) {
   StartHunt();
   env.Set("VELDRAKKEN_SCRIPT", "1");

@@ -1,6 +1,6 @@
 // The test driver's loader, its frame commands (quit, fps), the character
 // references and on/off arguments, and the input commands as the events
-// they push onto SDL's queue; "shot" and the pushed keys reaching the
+// they queue for the frame's event loop; "shot" and the queued keys reaching the
 // overlay are shown end to end with the program (GameMainTest).
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Port/Bridge/BridgeSignals.h"
+#include "Port/App/FrameLoop.h"
 #include "Port/TestDriver/TestScript.h"
 #include "Support/TestSupport.h"
 
@@ -173,6 +174,7 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
     TestScript script(nullptr, input);
     vktest::StderrCapture err;
     EXPECT_EQ(script.Load(path.c_str()), c.loads);
+    EXPECT_EQ(script.IsLoaded(), c.loads) << "a script that did not load drives nothing";
     bool quit = false;
     script.RunFrame(0, quit);
     EXPECT_EQ(err.Take(), c.err);
@@ -260,8 +262,9 @@ TEST(TestScript, OnOffArguments) {
 namespace {
 
 // A 1280 x 720 window of SDL's display-less video driver, the driver on it,
-// and the events it pushed read back from SDL's queue (those SDL made for
-// the window itself carry its id and are left out).
+// and the events it queued read back from its own queue. Nothing goes to
+// SDL's: a scripted run drops the devices' events there, and SDL would
+// stamp them with the real clock.
 class TestScriptInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,7 +272,7 @@ class TestScriptInputTest : public ::testing::Test {
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
     window = SDL_CreateWindow("script", 1280, 720, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    Drain();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
   }
   void TearDown() override {
     script.reset();
@@ -285,40 +288,38 @@ class TestScriptInputTest : public ::testing::Test {
   std::vector<std::string> Frame(std::uint32_t frame) {
     bool quit = false;
     script->RunFrame(frame, quit);
-    return Drain();
-  }
-  std::vector<std::string> Drain() {
-    std::vector<std::string> out;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      // Those SDL made for the window itself carry its id (at one place in
+      // every event of a window).
+      if (Port::IsDeviceInputEvent(e) && e.window.windowID == 0) ADD_FAILURE() << "event " << e.type << " on SDL's queue";
+    }
+    std::vector<std::string> out;
+    while (script->PollEvent(e)) {
+      EXPECT_EQ(e.common.timestamp, 0u);
       char text[160];
       switch (e.type) {
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
         case SDL_EVENT_MOUSE_BUTTON_UP:
-          if (e.button.windowID) continue;
           std::snprintf(text, sizeof text, "button %s %d down %d clicks %d at %g,%g",
                         e.type == SDL_EVENT_MOUSE_BUTTON_DOWN ? "pressed" : "released", e.button.button,
                         e.button.down, e.button.clicks, e.button.x, e.button.y);
           break;
         case SDL_EVENT_MOUSE_MOTION:
-          if (e.motion.windowID) continue;
           std::snprintf(text, sizeof text, "motion rel %g,%g at %g,%g state %u", e.motion.xrel, e.motion.yrel,
                         e.motion.x, e.motion.y, static_cast<unsigned>(e.motion.state));
           break;
         case SDL_EVENT_MOUSE_WHEEL:
-          if (e.wheel.windowID) continue;
           std::snprintf(text, sizeof text, "wheel %g,%g direction %d at %g,%g", e.wheel.x, e.wheel.y,
                         static_cast<int>(e.wheel.direction), e.wheel.mouse_x, e.wheel.mouse_y);
           break;
         case SDL_EVENT_KEY_DOWN:
         case SDL_EVENT_KEY_UP:
-          if (e.key.windowID) continue;
           std::snprintf(text, sizeof text, "key %s key %u scancode %d down %d repeat %d mod %u",
                         e.type == SDL_EVENT_KEY_DOWN ? "pressed" : "released", static_cast<unsigned>(e.key.key),
                         static_cast<int>(e.key.scancode), e.key.down, e.key.repeat, static_cast<unsigned>(e.key.mod));
           break;
         case SDL_EVENT_TEXT_INPUT:
-          if (e.text.windowID) continue;
           std::snprintf(text, sizeof text, "text [%s]", e.text.text);
           break;
         default:

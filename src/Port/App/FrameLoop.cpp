@@ -19,10 +19,23 @@ void RaiseResume() {
   }
 }
 
+bool IsDeviceInputEvent(const SDL_Event& event) {
+  const std::uint32_t type = event.type;
+  auto from = [type](SDL_EventType first, SDL_EventType last) { return type >= first && type <= last; };
+  return from(SDL_EVENT_WINDOW_MOUSE_ENTER, SDL_EVENT_WINDOW_FOCUS_LOST) ||
+         from(SDL_EVENT_KEY_DOWN, SDL_EVENT_MOUSE_REMOVED) ||                     // keyboard, text, mouse
+         from(SDL_EVENT_JOYSTICK_AXIS_MOTION, SDL_EVENT_FINGER_CANCELED) ||      // joysticks, gamepads, touch
+         from(SDL_EVENT_DROP_FILE, SDL_EVENT_DROP_POSITION) || from(SDL_EVENT_PEN_PROXIMITY_IN, SDL_EVENT_PEN_AXIS);
+}
+
 void HandleFrameEvents(LoopState& state, FrameCalls& calls) {
   state.running = true;
+  const bool scripted = calls.IsScriptedRun();
   SDL_Event event;
-  while (calls.PollEvent(event)) {
+  for (;;) {
+    const bool fromScript = calls.PollScriptEvent(event);
+    if (!fromScript && !calls.PollEvent(event)) break;
+    if (!fromScript && scripted && IsDeviceInputEvent(event)) continue;
     if (calls.FilterOverlayEvent(event)) continue;
     switch (event.type) {
       case SDL_EVENT_QUIT:

@@ -17,7 +17,13 @@ class FrameCalls {
   virtual bool TakeFpsCap(int& cap) = 0;
   virtual void SetSwapInterval(int interval) = 0;
   virtual void RegisterGameSwitch() = 0;
+  // The test script's input events of this frame; they come before SDL's.
+  virtual bool PollScriptEvent(SDL_Event& event) = 0;
   virtual bool PollEvent(SDL_Event& event) = 0;
+  // A run a test script drives: its input comes from the script alone, so
+  // SDL's events from the devices (keys, mouse, touch, pens, the window's
+  // focus and the pointer entering it) are dropped.
+  virtual bool IsScriptedRun() = 0;
   virtual bool FilterOverlayEvent(const SDL_Event& event) = 0;
   // The back key's takers before the back signal, in this order; each
   // answers whether it took the key.
@@ -62,9 +68,15 @@ struct LoopState {
 // pending game switch). The frame index goes up after a full frame.
 bool RunFrame(LoopState& state, FrameCalls& calls);
 
-// The events of a frame (step 5): overlay first, quit, minimise and
-// restore, the back key, everything else to the input mapping.
+// The events of a frame (step 5): the script's, then SDL's; overlay first,
+// quit, minimise and restore, the back key, everything else to the input
+// mapping.
 void HandleFrameEvents(LoopState& state, FrameCalls& calls);
+
+// An event a device or the desktop's input focus made: keyboard, text,
+// mouse, joystick, gamepad, touch, pen, dropped files, the window's focus
+// and the pointer entering or leaving it.
+bool IsDeviceInputEvent(const SDL_Event& event);
 
 // The minimise and restore reactions, also used by the launch options' hooks.
 void RaisePause();

@@ -63,7 +63,9 @@ class GameFrameCalls : public FrameCalls {
   bool TakeFpsCap(int& cap) override { return script_.TakeFpsCap(cap); }
   void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
   void RegisterGameSwitch() override { RegisterGameSwitchCallback(); }
+  bool PollScriptEvent(SDL_Event& event) override { return script_.PollEvent(event); }
   bool PollEvent(SDL_Event& event) override { return SDL_PollEvent(&event); }
+  bool IsScriptedRun() override { return script_.IsLoaded(); }
   bool FilterOverlayEvent(const SDL_Event& event) override { return Port::FilterOverlayEvent(event); }
   bool ScriptKey(SDL_Scancode scancode) override { return ScriptHooks::OnKey(scancode, true); }
   bool ScriptBackEvent() override { return ScriptHooks::OnBackEvent(); }

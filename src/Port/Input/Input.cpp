@@ -53,11 +53,9 @@ void RaiseTouch(int phase, float x, float y) {
   }
 }
 
-void RaiseTouchAtMouse(const InputState& state, int phase) {
-  float x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  float density = PixelDensity(state.window);
-  RaiseTouch(phase, x * density, y * density);
+void RaiseTouchAtPointer(const InputState& state, int phase) {
+  const float density = PixelDensity(state.window);
+  RaiseTouch(phase, state.pointer[0] * density, state.pointer[1] * density);
 }
 
 // The hunter while a hunt runs, else null.
@@ -117,6 +115,8 @@ void HandleWheel(InputState& state, const SDL_MouseWheelEvent& wheel) {
 
 void HandleButton(InputState& state, const SDL_MouseButtonEvent& event, bool down) {
   const int button = event.button;
+  state.pointer[0] = event.x;
+  state.pointer[1] = event.y;
   if (ScriptHooks::OnMouse(ButtonName(button), down, event.x, event.y, 0.0f) && down) return;
   const float density = PixelDensity(state.window);
   const int id = kBindingMouseBase + button;
@@ -146,9 +146,11 @@ void HandleMotion(InputState& state, const SDL_MouseMotionEvent& motion) {
     state.lookPos[0] += motion.xrel * density * state.mouseSpeed;
     state.lookPos[1] += motion.yrel * density * state.mouseSpeed;
     RaiseTouch(kTouchMoved, state.lookPos[0], state.lookPos[1]);
-  } else if (state.touchDown) {
-    RaiseTouch(kTouchMoved, motion.x * density, motion.y * density);
+    return;
   }
+  state.pointer[0] = motion.x;
+  state.pointer[1] = motion.y;
+  if (state.touchDown) RaiseTouch(kTouchMoved, motion.x * density, motion.y * density);
 }
 
 void HandleKey(InputState& state, const SDL_KeyboardEvent& key, bool down) {
@@ -179,7 +181,7 @@ void HandleFocusLost(InputState& state) {
   UpdateRelativeMouse(state);
   if (state.touchDown) {
     state.touchDown = false;
-    RaiseTouchAtMouse(state, kTouchEnded);
+    RaiseTouchAtPointer(state, kTouchEnded);
   }
 }
 
@@ -222,7 +224,7 @@ void UpdateInput(InputState& state) {
       state.captured = true;
       if (state.touchDown) {
         state.touchDown = false;
-        RaiseTouchAtMouse(state, kTouchEnded);
+        RaiseTouchAtPointer(state, kTouchEnded);
       }
       if (!state.lookTouch) {
         state.lookPos[0] = state.lookPos[1] = kLookFingerOrigin;

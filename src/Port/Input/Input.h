@@ -24,8 +24,13 @@ struct InputState {
   bool captured = false;           // looking mode
   bool zoomHeld = false;           // the zoom action is down
   bool relativeOn = false;         // the relative mode last set on the window
-  std::uint64_t lookTouchStart = 0;  // SDL_GetTicks when the look finger went down
+  std::uint64_t lookTouchStart = 0;  // the look clock's ms when the look finger went down
   float lookPos[2] = {0, 0};         // drawable pixels
+  // Where the last button or (outside relative mode) motion event put the
+  // pointer, window coordinates: a finger the looking mode or a focus loss
+  // lifts ends there, not where the desktop's pointer is, which a scripted
+  // run never moves.
+  float pointer[2] = {0, 0};
   float mouseSpeed = 1.0f;
   std::uint8_t keys[512] = {};   // by scancode 1..511
   std::uint8_t buttons[6] = {};  // by mouse button 0..5

@@ -155,6 +155,7 @@ bool TestScript::Load(const char* path) {
   }
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
+  loaded_ = true;
   return true;
 }
 
@@ -196,6 +197,13 @@ int TestScript::ResolveCharacter(const char* text) const {
 
 bool TestScript::IsOn(const char* text) {
   return text && (text[0] == '1' || (text[0] == 'o' && text[1] == 'n'));
+}
+
+bool TestScript::PollEvent(SDL_Event& event) {
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
 }
 
 bool TestScript::TakeFpsCap(int& cap) {

@@ -3,12 +3,14 @@
 // command arguments" carried out frame by frame. The frame commands live
 // here: "quit" ends the loop before the frame's events, "fps" caps the
 // frame rate, "shot FILE" saves the frame about to be presented as a BMP.
-// The input commands (TestScriptInput.cpp) push SDL events that the same
-// frame polls, or touch the game's touch signals directly.
+// The input commands (TestScriptInput.cpp) queue the SDL events a device
+// would have sent, which the same frame's event loop takes before SDL's own
+// (PollEvent), or touch the game's touch signals directly.
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -44,11 +46,16 @@ class TestScript {
   // with a line naming its line number; a frame below 0 loads and is never
   // due.
   bool Load(const char* path);
+  // A script was loaded: the run is driven by it.
+  bool IsLoaded() const { return loaded_; }
   // The entries due at this frame, then the net event log, watch and
   // freeze steps; "quit" sets the flag (never clears it).
   void RunFrame(std::uint32_t frame, bool& quit);
   // A pending "fps" cap goes to `cap` and is cleared: true. Else false.
   bool TakeFpsCap(int& cap);
+  // The next of the input events the entries of this frame queued: false
+  // when there is none left.
+  bool PollEvent(SDL_Event& event);
   // Saves the window for each "shot" entry due at this frame.
   void SaveShots(std::uint32_t frame);
 
@@ -76,6 +83,8 @@ class TestScript {
   int fpsCap_ = 0;
   bool fpsCapPending_ = false;
   std::vector<Entry> entries_;
+  bool loaded_ = false;
+  std::deque<SDL_Event> events_;  // queued by the input commands
   std::vector<FrozenCharacter> frozen_;
   int aimedCharacter_ = -1;
   int watchedCharacter_ = -1;   // -1: none

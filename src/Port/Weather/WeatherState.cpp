@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "Core/AppCore.h"
 #include "Core/ParticleSystem.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
@@ -361,7 +362,10 @@ void Begin() {
     w.clock = 0;
     w.nextStrike = -1;
     w.flashes.clear();
-    std::uint32_t h = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr))) * 0x9E3779B1u;
+    // The lightning's own source: from the clock, in a replayed run from a
+    // fixed number.
+    std::uint32_t h =
+        AppCore::RunSeed(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)))) * 0x9E3779B1u;
     h ^= static_cast<std::uint32_t>(w.mapLoad) * 40503u;
     w.random = h == 0x9E3779B9u ? 1u : h ^ 0x9E3779B9u;
     const int mapLoad = w.mapLoad;

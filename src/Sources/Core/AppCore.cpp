@@ -61,11 +61,13 @@ bool AppCore::IsReplayedRun() {
   return (script != nullptr && *script != '\0') || Port::IsRecording();
 }
 
-void AppCore::SeedRandom(std::uint32_t clockSeed) {
+std::uint32_t AppCore::RunSeed(std::uint32_t clockSeed) {
   // A test script or a recording replays alike only if every run draws
   // the same numbers: the clock is left out of it.
-  Random_Seed(IsReplayedRun() ? kReplaySeed : clockSeed);
+  return IsReplayedRun() ? kReplaySeed : clockSeed;
 }
+
+void AppCore::SeedRandom(std::uint32_t clockSeed) { Random_Seed(RunSeed(clockSeed)); }
 
 void AppCore::InitializeCore(float width, float height) {
   if (stageFlags_ & kCoreBegun) return;

@@ -105,6 +105,9 @@ class AppCore : public boost::noncopyable, public GameServicesActionListener {
   // source starts from kReplaySeed instead of the clock.
   static bool IsReplayedRun();
   static constexpr std::uint32_t kReplaySeed = 20120601;
+  // The seed a source of the run's own starts from: the clock's, or in a
+  // replayed run kReplaySeed.
+  static std::uint32_t RunSeed(std::uint32_t clockSeed);
 
  private:
   AppCore();

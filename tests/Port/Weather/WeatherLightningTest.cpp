@@ -1,7 +1,10 @@
 // Lightning: the strike's numbers, the bolt, the flash and its removal, the
 // random schedule, and the "lightning" event that can cancel a strike.
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -238,6 +241,23 @@ TEST_P(WeatherLightning, HandlersThatStrikeOrSwitchTheWeatherOff) {
   OnLightning([](lua_State*) { Weather_Reset(false); });
   EXPECT_FALSE(Weather_StrikeLightning(30000, 0, true, true, &x, &z, &d, &delay));
   EXPECT_TRUE(Weather_State().flashes.empty());
+}
+
+// A run a test script drives strikes the same lightning whenever it runs:
+// the strikes' source does not start from the clock there. The same map
+// load begun again once the clock has gone on to its next second starts
+// the same source.
+TEST_P(WeatherLightning, AScriptedRunStrikesTheSameLightningWhateverTheClock) {
+  vktest::EnvGuard env;
+  env.Set("VELDRAKKEN_SCRIPT", "script.txt");
+  Weather_Reset(false);
+  Weather::Begin();
+  const std::uint32_t first = Weather_State().random;
+  const std::time_t started = std::time(nullptr);
+  while (std::time(nullptr) == started) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Weather_Reset(false);
+  Weather::Begin();
+  EXPECT_EQ(Weather_State().random, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, WeatherLightning, ::testing::ValuesIn(vktest::kGames), vktest::GameName{});
