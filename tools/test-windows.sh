@@ -6,10 +6,10 @@
 # byte with the Linux program's pictures of the same script (the Linux
 # program of build-test, built here when missing) and its saves folder
 # checked in Wine's own roaming application-data folder; its console form
-# veldrakken.com at a command prompt; then, without a display, the test
-# programs through CTest (Wine is the build's cross-compiling emulator),
-# less those listed in tests/wine-excluded.txt. Ends with CTest's summary
-# line of the Wine run.
+# veldrakken.com at a command prompt; then, on the same virtual display,
+# the test programs through CTest (Wine is the build's cross-compiling
+# emulator), less those listed in tests/wine-excluded.txt. Ends with CTest's
+# summary line of the Wine run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-windows}"
@@ -50,6 +50,11 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 fail() { echo "test-windows: $*" >&2; exit 1; }
+# A process that crashes gets Wine's debugger, which on a display opens its
+# crash dialog and waits for a click that never comes: the debugger writes
+# its backtrace to the error stream and ends the process instead.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 \
+  || fail "cannot turn off Wine's crash dialog"
 
 start=$SECONDS
 # 1. The program on a sample package in a folder whose name holds a letter
@@ -122,11 +127,12 @@ wineserver -k; wineserver -w
 vk_stage_done "Windows program under Wine" $((SECONDS - start))
 start=$SECONDS
 
-# 2. The test programs, without a display (the concurrency label repeats
-#    tests for the Linux ThreadSanitizer build).
+# 2. The test programs on the virtual display, where the program's own
+#    tests open its window and the overlay's tests their GL contexts (the
+#    concurrency label repeats tests for the Linux ThreadSanitizer build).
 excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/[][\\.^$*+?(){}|]/\\&/g' | paste -sd'|')"
 (
-  unset DISPLAY WAYLAND_DISPLAY
+  unset WAYLAND_DISPLAY
   wineserver -p
   # The first Wine process of a server starts Wine's own services, which
   # would hold on to the output pipe of CTest's first test listing.

@@ -33,6 +33,8 @@
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameMain.h"
+#include "Port/App/GameTable.h"
+#include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -51,7 +53,10 @@ class GameRun {
     EXPECT_TRUE(vktest::WriteSampleFolder(game, dataFolder()));
   }
   std::string dataFolder() const { return dir_ / "data"; }
-  std::string savesFolder() const { return dir_ / (game_ == 0 ? "xdg/veldrakken" : "xdg/veldrakken-rimefall"); }
+  // As the program names it: the roaming folder and the game's folder in it.
+  std::string savesFolder() const {
+    return dir_ / "xdg" + Port::System::kAppDataSeparator + Port::GetGameInfo(game_).savesFolderName;
+  }
   std::string path(const std::string& name) const { return dir_ / name; }
 
   ProgramResult Start(const std::string& script, std::vector<std::string> args = {},
@@ -70,7 +75,7 @@ class GameRun {
                                    std::map<std::string, std::optional<std::string>>& env) {
     vktest::WriteFile(dir_ / "script.txt", script);
     env.emplace("VELDRAKKEN_SCRIPT", dir_ / "script.txt");
-    env["XDG_DATA_HOME"] = dir_ / "xdg";
+    env[vktest::kAppDataVariable] = dir_ / "xdg";
     env["HOME"] = dir_.path();
     env.emplace("VELDRAKKEN_LOG_LEVEL", std::nullopt);
     env.emplace("VELDRAKKEN_TEST_SWITCH", std::nullopt);
@@ -155,7 +160,7 @@ TEST(GameMain, NonsenseWindowSizeIsAUsageError) {
   for (const char* option : {"--width", "--height"}) {
     for (const char* value : {"abc", "0", "-640", "12x", "99999", "", "1e3"}) {
       ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--windowed", option, value, dir / "nothing"},
-                                           {{"XDG_DATA_HOME", dir / "xdg"}, {"HOME", dir.path()}});
+                                           {{vktest::kAppDataVariable, dir / "xdg"}, {"HOME", dir.path()}});
       EXPECT_EQ(r.exitCode, 2) << option << " " << value;
       EXPECT_TRUE(Contains(r.err, std::string("veldrakken: ") + option + " needs a whole number of pixels from 1 to "))
           << r.err;

@@ -193,7 +193,7 @@ class AddGameSetup : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Port::SetCurrentGame(0));
     sandbox.InstallNextToProgram(0);
-    sandbox.env().Set("TMPDIR", temp.path());
+    sandbox.env().Set(vktest::kTempVariable, temp.path());
     sandbox.env().Set("VELDRAKKEN_SETUP_SHOT", shots / "shot");
     for (const char* v : {"VELDRAKKEN_SETUP_APK", "VELDRAKKEN_SETUP_BACK", "VELDRAKKEN_SETUP_ACCEPT",
                           "VELDRAKKEN_SETUP_PLAY"}) {

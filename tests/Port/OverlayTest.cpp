@@ -26,6 +26,7 @@
 #include "Port/System/Paths.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
+#include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
@@ -60,7 +61,9 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
     Port::SetUserDataPath(dir.path());
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
     sdlUp = true;
-    env.Set("VELDRAKKEN_GL", GetParam() ? "desktop" : "es");
+    env.Set("VELDRAKKEN_GL", kind());
+    std::string why;
+    ASSERT_TRUE(vktest::GlKindAvailable(kind(), &why)) << why;
     window = Port::CreateGameWindow("Veldrakken: Fernmoor Chase", kWidth, kHeight, SDL_WINDOW_OPENGL, &context);
     Port::KeepGlDriverForLeakCheck();
     ASSERT_NE(window, nullptr);

@@ -200,7 +200,7 @@ TEST_F(ProgramEntry, LocationArgumentSkipsTheChecks) {
 TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   vktest::TempDir dir;
   std::map<std::string, std::optional<std::string>> env = {
-      {"XDG_DATA_HOME", dir / "xdg"}, {"HOME", dir / "home"},
+      {vktest::kAppDataVariable, dir / "xdg"}, {"HOME", dir / "home"},
       {"VELDRAKKEN_DATA", std::nullopt}, {"VELDRAKKEN_APK", std::nullopt},
       {"VELDRAKKEN_RF_DATA", std::nullopt}, {"VELDRAKKEN_RF_APK", std::nullopt}};
   auto r = vktest::RunProgram(VK_PROGRAM, {"--game", "FERNMOOR"}, env);
@@ -215,7 +215,9 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   // leak suppressions then cannot name.)
   env["VELDRAKKEN_SETUP_APK"] = "";
   env["LSAN_OPTIONS"] = "detect_leaks=0";
+#ifndef _WIN32
   env["SDL_VIDEO_DRIVER"] = "x11";
+#endif
   r = vktest::RunProgram(VK_PROGRAM, {}, env);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, std::string("veldrakken: no game data (the setup was closed). Run again, or: ") + VK_PROGRAM +
@@ -264,7 +266,7 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
   };
   // The unattended setup ends at once should a case ever reach it.
   const std::map<std::string, std::optional<std::string>> env = {
-      {"XDG_DATA_HOME", dir / "xdg"},      {"HOME", dir / "home"},           {"TMPDIR", dir.path()},
+      {vktest::kAppDataVariable, dir / "xdg"}, {"HOME", dir / "home"},       {vktest::kTempVariable, dir.path()},
       {"VELDRAKKEN_DATA", std::nullopt},   {"VELDRAKKEN_APK", std::nullopt}, {"VELDRAKKEN_RF_DATA", std::nullopt},
       {"VELDRAKKEN_RF_APK", std::nullopt}, {"VELDRAKKEN_SETUP_APK", ""}};
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The setup screen end to end: the real program, copied into a folder of
-// its own (the data goes next to it), run without a user under the
-// unattended variables, with its pictures looked at.
+// its own (the data goes next to it; on Windows with the SDL3.dll it
+// loads), run without a user under the unattended variables, with its
+// pictures looked at.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "Port/App/GameTable.h"
+#include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 #include "TestPrograms.h"
@@ -44,12 +46,19 @@ class SetupScreen : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(base());
     fs::copy_file(VK_PROGRAM, program());
+#ifdef _WIN32
+    fs::copy_file(fs::path(VK_PROGRAM).parent_path() / "SDL3.dll", base() + "/SDL3.dll");
+#endif
     fs::create_directories(dir / "tmp");
     fs::create_directories(dir / "shots");
   }
 
   std::string base() const { return dir / "base"; }
+#ifdef _WIN32
+  std::string program() const { return dir / "base/veldrakken.exe"; }
+#else
   std::string program() const { return dir / "base/veldrakken"; }
+#endif
   std::string DataFolder(int game) const { return base() + "/" + Port::GetGameInfo(game).dataFolderName; }
   std::string Shot(const std::string& name) const { return dir / ("shots/" + name); }
 
@@ -65,7 +74,7 @@ class SetupScreen : public ::testing::Test {
   }
 
   vktest::ProgramResult Run(const Env& extra) {
-    Env env = {{"XDG_DATA_HOME", dir / "xdg"}, {"HOME", dir / "home"}, {"TMPDIR", dir / "tmp"},
+    Env env = {{vktest::kAppDataVariable, dir / "xdg"}, {"HOME", dir / "home"}, {vktest::kTempVariable, dir / "tmp"},
                {"VELDRAKKEN_SETUP_SHOT", dir / "shots/shot"}};
     for (const char* v : {"VELDRAKKEN_DATA", "VELDRAKKEN_APK", "VELDRAKKEN_RF_DATA", "VELDRAKKEN_RF_APK",
                           "VELDRAKKEN_SETUP_APK", "VELDRAKKEN_SETUP_BACK", "VELDRAKKEN_SETUP_ACCEPT",
@@ -76,7 +85,9 @@ class SetupScreen : public ::testing::Test {
     // here SDL has unloaded the system libraries whose allocations remain,
     // which the suppressions can no longer name.
     env["LSAN_OPTIONS"] = "detect_leaks=0";
+#ifndef _WIN32
     env["SDL_VIDEO_DRIVER"] = "x11";  // the tests run under Xvfb; no Wayland attempt and its message
+#endif
     // The game that the setup starts ends in its first frame.
     vktest::WriteFile(dir / "quit.txt", "0 quit\n");
     env["VELDRAKKEN_SCRIPT"] = dir / "quit.txt";
@@ -89,6 +100,16 @@ class SetupScreen : public ::testing::Test {
   vktest::TempDir dir;
 };
 
+// The program's lines with '/' between names: on Windows the folder next to
+// the program is named from the system's path of the program, in which
+// backslashes stand between the names.
+std::string Slashed(std::string text) {
+#ifdef _WIN32
+  for (char& c : text) c = c == '\\' ? '/' : c;
+#endif
+  return text;
+}
+
 const std::string kNoData = "veldrakken: no game data (the setup was closed). Run again, or: ";
 
 TEST_F(SetupScreen, InstallsThePackageAndStartsTheGame) {
@@ -98,7 +119,9 @@ TEST_F(SetupScreen, InstallsThePackageAndStartsTheGame) {
   EXPECT_NE(r.err.find("veldrakken: Veldrakken: Fernmoor Chase HD data installed in " + DataFolder(0)),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("veldrakken: game data folder " + DataFolder(0)), std::string::npos) << r.err;
+  EXPECT_NE(Slashed(r.err).find("veldrakken: game data folder " + DataFolder(0) + " (next to the executable)"),
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(Port::IsValidDataFolder(DataFolder(0), 0));
   // A good package goes from the check straight to the unpack: no picture of step 2.
   for (int step : {0, 3, 5}) {
@@ -145,9 +168,12 @@ TEST_F(SetupScreen, BadFilesAndTwoGames) {
   ASSERT_NE(rf, std::string::npos) << r.err;
   ASSERT_NE(fc, std::string::npos) << r.err;
   EXPECT_LT(rf, fc);
-  EXPECT_NE(r.err.find("veldrakken: game data folder " + DataFolder(1)), std::string::npos) << r.err;
+  EXPECT_NE(Slashed(r.err).find("veldrakken: game data folder " + DataFolder(1) + " (next to the executable)"),
+            std::string::npos)
+      << r.err;
   for (int game : {0, 1}) EXPECT_TRUE(Port::IsValidDataFolder(DataFolder(game), game));
-  EXPECT_EQ(vktest::ReadFile(dir / "xdg/veldrakken/last-game.txt").substr(0, 8), "rimefall")
+  EXPECT_EQ(vktest::ReadFile(dir / "xdg" + Port::System::kAppDataSeparator + "veldrakken/last-game.txt").substr(0, 8),
+            "rimefall")
       << "both installed: the choice is remembered";
 }
 

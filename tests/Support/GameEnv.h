@@ -9,13 +9,6 @@
 
 namespace vktest {
 
-// The variable that names the roaming application-data folder.
-#ifdef _WIN32
-inline constexpr const char* kAppDataVariable = "APPDATA";
-#else
-inline constexpr const char* kAppDataVariable = "XDG_DATA_HOME";
-#endif
-
 class GameEnv {
  public:
   GameEnv();

@@ -28,12 +28,31 @@ void PinGlDriver() {
 
 }  // namespace
 
+bool GlKindAvailable(const std::string& kind, std::string* why) {
+#ifdef _WIN32
+  SDL_GLContext context = nullptr;
+  SDL_Window* window = Port::CreateGlWindow(kind == "desktop", "GL probe", 16, 16,
+                                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN, &context);
+  if (!window) {
+    if (why) *why = "no GL context of kind " + kind + " on this system (" + SDL_GetError() + ")";
+    return false;
+  }
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+#else
+  (void)kind;
+  (void)why;
+#endif
+  return true;
+}
+
 GlTestContext::GlTestContext(const std::string& kind) {
   env_.Set("VELDRAKKEN_GL", kind);
   if (!SDL_Init(SDL_INIT_VIDEO)) {
     error_ = SDL_GetError();
     return;
   }
+  if (!GlKindAvailable(kind, &error_)) return;
   window_ = Port::CreateGameWindow("renderer test", 64, 64,
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN, &context_);
   if (!window_) error_ = "no GL context of kind " + kind;

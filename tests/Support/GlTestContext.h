@@ -18,6 +18,14 @@
 
 namespace vktest {
 
+// Whether a GL context of the kind ("es" or "desktop") can be made here;
+// when not, `why` says so. SDL's video must be up. On Windows the game
+// window's failure ends in a message box that waits for a click, which no
+// test gives: a test asks this first (Wine's WGL has no ES profile). On
+// Linux always true: the game window's own failure shows no box there
+// without a display, and the tests need one anyway.
+bool GlKindAvailable(const std::string& kind, std::string* why);
+
 class GlTestContext {
  public:
   explicit GlTestContext(const std::string& kind);

@@ -98,6 +98,21 @@ std::string ErrorOutputSoFar(const RunningProgram& running);
 // that many seconds is killed (exit code 128 + SIGKILL).
 ProgramResult WaitForProgram(RunningProgram& running, int timeoutSeconds = 0);
 
+// The variable that names the roaming application-data folder, in which
+// the program keeps its saves folder (Windows ignores XDG_DATA_HOME).
+#ifdef _WIN32
+inline constexpr const char* kAppDataVariable = "APPDATA";
+#else
+inline constexpr const char* kAppDataVariable = "XDG_DATA_HOME";
+#endif
+
+// The variable that the system's temporary folder comes from first.
+#ifdef _WIN32
+inline constexpr const char* kTempVariable = "TMP";
+#else
+inline constexpr const char* kTempVariable = "TMPDIR";
+#endif
+
 // Both games, for per-game test cases.
 inline constexpr int kGames[] = {0, 1};
 
