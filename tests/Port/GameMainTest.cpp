@@ -278,9 +278,13 @@ TEST(GameMain, ThreeHundredFramesAtThirtyTakeAboutTenSeconds) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  // The same frames unpaced first: what the machine needs for them now.
-  const double unpaced = timed("0");
-  const double paced = timed("30");
+  // The same frames unpaced: what the machine needs for them now. Both runs
+  // go at once, so that a load that comes and goes meets both alike.
+  double unpaced = 0, paced = 0;
+  std::thread unpacedRun([&] { unpaced = timed("0"); });
+  std::thread pacedRun([&] { paced = timed("30"); });
+  unpacedRun.join();
+  pacedRun.join();
   // 300 periods of 1/30 s, and no more waiting than that on top of what
   // the frames themselves take.
   EXPECT_GT(paced, 9.5);

@@ -34,7 +34,7 @@ bool WriteSampleFolder(int game, const std::string& folder) {
     if (!ec) fs::copy(from, Utf8(folder), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (!ec) return true;
   }
-  return vktest::WriteSampleFolder(game, folder);
+  return samplepack::WriteFolder(samplepack::Build(game), folder, nullptr);
 }
 
 bool WriteSampleApk(int game, const std::string& file) {
@@ -46,7 +46,7 @@ bool WriteSampleApk(int game, const std::string& file) {
     if (!ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (!ec) return true;
   }
-  return vktest::WriteSampleApk(game, file);
+  return samplepack::WriteApk(samplepack::Build(game), file, nullptr);
 }
 
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {

@@ -3,9 +3,12 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 #include "TestPrograms.h"
 
@@ -90,6 +93,38 @@ TEST_P(SamplePack, FolderIsValidDataOfItsGameOnly) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(vktest::ReadFile(dir / "t.apk").size(), samplepack::ApkBytes(samplepack::Build(game)).size());
   EXPECT_EQ(vktest::RunProgram(VK_SAMPLEPACK, {"--game", "nope", "--apk", "x"}).exitCode, 2);
+}
+
+// The tests' copies of the package, from the run's cache or (without one)
+// built in the test, are the package the writer makes, file for file.
+TEST_P(SamplePack, TheTestsCopiesAreThePackageWithOrWithoutTheCache) {
+  int game = GetParam();
+  vktest::TempDir dir;
+  auto files = [](const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(vktest::Utf8(folder))) {
+      if (e.is_regular_file()) {
+        out[std::filesystem::relative(e.path(), vktest::Utf8(folder)).generic_string()] =
+            vktest::ReadFile(e.path().string());
+      }
+    }
+    return out;
+  };
+  ASSERT_TRUE(samplepack::WriteFolder(samplepack::Build(game), dir / "written", nullptr));
+  const samplepack::Bytes apkBytes = samplepack::ApkBytes(samplepack::Build(game));
+  const std::string apk(apkBytes.begin(), apkBytes.end());
+  const auto written = files(dir / "written");
+  ASSERT_TRUE(vktest::WriteSampleFolder(game, dir / "copied"));
+  ASSERT_TRUE(vktest::WriteSampleApk(game, dir / "copied.apk"));
+  EXPECT_TRUE(files(dir / "copied") == written);
+  EXPECT_TRUE(vktest::ReadFile(dir / "copied.apk") == apk);
+
+  vktest::EnvGuard env;
+  env.Unset("VK_SAMPLE_CACHE");
+  ASSERT_TRUE(vktest::WriteSampleFolder(game, dir / "built"));
+  ASSERT_TRUE(vktest::WriteSampleApk(game, dir / "built.apk"));
+  EXPECT_TRUE(files(dir / "built") == written);
+  EXPECT_TRUE(vktest::ReadFile(dir / "built.apk") == apk);
 }
 
 TEST_P(SamplePack, ReportsTheKeyFilesChecksums) {
