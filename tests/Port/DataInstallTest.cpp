@@ -236,7 +236,8 @@ TEST_P(InstallGame, FreshDestination) {
   std::mutex lock;
   Outcome r = Install(apk, dest, game, &lock);
   EXPECT_EQ(r.result, 0) << r.err;
-  EXPECT_EQ(r.err, std::string("veldrakken: ") + info.fullTitle + " data installed in " + dest + "\n");
+  EXPECT_EQ(r.err,
+            std::string("veldrakken: ") + info.fullTitle + " data installed in " + Port::NativePath(dest) + "\n");
   EXPECT_EQ(r.out.rfind("veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (", 0), 0u)
       << r.out;
   EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
@@ -283,7 +284,8 @@ TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
   vktest::GameEnv::MakeDataFolder(dest, game);
   Outcome r = Install(apk, dest, game);
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err, "veldrakken: " + Port::StagingPath(dest) + " is not the complete data of " + info.fullTitle + "\n");
+  EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(Port::StagingPath(dest)) + " is not the complete data of " +
+                       info.fullTitle + "\n");
   EXPECT_EQ(vktest::ReadFile(dest + "/common.tag"), "common\n");
   EXPECT_EQ(vktest::ReadFile(dest + "/" + info.keyFiles[0].path), "x") << "the old data is untouched";
   EXPECT_FALSE(fs::exists(dest + ".partial")) << "what was unpacked is removed";
@@ -300,7 +302,7 @@ TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
   vktest::WriteFile(dest + "/letters/mum.txt", "dear mum");
   Outcome r = Install(apk, dest, game);
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err, "veldrakken: " + dest +
+  EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(dest) +
                        " already exists and is not a game data folder; it was left as it is. Give a new or empty "
                        "destination folder.\n");
   EXPECT_EQ(Tree(dir / "games"), (std::set<std::string>{"data/", "data/letters/", "data/letters/mum.txt"}));

@@ -15,16 +15,16 @@
 #include <sys/fsuid.h>
 #endif
 
-#include "SamplePack.h"
-
 #include <filesystem>
 
+#include "PackageFixtures.h"
+#include "Port/App/GameTable.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/Package/ExtractCommand.h"
-#include "Port/App/GameTable.h"
-#include "PackageFixtures.h"
-#include "Support/SampleData.h"
+#include "Port/System/Paths.h"
+#include "SamplePack.h"
 #include "Support/GameEnv.h"
+#include "Support/SampleData.h"
 #include "TestPrograms.h"
 
 using namespace pkgtest;
@@ -176,7 +176,7 @@ TEST_F(ExtractCommand, UsageAndUnusablePackages) {
   vktest::WriteFile(sandbox.dir() / "notes.txt", "text");
   o = Extract({sandbox.dir() / "notes.txt", sandbox.dir() / "out"});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(o.err, "veldrakken: " + (sandbox.dir() / "notes.txt") +
+  EXPECT_EQ(o.err, "veldrakken: " + Port::NativePath(sandbox.dir() / "notes.txt") +
                        ": That file cannot be opened as an APK (not a zip archive, or unreadable).\n");
   EXPECT_FALSE(fs::exists(sandbox.dir() / "out"));
   EXPECT_TRUE(Entries(tmp.path()).empty());
@@ -202,8 +202,8 @@ TEST_F(ExtractCommand, DefaultDestinationIsTheGamesFolderNextToTheProgram) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     const std::string dest = Port::GetBaseDataFolder(game);
     EXPECT_EQ(dest, sandbox.base() + "/" + info.dataFolderName);
-    EXPECT_EQ(o.err, std::string("veldrakken: ") + info.fullTitle + " 2.0.1 -> " + dest + "\nveldrakken: " +
-                         info.fullTitle + " data installed in " + dest + "\n");
+    EXPECT_EQ(o.err, std::string("veldrakken: ") + info.fullTitle + " 2.0.1 -> " + Port::NativePath(dest) +
+                         "\nveldrakken: " + info.fullTitle + " data installed in " + Port::NativePath(dest) + "\n");
     EXPECT_EQ(o.out.rfind("veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (", 0), 0u);
     EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
   }
@@ -215,7 +215,7 @@ TEST_F(ExtractCommand, ExpectedGameMustMatchAndTheTemporaryCopyGoes) {
   Bytes apk = samplepack::ApkBytes(samplepack::Build(1));
   WriteZip(sandbox.dir() / "rf.xapk", {{"com.brenkgames.rimefall.apk", apk, false}});
   const std::string bundle = sandbox.dir() / "rf.xapk";
-  const std::string mismatch = "veldrakken: " + bundle +
+  const std::string mismatch = "veldrakken: " + Port::NativePath(bundle) +
                                " is the APK of Veldrakken: Rimefall, not of Veldrakken: Fernmoor Chase HD "
                                "(veldrakken --game rimefall --extract-data ...)\n";
 
@@ -255,8 +255,9 @@ TEST_F(ExtractCommand, WarningsUnpackAnyway) {
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err,
             "veldrakken: warning: This is version 2.0.0, the port is made for 2.0.1. (unpacking it anyway)\n"
-            "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.0 -> " + dest +
-                "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + dest + "\n");
+            "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.0 -> " +
+                Port::NativePath(dest) + "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " +
+                Port::NativePath(dest) + "\n");
   EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
 }
 
@@ -266,8 +267,9 @@ TEST_F(ExtractCommand, TrailingSeparatorsAreNormalised) {
   for (const std::string& suffix : {"/", "//", "/.", "/./"}) {
     Outcome o = Extract({Apk(0), dest + suffix});
     EXPECT_EQ(o.exitCode, 0) << suffix << "\n" << o.err;
-    EXPECT_EQ(o.err, "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + dest +
-                         "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + dest + "\n");
+    EXPECT_EQ(o.err, "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + Port::NativePath(dest) +
+                         "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + Port::NativePath(dest) +
+                         "\n");
     EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
     EXPECT_FALSE(fs::exists(dest + "/.partial")) << suffix;
     EXPECT_FALSE(fs::exists(dest + "/.old")) << suffix;
@@ -282,7 +284,8 @@ TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
   const std::string dest = sandbox.dir() / "file/data";
   Outcome o = Extract({Apk(1), dest});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.err.find("veldrakken: cannot create " + dest + ".partial: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("veldrakken: cannot create " + Port::NativePath(dest + ".partial") + ": "), std::string::npos)
+      << o.err;
   // The file in the way is the reason, not the later look at a folder that is not there.
   EXPECT_TRUE(o.err.find(std::strerror(EEXIST)) != std::string::npos ||
               o.err.find(std::strerror(ENOTDIR)) != std::string::npos ||
@@ -323,7 +326,8 @@ TEST_F(ExtractCommand, ADestinationThatHoldsOtherThingsIsRefused) {
   vktest::WriteFile(dest + "/taxes.txt", "important");
   Outcome o = Extract({Apk(1), dest});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.err.find("veldrakken: " + dest + " already exists and is not a game data folder"), std::string::npos)
+  EXPECT_NE(o.err.find("veldrakken: " + Port::NativePath(dest) + " already exists and is not a game data folder"),
+            std::string::npos)
       << o.err;
   EXPECT_EQ(Entries(dest), std::vector<std::string>{"taxes.txt"});
   EXPECT_EQ(vktest::ReadFile(dest + "/taxes.txt"), "important");
@@ -345,15 +349,18 @@ TEST_F(ExtractCommand, ProgramRuns) {
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f", bytes / (1024.0 * 1024.0));
     EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(info.expectedFileCount) + " files (" + megabytes +
-                         " MB) from " + Apk(game) + " into " + dest + ".partial\n");
-    EXPECT_NE(r.err.find(std::string(info.fullTitle) + " data installed in " + dest), std::string::npos) << r.err;
+                         " MB) from " + Port::NativePath(Apk(game)) + " into " + Port::NativePath(dest + ".partial") +
+                         "\n");
+    EXPECT_NE(r.err.find(std::string(info.fullTitle) + " data installed in " + Port::NativePath(dest)),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
   }
 
   vktest::ProgramResult r =
       vktest::RunProgram(VK_PROGRAM, {"--game", "fernmoor", "--extract-data", Apk(1), sandbox.dir() / "x"}, env);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "veldrakken: " + Apk(1) +
+  EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(Apk(1)) +
                        " is the APK of Veldrakken: Rimefall, not of Veldrakken: Fernmoor Chase HD (" VK_PROGRAM
                        " --game rimefall --extract-data ...)\n");
   EXPECT_FALSE(fs::exists(sandbox.dir() / "x"));
@@ -373,7 +380,9 @@ TEST_F(ExtractCommand, ProgramRunsInAFolderWithNonAsciiLetters) {
   ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
   vktest::ProgramResult r = vktest::RunProgram(VK_PROGRAM, {"--extract-data", apk, dest}, {{"TMPDIR", tmp.path()}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find(" from " + apk + " into " + dest + ".partial\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" from " + Port::NativePath(apk) + " into " + Port::NativePath(dest + ".partial") + "\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(Port::IsValidDataFolder(dest, 0));
 }
 
@@ -398,7 +407,7 @@ TEST_F(ExtractCommand, AFullDiskEndsTheUnpackInOneLineAndLeavesNoStagingFolder) 
     EXPECT_EQ(failed[0].rfind("assets/", 0), 0u) << failed[0];
     EXPECT_NE(failed[0].find(": Error writing to datastream: No space left on device"), std::string::npos)
         << failed[0];
-    EXPECT_EQ(o.err, std::string("veldrakken: ") + info.fullTitle + " 2.0.1 -> " + dest +
+    EXPECT_EQ(o.err, std::string("veldrakken: ") + info.fullTitle + " 2.0.1 -> " + Port::NativePath(dest) +
                          "\nveldrakken: failed to extract " + failed[0] + "\n");
     EXPECT_EQ(o.out, "");
     // Each worker of the unpack finishes the file it holds, no more.

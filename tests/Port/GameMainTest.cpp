@@ -14,12 +14,15 @@
 #include <unistd.h>
 #endif
 
+#include <SDL3/SDL.h>
+
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,12 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include <SDL3/SDL.h>
-
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameMain.h"
 #include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
@@ -91,6 +93,21 @@ class GameRun {
   int game_;
   vktest::TempDir dir_;
 };
+
+// The paths in a run's messages written with both separators: each system's
+// program shows its paths in that system's own form.
+std::string MixedPaths(const std::string& text) {
+  std::string mixed, token;
+  for (char c : text + "\n") {
+    if (std::strchr(" \n'\"()", c) == nullptr) {
+      token += c;
+      continue;
+    }
+    if (token.find('/') != std::string::npos && token.find('\\') != std::string::npos) mixed += token + "\n";
+    token.clear();
+  }
+  return mixed;
+}
 
 // Waits up to `seconds` for `text` in the program's error stream.
 bool WaitForOutput(const vktest::RunningProgram& program, const std::string& text, int seconds) {
@@ -173,8 +190,8 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
     GameRun run(game);
     ProgramResult r = run.Start("120 quit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Contains(r.err, "veldrakken: game data folder " + run.dataFolder() + " (command line), saves " +
-                                    run.savesFolder() + "\n"))
+    EXPECT_TRUE(Contains(r.err, "veldrakken: game data folder " + Port::NativePath(run.dataFolder()) +
+                                    " (command line), saves " + Port::NativePath(run.savesFolder()) + "\n"))
         << r.err;
     EXPECT_TRUE(Contains(r.err, "veldrakken: GL ")) << r.err;
     EXPECT_TRUE(Contains(r.err, ", renderer ")) << r.err;
@@ -183,6 +200,7 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
     EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
     // A first start has no files yet, which is no error.
     EXPECT_FALSE(Contains(r.err, "E/")) << r.err;
+    EXPECT_EQ(MixedPaths(r.err), "") << r.err;
   }
 }
 
@@ -191,7 +209,7 @@ TEST(GameMain, ShotSavesThePictureOfTheFrame) {
   const std::string shot = run.path("frame 60.bmp");
   ProgramResult r = run.Start("60 shot " + shot + "\n61 quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "veldrakken: frame 60 -> " + shot + "\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: frame 60 -> " + Port::NativePath(shot) + "\n")) << r.err;
   ASSERT_TRUE(std::filesystem::exists(shot));
   const std::string bytes = vktest::ReadFile(shot);
   ASSERT_GT(bytes.size(), 54u);
@@ -307,7 +325,8 @@ TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
   vktest::WriteFile(bogus, "this is not a package");
   ProgramResult r = run.Start("1 quit\n", {"NO-DATA", bogus});
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + bogus + "\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + Port::NativePath(bogus) + "\n"))
+      << r.err;
 }
 
 TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOtherGame) {
@@ -324,7 +343,8 @@ TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOther
                                {"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
                                {"VELDRAKKEN_RF_DATA", other / "data"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + run.path("missing.txt") + "\n")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + Port::NativePath(run.path("missing.txt")) + "\n"))
+      << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: starting --game rimefall --windowed --width 320 --height 200\n")) << r.err;
   for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -361,10 +381,14 @@ TEST(GameMain, ADamagedBackupOfAMissingSaveIsKeptAsideOverTheNextRun) {
   vktest::WriteFile(save + ".bak", damaged);
   ProgramResult second = run.Start("30 quit\n");
   EXPECT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_TRUE(Contains(second.err, "The damaged file '" + save + ".bak' is kept as '" + save + ".bak.damaged'."))
+  EXPECT_TRUE(Contains(second.err, "The damaged file '" + Port::NativePath(save + ".bak") + "' is kept as '" +
+                                       Port::NativePath(save + ".bak.damaged") + "'."))
       << second.err;
   // The first start's save and the one at the end: the second rotates.
-  EXPECT_GE(vktest::CountOf(second.err, "Save Game (Player Profile) stored to file: '" + save + "'"), 2) << second.err;
+  EXPECT_GE(vktest::CountOf(second.err, "Save Game (Player Profile) stored to file: '" + Port::NativePath(save) + "'"),
+            2)
+      << second.err;
+  EXPECT_EQ(MixedPaths(second.err), "") << second.err;
   EXPECT_EQ(vktest::ReadFile(save + ".bak.damaged"), damaged);
   EXPECT_EQ(vktest::ReadFile(save).size(), 47672u);
   EXPECT_EQ(vktest::ReadFile(save + ".bak").size(), 47672u);

@@ -112,7 +112,8 @@ TEST_F(KeyBindingsTest, DamagedFileReadsTheGoodBackupAndTheNextChangeKeepsIt) {
   {
     StderrCapture capture;
     Port::LoadBindings();
-    EXPECT_EQ(capture.Take(), "keys: " + path() + " is damaged, reading its backup " + path() + ".bak\n");
+    EXPECT_EQ(capture.Take(), "keys: " + Port::NativePath(path()) + " is damaged, reading its backup " +
+                                  Port::NativePath(path() + ".bak") + "\n");
   }
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   Port::SetBinding(Port::kActionRun, 0, 12);
@@ -165,7 +166,10 @@ TEST_F(KeyBindingsTest, AFolderInTheFilesPlaceIsSaidOnceAndAFailedWriteSaysWhy) 
   Port::SetBinding(Port::kActionJump, 0, 10);
   Port::SetBinding(Port::kActionJump, 0, 11);
   std::string err = capture.Take();
-  EXPECT_EQ(vktest::CountOf(err, "'" + path() + "' is not a file: nothing is read from it or saved there."), 1) << err;
+  EXPECT_EQ(
+      vktest::CountOf(err, "'" + Port::NativePath(path()) + "' is not a file: nothing is read from it or saved there."),
+      1)
+      << err;
   EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 11) << "held for the run";
 

@@ -8,6 +8,7 @@
 #include "Core/Log.h"
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
+#include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "Support/TestSupport.h"
 
@@ -56,10 +57,14 @@ TEST(LooseFilesManager, FirstFileInSortedOrderWinsWithAWarning) {
   vktest::StderrCapture err;
   EXPECT_TRUE(fm.Init(folder.c_str()));
   std::string text = err.Take();
-  EXPECT_NE(text.find("W/Files: 'x.tga' exists twice, using " + folder + "/a/x.tga\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("W/Files: 'y.tga' exists twice, using " + folder + "/a/b/y.tga\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("W/Files: 'x.tga' exists twice, using " + Port::NativePath(folder + "/a/x.tga") + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("W/Files: 'y.tga' exists twice, using " + Port::NativePath(folder + "/a/b/y.tga") + "\n"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
-  EXPECT_NE(text.find("I/Files: data folder " + folder + ": 8 files\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("I/Files: data folder " + Port::NativePath(folder) + ": 8 files\n"), std::string::npos) << text;
 
   EXPECT_EQ(ReadText(fm, "x.tga"), "from a");
   EXPECT_EQ(ReadText(fm, "y.tga"), "from a/b");
@@ -79,7 +84,7 @@ TEST(LooseFilesManager, FolderTextWithATrailingSlash) {
   Port::LooseFilesManager fm;
   vktest::StderrCapture err;
   EXPECT_TRUE(fm.Init(folder.c_str()));
-  EXPECT_NE(err.Take().find("data folder " + folder + ": 5 files"), std::string::npos);
+  EXPECT_NE(err.Take().find("data folder " + Port::NativePath(folder) + ": 5 files"), std::string::npos);
   EXPECT_EQ(fm.LookupPath("x.tga"), folder + "t/x.tga") << "no doubled separator";
 }
 
@@ -109,7 +114,7 @@ TEST(LooseFilesManager, UnreadableFolderAndMissingTag) {
     std::string missing = dir / "missing";
     EXPECT_FALSE(fm.Init(missing.c_str()));
     std::string text = err.Take();
-    EXPECT_EQ(text.rfind("E/Files: cannot read the data folder '" + missing + "': ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("E/Files: cannot read the data folder '" + Port::NativePath(missing) + "': ", 0), 0u) << text;
     EXPECT_TRUE(fm.GetIndex().empty());
   }
   std::string folder = dir / "data";
@@ -137,7 +142,8 @@ TEST(LooseFilesManager, AFolderWithoutTheTagsIsRefusedBeforeItIsIndexed) {
     Port::LooseFilesManager fm;
     vktest::StderrCapture err;
     EXPECT_FALSE(fm.Init(folder.c_str()));
-    EXPECT_EQ(err.Take(), "E/Files: " + folder + " is not game data: it holds no " + cases[i].missing + "\n");
+    EXPECT_EQ(err.Take(),
+              "E/Files: " + Port::NativePath(folder) + " is not game data: it holds no " + cases[i].missing + "\n");
     EXPECT_TRUE(fm.GetIndex().empty()) << "nothing was listed";
   }
 }

@@ -4,9 +4,10 @@
 
 #include "Port/App/GameTable.h"
 #include "Port/App/ProgramEntry.h"
+#include "Port/System/Paths.h"
 #include "SamplePack.h"
-#include "Support/SampleData.h"
 #include "Support/GameEnv.h"
+#include "Support/SampleData.h"
 #include "TestPrograms.h"
 
 using namespace Port;
@@ -249,14 +250,16 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
 #ifndef _WIN32
       {{"--windowed", "/dev/null"}, 2, "veldrakken: /dev/null is neither a data folder nor a package file" + see},
 #endif
-      {{"--game", "rimefall", dir / "nothing"}, 1, "veldrakken: the data location " + (dir / "nothing") +
-                                                         " does not exist"},
+      {{"--game", "rimefall", dir / "nothing"},
+       1,
+       "veldrakken: the data location " + Port::NativePath(dir / "nothing") + " does not exist"},
       // After --extract-data: the game id is checked, and "--game" is never
       // the package or the destination.
       {{"--extract-data", apk, dir / "out", "--game", "nonsense"}, 2, unknownGame},
       {{"--extract-data", "--game", "nonsense", apk}, 2, unknownGame},
-      {{"--extract-data", "--game", "rimefall", apk, dir / "out"}, 1,
-       "veldrakken: " + apk +
+      {{"--extract-data", "--game", "rimefall", apk, dir / "out"},
+       1,
+       "veldrakken: " + Port::NativePath(apk) +
            " is the APK of Veldrakken: Fernmoor Chase HD, not of Veldrakken: Rimefall (" VK_PROGRAM
            " --game fernmoor --extract-data ...)"},
       {{"--extract-data", apk, dir / "out", "--game"}, 2, "veldrakken: --game needs a value" + see},

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Port/Bridge/BridgeSignals.h"
 #include "Port/App/FrameLoop.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/System/Paths.h"
 #include "Port/TestDriver/TestScript.h"
 #include "Support/TestSupport.h"
 
@@ -95,7 +96,7 @@ TEST(TestScript, UnreadableFileIsReported) {
   TestScript script(nullptr, input);
   vktest::StderrCapture err;
   EXPECT_FALSE(script.Load("/nonexistent/script.txt"));
-  EXPECT_EQ(err.Take(), "veldrakken: cannot read the script /nonexistent/script.txt\n");
+  EXPECT_EQ(err.Take(), "veldrakken: cannot read the script " + Port::NativePath("/nonexistent/script.txt") + "\n");
   EXPECT_TRUE(script.GetEntries().empty());
 }
 
@@ -117,7 +118,7 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
            (expands ? "2147483644" : "2147483647") + ", line skipped\n";
   };
   auto NoFile = [](const std::string& path) {
-    return "veldrakken: cannot read the script '" + path + "': not a regular file\n";
+    return "veldrakken: cannot read the script '" + Port::NativePath(path) + "': not a regular file\n";
   };
   struct Case {
     const char* what;
@@ -130,32 +131,85 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
   };
   constexpr int kNoCap = -12345;
   std::vector<Case> cases = {
-      {"a click at the last frame has no frame for its release", "2147483647 click\n1 quit\n", "", true,
-       {"1 quit 0,0 []"}, OutOfReach(1, "2147483647", true), kNoCap},
-      {"a click whose release is at the last frame", "2147483644 click\n", "", true,
-       {"2147483644 ldown 0.5,0.5 []", "2147483647 lup 0.5,0.5 []"}, "", kNoCap},
-      {"taps and keys as clicks", "2147483645 tap 0.5 0.5\n2147483645 key A\n2147483644 tap 0.5 0.5\n", "", true,
-       {"2147483644 down 0.5,0.5 []", "2147483647 up 0.5,0.5 []"},
-       OutOfReach(1, "2147483645", true) + OutOfReach(2, "2147483645", true), kNoCap},
-      {"beyond the last frame, counted in the file's lines", "2147483647 quit\n# one\n\n2147483648 quit\n4294967296 quit\n",
-       "", true, {"2147483647 quit 0,0 []"}, OutOfReach(4, "2147483648", false) + OutOfReach(5, "4294967296", false),
+      {"a click at the last frame has no frame for its release",
+       "2147483647 click\n1 quit\n",
+       "",
+       true,
+       {"1 quit 0,0 []"},
+       OutOfReach(1, "2147483647", true),
        kNoCap},
-      {"below the first frame", "-2147483649 quit\n-2147483648 quit\n", "", true, {"-2147483648 quit 0,0 []"},
-       OutOfReach(1, "-2147483649", false), kNoCap},
-      {"beyond every integer", "  99999999999999999999999 shot a.bmp\n+7 shot b.bmp\n", "", true,
-       {"7 shot 0,0 [b.bmp]"}, OutOfReach(1, "99999999999999999999999", false), kNoCap},
-      {"a line read in pieces keeps its number", "1 text " + std::string(504, 'a') + "4294967296 quit\n8589934592 quit\n",
-       "", true, {"1 text 0,0 [" + std::string(399, 'a') + "]"},
-       OutOfReach(1, "4294967296", false) + OutOfReach(2, "8589934592", false), kNoCap},
-      {"fps below the int range", "0 fps -99999999999\n", "", true, {"0 fps 0,0 [-99999999999]"},
-       "veldrakken: frame 0: fps cap -2147483648\n", INT32_MIN},
-      {"fps above the int range", "0 fps 99999999999\n", "", true, {"0 fps 0,0 [99999999999]"},
-       "veldrakken: frame 0: fps cap 2147483647\n", INT32_MAX},
+      {"a click whose release is at the last frame",
+       "2147483644 click\n",
+       "",
+       true,
+       {"2147483644 ldown 0.5,0.5 []", "2147483647 lup 0.5,0.5 []"},
+       "",
+       kNoCap},
+      {"taps and keys as clicks",
+       "2147483645 tap 0.5 0.5\n2147483645 key A\n2147483644 tap 0.5 0.5\n",
+       "",
+       true,
+       {"2147483644 down 0.5,0.5 []", "2147483647 up 0.5,0.5 []"},
+       OutOfReach(1, "2147483645", true) + OutOfReach(2, "2147483645", true),
+       kNoCap},
+      {"beyond the last frame, counted in the file's lines",
+       "2147483647 quit\n# one\n\n2147483648 quit\n4294967296 quit\n",
+       "",
+       true,
+       {"2147483647 quit 0,0 []"},
+       OutOfReach(4, "2147483648", false) + OutOfReach(5, "4294967296", false),
+       kNoCap},
+      {"below the first frame",
+       "-2147483649 quit\n-2147483648 quit\n",
+       "",
+       true,
+       {"-2147483648 quit 0,0 []"},
+       OutOfReach(1, "-2147483649", false),
+       kNoCap},
+      {"beyond every integer",
+       "  99999999999999999999999 shot a.bmp\n+7 shot b.bmp\n",
+       "",
+       true,
+       {"7 shot 0,0 [b.bmp]"},
+       OutOfReach(1, "99999999999999999999999", false),
+       kNoCap},
+      {"a line read in pieces keeps its number",
+       "1 text " + std::string(504, 'a') + "4294967296 quit\n8589934592 quit\n",
+       "",
+       true,
+       {"1 text 0,0 [" + std::string(399, 'a') + "]"},
+       OutOfReach(1, "4294967296", false) + OutOfReach(2, "8589934592", false),
+       kNoCap},
+      {"fps below the int range",
+       "0 fps -99999999999\n",
+       "",
+       true,
+       {"0 fps 0,0 [-99999999999]"},
+       "veldrakken: frame 0: fps cap -2147483648\n",
+       INT32_MIN},
+      {"fps above the int range",
+       "0 fps 99999999999\n",
+       "",
+       true,
+       {"0 fps 0,0 [99999999999]"},
+       "veldrakken: frame 0: fps cap 2147483647\n",
+       INT32_MAX},
       {"a folder", "", folder, false, {}, NoFile(folder), kNoCap},
-      {"a file of more than 1 MiB", "", tooLarge, false, {},
-       "veldrakken: cannot read the script '" + tooLarge + "': larger than 1 MiB\n", kNoCap},
+      {"a file of more than 1 MiB",
+       "",
+       tooLarge,
+       false,
+       {},
+       "veldrakken: cannot read the script '" + Port::NativePath(tooLarge) + "': larger than 1 MiB\n",
+       kNoCap},
       {"a file of 1 MiB", "", largest, true, {"0 quit 0,0 []"}, "", kNoCap},
-      {"no file", "", missing, false, {}, "veldrakken: cannot read the script " + missing + "\n", kNoCap},
+      {"no file",
+       "",
+       missing,
+       false,
+       {},
+       "veldrakken: cannot read the script " + Port::NativePath(missing) + "\n",
+       kNoCap},
   };
 #ifndef _WIN32
   const std::string fifo = dir / "fifo";
@@ -224,7 +278,7 @@ TEST(TestScript, ShotWithoutAWindowWritesItsLineAndNoFile) {
   vktest::StderrCapture err;
   script.SaveShots(2);
   script.SaveShots(3);
-  EXPECT_EQ(err.Take(), "veldrakken: frame 3 -> " + (dir / "x.bmp") + "\n");
+  EXPECT_EQ(err.Take(), "veldrakken: frame 3 -> " + Port::NativePath(dir / "x.bmp") + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "x.bmp"));
 }
 

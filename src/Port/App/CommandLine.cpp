@@ -8,6 +8,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Port/App/WindowOptions.h"
+#include "Port/System/Paths.h"
 
 namespace Port {
 
@@ -92,15 +93,16 @@ int CheckDataLocation(const char* path, const char* programName) {
     case fs::file_type::regular:
       return 0;
     case fs::file_type::not_found:
-      std::fprintf(stderr, "veldrakken: the data location %s does not exist\n", path);
+      std::fprintf(stderr, "veldrakken: the data location %s does not exist\n", Port::NativePath(path).c_str());
       return 1;
     case fs::file_type::none:
     case fs::file_type::unknown:
-      std::fprintf(stderr, "veldrakken: the data location %s cannot be read: %s\n", path, error.message().c_str());
+      std::fprintf(stderr, "veldrakken: the data location %s cannot be read: %s\n", Port::NativePath(path).c_str(),
+                   error.message().c_str());
       return 1;
     default:
-      std::fprintf(stderr, "veldrakken: %s is neither a data folder nor a package file (see %s --help)\n", path,
-                   programName);
+      std::fprintf(stderr, "veldrakken: %s is neither a data folder nor a package file (see %s --help)\n",
+                   Port::NativePath(path).c_str(), programName);
       return 2;
   }
 }

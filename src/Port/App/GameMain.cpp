@@ -209,7 +209,7 @@ int GameMain(int argc, char** argv) {
   SetUserDataPath(GetPrefPath());
   const std::string userData = GetUserDataPath();
   std::fprintf(stderr, "veldrakken: game data %s %s (%s), saves %s\n", data.isFolder ? "folder" : "APK",
-               data.path.c_str(), data.source.c_str(), userData.c_str());
+               Port::NativePath(data.path).c_str(), data.source.c_str(), Port::NativePath(userData).c_str());
   if (data.isFolder) FilesManager::SetInstance(std::make_unique<LooseFilesManager>());
 
   const char* title = CurrentGameInfo().windowTitle;
@@ -246,7 +246,7 @@ int GameMain(int argc, char** argv) {
                                                              false};
   const boost::optional<bool> launched = FernChaseAndroid::ApplicationDidFinishLaunching(launch);
   if (!launched || !*launched) {
-    std::fprintf(stderr, "veldrakken: the game could not open its data in %s\n", data.path.c_str());
+    std::fprintf(stderr, "veldrakken: the game could not open its data in %s\n", Port::NativePath(data.path).c_str());
     Application::Destroy();
     ShutdownOverlay();
     SDL_GL_DestroyContext(context);

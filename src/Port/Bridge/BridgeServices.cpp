@@ -86,7 +86,7 @@ bool DailyRewardBridge::IsDailyRewardAvailableAt(std::time_t now) const {
   }
   if (!written) {
     LOG_E("Failed to store the daily reward day %s to '%s': no reward until it can be stored. (%s)", key,
-          path.c_str(), reason.c_str());
+          Port::NativePath(path).c_str(), reason.c_str());
     return false;
   }
   return true;
@@ -127,9 +127,11 @@ void DifferentFeaturesManager::showGallery() {
   const std::string folder = ScreenshotsFolder();
   Port::EnsureDirectory(folder);
   if (std::getenv("VELDRAKKEN_SCRIPT")) {
-    __android_log_print(LOG_PRIORITY_INFO, "Gallery", "camera roll: %s (not opened in test runs)", folder.c_str());
+    __android_log_print(LOG_PRIORITY_INFO, "Gallery", "camera roll: %s (not opened in test runs)",
+                        Port::NativePath(folder).c_str());
   } else if (!Port::OpenPath(folder)) {
-    __android_log_print(LOG_PRIORITY_WARN, "Gallery", "cannot open %s: %s", folder.c_str(), SDL_GetError());
+    __android_log_print(LOG_PRIORITY_WARN, "Gallery", "cannot open %s: %s", Port::NativePath(folder).c_str(),
+                        SDL_GetError());
   }
   Port::RunOnMainThread([] {
     if (DifferentFeaturesManager* bridge = DifferentFeaturesManager::Get()) bridge->galleryClosed();
@@ -148,7 +150,8 @@ void DifferentFeaturesManager::SaveScreenshot(int width, int height, const void*
   SDL_Surface* surface =
       SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_ABGR8888, const_cast<void*>(pixels), width * 4);
   if (surface == nullptr) return;
-  if (SDL_SaveBMP(surface, path.c_str())) __android_log_print(LOG_PRIORITY_INFO, "Screenshot", "saved %s", path.c_str());
+  if (SDL_SaveBMP(surface, path.c_str()))
+    __android_log_print(LOG_PRIORITY_INFO, "Screenshot", "saved %s", Port::NativePath(path).c_str());
   SDL_DestroySurface(surface);
 }
 

@@ -176,7 +176,8 @@ void LoadBindings() {
   if (!file) return;
   const std::string& source = fromBackup ? backup : path;
   if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
-    std::fprintf(stderr, "keys: %s is damaged, reading its backup %s\n", path.c_str(), backup.c_str());
+    std::fprintf(stderr, "keys: %s is damaged, reading its backup %s\n", Port::NativePath(path).c_str(),
+                 Port::NativePath(backup).c_str());
   }
   std::string text;
   bool readOk = JsonText::ReadAll(file, text);
@@ -240,7 +241,7 @@ void SaveBindings() {
     std::fprintf(stderr, "keys: cannot write %s: %s\n", temporary.c_str(), error.message().c_str());
     std::remove(temporary.c_str());
   } else if (!FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error)) {
-    std::fprintf(stderr, "keys: cannot save %s: %s\n", path.c_str(), error.message().c_str());
+    std::fprintf(stderr, "keys: cannot save %s: %s\n", Port::NativePath(path).c_str(), error.message().c_str());
     std::remove(temporary.c_str());
   }
 }

@@ -289,12 +289,12 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, zipError);
-    std::fprintf(stderr, "veldrakken: cannot open %s: %s\n", apk, zip_error_strerror(&error));
+    std::fprintf(stderr, "veldrakken: cannot open %s: %s\n", Port::NativePath(apk).c_str(), zip_error_strerror(&error));
     zip_error_fini(&error);
     return 1;
   }
   if (!EnsureDirectory(folder)) {
-    std::fprintf(stderr, "veldrakken: cannot create %s: %s\n", folder.c_str(), SDL_GetError());
+    std::fprintf(stderr, "veldrakken: cannot create %s: %s\n", Port::NativePath(folder).c_str(), SDL_GetError());
     zip_close(archive);
     return 1;
   }
@@ -380,13 +380,13 @@ int ExtractAssets(const char* apk, const std::string& folder) {
 
   std::fflush(stderr);
   std::printf("veldrakken: extracted %ld files (%.1f MB) from %s into %s", extracted,
-              static_cast<double>(bytes) / 1048576.0, apk, folder.c_str());
+              static_cast<double>(bytes) / 1048576.0, Port::NativePath(apk).c_str(), Port::NativePath(folder).c_str());
   if (leftOut != 0) std::printf(", left out %ld Android SDK files", leftOut);
   std::printf("\n");
   std::fflush(stdout);
 
   if (extracted == 0) {
-    std::fprintf(stderr, "veldrakken: no assets/ in %s: is it the game's APK?\n", apk);
+    std::fprintf(stderr, "veldrakken: no assets/ in %s: is it the game's APK?\n", Port::NativePath(apk).c_str());
     return 1;
   }
   return 0;
@@ -439,7 +439,7 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     std::fprintf(stderr,
                  "veldrakken: %s already exists and is not a game data folder; it was left as it is. "
                  "Give a new or empty destination folder.\n",
-                 destination.c_str());
+                 Port::NativePath(destination).c_str());
     return 1;
   }
 
@@ -450,7 +450,7 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
   bool removed = RemoveTree(Utf8Path(staging), ec, 0);
   if (guard.owns_lock()) guard.unlock();
   if (!removed) {
-    std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", staging.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", Port::NativePath(staging).c_str(), ec.message().c_str());
     return 1;
   }
 
@@ -461,14 +461,16 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     if (lock && !guard.owns_lock()) held = std::unique_lock<std::mutex>(*lock);
     std::error_code removeError;
     if (!RemoveTree(Utf8Path(staging), removeError, 0)) {
-      std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", staging.c_str(), removeError.message().c_str());
+      std::fprintf(stderr, "veldrakken: cannot remove %s: %s\n", Port::NativePath(staging).c_str(),
+                   removeError.message().c_str());
     }
     return 1;
   };
 
   if (ExtractAssets(apk.c_str(), staging) != 0) return discardStaging();
   if (!IsValidDataFolder(staging, game)) {
-    std::fprintf(stderr, "veldrakken: %s is not the complete data of %s\n", staging.c_str(), info.fullTitle);
+    std::fprintf(stderr, "veldrakken: %s is not the complete data of %s\n", Port::NativePath(staging).c_str(),
+                 info.fullTitle);
     return discardStaging();
   }
 
@@ -479,14 +481,15 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     for (unsigned long n = 2; Exists(Utf8Path(aside), false); ++n) aside = destination + ".old" + std::to_string(n);
     RenameWithRetries(destination, aside, ec);
     if (ec) {
-      std::fprintf(stderr, "veldrakken: cannot move %s aside: %s\n", destination.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "veldrakken: cannot move %s aside: %s\n", Port::NativePath(destination).c_str(),
+                   ec.message().c_str());
       return discardStaging();
     }
   }
   RenameWithRetries(staging, destination, ec);
   if (ec) {
-    std::fprintf(stderr, "veldrakken: cannot rename %s to %s: %s\n", staging.c_str(), destination.c_str(),
-                 ec.message().c_str());
+    std::fprintf(stderr, "veldrakken: cannot rename %s to %s: %s\n", Port::NativePath(staging).c_str(),
+                 Port::NativePath(destination).c_str(), ec.message().c_str());
     if (!aside.empty()) {
       std::error_code back;
       RenameWithRetries(aside, destination, back);
@@ -494,7 +497,7 @@ int InstallGameData(const std::string& apk, const std::string& destinationGiven,
     return discardStaging();
   }
   if (!aside.empty()) RemoveTree(Utf8Path(aside), ec, 0);
-  std::fprintf(stderr, "veldrakken: %s data installed in %s\n", info.fullTitle, destination.c_str());
+  std::fprintf(stderr, "veldrakken: %s data installed in %s\n", info.fullTitle, Port::NativePath(destination).c_str());
   return 0;
 }
 

@@ -57,18 +57,18 @@ int RunExtractCommand(int argc, char** argv, int extractIndex, int expectedGame)
   ApkCandidate check = CheckPackage(package, tempFolder);
   int result = 1;
   if (check.status == ApkStatus::Error) {
-    std::fprintf(stderr, "veldrakken: %s: %s\n", package.c_str(), check.message.c_str());
+    std::fprintf(stderr, "veldrakken: %s: %s\n", Port::NativePath(package).c_str(), check.message.c_str());
   } else if (expectedGame >= 0 && expectedGame != check.game) {
     std::fprintf(stderr, "veldrakken: %s is the APK of %s, not of %s (%s --game %s --extract-data ...)\n",
-                 package.c_str(), GetGameInfo(check.game).fullTitle, GetGameInfo(expectedGame).fullTitle,
-                 programName, GetGameInfo(check.game).id);
+                 Port::NativePath(package).c_str(), GetGameInfo(check.game).fullTitle,
+                 GetGameInfo(expectedGame).fullTitle, programName, GetGameInfo(check.game).id);
   } else {
     if (check.status == ApkStatus::Warning) {
       std::fprintf(stderr, "veldrakken: warning: %s (unpacking it anyway)\n", check.message.c_str());
     }
     destination = NormalizeFolderPath(destination.empty() ? GetBaseDataFolder(check.game) : destination);
     std::fprintf(stderr, "veldrakken: %s %s -> %s\n", GetGameInfo(check.game).fullTitle,
-                 check.versionName.empty() ? "?" : check.versionName.c_str(), destination.c_str());
+                 check.versionName.empty() ? "?" : check.versionName.c_str(), Port::NativePath(destination).c_str());
     result = InstallGameData(check, destination, check.game);
   }
 

@@ -50,15 +50,16 @@ bool LooseFilesManager::Init(const char* folder) {
   if (folder && IsDirectory(folder_)) {
     for (const char* tag : {"common.tag", CurrentGameInfo().tagFileName}) {
       if (IsFile(prefix + tag)) continue;
-      __android_log_print(LOG_PRIORITY_ERROR, "Files", "%s is not game data: it holds no %s", folder_.c_str(), tag);
+      __android_log_print(LOG_PRIORITY_ERROR, "Files", "%s is not game data: it holds no %s",
+                          Port::NativePath(folder_).c_str(), tag);
       return false;
     }
   }
 
   std::vector<std::string> paths;
   if (!folder || !ScanFolder(folder_, paths)) {
-    __android_log_print(LOG_PRIORITY_ERROR, "Files", "cannot read the data folder '%s': %s", folder_.c_str(),
-                        SDL_GetError());
+    __android_log_print(LOG_PRIORITY_ERROR, "Files", "cannot read the data folder '%s': %s",
+                        Port::NativePath(folder_).c_str(), SDL_GetError());
     return false;
   }
   std::sort(paths.begin(), paths.end(), ComparePaths);
@@ -70,14 +71,15 @@ bool LooseFilesManager::Init(const char* folder) {
     auto [it, added] = index_.emplace(std::move(base), std::string());
     if (!added) {
       __android_log_print(LOG_PRIORITY_WARN, "Files", "'%s' exists twice, using %s", it->first.c_str(),
-                          it->second.c_str());
+                          Port::NativePath(it->second).c_str());
       continue;
     }
     it->second = prefix + relative;
   }
 
   BuildModFileOverrides(index_);
-  __android_log_print(LOG_PRIORITY_INFO, "Files", "data folder %s: %zu files", folder_.c_str(), index_.size());
+  __android_log_print(LOG_PRIORITY_INFO, "Files", "data folder %s: %zu files", Port::NativePath(folder_).c_str(),
+                      index_.size());
   return CheckForAssetFolders();
 }
 

@@ -37,8 +37,11 @@ struct FolderScan {
 
 // The path with every "/" turned into a backslash, as Windows takes it.
 std::string WindowsPath(const std::string& path);
-// The path as the system's opener takes it: WindowsPath on Windows,
-// unchanged elsewhere ("/" is the separator there).
+// The path in the system's own form, as its opener takes it and as the
+// program shows and logs paths: WindowsPath on Windows, unchanged elsewhere
+// ("/" is the separator there). The program joins names with "/" on every
+// system, and Windows hands out its folders with backslashes, so a path is
+// turned into this form wherever a player reads it.
 std::string NativePath(const std::string& path);
 // Opens a file or folder with the system's viewer.
 bool OpenPath(const std::string& path);

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "Port/Net/Net.h"
+#include "Port/System/Paths.h"
 
 namespace {
 
@@ -51,12 +52,13 @@ bool ReadScriptText(const char* path, std::string& text) {
   const std::filesystem::file_type type = std::filesystem::status(path, error).type();
   const bool found = !error && type != std::filesystem::file_type::not_found;
   if (found && type != std::filesystem::file_type::regular) {
-    std::fprintf(stderr, "veldrakken: cannot read the script '%s': not a regular file\n", path);
+    std::fprintf(stderr, "veldrakken: cannot read the script '%s': not a regular file\n",
+                 Port::NativePath(path).c_str());
     return false;
   }
   std::FILE* file = std::fopen(path, "r");
   if (!file) {
-    std::fprintf(stderr, "veldrakken: cannot read the script %s\n", path);
+    std::fprintf(stderr, "veldrakken: cannot read the script %s\n", Port::NativePath(path).c_str());
     return false;
   }
   // Text mode, as the lines were always read: a Windows line end is one
@@ -65,7 +67,8 @@ bool ReadScriptText(const char* path, std::string& text) {
   const std::size_t got = std::fread(text.data(), 1, text.size(), file);
   std::fclose(file);
   if (got > kMaxScriptBytes) {
-    std::fprintf(stderr, "veldrakken: cannot read the script '%s': larger than %s\n", path, kMaxScriptSize);
+    std::fprintf(stderr, "veldrakken: cannot read the script '%s': larger than %s\n", Port::NativePath(path).c_str(),
+                 kMaxScriptSize);
     text.clear();
     return false;
   }
@@ -237,6 +240,7 @@ void TestScript::SaveShots(std::uint32_t frame) {
         SDL_DestroySurface(surface);
       }
     }
-    std::fprintf(stderr, "veldrakken: frame %ld -> %s\n", static_cast<long>(frame), entry.args.c_str());
+    std::fprintf(stderr, "veldrakken: frame %ld -> %s\n", static_cast<long>(frame),
+                 Port::NativePath(entry.args).c_str());
   }
 }

@@ -13,6 +13,7 @@
 #include "Core/FilesManagerAndroid.h"
 #include "Core/Log.h"
 #include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 #include "Port/System/System.h"
 
 namespace {
@@ -99,7 +100,7 @@ bool IsRegularFile(const char* path) {
 bool KeepAside(const char* path, std::error_code* error) {
   const std::string aside = FreeDamagedName(path);
   if (!RenameOver(path, aside.c_str(), error)) return false;
-  LOG_W("The damaged file '%s' is kept as '%s'.", path, aside.c_str());
+  LOG_W("The damaged file '%s' is kept as '%s'.", Port::NativePath(path).c_str(), Port::NativePath(aside).c_str());
   return true;
 }
 
@@ -274,7 +275,7 @@ bool FilesManager::IsFileOrAbsent(const char* path) {
     if (usable) g_notAFile.erase(path);
     else firstTime = g_notAFile.insert(path).second;
   }
-  if (firstTime) LOG_E("'%s' is not a file: nothing is read from it or saved there.", path);
+  if (firstTime) LOG_E("'%s' is not a file: nothing is read from it or saved there.", Port::NativePath(path).c_str());
   return usable;
 }
 

@@ -218,24 +218,24 @@ void SettingsManager::Load() {
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundDocument, &fromBackup);
   if (file == nullptr) {
     if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
-      LOG_I("No settings file '%s' yet: the default settings are used.", path.c_str());
+      LOG_I("No settings file '%s' yet: the default settings are used.", Port::NativePath(path).c_str());
     else
       LOG_W("Failed to open settings file '%s' for reading (or its backup .bak file); the default settings are used.",
-            path.c_str());
+            Port::NativePath(path).c_str());
     return;
   }
   if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
-    LOG_W("Settings file '%s' is damaged, reading its backup .bak file.", path.c_str());
+    LOG_W("Settings file '%s' is damaged, reading its backup .bak file.", Port::NativePath(path).c_str());
   }
 
   std::string text;
   const bool readOk = JsonText::ReadAll(file, text);
   rapidjson::Document document;
   const JsonText::Outcome parsed = JsonText::Parse(document, text.data(), text.size());
-  if (parsed.tooDeep) LOG_E("Settings file '%s': %s", path.c_str(), JsonText::kTooDeepLine);
+  if (parsed.tooDeep) LOG_E("Settings file '%s': %s", Port::NativePath(path).c_str(), JsonText::kTooDeepLine);
   if (!readOk || !parsed.ok || !document.IsObject()) {
     LOG_E("Failed to parse settings file '%s' (or its backup .bak file). Error code: %d, position: %d.",
-          path.c_str(), parsed.errorCode, static_cast<int>(parsed.errorOffset));
+          Port::NativePath(path).c_str(), parsed.errorCode, static_cast<int>(parsed.errorOffset));
   } else {
     auto list = document.FindMember("settings");
     if (list != document.MemberEnd() && list->value.IsArray()) {
@@ -320,7 +320,8 @@ void SettingsManager::TrySave(bool force) {
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     const std::string reason = std::generic_category().message(errno);
-    LOG_E("Failed to open temporary settings file '%s' for writing. (%s)", temporary.c_str(), reason.c_str());
+    LOG_E("Failed to open temporary settings file '%s' for writing. (%s)", Port::NativePath(temporary).c_str(),
+          reason.c_str());
     return;
   }
 
@@ -357,14 +358,15 @@ void SettingsManager::TrySave(bool force) {
     std::fclose(file);
   }
   if (!written) {
-    LOG_E("Failed to output temporary settings file '%s' for writing. (%s)", temporary.c_str(),
+    LOG_E("Failed to output temporary settings file '%s' for writing. (%s)", Port::NativePath(temporary).c_str(),
           error.message().c_str());
     std::remove(temporary.c_str());
     return;
   }
   if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error)) {
-    LOG_I("Game settings stored to file: '%s' (with a backup).", path.c_str());
+    LOG_I("Game settings stored to file: '%s' (with a backup).", Port::NativePath(path).c_str());
   } else {
-    LOG_E("Failed to save settings file '%s' with a backup. (%s)", path.c_str(), error.message().c_str());
+    LOG_E("Failed to save settings file '%s' with a backup. (%s)", Port::NativePath(path).c_str(),
+          error.message().c_str());
   }
 }

@@ -201,21 +201,23 @@ void SaveGameManager::SaveGame() {
   FILE* file = std::fopen(temporaryPath.c_str(), "wb");
   if (file == nullptr) {
     const std::string reason = std::generic_category().message(errno);
-    LOG_E("Cannot save game to temporary file '%s'! (%s)", temporaryPath.c_str(), reason.c_str());
+    LOG_E("Cannot save game to temporary file '%s'! (%s)", Port::NativePath(temporaryPath).c_str(), reason.c_str());
     return;
   }
   std::error_code error;
   if (!FilesManager::WriteAndClose(file, image.data(), image.size(), error)) {
     // An incomplete file never replaces the save: the previous one stays.
-    LOG_E("Cannot save game to temporary file '%s'! (%s)", temporaryPath.c_str(), error.message().c_str());
+    LOG_E("Cannot save game to temporary file '%s'! (%s)", Port::NativePath(temporaryPath).c_str(),
+          error.message().c_str());
     std::remove(temporaryPath.c_str());
     return;
   }
 
   if (FilesManager::ReplaceWithBackup(temporaryPath.c_str(), path.c_str(), backupPath.c_str(), &error)) {
-    LOG_I("Save Game (Player Profile) stored to file: '%s' (with a backup).", path.c_str());
+    LOG_I("Save Game (Player Profile) stored to file: '%s' (with a backup).", Port::NativePath(path).c_str());
   } else {
-    LOG_E("Failed to save save game to file '%s' with a backup! (%s)", path.c_str(), error.message().c_str());
+    LOG_E("Failed to save save game to file '%s' with a backup! (%s)", Port::NativePath(path).c_str(),
+          error.message().c_str());
   }
   Content::Save();
   LOG_I("end");
@@ -227,10 +229,10 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGame() {
   const LoadGameResult result = LoadGameInternal(path);
   loaded_ = true;
   if (result == Corrupted) {
-    LOG_E("Save game file '%s' (or its backup) is corrupted!", path.c_str());
+    LOG_E("Save game file '%s' (or its backup) is corrupted!", Port::NativePath(path).c_str());
     ProfileManager::GetInstance()->ResetProfile();
   } else if (result == NotExists) {
-    LOG_I("Save game file '%s' (or its backup) not exists.", path.c_str());
+    LOG_I("Save game file '%s' (or its backup) not exists.", Port::NativePath(path).c_str());
   }
   Content::Load();
   LOG_I("end");
@@ -251,7 +253,7 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGameInternal(const std::str
   bool fromBackup = false;
   FILE* file = FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact, &fromBackup);
   if (file != nullptr && fromBackup)
-    LOG_W("Save game file '%s' is damaged or missing, reading its backup .bak file.", path.c_str());
+    LOG_W("Save game file '%s' is damaged or missing, reading its backup .bak file.", Port::NativePath(path).c_str());
   if (file == nullptr) {
     profile->ResetProfile();
     if (game == 1) return LoadSaveGameRimefallAndroidDeprecated();
@@ -278,7 +280,7 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGameInternal(const std::str
     ProfileManager::getPlayerProfileItemsStatusDecrypted(&profile->itemsStatus, image.items,
                                                          std::uint32_t(SaveFileLayout::ItemsSize(game)));
   } else {
-    LOG_E("Items data not found in save game file '%s' (or its backup).", path.c_str());
+    LOG_E("Items data not found in save game file '%s' (or its backup).", Port::NativePath(path).c_str());
   }
   if (image.timestamp > 0) profile->timestamp = image.timestamp;
 
@@ -293,7 +295,7 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadSaveGameRimefallAndroidDepr
   const std::string path = OldSavePath();
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return NotExists;
-  LOG_W("Very old file data in file '%s'.", path.c_str());
+  LOG_W("Very old file data in file '%s'.", Port::NativePath(path).c_str());
   std::uint8_t bytes[SaveFileLayout::kOldFileSize];
   const bool complete = ReadExactly(file, bytes, sizeof bytes);
   std::fclose(file);

@@ -11,6 +11,7 @@
 #include "Core/FilesManagerAndroid.h"
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
+#include "Port/System/Paths.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
 
@@ -169,7 +170,8 @@ TEST_P(PerGame, InitLogsTheFileCountAndNeedsEveryTag) {
     vktest::StderrCapture err;
     EXPECT_TRUE(fm.Init(folder.c_str()));
     std::string text = err.Take();
-    std::string line = "I/Files: data folder " + folder + ": " + std::to_string(pack.assets.size()) + " files\n";
+    std::string line =
+        "I/Files: data folder " + Port::NativePath(folder) + ": " + std::to_string(pack.assets.size()) + " files\n";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(pack.assets.size(), static_cast<std::size_t>(Port::GetGameInfo(game).expectedFileCount));
   }

@@ -9,6 +9,7 @@
 #endif
 
 #include "Core/FilesManager.h"
+#include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
 
 using vktest::ReadFile;
@@ -166,7 +167,8 @@ TEST(SafeReplace, DamagedMainFileWithoutASoundBackupIsKeptAside) {
     vktest::StderrCapture log;
     ASSERT_TRUE(Save(p, "GOOD fresh"));
     const std::string saved = log.Take();
-    EXPECT_NE(saved.find("The damaged file '" + p.path + "' is kept as '" + p.path + ".damaged'."),
+    EXPECT_NE(saved.find("The damaged file '" + Port::NativePath(p.path) + "' is kept as '" +
+                         Port::NativePath(p.path + ".damaged") + "'."),
               std::string::npos);
     EXPECT_EQ(ReadFile(p.path), "GOOD fresh");
     EXPECT_EQ(ReadFile(p.path + ".damaged"), "bad main: the only copy");
@@ -174,7 +176,8 @@ TEST(SafeReplace, DamagedMainFileWithoutASoundBackupIsKeptAside) {
     EXPECT_FALSE(Exists(p.bak));
     if (backup) {
       EXPECT_EQ(ReadFile(p.bak + ".damaged"), backup);
-      EXPECT_NE(saved.find("The damaged file '" + p.bak + "' is kept as '" + p.bak + ".damaged'."),
+      EXPECT_NE(saved.find("The damaged file '" + Port::NativePath(p.bak) + "' is kept as '" +
+                           Port::NativePath(p.bak + ".damaged") + "'."),
                 std::string::npos)
           << saved;
     }
@@ -208,7 +211,9 @@ TEST(SafeReplace, DamagedBackupOfAMissingFileIsKeptAside) {
   vktest::StderrCapture log;
   ASSERT_TRUE(Save(p, "GOOD fresh"));
   const std::string saved = log.Take();
-  EXPECT_NE(saved.find("The damaged file '" + p.bak + "' is kept as '" + p.bak + ".damaged'."), std::string::npos)
+  EXPECT_NE(saved.find("The damaged file '" + Port::NativePath(p.bak) + "' is kept as '" +
+                       Port::NativePath(p.bak + ".damaged") + "'."),
+            std::string::npos)
       << saved;
   EXPECT_EQ(ReadFile(p.path), "GOOD fresh");
   EXPECT_FALSE(Exists(p.bak));
@@ -238,7 +243,7 @@ TEST(SafeReplace, APathThatIsNotAFileIsSaidOnceAndNeitherReadNorReplaced) {
     const std::string& taken = c.mainInTheWay ? p.path : p.bak;
     vktest::MakeDirs(taken + "/inside");
     WriteFile(c.mainInTheWay ? p.bak : p.path, "GOOD other");
-    const std::string line = "'" + taken + "' is not a file: nothing is read from it or saved there.";
+    const std::string line = "'" + Port::NativePath(taken) + "' is not a file: nothing is read from it or saved there.";
     {
       vktest::StderrCapture log;
       bool fromBackup = false;

@@ -41,7 +41,8 @@ TEST_F(Settings, NoFileNoBackup) {
   // A first start is not a failure: one line at information level.
   std::string log = LoadLogged();
   EXPECT_NE(log.find("I/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("No settings file '" + Main() + "' yet: the default settings are used."), std::string::npos)
+  EXPECT_NE(log.find("No settings file '" + Port::NativePath(Main()) + "' yet: the default settings are used."),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("W/SettingsManager"), std::string::npos) << log;
   EXPECT_FALSE(SettingsManager::GetInstance().GetBool("lefty_mode", false));
@@ -65,7 +66,9 @@ TEST_F(Settings, WrittenFormIsExact) {
   s.SetSaveEnabled(true);
   std::string log = SaveLogged(false);
   EXPECT_NE(log.find("I/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_NE(log.find("Game settings stored to file: '" + Port::NativePath(Main()) + "' (with a backup)."),
+            std::string::npos)
+      << log;
   EXPECT_EQ(vktest::ReadFile(Main()),
             "{\n"
             "    \"version\": 1,\n"
@@ -206,7 +209,9 @@ TEST_F(Settings, SaveKeepsThePreviousFileAsBackup) {
   s.SetSaveEnabled(true);
   s.SetBool("camera_invert_x", true);
   std::string log = SaveLogged(false);
-  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_NE(log.find("Game settings stored to file: '" + Port::NativePath(Main()) + "' (with a backup)."),
+            std::string::npos)
+      << log;
   EXPECT_EQ(vktest::ReadFile(Backup()), old);
   EXPECT_NE(vktest::ReadFile(Main()).find("\"value\": true"), std::string::npos);
   EXPECT_FALSE(Exists(Temporary()));
@@ -381,7 +386,9 @@ TEST_F(Settings, NonFiniteFloatsAreRefusedSoSavingKeepsWorking) {
   s.SetSaveEnabled(true);
   s.SetBool("lefty_mode", true);
   log = SaveLogged(false);
-  EXPECT_NE(log.find("Game settings stored to file: '" + Main() + "' (with a backup)."), std::string::npos) << log;
+  EXPECT_NE(log.find("Game settings stored to file: '" + Port::NativePath(Main()) + "' (with a backup)."),
+            std::string::npos)
+      << log;
   EXPECT_NE(vktest::ReadFile(Main()).find("\"lefty_mode\""), std::string::npos);
 }
 

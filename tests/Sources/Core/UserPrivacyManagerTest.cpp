@@ -13,6 +13,7 @@
 #include "Core/Privacy/UserPrivacyManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
+#include "Port/System/Paths.h"
 #include "Support/GameEnv.h"
 #include "Support/TestSupport.h"
 
@@ -97,7 +98,10 @@ TEST_F(Privacy, FirstDecisionsWriteTheFileOnceEachAndARepeatWritesNothing) {
   privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Declined);
   privacy->SetPolicyUserDecisionState("UnderageStatus", IUserPrivacyManager::Declined);
   log = capture.Take();
-  EXPECT_EQ(vktest::CountOf(log, "User Privacy settings stored to file: '" + Main() + "' (with a backup)."), 3) << log;
+  EXPECT_EQ(
+      vktest::CountOf(log, "User Privacy settings stored to file: '" + Port::NativePath(Main()) + "' (with a backup)."),
+      3)
+      << log;
   EXPECT_FALSE(Exists(Main() + ".tmp"));
   EXPECT_EQ(vktest::ReadFile(Main()),
             "{\n"

@@ -9,6 +9,7 @@
 #include "Core/ProfileCipher.h"
 #include "Core/SettingsManager.h"
 #include "Interim/InterimCalls.h"
+#include "Port/System/Paths.h"
 #include "ProfileFixture.h"
 
 using SaveGameTest = ProfileFixture;
@@ -270,7 +271,8 @@ TEST_P(SaveGameTest, DamagedSaveWithoutAGoodBackupIsKeptAside) {
     {
       vktest::StderrCapture log;
       saves()->SaveGame();
-      EXPECT_NE(log.Take().find("The damaged file '" + savePath() + "' is kept as '" + savePath() + ".damaged'."),
+      EXPECT_NE(log.Take().find("The damaged file '" + Port::NativePath(savePath()) + "' is kept as '" +
+                                Port::NativePath(savePath() + ".damaged") + "'."),
                 std::string::npos);
     }
     saves()->SaveGame();
@@ -303,7 +305,8 @@ TEST_P(SaveGameTest, DamagedBackupOfAMissingSaveIsKeptAside) {
       vktest::StderrCapture log;
       saves()->SaveGame();
       const std::string text = log.Take();
-      EXPECT_NE(text.find("The damaged file '" + backup + "' is kept as '" + backup + ".damaged'."),
+      EXPECT_NE(text.find("The damaged file '" + Port::NativePath(backup) + "' is kept as '" +
+                          Port::NativePath(backup + ".damaged") + "'."),
                 std::string::npos)
           << text;
     }

@@ -13,6 +13,7 @@
 #include "Core/JsonText.h"
 #include "Core/Log.h"
 #include "Core/PlatformUtils.h"
+#include "Port/System/Paths.h"
 
 namespace {
 
@@ -160,23 +161,26 @@ void UserPrivacyManager::LoadSettingsFile() {
   if (file == nullptr) {
     // A first start has no file yet: that is no failure.
     if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
-      LOG_I("No User Privacy settings file '%s' yet: no decision is recorded.", path.c_str());
+      LOG_I("No User Privacy settings file '%s' yet: no decision is recorded.", Port::NativePath(path).c_str());
     else
-      LOG_E("Failed to open User Privacy settings file '%s' for reading (or its backup .bak file).", path.c_str());
+      LOG_E("Failed to open User Privacy settings file '%s' for reading (or its backup .bak file).",
+            Port::NativePath(path).c_str());
     return;
   }
   if (fromBackup && FilesManager::PathExists(path.c_str(), false))
-    LOG_W("User Privacy settings file '%s' is damaged, reading its backup .bak file.", path.c_str());
+    LOG_W("User Privacy settings file '%s' is damaged, reading its backup .bak file.", Port::NativePath(path).c_str());
 
   std::string text;
   const bool readOk = JsonText::ReadAll(file, text);
   std::fclose(file);
   rapidjson::Document document;
   const JsonText::Outcome parsed = JsonText::Parse(document, text.data(), text.size());
-  if (parsed.tooDeep) LOG_E("User Privacy settings file '%s': %s", path.c_str(), JsonText::kTooDeepLine);
+  if (parsed.tooDeep)
+    LOG_E("User Privacy settings file '%s': %s", Port::NativePath(path).c_str(), JsonText::kTooDeepLine);
   if (!readOk || !parsed.ok || !document.IsObject()) {
-    LOG_E("Failed to parse User Privacy settings file '%s'. Error code: %d, position: %d.", path.c_str(),
-          parsed.ok ? 0 : parsed.errorCode, parsed.ok ? 0 : static_cast<int>(parsed.errorOffset));
+    LOG_E("Failed to parse User Privacy settings file '%s'. Error code: %d, position: %d.",
+          Port::NativePath(path).c_str(), parsed.ok ? 0 : parsed.errorCode,
+          parsed.ok ? 0 : static_cast<int>(parsed.errorOffset));
     return;
   }
   const rapidjson::Value* list = Member(document, "policies");
@@ -206,8 +210,8 @@ void UserPrivacyManager::SaveSettingsFile() {
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     const std::string reason = std::generic_category().message(errno);
-    LOG_E("Failed to open User Privacy settings temporary file '%s' for writing. (%s)", temporary.c_str(),
-          reason.c_str());
+    LOG_E("Failed to open User Privacy settings temporary file '%s' for writing. (%s)",
+          Port::NativePath(temporary).c_str(), reason.c_str());
     return;
   }
   rapidjson::StringBuffer text;
@@ -233,7 +237,7 @@ void UserPrivacyManager::SaveSettingsFile() {
   if (written) {
     written = FilesManager::WriteAndClose(file, text.GetString(), text.GetSize(), error);
     if (!written)
-      LOG_E("Failed to output User Privacy settings file '%s' for writing. (%s)", temporary.c_str(),
+      LOG_E("Failed to output User Privacy settings file '%s' for writing. (%s)", Port::NativePath(temporary).c_str(),
             error.message().c_str());
   } else {
     std::fclose(file);
@@ -243,7 +247,8 @@ void UserPrivacyManager::SaveSettingsFile() {
     return;
   }
   if (FilesManager::ReplaceWithBackup(temporary.c_str(), path.c_str(), backup.c_str(), &error))
-    LOG_I("User Privacy settings stored to file: '%s' (with a backup).", path.c_str());
+    LOG_I("User Privacy settings stored to file: '%s' (with a backup).", Port::NativePath(path).c_str());
   else
-    LOG_E("Failed to save User Privacy settings file '%s' with a backup. (%s)", path.c_str(), error.message().c_str());
+    LOG_E("Failed to save User Privacy settings file '%s' with a backup. (%s)", Port::NativePath(path).c_str(),
+          error.message().c_str());
 }
