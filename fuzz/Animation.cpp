@@ -17,9 +17,22 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     return std::string(bytes.begin(), bytes.end());
   }();
   static const std::string description = "x [general] model tirex [animations] count 2 file fuzz animation_id 1 file fuzz";
+  static const std::string sampleAnimation = [] {
+    const samplepack::Bytes& bytes = vkfuzz::SamplePack(0).assets.at("characters/tirex_a0.ani");
+    return std::string(bytes.begin(), bytes.end());
+  }();
+  // The type held the sample's key frames before, and gave them back, as a
+  // type does between two hunts: nothing of them may outlive the release.
+  vkfuzz::ServeFiles(
+      {{"characters/fuzz.cat", description}, {"characters/fuzz.ani", sampleAnimation}, {"models/tirex.3dn", model}},
+      "characters/fuzz.ani");
+  CharactersManager::GetInstance()->CharacterInfo_Load(24, "fuzz");
+  CharactersManager::GetInstance()->CharacterInfo_Release(24);
+  vkfuzz::DiscardReached();
   vkfuzz::ServeFiles({{"characters/fuzz.cat", description},
                       {"characters/fuzz.ani", vkfuzz::View(data, size)},
-                      {"models/tirex.3dn", model}});
+                      {"models/tirex.3dn", model}},
+                     "characters/fuzz.ani");
   CharactersManager& m = *CharactersManager::GetInstance();
   m.CharacterInfo_Load(24, "fuzz");
   const CharacterInfo& info = m.m_characterInfos[24];

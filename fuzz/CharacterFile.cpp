@@ -21,7 +21,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   static const std::string animation = SampleFile("characters/tirex_a0.ani");
   vkfuzz::ServeFiles({{"characters/fuzz.cat", vkfuzz::View(data, size)},
                       {"models/tirex.3dn", model},
-                      {"characters/tirex_a0.ani", animation}});
+                      {"characters/tirex_a0.ani", animation}},
+                     "characters/fuzz.cat");
   CharactersManager& m = *CharactersManager::GetInstance();
   m.CharacterInfo_Load(24, "fuzz");
   const CharacterInfo& info = m.m_characterInfos[24];

@@ -9,6 +9,7 @@ VK_FUZZ_TARGET(Csv, 0)
 namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  vkfuzz::Reached();
   CSV_InitWithData(data, size);
   int width = 0, height = 0;
   CSV_CalculateDimensions(data, size, &width, &height);

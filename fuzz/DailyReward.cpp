@@ -12,9 +12,11 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (DailyRewardBridge::Get() == nullptr) DailyRewardBridge::Create();
   const std::string path = DailyRewardBridge::FilePath();
   vkfuzz::WriteFile(path, data, size);
+  vkfuzz::WatchInput(path);
   const std::time_t now = 1767225600;  // a fixed day
   const DailyRewardBridge& bridge = *DailyRewardBridge::Get();
   bridge.IsDailyRewardAvailableAt(now);
+  vkfuzz::ReaderReturned();
   vkfuzz::Check(vkfuzz::ReadFile(path).size() == 10 || vkfuzz::ReadFile(path).size() == size,
                 "the file holds a day key or what it held");
   vkfuzz::Check(!bridge.IsDailyRewardAvailableAt(now), "the reward is due once a day");

@@ -11,6 +11,7 @@ namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
   JsonBox::Value value;
+  vkfuzz::Reached();
   value.loadFromString(std::string(vkfuzz::View(data, size)));
   std::ostringstream pretty, compact;
   value.writeToStream(pretty, true, false);

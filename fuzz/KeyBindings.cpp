@@ -9,6 +9,7 @@ namespace {
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
   vkfuzz::WritePlayerFile(Port::GetKeyBindingsPath(), data, size);
   Port::LoadBindings();
+  vkfuzz::ReaderReturned();
   for (int action = 0; action < Port::kActionCount; ++action) {
     Port::GetBindingText(Port::GetBinding(action, 0));
     Port::GetBindingTextUpper(action);

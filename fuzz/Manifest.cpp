@@ -23,6 +23,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
     zip_error_fini(&error);
     return;
   }
+  vkfuzz::Reached();
   Port::ReadManifestStrings(archive);
   Port::ApkCandidate candidate;
   Port::CheckApk(archive, candidate);

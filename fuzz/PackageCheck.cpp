@@ -16,6 +16,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string package = vkfuzz::ScratchFolder() + "/offered.apk";
   const std::string temp = vkfuzz::ScratchFolder() + "/check";
   vkfuzz::WriteFile(package, data, size);
+  vkfuzz::WatchInput(package);
   Port::ApkCandidate candidate = Port::CheckPackage(package, temp);
   std::error_code ignored;
   std::filesystem::remove_all(temp, ignored);

@@ -36,6 +36,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   auto privacy = std::make_unique<UserPrivacyManager>();
   IUserPrivacyManager::UserDecision read[4];
   for (int i = 0; i < 4; ++i) read[i] = privacy->GetPolicyUserDecisionState(kPolicies[i]);
+  vkfuzz::ReaderReturned();
   vkfuzz::Check(read[3] == IUserPrivacyManager::Undecided, "a policy the config does not list has no decision");
   // Changing one decision writes the file; what it holds reads back the same.
   const auto flipped = read[1] == IUserPrivacyManager::Accepted ? IUserPrivacyManager::Declined

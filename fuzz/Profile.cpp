@@ -16,6 +16,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   profile->profileValid = (data[0] & 1) != 0;
   JsonBox::Value progress;
   progress.loadFromString(std::string(vkfuzz::View(data + 1, size - 1)));
+  vkfuzz::Reached();
   if (profile->trySetProgress(progress)) {
     profile->CountUnlockedItems();
     profile->getProgressJson();

@@ -40,10 +40,12 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (file == 3) {
     vkfuzz::WritePlayerFile(path, nullptr, 0);
     vkfuzz::WriteFile(SaveGameManager::OldSavePath(), contents);
+    vkfuzz::WatchInput(SaveGameManager::OldSavePath());
   } else {
     vkfuzz::WritePlayerFile(path, player.data(), player.size());
   }
   SaveGameManager::GetInstance()->LoadGameInternal(path);
+  vkfuzz::ReaderReturned();
   ProfileManager* profile = ProfileManager::GetInstance();
   profile->CountUnlockedItems();
   profile->getProgressJson();

@@ -14,6 +14,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   vkfuzz::WritePlayerFile(Path(), data, size);
   SettingsManager& settings = SettingsManager::GetInstance();
   settings.Load();
+  vkfuzz::ReaderReturned();
   settings.GetFloat("sound_volume", 1.0f);
   settings.GetString("profile_key_template", "");
   settings.TrySave(true);

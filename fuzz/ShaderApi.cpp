@@ -12,6 +12,7 @@ VK_FUZZ_TARGET(ShaderApi, 0)
 namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  vkfuzz::Reached();
   const std::string source(reinterpret_cast<const char*>(data), size);
   for (bool fragment : {false, true}) {
     bool found = false;

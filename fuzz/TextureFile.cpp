@@ -17,9 +17,10 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   const char* type = kTypes[data[0] % kTypeCount];
   texturefile::MemorySource source(data + 1, size - 1);
   texturefile::Image image;
+  vkfuzz::Reached("the texture");
   texturefile::ReadTexture(type, source, image);
   if (data[0] % kTypeCount == 0) {
-    vkfuzz::ServeFiles({{"fuzz.tga", vkfuzz::View(data + 1, size - 1)}});
+    vkfuzz::ServeFiles({{"fuzz.tga", vkfuzz::View(data + 1, size - 1)}}, nullptr, "the map image");
     if (MapImage* map = ReadMapImage("fuzz")) {
       map->Sample(0.5f, 0.5f, 0);
       map->GetTexel(map->width - 1, map->height - 1, map->channels - 1);

@@ -27,6 +27,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (!system || size == 0) return;
   // The first byte: the rain loop (odd) or a thunder clap; the rest is the file.
   const bool loop = data[0] & 1;
+  vkfuzz::Reached();
   FMOD::Sound* sound = Weather_CreateSoundFromWav(std::vector<std::uint8_t>(data + 1, data + size), loop);
   if (!sound) return;
   vkfuzz::Check(!sound->samples.empty() || size > 1, "a sound was made of no bytes");

@@ -41,6 +41,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   fs::create_directories(destination.parent_path());
   const std::string apk = (scratch / "entries.apk").string();
   vkfuzz::WriteFile(apk, samplepack::MakeZip(entries));
+  vkfuzz::WatchInput(apk);
   Port::ExtractAssets(apk.c_str(), destination.string());
 
   // The sandbox holds nothing but its own folders, the archive and the

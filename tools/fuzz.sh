@@ -2,7 +2,8 @@
 # Builds the fuzzing build (clang-14, libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every fuzz target for SECONDS each
 # (default 180), starting from seeds written from the sample packages and
-# the corpus earlier runs kept. Fails when a target crashed, leaked, hit
+# the corpus earlier runs kept. Fails when no seed of a target reaches its
+# reader ("fuzz: TARGET never reached its reader"), and when a target crashed, leaked, hit
 # undefined behaviour or ran out of time or memory on an input, and names
 # the target and the input it kept.
 #   tools/fuzz.sh [SECONDS]
@@ -46,6 +47,22 @@ run_target() { # name
   rm -rf "$work"
   mkdir -p "$work/seeds" "$work/crashes" "$work/tmp" "$corpus"
   "$BUILD_DIR/veldrakken-fuzz-seeds" "$work/seeds" "$t" >/dev/null
+  # The seeds first, each once: a target none of whose inputs reaches its
+  # reader tests nothing, however long it runs and however clean.
+  if ! VK_FUZZ_REACH_CHECK=1 TMPDIR="$work/tmp" "$program" -runs=0 -timeout=25 -rss_limit_mb=2048 \
+       -close_fd_mask=1 "$work/seeds/$t" >"$work/seed-log" 2>&1; then
+    {
+      echo "FAILED"
+      if grep -q '^fuzz: .* never reached ' "$work/seed-log"; then
+        grep '^fuzz: .* never reached ' "$work/seed-log"
+      else
+        echo "fuzz: $t FAILED on its seeds; log: $work/seed-log"
+        { grep -E "^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz: )" "$work/seed-log" || true; } | head -5 | sed 's/^/fuzz:   /'
+      fi
+    } >"$work/result"
+    rm -rf "$work/tmp"
+    return
+  fi
   TMPDIR="$work/tmp" "$program" -max_total_time="$EACH" -timeout=25 -rss_limit_mb=2048 -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$work/crashes/" "$corpus" "$work/seeds/$t" \
     >"$work/log" 2>&1 || rc=$?

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzTarget.h"
 
@@ -19,6 +20,15 @@ std::string TargetName(const char* program) {
   return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 
+// VK_FUZZ_REACH_CHECK set (tools/fuzz.sh's pass over the seeds): the run
+// fails at its end when an input was meant for a reader no input reached.
+void CheckReached() {
+  const std::vector<std::string> never = vkfuzz::NeverReached();
+  for (const std::string& reader : never)
+    std::fprintf(stderr, "fuzz: %s never reached %s\n", g_target->name, reader.c_str());
+  if (!never.empty()) std::_Exit(3);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -29,10 +39,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::exit(2);
   }
   vkfuzz::Start(*g_target);
+  if (const char* check = std::getenv("VK_FUZZ_REACH_CHECK"); check && *check) std::atexit(CheckReached);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   g_target->run(data, size);
+  vkfuzz::TakeReached();
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "FuzzTarget.h"
 
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,7 +36,91 @@ void RemoveSandbox() {
   g_sandbox.clear();
 }
 
+// The readers inputs were meant for, those reached by the current input,
+// and those any input reached.
+std::set<std::string> g_declared, g_reachedNow, g_reachedEver;
+#ifdef __linux__
+int g_watcher = -1;
+std::map<int, std::string> g_watches;  // watch -> reader
+
+// Reads the pending events of the watched files: an open or a read of one
+// is the reader at work.
+void DrainWatches() {
+  if (g_watcher < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(g_watcher, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      auto it = g_watches.find(event->wd);
+      if ((event->mask & (IN_OPEN | IN_ACCESS)) && it != g_watches.end()) g_reachedNow.insert(it->second);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+#endif
+
 }  // namespace
+
+void WatchInput(const std::string& path, const char* reader) {
+  g_declared.insert(reader);
+#ifdef __linux__
+  if (g_watcher < 0) g_watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (g_watcher < 0) {
+    std::perror("fuzz: cannot watch the input files");
+    std::abort();
+  }
+  DrainWatches();  // the target writing its files is not the reader
+  const int wd = inotify_add_watch(g_watcher, path.c_str(), IN_OPEN | IN_ACCESS);
+  if (wd >= 0) g_watches[wd] = reader;
+#else
+  (void)path;
+#endif
+}
+
+void Reached(const char* reader) {
+  g_declared.insert(reader);
+  g_reachedNow.insert(reader);
+}
+
+void ReaderReturned() {
+#ifdef __linux__
+  DrainWatches();
+  for (const auto& [wd, reader] : g_watches) inotify_rm_watch(g_watcher, wd);
+  g_watches.clear();
+  DrainWatches();
+#endif
+}
+
+void DiscardReached() {
+  ReaderReturned();
+  g_reachedNow.clear();
+}
+
+bool TakeReached() {
+  ReaderReturned();
+  const bool reached = !g_reachedNow.empty();
+  g_reachedEver.insert(g_reachedNow.begin(), g_reachedNow.end());
+  g_reachedNow.clear();
+  return reached;
+}
+
+std::vector<std::string> NeverReached() {
+  TakeReached();
+  std::vector<std::string> never;
+  for (const std::string& reader : g_declared)
+    if (!g_reachedEver.count(reader)) never.push_back(reader.empty() ? "its reader" : "its reader (" + reader + ")");
+  return never;
+}
+
+bool CanWatchInputs() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
 
 bool Register(const Target& target) {
   Registry().push_back(target);
@@ -108,6 +195,8 @@ void WritePlayerFile(const std::string& path, const std::uint8_t* data, std::siz
   --size;
   if (mode != 2) WriteFile(path, data, size);
   if (mode != 0) WriteFile(path + ".bak", data, size);
+  if (mode != 2) WatchInput(path);
+  if (mode != 0) WatchInput(path + ".bak");
 }
 
 const std::string& SandboxFolder() { return g_sandbox; }
@@ -142,7 +231,7 @@ void RemoveFile(const std::string& path) {
   std::filesystem::remove(path, ignored);
 }
 
-void ServeFiles(const std::map<std::string, std::string_view>& files) {
+void ServeFiles(const std::map<std::string, std::string_view>& files, const char* input, const char* reader) {
   static std::set<std::string> served;
   std::set<std::string> names;
   for (const auto& [name, contents] : files) {
@@ -153,13 +242,31 @@ void ServeFiles(const std::map<std::string, std::string_view>& files) {
       std::abort();
     }
   }
-  if (names == served && FilesManager::GetInstalled()) return;
-  for (const std::string& old : served)
-    if (!names.count(old)) RemoveFile(DataFolder() + "/" + old);
-  served = names;
-  auto manager = std::make_unique<Port::LooseFilesManager>();
-  manager->Init(DataFolder().c_str());  // no tag files: false, but the index is built
-  FilesManager::SetInstance(std::move(manager));
+  const std::string inputName = input ? input : files.size() == 1 ? files.begin()->first : "";
+  if (input) Check(names.count(inputName) != 0, "ServeFiles names an input file it does not serve");
+  if (names != served || !FilesManager::GetInstalled()) {
+    for (const std::string& old : served)
+      if (!names.count(old)) RemoveFile(DataFolder() + "/" + old);
+    served = names;
+    // The indexer takes a folder for game data by its tag files.
+    std::vector<std::string> tags = {"common.tag", "common_android.tag"};
+    for (int game : {0, 1}) {
+      const std::string tag = Port::GetGameInfo(game).tagFileName;
+      tags.push_back(tag);
+      tags.push_back(tag.substr(0, tag.rfind('.')) + "_android.tag");
+    }
+    for (const std::string& tag : tags) {
+      const std::string path = DataFolder() + "/" + tag;
+      if (!Port::IsFile(path) && !WriteFile(path, reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size())) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+      }
+    }
+    auto manager = std::make_unique<Port::LooseFilesManager>();
+    Check(manager->Init(DataFolder().c_str()), "the file manager refuses the served folder");
+    FilesManager::SetInstance(std::move(manager));
+  }
+  if (!inputName.empty()) WatchInput(DataFolder() + "/" + inputName, reader);
 }
 
 void Check(bool holds, const char* what) {

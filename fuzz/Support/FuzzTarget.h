@@ -25,6 +25,9 @@ namespace vkfuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The name of a target's reader when it has only one (Reached, below).
+constexpr const char* kTheReader = "";
+
 // The seed inputs of one target, each with a short name.
 class Seeds {
  public:
@@ -80,10 +83,38 @@ inline Bytes PlayerFileSeed(const Bytes& contents) {
 // Puts the files into the data folder and makes the installed file
 // manager serve exactly them (the index is rebuilt when the set of names
 // changes). Names are paths below the data folder.
-void ServeFiles(const std::map<std::string, std::string_view>& files);
+// The input's file is the one named `input`, else the only file (several
+// files and no `input`: the input reaches its reader some other way);
+// opening it is reaching the reader. The folder holds the tag files of game data,
+// without which the indexer refuses it.
+void ServeFiles(const std::map<std::string, std::string_view>& files, const char* input = nullptr,
+                const char* reader = kTheReader);
 inline std::string_view View(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+
+// Whether an input reached its reader. A target's whole seed set reaching
+// nothing means the target tests nothing (a file manager that refuses its
+// folder, a file the reader looks for elsewhere), however clean its runs.
+// Files handed to a reader through a path (served files, a player's files,
+// a package on disk) are watched: the reader opening one counts. A reader
+// handed the bytes themselves is reached when the target calls Reached().
+// A target with more than one reader names each ("the map image").
+void WatchInput(const std::string& path, const char* reader = kTheReader);
+void Reached(const char* reader = kTheReader);
+// Takes what the watched files saw so far and stops watching them: a target
+// that reads its files back after the reader calls it first, so that its
+// own reads do not count.
+void ReaderReturned();
+// The same, for what a target reads before the input: none of it counts.
+void DiscardReached();
+// Whether a reader was reached since the last call (then starts anew).
+bool TakeReached();
+// The readers the process's inputs were meant for and never reached, each
+// as a line's end: "its reader", "its reader (the map image)".
+std::vector<std::string> NeverReached();
+// False where files cannot be watched (Windows).
+bool CanWatchInputs();
 
 // Stops the process with the text when a property of what a reader made
 // does not hold, so that the fault counts in every build.

@@ -72,6 +72,12 @@ TEST_P(FuzzReplay, TheReaderTakesTheInput) {
   ASSERT_EQ(Port::GetCurrentGame(), target->game) << "each input needs a process of its own";
   const vkfuzz::Bytes bytes = vkfuzz::ReadFile(GetParam().path);
   target->run(bytes.data(), bytes.size());
+  // An input that no longer reaches its reader would pass however the
+  // reader fares.
+  if (vkfuzz::CanWatchInputs()) {
+    EXPECT_TRUE(vkfuzz::TakeReached()) << "fuzz: " << target->name << " never reached its reader with "
+                                       << GetParam().path;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzReplay, ::testing::ValuesIn(KeptInputs()), CaseName);

@@ -276,8 +276,16 @@ void CharactersManager::CharacterInfo_Release(int cType) {
   CharacterInfo& info = m_characterInfos[cType];
   ModelManager::GetInstance().ReleaseModel(info.modelIndex);
   info.modelIndex = -1;
+  // The counts go with the key frames: a later load whose file is refused
+  // leaves the animation as it is, which must not describe frames that are
+  // gone (a length and a frame count with an empty frame array).
   for (int i = 0; i < info.aniCount && i < kMaxCharacterAnimations; ++i) {
-    std::vector<std::int16_t>().swap(info.animations[i].frames);
+    CharacterAnimation& animation = info.animations[i];
+    std::vector<std::int16_t>().swap(animation.frames);
+    animation.kps = 0;
+    animation.frameCount = 0;
+    animation.vertexCount = 0;
+    animation.length = 0;
   }
   info.aniCount = 0;
   SoundManager* sounds = SoundManager::GetInstance();
