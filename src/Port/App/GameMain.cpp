@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 #include <epoxy/gl.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,29 +15,30 @@
 
 #include "Core/Application.h"
 #include "Port/App/CommandLine.h"
-#include "Port/Bridge/BridgeSignals.h"
-#include "Port/Package/ExtractCommand.h"
 #include "Port/App/FrameLoop.h"
 #include "Port/App/FramePacing.h"
 #include "Port/App/GameSwitch.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/GameWindow.h"
 #include "Port/App/HuntPause.h"
-#include "Port/Input/Input.h"
-#include "Port/System/LeakCheck.h"
 #include "Port/App/LaunchOptions.h"
-#include "Port/Package/LooseFilesManager.h"
-#include "Port/System/MainThreadTasks.h"
+#include "Port/App/Recording.h"
+#include "Port/App/WindowOptions.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/Input/Input.h"
 #include "Port/Net/Net.h"
 #include "Port/Overlay/Overlay.h"
-#include "Port/System/Paths.h"
-#include "Port/App/Recording.h"
+#include "Port/Package/ExtractCommand.h"
+#include "Port/Package/LooseFilesManager.h"
 #include "Port/Render/ScreenEffects.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Setup/Setup.h"
+#include "Port/System/Environment.h"
+#include "Port/System/LeakCheck.h"
+#include "Port/System/MainThreadTasks.h"
+#include "Port/System/Paths.h"
 #include "Port/TestDriver/TestScript.h"
-#include "Port/App/WindowOptions.h"
 
 namespace Port {
 
@@ -293,10 +295,7 @@ int GameMain(int argc, char** argv) {
   if (const char* scriptPath = std::getenv("VELDRAKKEN_SCRIPT")) {
     script->Load(scriptPath);  // a script it cannot read is reported, and the run goes on without one
   }
-  if (const char* testSwitch = std::getenv("VELDRAKKEN_TEST_SWITCH")) {
-    const long frame = std::strtol(testSwitch, nullptr, 10);
-    if (frame >= 0) loop.testSwitchFrame = frame;
-  }
+  if (const auto frame = EnvironmentWholeNumber("VELDRAKKEN_TEST_SWITCH", 0, LONG_MAX)) loop.testSwitchFrame = *frame;
   loop.period = FramePeriodNs(rate);
   loop.pacing = SDL_GetTicksNS();
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "Port/System/Environment.h"
 
 namespace Port {
 
@@ -72,9 +76,9 @@ SDL_Window* CreateGlWindow(bool desktop, const char* title, int width, int heigh
 SDL_Window* CreateGameWindow(const char* title, int width, int height, SDL_WindowFlags flags,
                              SDL_GLContext* outContext) {
   *outContext = nullptr;
-  const char* choice = std::getenv("VELDRAKKEN_GL");
-  const bool desktopOnly = choice && !std::strcmp(choice, "desktop");
-  const bool esOnly = choice && !std::strcmp(choice, "es");
+  const std::optional<std::string> choice = EnvironmentChoice("VELDRAKKEN_GL", {"desktop", "es"});
+  const bool desktopOnly = choice == "desktop";
+  const bool esOnly = choice == "es";
 
   bool tryDesktop = true;
   if (!desktopOnly) {

@@ -4,19 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Port/Bridge/BridgeSignals.h"
 #include "Game/CharactersManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
-#include "Port/DevTools/DevWorld.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/Recording.h"
+#include "Port/Bridge/BridgeSignals.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/ScriptHooks.h"
+#include "Port/System/Environment.h"
 
 namespace Port {
 namespace {
@@ -191,7 +192,8 @@ void InitInput(InputState& state, SDL_Window* window) {
   state = InputState{};
   state.window = window;
   state.mouseSpeed = 1.0f;
-  if (const char* speed = std::getenv("VELDRAKKEN_MOUSE_SPEED")) state.mouseSpeed = static_cast<float>(std::atof(speed));
+  if (const auto speed = EnvironmentNumber("VELDRAKKEN_MOUSE_SPEED", 0.0, 100.0))
+    state.mouseSpeed = static_cast<float>(*speed);
 }
 
 void HandleInputEvent(InputState& state, const SDL_Event& event) {

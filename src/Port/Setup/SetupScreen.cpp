@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "Port/Package/DataInstall.h"
 #include "Port/App/GameTable.h"
+#include "Port/Package/DataInstall.h"
 #include "Port/Setup/Setup.h"
 #include "Port/Setup/SetupPages.h"
 #include "Port/Setup/SetupState.h"
 #include "Port/Setup/SetupWidgets.h"
+#include "Port/System/Environment.h"
 
 namespace Port {
 
@@ -201,7 +202,9 @@ void DrawDoneCard(Screen& screen) {
     }
   }
   if (screen.keepRunning && screen.setupApk && screen.framesInStep > 10 && !offered.empty()) {
-    screen.chosenGame = UnattendedPlayChoice(offered, std::getenv("VELDRAKKEN_SETUP_PLAY"));
+    const char* play = std::getenv("VELDRAKKEN_SETUP_PLAY");
+    if (play && *play && ParseGameId(play) < 0) SayNotUnderstood("VELDRAKKEN_SETUP_PLAY", play, "fernmoor or rimefall");
+    screen.chosenGame = UnattendedPlayChoice(offered, play);
     screen.keepRunning = false;
   }
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Core/LocalizationManager.h"
+#include "Port/System/Environment.h"
 
 namespace Port {
 namespace {
@@ -72,7 +73,10 @@ std::map<std::string, std::string>& Cache() {
 }  // namespace
 
 std::string DetectLanguage() {
-  for (const char* name : {"VELDRAKKEN_LANG", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+  // The program's own variable by its rule (a value it does not take is
+  // said and passed over), then the system's.
+  if (const std::optional<std::string> own = EnvironmentLanguage("VELDRAKKEN_LANG")) return CodeOf(own->c_str());
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == 0 || std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0) continue;
     return CodeOf(value);

@@ -1,17 +1,26 @@
 #include "Core/Log.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "Port/System/Environment.h"
 
 namespace {
 constexpr std::size_t kMessageBuffer = 4096;
 
 int ReadThreshold() {
+  // Unset: 4; empty: 0, everything; a whole number: that threshold; any
+  // other text is said and gives 4, not the 0 its conversion would make.
   const char* value = std::getenv("VELDRAKKEN_LOG_LEVEL");
   if (value == nullptr) return LOG_PRIORITY_INFO;
-  return std::atoi(value);
+  if (*value == 0) return 0;
+  const std::optional<long> level = Port::EnvironmentWholeNumber("VELDRAKKEN_LOG_LEVEL", INT_MIN, INT_MAX,
+                                                                  "a priority, 2 verbose to 7 fatal");
+  return level ? static_cast<int>(*level) : LOG_PRIORITY_INFO;
 }
 
 char PriorityLetter(int priority) {

@@ -34,12 +34,22 @@ TEST(Log, ThresholdFromEnvironment) {
   } cases[] = {
       {std::nullopt, 3, false}, {std::nullopt, 4, true}, {"", 0, true}, {"", 2, true},
       {"2", 2, true},           {"2", 3, true},          {"7", 6, false}, {"7", 7, true},
-      {"abc", 1, true},
+      // Text that is no whole number is said and passed over: the default.
+      {"abc", 1, false},        {"abc", 4, true},        {"3x", 3, false}, {"-5", 0, true},
   };
   for (const Case& c : cases) {
     std::string out = Log(c.priority, c.level);
-    EXPECT_EQ(!out.empty(), c.written) << "level " << c.level.value_or("<unset>") << " priority " << c.priority;
+    EXPECT_EQ(out.find(" : hello\n") != std::string::npos, c.written)
+        << "level " << c.level.value_or("<unset>") << " priority " << c.priority;
   }
+}
+
+TEST(Log, AThresholdThatIsNoNumberIsSaidOnceAndIgnored) {
+  auto r = RunProgram(VK_PROBE, {"log", "3", "src/F", "95", kSig, "hello"}, {{"VELDRAKKEN_LOG_LEVEL", "abc"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err,
+            "veldrakken: VELDRAKKEN_LOG_LEVEL=\"abc\" is not understood (a priority, 2 verbose to 7 fatal): it is "
+            "ignored\n");
 }
 
 TEST(Log, PriorityLetters) {
