@@ -27,9 +27,10 @@ constexpr int kSlotTypes[8] = {0, 1, 2, 3, 4, 5, 34, 41};
 
 int BaseType(int type) { return Content::BaseWeaponType(type); }
 
-// Reads the muzzle flash's vertex animation; a missing or refused file
-// leaves it empty.
-void ReadMuzzleAnimation(CharacterAnimation& out) {
+// Reads the muzzle flash's vertex animation, made for the model's vertices
+// when the model loaded (a character's animations are held to their model
+// the same way); a missing or refused file leaves it empty.
+void ReadMuzzleAnimation(CharacterAnimation& out, int modelVertices) {
   FilesManager& files = FilesManager::GetInstance();
   FileHandler file;
   if (!files.OpenFileOfType(file, "muzzle_flash_fire", "ani", true)) return;
@@ -42,7 +43,7 @@ void ReadMuzzleAnimation(CharacterAnimation& out) {
   }
   files.CloseFile(file);
   std::string why;
-  if (!read || !ReadAnimationFile(bytes.data(), bytes.size(), -1, out, &why)) {
+  if (!read || !ReadAnimationFile(bytes.data(), bytes.size(), modelVertices, out, &why)) {
     LOG_E("Animation file 'muzzle_flash_fire.ani' refused: %s", why.c_str());
     out = CharacterAnimation{};
   }
@@ -53,7 +54,8 @@ void ReadMuzzleAnimation(CharacterAnimation& out) {
 void CharactersManager::LoadMuzzleFlash() {
   m_muzzleFlashModel = ModelManager::GetInstance().AddModel("muzzle_flash.3dn", 2, 0, 1.0f);
   m_muzzleFlashAnimation = CharacterAnimation{};
-  ReadMuzzleAnimation(m_muzzleFlashAnimation);
+  const Model* model = ModelManager::GetInstance().GetModel(m_muzzleFlashModel);
+  ReadMuzzleAnimation(m_muzzleFlashAnimation, model && model->loaded ? model->vertexCount : -1);
   m_muzzleFlashAniState = RenderModelAniState{};
   m_muzzleFlashAniState.animation = nullptr;
   m_currentWeapon = 0;
