@@ -4,7 +4,6 @@
 
 #include "Core/ModelManager.h"
 #include "Game/CharactersManager.h"
-#include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(Animation, 0)
@@ -12,15 +11,9 @@ VK_FUZZ_TARGET(Animation, 0)
 namespace {
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-  static const std::string model = [] {
-    const samplepack::Bytes& bytes = vkfuzz::SamplePack(0).assets.at("models/tirex.3dn");
-    return std::string(bytes.begin(), bytes.end());
-  }();
+  static const std::string model = vkfuzz::SampleText(0, "models/tirex.3dn");
   static const std::string description = "x [general] model tirex [animations] count 2 file fuzz animation_id 1 file fuzz";
-  static const std::string sampleAnimation = [] {
-    const samplepack::Bytes& bytes = vkfuzz::SamplePack(0).assets.at("characters/tirex_a0.ani");
-    return std::string(bytes.begin(), bytes.end());
-  }();
+  static const std::string sampleAnimation = vkfuzz::SampleText(0, "characters/tirex_a0.ani");
   // The type held the sample's key frames before, and gave them back, as a
   // type does between two hunts: nothing of them may outlive the release.
   vkfuzz::ServeFiles(

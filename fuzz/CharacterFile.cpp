@@ -4,21 +4,15 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
-#include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(CharacterFile, 0)
 
 namespace {
 
-std::string SampleFile(const char* path) {
-  const samplepack::Bytes& bytes = vkfuzz::SamplePack(0).assets.at(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-  static const std::string model = SampleFile("models/tirex.3dn");
-  static const std::string animation = SampleFile("characters/tirex_a0.ani");
+  static const std::string model = vkfuzz::SampleText(0, "models/tirex.3dn");
+  static const std::string animation = vkfuzz::SampleText(0, "characters/tirex_a0.ani");
   vkfuzz::ServeFiles({{"characters/fuzz.cat", vkfuzz::View(data, size)},
                       {"models/tirex.3dn", model},
                       {"characters/tirex_a0.ani", animation}},

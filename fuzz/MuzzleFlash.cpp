@@ -4,20 +4,14 @@
 
 #include "Core/ModelManager.h"
 #include "Game/CharactersManager.h"
-#include "SamplePack.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(MuzzleFlash, 0)
 
 namespace {
 
-std::string SampleFile(const char* path) {
-  const samplepack::Bytes& bytes = vkfuzz::SamplePack(0).assets.at(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
-  static const std::string model = SampleFile("models/muzzle_flash.3dn");
+  static const std::string model = vkfuzz::SampleText(0, "models/muzzle_flash.3dn");
   vkfuzz::ServeFiles(
       {{"models/muzzle_flash.3dn", model}, {"characters/muzzle_flash_fire.ani", vkfuzz::View(data, size)}},
       "characters/muzzle_flash_fire.ani");

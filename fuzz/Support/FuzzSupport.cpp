@@ -282,6 +282,11 @@ const samplepack::Pack& SamplePack(int game) {
   return it->second;
 }
 
+std::string SampleText(int game, const std::string& path) {
+  const samplepack::Bytes& bytes = SamplePack(game).assets.at(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize) {
   std::set<Bytes> seen;
   for (int game : {0, 1}) {

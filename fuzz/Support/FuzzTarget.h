@@ -122,6 +122,8 @@ void Check(bool holds, const char* what);
 
 // A game's sample package, built once per process.
 const samplepack::Pack& SamplePack(int game);
+// One sample file of a game (its path in the package's assets), as text.
+std::string SampleText(int game, const std::string& path);
 // The sample files of both games whose path ends with the suffix.
 void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize = 1 << 20);
 
