@@ -83,7 +83,7 @@ TEST(ExtractAssets, SkipListAndUnsafeNames) {
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(extracted.size()) + " files (0.0 MB) from " +
-                       (dir / "p.apk") + " into " + (dir / "out/data") + ", left out " +
+                       Port::NativePath(dir / "p.apk") + " into " + Port::NativePath(dir / "out/data") + ", left out " +
                        std::to_string(leftOut.size()) + " Android SDK files\n");
   for (const auto& [name, path] : extracted) {
     EXPECT_EQ(vktest::ReadFile(dir / "out/data/" + path), path == "empty" ? "" : name) << name;
@@ -151,20 +151,20 @@ TEST(ExtractAssets, FailuresAndEmptyPackages) {
   vktest::WriteFile(dir / "text.apk", "no zip");
   Outcome r = Extract(dir / "text.apk", dir / "out");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err.rfind("veldrakken: cannot open " + (dir / "text.apk") + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("veldrakken: cannot open " + Port::NativePath(dir / "text.apk") + ": ", 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out"));
 
   WriteZip(dir / "none.apk", {{"AndroidManifest.xml", ToBytes("m")}, {"assets/", {}}, {"res/x", ToBytes("x")}});
   vktest::WriteFile(dir / "file", "x");
   r = Extract(dir / "none.apk", dir / "file/out");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.err.rfind("veldrakken: cannot create " + (dir / "file/out") + ": ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("veldrakken: cannot create " + Port::NativePath(dir / "file/out") + ": ", 0), 0u) << r.err;
 
   r = Extract(dir / "none.apk", dir / "out");
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(r.out, "veldrakken: extracted 0 files (0.0 MB) from " + (dir / "none.apk") + " into " + (dir / "out") +
-                       "\n");
-  EXPECT_EQ(r.err, "veldrakken: no assets/ in " + (dir / "none.apk") + ": is it the game's APK?\n");
+  EXPECT_EQ(r.out, "veldrakken: extracted 0 files (0.0 MB) from " + Port::NativePath(dir / "none.apk") + " into " +
+                       Port::NativePath(dir / "out") + "\n");
+  EXPECT_EQ(r.err, "veldrakken: no assets/ in " + Port::NativePath(dir / "none.apk") + ": is it the game's APK?\n");
 
   // One damaged entry among others ends the unpack in one line that says why.
   Bytes zip = ZipOf({{"assets/a", ToBytes("aaaa")},

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Port/App/GameTable.h"
+#include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
@@ -116,8 +117,9 @@ TEST_F(SetupScreen, InstallsThePackageAndStartsTheGame) {
   const std::string apk = Apk(0);
   vktest::ProgramResult r = Run({{"VELDRAKKEN_SETUP_APK", apk}, {"VELDRAKKEN_SETUP_PLAY", "fernmoor"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("veldrakken: Veldrakken: Fernmoor Chase HD data installed in " + DataFolder(0)),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("veldrakken: Veldrakken: Fernmoor Chase HD data installed in " + Port::NativePath(DataFolder(0))),
+      std::string::npos)
       << r.err;
   EXPECT_NE(Slashed(r.err).find("veldrakken: game data folder " + DataFolder(0) + " (next to the executable)"),
             std::string::npos)

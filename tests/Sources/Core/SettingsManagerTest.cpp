@@ -53,7 +53,7 @@ TEST_F(Settings, DamagedFileWithoutBackupWarns) {
   vktest::WriteFile(Main(), "{\"version\": 1, \"settings\": [");
   std::string log = LoadLogged();
   EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to parse settings file '" + Main() + "'"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(Main()) + "'"), std::string::npos) << log;
   EXPECT_EQ(log.find("No settings file"), std::string::npos) << log;
   EXPECT_FLOAT_EQ(SettingsManager::GetInstance().GetFloat("sound_volume", 0.8f), 0.8f);
 }
@@ -179,7 +179,7 @@ TEST_F(Settings, FileThatIsNotAnObject) {
   vktest::WriteFile(Main(), "[1, 2]");
   std::string log = LoadLogged();
   EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to parse settings file '" + Main() +
+  EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(Main()) +
                      "' (or its backup .bak file). Error code: 0, position: 0."),
             std::string::npos)
       << log;
@@ -188,7 +188,8 @@ TEST_F(Settings, FileThatIsNotAnObject) {
 TEST_F(Settings, DamagedFileWithoutBackup) {
   vktest::WriteFile(Main(), "{\"settings\": [");
   std::string log = LoadLogged();
-  EXPECT_NE(log.find("Failed to parse settings file '" + Main() + "' (or its backup .bak file). Error code: "),
+  EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(Main()) +
+                     "' (or its backup .bak file). Error code: "),
             std::string::npos)
       << log;
   EXPECT_FALSE(SettingsManager::GetInstance().HasSetting("lefty_mode"));
@@ -224,7 +225,7 @@ TEST_F(Settings, DamagedFileReadsTheBackupAndKeepsItGood) {
   vktest::WriteFile(Backup(), good);
   SettingsManager& s = SettingsManager::GetInstance();
   std::string log = LoadLogged();
-  EXPECT_NE(log.find("'" + Main() + "' is damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged"), std::string::npos) << log;
   EXPECT_EQ(s.GetInt("measurement", 0), 1);
   EXPECT_FLOAT_EQ(s.GetFloat("sound_volume", 0.8f), 0.5f);
 
@@ -315,8 +316,9 @@ TEST_F(Settings, FailedSavesLeaveTheFilesAlone) {
   Port::SetUserDataPath(dir_ / "missing");
   s.SetFloat("sound_volume", 0.5f);
   const std::string missing = SaveLogged(true);
-  EXPECT_NE(missing.find("Failed to open temporary settings file '" + dir_ / "missing/config_settings.json.tmp" +
-                     "' for writing. (No such file or directory)"),
+  EXPECT_NE(missing.find("Failed to open temporary settings file '" +
+                         Port::NativePath(dir_ / "missing/config_settings.json.tmp") +
+                         "' for writing. (No such file or directory)"),
             std::string::npos)
       << missing;
 #ifndef _WIN32
@@ -344,7 +346,9 @@ TEST_F(Settings, AFolderInTheFilesPlaceIsSaidOnceAndNothingIsWritten) {
       s.SetInt("firing_method", change);
       log += SaveLogged(false);
     }
-    EXPECT_EQ(vktest::CountOf(log, "'" + taken + "' is not a file: nothing is read from it or saved there."), 1)
+    EXPECT_EQ(vktest::CountOf(
+                  log, "'" + Port::NativePath(taken) + "' is not a file: nothing is read from it or saved there."),
+              1)
         << log;
     EXPECT_EQ(log.find("Failed to save settings file"), std::string::npos) << log;
     EXPECT_EQ(log.find("No settings file"), std::string::npos) << "something is there: " << log;
@@ -416,10 +420,12 @@ TEST_F(Settings, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
       std::string log = LoadLogged();
       EXPECT_EQ(SettingsManager::GetInstance().GetInt(probe.c_str(), 0), withBackup ? 7 : 0);
       if (withBackup) {
-        EXPECT_NE(log.find("'" + main + "' is damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find("'" + Port::NativePath(main) + "' is damaged"), std::string::npos) << log;
       } else {
-        EXPECT_NE(log.find("Settings file '" + main + "': " + JsonText::kTooDeepLine), std::string::npos) << log;
-        EXPECT_NE(log.find("Failed to parse settings file '" + main + "'"), std::string::npos) << log;
+        EXPECT_NE(log.find("Settings file '" + Port::NativePath(main) + "': " + JsonText::kTooDeepLine),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(main) + "'"), std::string::npos) << log;
       }
     }
     ++n;

@@ -83,7 +83,7 @@ TEST_F(Privacy, FirstDecisionsWriteTheFileOnceEachAndARepeatWritesNothing) {
   auto privacy = Open(&log);
   // A first start is not a failure: one line at information level.
   EXPECT_NE(log.find("I/UserPrivacyManager"), std::string::npos) << log;
-  EXPECT_NE(log.find("No User Privacy settings file '" + Main() + "' yet: no decision is recorded."),
+  EXPECT_NE(log.find("No User Privacy settings file '" + Port::NativePath(Main()) + "' yet: no decision is recorded."),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("E/UserPrivacyManager"), std::string::npos) << log;
@@ -183,7 +183,8 @@ TEST_F(Privacy, ADamagedFileGivesWayToItsBackupAndTheBackupIsKept) {
   vktest::WriteFile(Main(), "[1]");
   vktest::WriteFile(Main() + ".bak", "");
   auto broken = Open(&log);
-  EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Main() + "'. Error code: 0, position: 0."),
+  EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Port::NativePath(Main()) +
+                     "'. Error code: 0, position: 0."),
             std::string::npos)
       << log;
   EXPECT_EQ(broken->GetPolicyUserDecisionState("DataUsage"), IUserPrivacyManager::Undecided);
@@ -223,12 +224,17 @@ TEST_F(Privacy, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
       EXPECT_EQ(privacy->GetPolicyUserDecisionState("DataUsage"),
                 withBackup ? IUserPrivacyManager::Accepted : IUserPrivacyManager::Undecided);
       if (withBackup) {
-        EXPECT_NE(log.find("'" + Main() + "' is damaged, reading its backup .bak file."), std::string::npos) << log;
+        EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged, reading its backup .bak file."),
+                  std::string::npos)
+            << log;
         continue;
       }
-      EXPECT_NE(log.find("User Privacy settings file '" + Main() + "': " + JsonText::kTooDeepLine), std::string::npos)
+      EXPECT_NE(log.find("User Privacy settings file '" + Port::NativePath(Main()) + "': " + JsonText::kTooDeepLine),
+                std::string::npos)
           << log;
-      EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Main() + "'."), std::string::npos) << log;
+      EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Port::NativePath(Main()) + "'."),
+                std::string::npos)
+          << log;
       // The next write keeps the damaged file aside, as it was.
       privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Declined);
       EXPECT_EQ(vktest::ReadFile(Main() + ".damaged"), text);
@@ -244,7 +250,10 @@ TEST_F(Privacy, AFolderInTheFilesPlaceIsSaidOnceAndNothingIsWritten) {
   vktest::StderrCapture capture;
   RecordDesktopConsent(*privacy);
   log += capture.Take();
-  EXPECT_EQ(vktest::CountOf(log, "'" + Main() + "' is not a file: nothing is read from it or saved there."), 1) << log;
+  EXPECT_EQ(
+      vktest::CountOf(log, "'" + Port::NativePath(Main()) + "' is not a file: nothing is read from it or saved there."),
+      1)
+      << log;
   EXPECT_EQ(log.find("Failed to save User Privacy settings file"), std::string::npos) << log;
   EXPECT_EQ(log.find("No User Privacy settings file"), std::string::npos) << "something is there: " << log;
   EXPECT_FALSE(std::filesystem::exists(Main() + ".tmp"));
@@ -276,7 +285,7 @@ TEST_F(Privacy, AFailedWriteSaysWhy) {
   vktest::StderrCapture again;
   privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Accepted);
   log = again.Take();
-  EXPECT_NE(log.find("Failed to output User Privacy settings file '" + Main() +
+  EXPECT_NE(log.find("Failed to output User Privacy settings file '" + Port::NativePath(Main()) +
                      ".tmp' for writing. (No space left on device)"),
             std::string::npos)
       << log;

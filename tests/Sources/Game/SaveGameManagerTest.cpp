@@ -103,7 +103,8 @@ TEST_P(SaveGameTest, BackupRoad) {
   {
     vktest::StderrCapture log;
     EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
-    EXPECT_NE(log.Take().find("Save game file '" + savePath() + "' is damaged or missing, reading its backup .bak file."),
+    EXPECT_NE(log.Take().find("Save game file '" + Port::NativePath(savePath()) +
+                              "' is damaged or missing, reading its backup .bak file."),
               std::string::npos);
   }
   EXPECT_EQ(profile()->playerProfile.score, 111);
@@ -139,7 +140,7 @@ TEST_P(SaveGameTest, DamagedFilesGiveAFreshProfile) {
     profile()->playerProfile.score = 1;
     vktest::StderrCapture log;
     EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Corrupted);
-    EXPECT_NE(log.Take().find("Save game file '" + savePath() + "' (or its backup) is corrupted!"),
+    EXPECT_NE(log.Take().find("Save game file '" + Port::NativePath(savePath()) + "' (or its backup) is corrupted!"),
               std::string::npos);
     EXPECT_EQ(profile()->playerProfile.score, 50);
   }
@@ -327,7 +328,9 @@ TEST_P(SaveGameTest, AFolderInTheSavesPlaceIsSaidOnceAndNothingIsWritten) {
     const int contentSaves = interim::ContentSaveCalls();
     for (int save = 0; save < 3; ++save) saves()->SaveGame();
     const std::string text = log.Take();
-    EXPECT_EQ(vktest::CountOf(text, "'" + taken + "' is not a file: nothing is read from it or saved there."), 1)
+    EXPECT_EQ(vktest::CountOf(
+                  text, "'" + Port::NativePath(taken) + "' is not a file: nothing is read from it or saved there."),
+              1)
         << text;
     EXPECT_EQ(text.find("Failed to save save game"), std::string::npos) << text;
     EXPECT_FALSE(Port::IsFile(savePath() + ".tmp"));
@@ -368,7 +371,9 @@ TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
   vktest::StderrCapture log;
   saves()->SaveGame();
   std::string text = log.Take();
-  EXPECT_NE(text.find("Cannot save game to temporary file '" + savePath() + ".tmp'!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Cannot save game to temporary file '" + Port::NativePath(savePath()) + ".tmp'!"),
+            std::string::npos)
+      << text;
   EXPECT_EQ(vktest::ReadFile(savePath()), main);
   EXPECT_EQ(vktest::ReadFile(savePath() + ".bak"), backup);
   EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
@@ -380,7 +385,9 @@ TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
   vktest::StderrCapture again;
   saves()->SaveGame();
   text = again.Take();
-  EXPECT_NE(text.find("Cannot save game to temporary file '" + savePath() + ".plain/saves/veldrakken.st.tmp'! "
+  EXPECT_NE(text.find("Cannot save game to temporary file '" +
+                      Port::NativePath(savePath() + ".plain/saves/veldrakken.st.tmp") +
+                      "'! "
                       "(Not a directory)"),
             std::string::npos)
       << text;
@@ -444,7 +451,7 @@ TEST_P(SaveGameTest, OldMobileFileIsImportedOnce) {
   {
     vktest::StderrCapture log;
     EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
-    EXPECT_NE(log.Take().find("Very old file data in file '" + (dir_ / "VeldrakkenData.dt") + "'."),
+    EXPECT_NE(log.Take().find("Very old file data in file '" + Port::NativePath(dir_ / "VeldrakkenData.dt") + "'."),
               std::string::npos);
   }
   const PlayerProfile& p = profile()->playerProfile;

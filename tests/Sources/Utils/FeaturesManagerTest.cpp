@@ -122,7 +122,8 @@ TEST(Screenshots, SavedAsBmpTopRowFirstUnderTheNameUpToItsLastDot) {
   bridge->SaveScreenshot(2, 2, pixels, 16, "nodot");
   bridge->SaveScreenshot(2, 2, pixels, 15, "short.png");  // fewer bytes than the picture needs
   const std::string log = capture.Take();
-  EXPECT_NE(log.find("I/Screenshot: saved " + shots.folder() + "/1700000000.bmp"), std::string::npos) << log;
+  EXPECT_NE(log.find("I/Screenshot: saved " + Port::NativePath(shots.folder() + "/1700000000.bmp")), std::string::npos)
+      << log;
   const std::vector<vktest::Picture> taken = shots.Taken();
   std::vector<std::string> names;
   for (const vktest::Picture& picture : taken) names.push_back(std::filesystem::path(picture.path).filename().string());
@@ -152,7 +153,8 @@ TEST(Gallery, LoggedInTestRunsAndClosedInTheNextTaskRun) {
   vktest::StderrCapture capture;
   features->ShowGallery();
   const std::string log = capture.Take();
-  EXPECT_NE(log.find("I/Gallery: camera roll: " + shots.folder() + " (not opened in test runs)"), std::string::npos)
+  EXPECT_NE(log.find("I/Gallery: camera roll: " + Port::NativePath(shots.folder()) + " (not opened in test runs)"),
+            std::string::npos)
       << log;
   EXPECT_TRUE(Port::IsDirectory(shots.folder()));
   EXPECT_FALSE(GameGUI::GetInstance()->m_galleryClosed);
