@@ -75,10 +75,12 @@ run_ctest() { # name build-dir [ctest args]
     PASSED=$((PASSED + total - failed))
     FAILED=$((FAILED + failed))
   fi
-  # LeakSanitizer's own tracer now and then dies at a GL test's exit on a
-  # loaded machine ("Tracer caught signal 11", before any leak is looked
-  # at). A test whose run passed and failed only that way runs once more;
-  # any other failure, a leak report among them, stands.
+  # LeakSanitizer's own tracer now and then dies at a GL test's exit
+  # ("Tracer caught signal 11" while it scans a thread's memory, before any
+  # leak is looked at; about one run in five of some GL tests). A test whose
+  # run passed and failed only that way runs again, up to three times, and
+  # counts as passed only on a whole run, its leak check done; any other
+  # failure, a leak report among them, stands.
   if [ -n "$line" ] && [ "${failed:-0}" != 0 ]; then
     local names retry="" n again
     names="$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" \
@@ -97,10 +99,18 @@ run_ctest() { # name build-dir [ctest args]
       fi
     done <<<"$names"
     for n in $retry; do
-      echo "test: $n passed, then LeakSanitizer's tracer crashed at its exit: once more"
       again="$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$n")"
-      if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-           ctest --test-dir "$dir" --output-on-failure -R "^${again}\$" >>"$log.retry" 2>&1; then
+      local attempt passedAgain=0
+      for attempt in 1 2 3; do
+        echo "test: $n passed, then LeakSanitizer's tracer crashed at its exit: again ($attempt of 3)"
+        if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+             ctest --test-dir "$dir" --output-on-failure -R "^${again}\$" >>"$log.retry" 2>&1; then
+          passedAgain=1
+          break
+        fi
+        tail -n 40 "$log.retry" | grep -q 'Tracer caught signal' || break
+      done
+      if [ "$passedAgain" = 1 ]; then
         PASSED=$((PASSED + 1))
         FAILED=$((FAILED - 1))
         failed=$((failed - 1))
