@@ -1,6 +1,8 @@
 #include "FuzzTarget.h"
 
 #ifdef __linux__
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/inotify.h>
 #endif
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <memory>
 #include <set>
 
+#include "Core/TextureManager.h"
 #include "Port/App/GameTable.h"
+#include "Port/App/GameWindow.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
@@ -275,6 +279,78 @@ void Check(bool holds, const char* what) {
   std::abort();
 }
 
+void NeedGlContext() {
+  static bool made = false;
+  if (made) return;
+  // Mesa's shader cache would write every program an input makes into the
+  // sandbox's home folder. Its software renderer draws on the calling
+  // thread, as in the tests: rasterizer threads alive at exit can crash
+  // LeakSanitizer's tracer.
+  Port::System::SetEnvironmentValue("MESA_SHADER_CACHE_DISABLE", "true");
+  Port::System::SetEnvironmentValue("MESA_GLSL_CACHE_DISABLE", "true");
+  if (!std::getenv("LP_NUM_THREADS")) Port::System::SetEnvironmentValue("LP_NUM_THREADS", "0");
+  if (!SDL_Init(SDL_INIT_VIDEO)) {
+    std::fprintf(stderr, "fuzz: no GL context for the target: no display (%s)\n", SDL_GetError());
+    std::abort();
+  }
+  SDL_GLContext context = nullptr;
+  SDL_Window* window =
+      Port::CreateGameWindow("fuzz", 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN, &context);
+  if (!window) {
+    std::fprintf(stderr, "fuzz: no GL context for the target: %s\n", SDL_GetError());
+    std::abort();
+  }
+#ifdef __linux__
+  // Mesa keeps a few allocations until the process ends; the loaded driver
+  // stays mapped, so that LeakSanitizer's suppressions still name it.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+  made = true;
+}
+
+int LiveTextures() {
+  int live = 0;
+  for (const TextureRecord& entry : TextureManager::GetInstance()->textures)
+    if (!entry.name.empty() || entry.texture) ++live;
+  return live;
+}
+
+int LiveGlObjects() {
+  // The names GL would hand out next, then the names just below them (an
+  // object an input left behind holds one of the names it was given) and,
+  // where GL gives freed names again, all of the names below.
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glDeleteTextures(1, &texture);
+  const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+  glDeleteShader(shader);
+  int live = 0;
+  for (GLuint name = texture > 512 ? texture - 512 : 1; name < texture + 64; ++name)
+    live += glIsTexture(name) == GL_TRUE;
+  for (GLuint name = shader > 512 ? shader - 512 : 1; name < shader + 64; ++name)
+    live += (glIsShader(name) == GL_TRUE) + (glIsProgram(name) == GL_TRUE);
+  return live;
+}
+
+Bytes SmallTga(int width, int height) {
+  Bytes tga(18, 0);
+  tga[2] = 2;  // uncompressed true colour
+  tga[12] = static_cast<std::uint8_t>(width);
+  tga[13] = static_cast<std::uint8_t>(width >> 8);
+  tga[14] = static_cast<std::uint8_t>(height);
+  tga[15] = static_cast<std::uint8_t>(height >> 8);
+  tga[16] = 32;
+  tga[17] = 8;  // eight alpha bits, rows bottom first
+  for (int i = 0; i < width * height; ++i) tga.insert(tga.end(), {128, 128, 128, 255});
+  return tga;
+}
+
 const samplepack::Pack& SamplePack(int game) {
   static std::map<int, samplepack::Pack> packs;
   auto it = packs.find(game);
@@ -285,6 +361,32 @@ const samplepack::Pack& SamplePack(int game) {
 std::string SampleText(int game, const std::string& path) {
   const samplepack::Bytes& bytes = SamplePack(game).assets.at(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+const std::vector<ShaderProgramTexts>& SampleShaderPrograms(int game) {
+  static std::map<int, std::vector<ShaderProgramTexts>> programs;
+  auto it = programs.find(game);
+  if (it != programs.end()) return it->second;
+  std::vector<ShaderProgramTexts>& out = programs[game];
+  const auto& assets = SamplePack(game).assets;
+  auto text = [](const samplepack::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  for (const auto& [path, bytes] : assets) {
+    const std::string prefix = "shaders/", suffix = ".fsh";
+    if (path.rfind(prefix, 0) != 0 || path.size() < prefix.size() + suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string name = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    for (std::string vertex = name; !vertex.empty();) {
+      auto v = assets.find(prefix + vertex + ".vsh");
+      if (v != assets.end()) {
+        out.push_back({name, text(v->second), text(bytes)});
+        break;
+      }
+      const std::size_t cut = vertex.rfind('_');
+      vertex.resize(cut == std::string::npos ? 0 : cut);
+    }
+  }
+  return out;
 }
 
 void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize) {

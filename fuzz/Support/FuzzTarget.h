@@ -120,10 +120,35 @@ bool CanWatchInputs();
 // does not hold, so that the fault counts in every build.
 void Check(bool holds, const char* what);
 
+// A GL context for the targets whose readers hand what they read to GL
+// (textures, shader programs): made on the first call and kept for the
+// process, current on the calling thread. It is the game's own: a hidden
+// window of Port::CreateGameWindow (the kind VELDRAKKEN_GL picks, ES first)
+// on the display the process has; tools/fuzz.sh runs the targets under a
+// virtual display. Stops the process with the reason when none can be made.
+void NeedGlContext();
+// The entries of the texture table that hold a texture, and the GL
+// textures, shaders and programs alive in the context (of the names GL
+// hands out first): what an input made is released before the next input.
+int LiveTextures();
+int LiveGlObjects();
+// An uncompressed 32-bit TGA of that size, a stand-in picture for the
+// textures a reader asks for by name (an opaque grey).
+Bytes SmallTga(int width, int height);
+
 // A game's sample package, built once per process.
 const samplepack::Pack& SamplePack(int game);
 // One sample file of a game (its path in the package's assets), as text.
 std::string SampleText(int game, const std::string& path);
+// The shader programs of a game's sample package, as texts: each fragment
+// shader file with the vertex shader file of its program (the one of the
+// same name, else of the longest prefix of its name that names one).
+struct ShaderProgramTexts {
+  std::string name;  // of the fragment shader file, without ".fsh"
+  std::string vertex;
+  std::string fragment;
+};
+const std::vector<ShaderProgramTexts>& SampleShaderPrograms(int game);
 // The sample files of both games whose path ends with the suffix.
 void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize = 1 << 20);
 

@@ -2,7 +2,7 @@
 // engine's mixer (in device-callback sized blocks, as the stream callback
 // and the recorder pull them), beside a plain loop that only adds the same
 // voices' samples into the two channels. The goal is about the share of one
-// core the mix takes: its time over the second of audio it makes.
+// core the mix takes: its time over the second of audio it makes, under 1%.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -124,7 +124,7 @@ void BM_Mix32VoicesForOneSecond(benchmark::State& state) {
   state.counters["voices"] = playing;
   state.counters["vs_copy"] = t.baseline > 0 ? t.measured / t.baseline : 0;
   vktest::ReportGoal(state, t, "mix time / 1 s of audio (share of a core)", t.MeanMeasured(), vktest::Goal::kAtMost,
-                     0.02);
+                     0.01);
 }
 BENCHMARK(BM_Mix32VoicesForOneSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

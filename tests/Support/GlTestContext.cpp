@@ -119,6 +119,9 @@ void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* po
   glVertexAttribPointer(texCoord, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
   glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisableVertexAttribArray(position);
+  glDisableVertexAttribArray(texCoord);
+  glDisableVertexAttribArray(colour);
 }
 
 }  // namespace vktest

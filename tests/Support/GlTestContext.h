@@ -61,7 +61,7 @@ class OffscreenTarget {
 
 // One quad as a triangle strip of four corners, through the bound program's
 // position (2 floats), texture-coordinate (2 floats) and colour (4 bytes)
-// attributes.
+// attributes, whose arrays are off again after it.
 void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* positions, const float* texCoords,
                    const std::uint8_t* colours);
 

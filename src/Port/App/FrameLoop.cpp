@@ -1,5 +1,6 @@
 #include "Port/App/FrameLoop.h"
 
+#include "Core/FrameStages.h"
 #include "Port/Bridge/BridgeSignals.h"
 #include "Port/App/FramePacing.h"
 
@@ -76,6 +77,7 @@ void HandleFrameEvents(LoopState& state, FrameCalls& calls) {
 }
 
 bool RunFrame(LoopState& state, FrameCalls& calls) {
+  FrameStages_BeginFrame();
   state.quit = false;
   calls.RunTestScript(state.frame, state.quit);
   int cap = 0;
@@ -109,10 +111,16 @@ bool RunFrame(LoopState& state, FrameCalls& calls) {
   calls.DrawGameFrame();
   calls.EndScreenEffects();
   calls.NetTick();
-  calls.DrawOverlay();
+  {
+    FrameStageScope overlayStage(FrameStage::kInterface);
+    calls.DrawOverlay();
+  }
   calls.SaveShots(state.frame);
   if (calls.IsRecording()) calls.RecordVideoFrame();
-  calls.SwapWindow();
+  {
+    FrameStageScope swapStage(FrameStage::kSwap);
+    calls.SwapWindow();
+  }
   calls.RecordAudioFrame();
   if (state.paused) calls.Delay(50);
 
@@ -122,6 +130,7 @@ bool RunFrame(LoopState& state, FrameCalls& calls) {
     if (step.sleepUntil != 0) calls.DelayNs(step.sleepUntil - current);
     state.pacing = step.nextPacing;
   }
+  FrameStages_EndFrame();
   ++state.frame;
   return true;
 }

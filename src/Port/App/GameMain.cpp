@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Core/Application.h"
+#include "Core/FrameStages.h"
 #include "Port/App/CommandLine.h"
 #include "Port/App/FrameLoop.h"
 #include "Port/App/FramePacing.h"
@@ -299,8 +300,18 @@ int GameMain(int argc, char** argv) {
   loop.period = FramePeriodNs(rate);
   loop.pacing = SDL_GetTicksNS();
 
+  // The main thread's time per frame by stage, for the hunt-frame
+  // benchmark: written to the named file when the run ends.
+  const char* stagesPath = std::getenv("VELDRAKKEN_FRAME_STAGES");
+  if (stagesPath && *stagesPath) FrameStages_Enable(std::size_t{1} << 16);
+
   GameFrameCalls calls(window, input, *script);
   while (RunFrame(loop, calls)) {
+  }
+  if (FrameStages_Enabled()) {
+    if (!FrameStages_Write(stagesPath))
+      std::fprintf(stderr, "veldrakken: cannot write the frame stages to %s\n", Port::NativePath(stagesPath).c_str());
+    FrameStages_Disable();
   }
 
   // 7. Shutdown. It runs to its end with every save: a second request to

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "Core/AppCore.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
 #include "Game/Render.h"
@@ -307,12 +308,10 @@ void FlushBatch() {
     const GLint colour = p.program->GetAttribLocation("input_color");
     const GLint texCoord = p.program->GetAttribLocation("input_texCoord");
     if (position >= 0 && colour >= 0 && texCoord >= 0) {
-      glEnableVertexAttribArray(static_cast<GLuint>(position));
-      glEnableVertexAttribArray(static_cast<GLuint>(colour));
-      glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-      glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, 0, p.batchPositions);
-      glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, p.batchColours);
-      glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_SHORT, GL_FALSE, 0, p.texcoords);
+      VertexArrays arrays;
+      arrays.Set(position, 3, GL_FLOAT, 0, p.batchPositions);
+      arrays.Set(colour, 4, GL_UNSIGNED_BYTE, 0, p.batchColours);
+      arrays.Set(texCoord, 2, GL_SHORT, 0, p.texcoords);
       glDrawElements(GL_TRIANGLES, p.batchCount * 6, GL_UNSIGNED_SHORT, p.indexTable);
     }
   }
@@ -675,10 +674,9 @@ void Weather_RenderSkyOverlay(bool reflectionPass) {
   static constexpr float kCorners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, kIdentity);
-  glEnableVertexAttribArray(static_cast<GLuint>(position));
-  glEnableVertexAttribArray(static_cast<GLuint>(colour));
-  glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, kCorners);
-  glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
+  VertexArrays arrays;
+  arrays.Set(position, 2, GL_FLOAT, 0, kCorners);
+  arrays.Set(colour, 4, GL_UNSIGNED_BYTE, 0, colours);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

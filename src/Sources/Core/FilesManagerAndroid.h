@@ -4,7 +4,10 @@
 // file name alone, whatever folder of the package holds them (the first in
 // the archive's directory wins).
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "Core/FilesManager.h"
@@ -27,11 +30,24 @@ class FilesManagerAndroid : public FilesManager {
   const std::string& GetPackagePath() const { return packagePath_; }
 
  private:
+  // What the archive's directory says of an entry, read once by Init.
+  struct EntryInfo {
+    std::uint64_t index = 0;
+    std::int64_t size = -1;  // uncompressed; -1 when the entry cannot be examined
+    bool deflated = false;   // deflated and not encrypted: inflated here
+  };
+  // Names are looked up as views, without making a string per open.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+
   std::size_t ReadSome(FileHandler& file, void* destination, std::size_t count) const;
+  bool OpenStream(void* entry) const;
   void CloseArchive();
 
   std::string packagePath_;
   struct zip* archive_ = nullptr;
   // File name (the part after the last "/") -> first entry of that name.
-  std::unordered_map<std::string, std::uint64_t> entries_;
+  std::unordered_map<std::string, EntryInfo, NameHash, std::equal_to<>> entries_;
 };

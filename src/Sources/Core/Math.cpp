@@ -4,7 +4,6 @@ namespace Math {
 namespace {
 
 constexpr float kDegToRad = kPi / 180.0f;
-constexpr float kFloatEpsilon = 1.1920929e-7f;
 
 // a / b, or 0 when b is 0: degenerate extents give zero terms, not NaN.
 inline float Quotient(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
@@ -96,30 +95,6 @@ void Matrix4x4::Multiply(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out)
   for (int i = 0; i < 16; ++i) out.m[i] = r[i];
 }
 
-Plane PlaneFromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  Vector3 n = Cross(p1 - p0, p2 - p0);
-  n = n * (1.0f / (Length(n) + kFloatEpsilon));
-  return {n, Dot(n, p0)};
-}
-
-bool IntersectTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
-                       const Vector3& direction, Vector3& hit) {
-  const Plane plane = PlaneFromPoints(a, b, c);
-  const Vector3& n = plane.n;
-  const float t0 = Dot(n, origin - a);
-  const float t1 = Dot(n, hit - a);
-  if (t0 * t1 > -1.0f) return false;  // one side, or an end within the tolerance
-  const float k = Dot(n, direction);
-  if (k == 0.0f) return false;
-  const Vector3 p = origin + direction * std::fabs(t0 / k);
-  if (Dot(Cross(b - a, p - a), n) < 0.0f) return false;
-  if (Dot(Cross(c - b, p - b), n) < 0.0f) return false;
-  if (Dot(Cross(a - c, p - c), n) < 0.0f) return false;
-  if (!(LengthSquared(origin - hit) > LengthSquared(origin - p))) return false;
-  hit = p;
-  return true;
-}
-
 Vector3 ClosestPointOnTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p) {
   const Vector3 e1 = b - a;
   const Vector3 e2 = c - a;
@@ -160,17 +135,6 @@ bool Frustum::ContainsPoint(const Vector3& p) const {
     if (!(Dot(plane.n, p) - plane.d > -90.0f)) return false;
   }
   return true;
-}
-
-int Frustum::TestSphere(const Vector3& centre, float r2) const {
-  int result = 1;
-  for (const Plane& plane : planes) {
-    const float s = Dot(plane.n, centre) - plane.d;
-    const float s2 = s * std::fabs(s);
-    if (s2 <= -r2) return 0;
-    if (s2 <= r2) result = 2;
-  }
-  return result;
 }
 
 Frustum Camera::GetFrustum(float x) const {

@@ -60,13 +60,34 @@ struct Plane {
 
 // The plane through three points, its normal (p1 - p0) x (p2 - p0) made
 // (nearly) unit length; a zero normal for points on one line.
-Plane PlaneFromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2);
+inline Plane PlaneFromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+  Vector3 n = Cross(p1 - p0, p2 - p0);
+  n = n * (1.0f / (Length(n) + 1.1920929e-7f));  // FLT_EPSILON
+  return {n, Dot(n, p0)};
+}
 
 // Tests the segment from `origin` to `hit` against triangle a, b, c; when it
 // crosses the triangle, `hit` moves to the crossing point and the answer is
 // true. `direction` points from `origin` toward `hit`. Either winding is hit.
-bool IntersectTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
-                       const Vector3& direction, Vector3& hit);
+// Inline, as the frustum's sphere test below: the shots and collisions call
+// them once a face in their loops, where a call costs as much as the test.
+inline bool IntersectTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& origin,
+                              const Vector3& direction, Vector3& hit) {
+  const Plane plane = PlaneFromPoints(a, b, c);
+  const Vector3& n = plane.n;
+  const float t0 = Dot(n, origin - a);
+  const float t1 = Dot(n, hit - a);
+  if (t0 * t1 > -1.0f) return false;  // one side, or an end within the tolerance
+  const float k = Dot(n, direction);
+  if (k == 0.0f) return false;
+  const Vector3 p = origin + direction * std::fabs(t0 / k);
+  if (Dot(Cross(b - a, p - a), n) < 0.0f) return false;
+  if (Dot(Cross(c - b, p - b), n) < 0.0f) return false;
+  if (Dot(Cross(a - c, p - c), n) < 0.0f) return false;
+  if (!(LengthSquared(origin - hit) > LengthSquared(origin - p))) return false;
+  hit = p;
+  return true;
+}
 
 // The point of triangle a, b, c taken as nearest to p (from the projections
 // of p on the edges a-b and a-c).
@@ -84,7 +105,16 @@ struct Frustum {
   // Inside every plane, with a margin of 90 units.
   bool ContainsPoint(const Vector3& p) const;
   // 0 outside, 1 inside, 2 intersecting; r2 is the squared radius.
-  int TestSphere(const Vector3& centre, float r2) const;
+  int TestSphere(const Vector3& centre, float r2) const {
+    int result = 1;
+    for (const Plane& plane : planes) {
+      const float s = Dot(plane.n, centre) - plane.d;
+      const float s2 = s * std::fabs(s);
+      if (s2 <= -r2) return 0;
+      if (s2 <= r2) result = 2;
+    }
+    return result;
+  }
 };
 
 struct Camera {

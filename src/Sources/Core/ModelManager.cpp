@@ -9,6 +9,7 @@
 #include "Core/FilesManager.h"
 #include "Core/Log.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/TextureManager.h"
 #include "Game/CharacterAnimation.h"
 #include "Game/Game.h"
@@ -66,13 +67,6 @@ std::int16_t ReadI16(const unsigned char* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
 
-void EnableArray(GLint location) {
-  if (location >= 0) glEnableVertexAttribArray(static_cast<GLuint>(location));
-}
-void DisableArray(GLint location) {
-  if (location >= 0) glDisableVertexAttribArray(static_cast<GLuint>(location));
-}
-
 // Binds the model's texture to unit 0; a model without one draws with none.
 void BindModelTexture(const Model& model) {
   TextureManager* textures = TextureManager::GetInstance();
@@ -99,10 +93,12 @@ void DrawIndices(const Model& model) {
 }
 
 // An immediate draw of one model through `program` with its positions and
-// texture coordinates: the program applied and its two arrays on.
+// texture coordinates: the program applied and its two arrays on until the
+// draw goes out of scope.
 struct ImmediateDraw {
   GLint position = -1;
   GLint texCoord = -1;
+  VertexArrays arrays;
 
   bool Begin(GraphicsEffect* program) {
     if (!program || !program->Apply()) return false;
@@ -110,16 +106,14 @@ struct ImmediateDraw {
     texCoord = program->GetAttribLocation("input_texCoord");
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    EnableArray(position);
-    EnableArray(texCoord);
+    arrays.Enable(position);
+    arrays.Enable(texCoord);
     return true;
   }
 
   void Draw(const Model& model) const {
     SetModelArrays(model, position, texCoord, -1);
     DrawIndices(model);
-    DisableArray(position);
-    DisableArray(texCoord);
   }
 };
 
@@ -458,9 +452,54 @@ void ModelManager::ReportOverflow(Model& model, const RenderModelAniState& state
   flagged->overflowReported = true;
 }
 
+namespace {
+
+static_assert(sizeof(Math::Vector3) == 3 * sizeof(float), "the cache is read as a flat array of floats");
+
+// The key-frame blend of one animation's two frames, x mirrored:
+// out = (a p + b q) x 0.125 with a = 1 - l, b = l, both negated for x. A
+// run of four vertices is twelve values whose coefficients repeat, so the
+// compiler's vector code takes four lanes at a time; the vertices after the
+// last run of four are done one by one. The terms are the formula's own,
+// (-(1 - l) p - l q) being (-(1 - l)) p + (-l) q to the last bit.
+struct KeyBlend {
+  float a[12], b[12];
+
+  explicit KeyBlend(float l) {
+    for (int k = 0; k < 12; ++k) {
+      a[k] = k % 3 == 0 ? -(1 - l) : 1 - l;
+      b[k] = k % 3 == 0 ? -l : l;
+    }
+  }
+};
+
+void BlendFrames(const KeyBlend& c, const std::int16_t* p, const std::int16_t* q, float* out, std::size_t n) {
+  const std::size_t runs = n / 4;
+  for (std::size_t r = 0; r < runs; ++r, p += 12, q += 12, out += 12) {
+    for (int k = 0; k < 12; ++k) out[k] = (c.a[k] * p[k] + c.b[k] * q[k]) * 0.125f;
+  }
+  for (std::size_t k = 0; k < 3 * (n - 4 * runs); ++k) out[k] = (c.a[k] * p[k] + c.b[k] * q[k]) * 0.125f;
+}
+
+// The same for two animations weighted w and 1 - w.
+void BlendAnimations(const KeyBlend& c, const KeyBlend& d, float w, const std::int16_t* p, const std::int16_t* q,
+                     const std::int16_t* r, const std::int16_t* s, float* out, std::size_t n) {
+  const float v = 1 - w;
+  const std::size_t runs = n / 4;
+  for (std::size_t g = 0; g < runs; ++g, p += 12, q += 12, r += 12, s += 12, out += 12) {
+    for (int k = 0; k < 12; ++k)
+      out[k] = ((c.a[k] * p[k] + c.b[k] * q[k]) * w + (d.a[k] * r[k] + d.b[k] * s[k]) * v) * 0.125f;
+  }
+  for (std::size_t k = 0; k < 3 * (n - 4 * runs); ++k)
+    out[k] = ((c.a[k] * p[k] + c.b[k] * q[k]) * w + (d.a[k] * r[k] + d.b[k] * s[k]) * v) * 0.125f;
+}
+
+}  // namespace
+
+// The cache is resized, not emptied and refilled: an animated pose writes
+// every position, and a cache of the model's size is not written twice.
 void ModelManager::AnimateCache(const Model& model, const RenderModelAniState* state) {
-  vertexCache.clear();
-  auto copyStatic = [&] { vertexCache.insert(vertexCache.end(), model.vertices.begin(), model.vertices.end()); };
+  auto copyStatic = [&] { vertexCache.assign(model.vertices.begin(), model.vertices.end()); };
   if (!state || !state->animation || !state->framesA || !state->framesB) {
     copyStatic();
     return;
@@ -474,7 +513,6 @@ void ModelManager::AnimateCache(const Model& model, const RenderModelAniState* s
   const std::size_t n = static_cast<std::size_t>(model.vertexCount);
   const std::int16_t* p = state->framesA->data() + static_cast<std::size_t>(state->frame1) * 3 * n;
   const std::int16_t* q = state->framesB->data() + static_cast<std::size_t>(state->frame2) * 3 * n;
-  const float l = state->lerp;
   bool blend = state->weight < 1 && state->blendAnimation && state->blendFramesA && state->blendFramesB;
   if (blend && !CheckFrames(model, state->blendAnimation, state->blendFramesA, state->blendFramesB,
                             state->blendFrame1, state->blendFrame2)) {
@@ -483,21 +521,14 @@ void ModelManager::AnimateCache(const Model& model, const RenderModelAniState* s
     blend = false;
   }
   vertexCache.resize(n);
+  float* out = &vertexCache.data()->x;
+  const KeyBlend first(state->lerp);
   if (blend) {
     const std::int16_t* r = state->blendFramesA->data() + static_cast<std::size_t>(state->blendFrame1) * 3 * n;
     const std::int16_t* s = state->blendFramesB->data() + static_cast<std::size_t>(state->blendFrame2) * 3 * n;
-    const float b = state->blendLerp;
-    const float w = state->weight;
-    for (std::size_t i = 0; i < n; ++i, p += 3, q += 3, r += 3, s += 3) {
-      vertexCache[i] = {((-(1 - l) * p[0] - l * q[0]) * w + (-(1 - b) * r[0] - b * s[0]) * (1 - w)) * 0.125f,
-                        (((1 - l) * p[1] + l * q[1]) * w + ((1 - b) * r[1] + b * s[1]) * (1 - w)) * 0.125f,
-                        (((1 - l) * p[2] + l * q[2]) * w + ((1 - b) * r[2] + b * s[2]) * (1 - w)) * 0.125f};
-    }
+    BlendAnimations(first, KeyBlend(state->blendLerp), state->weight, p, q, r, s, out, n);
   } else {
-    for (std::size_t i = 0; i < n; ++i, p += 3, q += 3) {
-      vertexCache[i] = {(-(1 - l) * p[0] - l * q[0]) * 0.125f, ((1 - l) * p[1] + l * q[1]) * 0.125f,
-                        ((1 - l) * p[2] + l * q[2]) * 0.125f};
-    }
+    BlendFrames(first, p, q, out, n);
   }
 }
 
@@ -568,9 +599,10 @@ void ModelManager::RenderWorldModels(bool reflection, bool shadow) {
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  EnableArray(position);
-  EnableArray(texCoord);
-  EnableArray(shades);
+  VertexArrays arrays;
+  arrays.Enable(position);
+  arrays.Enable(texCoord);
+  arrays.Enable(shades);
 
   glUniform2f(texScale, 1.0f / 255, 1.0f / 255);
   const Math::Vector3& eye = pipeline->camera.position;
@@ -657,9 +689,6 @@ void ModelManager::RenderWorldModels(bool reflection, bool shadow) {
   // Also the lists of models released since their pushes, which the loop
   // skipped: their positions would name the next frame's records.
   if (main) EndMainPass();
-  DisableArray(position);
-  DisableArray(texCoord);
-  DisableArray(shades);
   glDepthMask(GL_TRUE);
 }
 

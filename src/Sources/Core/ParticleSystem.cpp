@@ -6,6 +6,7 @@
 #include "Core/AppCore.h"
 #include "Core/Random.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/SettingsManager.h"
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
@@ -52,16 +53,10 @@ void DrawQuads(int count, const float (*positions)[3], const std::uint8_t (*colo
   const GLint colour = program->GetAttribLocation("input_color");
   const GLint texCoord = program->GetAttribLocation("input_texCoord");
   if (position < 0) return;
-  glEnableVertexAttribArray(position);
-  glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 0, positions);
-  if (colour >= 0) {
-    glEnableVertexAttribArray(colour);
-    glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colors);
-  }
-  if (texCoord >= 0) {
-    glEnableVertexAttribArray(texCoord);
-    glVertexAttribPointer(texCoord, 2, GL_SHORT, GL_FALSE, 0, texCoords);
-  }
+  VertexArrays arrays;
+  arrays.Set(position, 3, GL_FLOAT, 0, positions);
+  arrays.Set(colour, 4, GL_UNSIGNED_BYTE, 0, colors);
+  arrays.Set(texCoord, 2, GL_SHORT, 0, texCoords);
   glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_SHORT, indices);
 }
 

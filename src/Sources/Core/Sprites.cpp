@@ -56,6 +56,19 @@ bool Sprites_UpdateSprite(int index, const char* textureName, float x, float y, 
   if (width <= 0) width = static_cast<float>(textureWidth);
   if (height <= 0) height = static_cast<float>(textureHeight);
   SpriteRecord& sprite = Sprites[index];
+  // The sprites hold each of their textures once (the first to load it) and
+  // let go of it at Sprites_RemoveAll; a sprite that moves to another
+  // texture lets go of its old one when no other sprite draws with it, or
+  // nothing would ever release it.
+  if (index < SpritesCount && sprite.texture >= 0 && sprite.texture != texture) {
+    bool shared = false;
+    for (int i = 0; i < SpritesCount && !shared; ++i) shared = i != index && Sprites[i].texture == sprite.texture;
+    if (!shared) {
+      LOG_I("Sprite '%s' takes another texture: texture %d released, no sprite draws with it", sprite.name,
+            sprite.texture);
+      textures->ReleaseTexture(sprite.texture);
+    }
+  }
   sprite.texture = texture;
   sprite.width = width;
   sprite.height = height;

@@ -6,6 +6,7 @@
 
 #include "Core/Log.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/TextureManager.h"
 #include "Game/Render.h"
 
@@ -96,10 +97,11 @@ void UIRenderer_Render() {
   const GLint texture = program->GetUniformLocation("input_texture");
   const GLint mvp = program->GetUniformLocation("input_mvp");
   // A location the program lacks (-1) is left alone rather than handed to GL
-  // as an attribute index.
-  if (position >= 0) glEnableVertexAttribArray(static_cast<GLuint>(position));
-  if (texCoord >= 0) glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
-  if (colour >= 0) glEnableVertexAttribArray(static_cast<GLuint>(colour));
+  // as an attribute index. The arrays are off again after the last batch.
+  VertexArrays arrays;
+  arrays.Enable(position);
+  arrays.Enable(texCoord);
+  arrays.Enable(colour);
   glUniformMatrix4fv(mvp, 1, GL_FALSE, pipeline->guiMatrix.m);
   glUniform1i(texture, 0);
   glActiveTexture(GL_TEXTURE0);

@@ -7,6 +7,7 @@
 #include "Core/ModelManager.h"
 #include "Core/PlatformUtils.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/SettingsManager.h"
 #include "Core/TextureManager.h"
 #include "Game/CharactersManager.h"
@@ -98,8 +99,9 @@ void CharactersManager::Compass_DrawArrow(const float matrix[16]) {
 
   const GLint position = effect->GetAttribLocation("input_position");
   const GLint texCoord = effect->GetAttribLocation("input_texCoord");
-  if (position >= 0) glEnableVertexAttribArray(static_cast<GLuint>(position));
-  if (texCoord >= 0) glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
+  VertexArrays arrays;
+  arrays.Enable(position);
+  arrays.Enable(texCoord);
   glActiveTexture(GL_TEXTURE0);
   TextureManager* textures = TextureManager::GetInstance();
   textures->BindTexture(textures->GetTextureIndexByName("compas.tga"));

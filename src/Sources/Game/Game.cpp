@@ -8,6 +8,7 @@
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
+#include "Core/FrameStages.h"
 #include "Core/Log.h"
 #include "Core/ModelManager.h"
 #include "Core/ParticleSystem.h"
@@ -266,6 +267,7 @@ void Game::Init() {
 }
 
 void Game::Process() {
+  FrameStageScope stage(FrameStage::kGame);
   if (guiReloadRequested) {
     guiReloadRequested = false;
     GUIControlManager::GetInstance()->Init();
@@ -331,10 +333,14 @@ void Game::Process() {
     if (!Overrides::Flag("world.wind.locked")) ProcessWind();
     Weather_Update();
 
-    terrain->UpdateClouds(g_gameTimeStep);
-    terrain->PrepareWaterAndGround(camera, frustum, g_gameTimeStep);
-    terrain->PrepareObjects(camera, frustum);
-    terrain->PrepareGrass(camera, frustum);
+    {
+      FrameStageScope prepare(FrameStage::kTerrain);
+      FrameStages_MarkHunt();
+      terrain->UpdateClouds(g_gameTimeStep);
+      terrain->PrepareWaterAndGround(camera, frustum, g_gameTimeStep);
+      terrain->PrepareObjects(camera, frustum);
+      terrain->PrepareGrass(camera, frustum);
+    }
 
     CharactersManager* cm = CharactersManager::GetInstance();
     cm->UpdatePlayerWeapon();

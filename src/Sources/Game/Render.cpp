@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Core/AppCore.h"
+#include "Core/FrameStages.h"
 #include "Core/Log.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/UIRenderer.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
@@ -157,6 +159,7 @@ void RenderPipeline::UpdateScreenSize() {
 }
 
 void RenderPipeline::Render() {
+  FrameStageScope stage(FrameStage::kInterface);
   // The window may have been resized since the last frame.
   UpdateScreenSize();
   if (targetsPending) {
@@ -179,6 +182,7 @@ void RenderPipeline::Render() {
   if (game->currentStage == kGameStageGame) {
     const Player* hunter = game->player;
     if (!g_survivalMode && !(hunter && hunter->trophyRoom)) AllocateScreenshotBuffers();
+    FrameStageScope world(FrameStage::kWorld);
     RenderWorld();
   } else {
     FreeScreenshotBuffers();
@@ -233,10 +237,9 @@ void RenderPipeline::DrawScreenQuad(const color::rgba<unsigned char>* colours) {
   GLint mvp = program->GetUniformLocation("input_mvp");
   if (position < 0 || colour < 0) return;
   glUniformMatrix4fv(mvp, 1, GL_FALSE, guiMatrix.m);
-  glEnableVertexAttribArray(static_cast<GLuint>(position));
-  glEnableVertexAttribArray(static_cast<GLuint>(colour));
-  glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, screenQuad);
-  glVertexAttribPointer(static_cast<GLuint>(colour), 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, colours);
+  VertexArrays arrays;
+  arrays.Set(position, 2, GL_FLOAT, 0, screenQuad);
+  arrays.Set(colour, 4, GL_UNSIGNED_BYTE, 0, colours);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

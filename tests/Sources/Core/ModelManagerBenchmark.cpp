@@ -1,6 +1,7 @@
 // A frame of creatures: 256 instances of a 1,000-face model animated and
 // queued, then the main pass's emptying, beside the baseline of a plain
-// loop that only copies the same vertex data into the face corners.
+// loop that only copies the same model's vertices into the face corners as
+// often, the two taking turns in one benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Core/ModelManager.h"
 #include "Game/CharacterAnimation.h"
 #include "ModelFixtures.h"
+#include "Support/BenchmarkGoal.h"
 #include "Support/SampleData.h"
 
 namespace {
@@ -45,28 +47,13 @@ Scene& GetScene() {
   return scene;
 }
 
-void BM_CopyVertexData_Baseline(benchmark::State& bench) {
-  Scene& scene = GetScene();
-  Model& m = ModelManager::GetInstance().models[scene.model];
-  for (auto _ : bench) {
-    for (int i = 0; i < kInstances; ++i) {
-      for (std::size_t f = 0; f < m.faces.size(); ++f) {
-        for (int k = 0; k < 3; ++k) m.faceVertices[3 * f + k] = m.vertices[m.faces[f].corners[k]];
-      }
-      benchmark::DoNotOptimize(m.faceVertices.data());
-    }
-  }
-  bench.SetItemsProcessed(bench.iterations() * kInstances);
-}
-BENCHMARK(BM_CopyVertexData_Baseline);
-
 void BM_AnimateAndQueue256Instances(benchmark::State& bench) {
   Scene& scene = GetScene();
   ModelManager& models = ModelManager::GetInstance();
   Model& m = models.models[scene.model];
   const color::rgba<float> white{1, 1, 1, 1};
   int frame = 0;
-  for (auto _ : bench) {
+  auto animateAndQueue = [&] {
     for (int i = 0; i < kInstances; ++i) {
       RenderModelAniState s = scene.state;
       s.frame1 = (frame + i) % scene.walk.frameCount;
@@ -77,13 +64,26 @@ void BM_AnimateAndQueue256Instances(benchmark::State& bench) {
     }
     // What the main pass does per instance before its draw call.
     const auto& list = models.instanceLists[scene.model];
-    for (int i = 0; i < list.count; ++i) models.AnimateModel(m, &models.instances[list.positions[i]].aniState);
-    benchmark::DoNotOptimize(m.faceVertices.data());
+    for (int i = 0; i < list.count; ++i) {
+      models.AnimateModel(m, &models.instances[list.positions[i]].aniState);
+      benchmark::DoNotOptimize(m.faceVertices.data());
+    }
     models.EndMainPass();
     ++frame;
-  }
+  };
+  auto copyVertices = [&] {
+    for (int i = 0; i < kInstances; ++i) {
+      for (std::size_t f = 0; f < m.faces.size(); ++f) {
+        for (int k = 0; k < 3; ++k) m.faceVertices[3 * f + k] = m.vertices[m.faces[f].corners[k]];
+      }
+      benchmark::DoNotOptimize(m.faceVertices.data());
+    }
+  };
+  const vktest::PairedTimes t = vktest::RunPaired(bench, animateAndQueue, copyVertices);
   bench.SetItemsProcessed(bench.iterations() * kInstances);
+  vktest::ReportGoal(bench, t, "animate and queue / copy the vertices", t.baseline > 0 ? t.measured / t.baseline : 0,
+                     vktest::Goal::kAtMost, 1.3);
 }
-BENCHMARK(BM_AnimateAndQueue256Instances);
+BENCHMARK(BM_AnimateAndQueue256Instances)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace

@@ -257,6 +257,24 @@ TEST_F(SpritesTest, DescriptionFileOnAPhoneAndMissingFiles) {
   DeviceIsTablet = true;
 }
 
+// The sprites hold each texture once; one that an updated entry no longer
+// draws with goes when no other sprite does, else it would outlive them all.
+TEST_F(SpritesTest, AnUpdatedSpriteLetsGoOfATextureNoSpriteDrawsWithAnyMore) {
+  Start(0, {{"sprites/first.cfg", "sprite = a { texture = photoframe }\nsprite = b { texture = photoframe }\n"},
+            {"sprites/second.cfg", "sprite = a { texture = white }\n"},
+            {"sprites/third.cfg", "sprite = b { texture = missing }\n"}});
+  TextureManager* textures = TextureManager::GetInstance();
+  Sprites_AddSpritesFromFile("first.cfg");
+  Sprites_AddSpritesFromFile("second.cfg");
+  EXPECT_EQ(Sprites[1].texture, textures->GetTextureIndexByName("photoframe.tga"));  // b still draws with it
+  EXPECT_GE(Sprites[1].texture, 0);
+  Sprites_AddSpritesFromFile("third.cfg");
+  EXPECT_EQ(textures->GetTextureIndexByName("photoframe.tga"), -1);
+  EXPECT_EQ(Sprites[1].texture, -1);
+  Sprites_RemoveAll();
+  EXPECT_EQ(textures->GetTextureIndexByName("white.tga"), -1);
+}
+
 // The menus' files of each game, in the order the menus load them.
 const char* const kMenuFiles[2][6] = {
     {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg", "sprites_menu.cfg",

@@ -227,28 +227,40 @@ int Terrain::GetDetailLevel() const {
   }
 }
 
-Math::Vector2 Terrain::GetTileTexCoord(float x, float z, bool secondLod) const {
+bool Terrain::GetTileRect(unsigned t, TileRect& rect) const {
+  unsigned columns = m_tilesAtlas.tilesInRow, rows = m_tilesAtlas.tilesInColumn;
+  if (columns == 0 || rows == 0) return false;
+  float su = m_tilesAtlas.insetU, sv = m_tilesAtlas.insetV;
+  rect.u1 = static_cast<float>(t % columns) / columns + su;
+  rect.u2 = rect.u1 + 1.0f / columns - 2 * su;
+  rect.v1 = static_cast<float>(t / columns) / rows + sv;
+  rect.v2 = rect.v1 + 1.0f / rows - 2 * sv;
+  return true;
+}
+
+namespace {
+
+// The tile of the cell under (x, z), its rotation and the point's place in
+// the cell; rect() gives the tile's rectangle, or false for {0, 0}.
+template <class Rect>
+Math::Vector2 TileTexCoordAt(const Terrain& terrain, float x, float z, bool secondLod, Rect rect) {
   float fx = x * kInvCell, fz = -z * kInvCell;
   float tx = std::trunc(fx), tz = std::trunc(fz);
   float ax = fx - tx, az = fz - tz;
   int i = static_cast<int>(tx), j = static_cast<int>(tz);
   unsigned t, r;
   if (secondLod) {
-    std::size_t k = std::size_t(i >> 1) * kBlocks + std::size_t(j >> 1);
-    t = m_farTileMap[k];
-    r = m_farRotationAmbientMap[k] & 0x0F;
+    std::size_t k = std::size_t(i >> 1) * Terrain::kBlocks + std::size_t(j >> 1);
+    t = terrain.m_farTileMap[k];
+    r = terrain.m_farRotationAmbientMap[k] & 0x0F;
   } else {
-    std::size_t k = std::size_t(i) * kCells + std::size_t(j);
-    t = m_tileMap[k];
-    r = m_cellFlags[k] & 3;
+    std::size_t k = std::size_t(i) * Terrain::kCells + std::size_t(j);
+    t = terrain.m_tileMap[k];
+    r = terrain.m_cellFlags[k] & 3;
   }
-  unsigned columns = m_tilesAtlas.tilesInRow, rows = m_tilesAtlas.tilesInColumn;
-  if (columns == 0 || rows == 0) return {0, 0};
-  float su = m_tilesAtlas.insetU, sv = m_tilesAtlas.insetV;
-  float u1 = static_cast<float>(t % columns) / columns + su;
-  float u2 = u1 + 1.0f / columns - 2 * su;
-  float v1 = static_cast<float>(t / columns) / rows + sv;
-  float v2 = v1 + 1.0f / rows - 2 * sv;
+  Terrain::TileRect tile;
+  if (!rect(t, tile)) return {0, 0};
+  const float u1 = tile.u1, u2 = tile.u2, v1 = tile.v1, v2 = tile.v2;
   auto lerp = [](float a, float b, float f) { return a + (b - a) * f; };
   switch (r) {
     case 0: return {lerp(u1, u2, ax), lerp(v1, v2, az)};
@@ -257,6 +269,20 @@ Math::Vector2 Terrain::GetTileTexCoord(float x, float z, bool secondLod) const {
     case 3: return {lerp(u1, u2, az), lerp(v2, v1, ax)};
     default: return {0, 0};
   }
+}
+
+}  // namespace
+
+Math::Vector2 Terrain::GetTileTexCoord(float x, float z, bool secondLod) const {
+  return TileTexCoordAt(*this, x, z, secondLod, [this](unsigned t, TileRect& rect) { return GetTileRect(t, rect); });
+}
+
+Math::Vector2 Terrain::GetTileTexCoord(float x, float z, bool secondLod, const TileRect* rects) const {
+  return TileTexCoordAt(*this, x, z, secondLod, [rects](unsigned t, TileRect& rect) {
+    if (!rects) return false;
+    rect = rects[t];
+    return true;
+  });
 }
 
 float Terrain::GetNodeBounds(int level, int nodeX, int nodeZ, Math::Vector3& centre) const {

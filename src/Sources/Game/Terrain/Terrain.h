@@ -166,6 +166,16 @@ class Terrain {
   // setting is absent, 0 for 0, 3 for 1 and 2, 2 for any other value.
   int GetDetailLevel() const;
   Math::Vector2 GetTileTexCoord(float x, float z, bool secondLod) const;
+  // A tile's rectangle in the tile atlas, the insets taken in; false while
+  // the atlas has no tile layout.
+  struct TileRect {
+    float u1, u2, v1, v2;
+  };
+  bool GetTileRect(unsigned tile, TileRect& rect) const;
+  // The same with the rectangles of all 256 tiles worked out before by
+  // GetTileRect (null while there are none): a loop over many places does
+  // the divisions once.
+  Math::Vector2 GetTileTexCoord(float x, float z, bool secondLod, const TileRect* rects) const;
   float GetNodeBounds(int level, int nodeX, int nodeZ, Math::Vector3& centre) const;
   int GetNodeMinHeight(int level, int nodeX, int nodeZ) const;
   void MorphVertexHeight(const Math::Vector3& camera, Math::Vector3& vertex, int i, int j) const;
@@ -293,6 +303,12 @@ class Terrain {
   float LoadRunLengthLayers();
   // One run-length layer of the open map file into destination.
   void ReadLayer(std::uint8_t* destination, std::size_t size);
+  // The heights stage 0 read from the start of the map file, which stage 1
+  // puts in place after it has used the height layer as scratch space; the
+  // file is read once.
+  std::vector<std::uint8_t> m_pendingHeights;
+  // The second half of the grass prepared on the pool (PrepareGrass).
+  std::shared_ptr<GrassRenderData> m_grassSecondHalf;
 
   // The map's sounds are loaded (stages 6 and 7) and not yet released: a
   // second release, or one before any map, must not free slots that other

@@ -48,11 +48,13 @@ float Terrain::LoadRawLayers() {
   files.CloseFile(m_mapFile);
   m_mapFile = FileHandler{};
   if (!files.OpenFileOfType(m_mapFile, m_mapName.c_str(), "man", false)) return -1.0f;
-  files.SkipBytes(m_mapFile, static_cast<int>(kLayer));
-  bool ok = true;
+  // The heights go in place at the end of stage 1 (the height layer is
+  // scratch space until then).
+  m_pendingHeights.resize(kLayer);
+  bool ok = files.ReadFile(m_mapFile, m_pendingHeights.data(), kLayer);
   if (m_timeOfDay >= 0 && m_timeOfDay <= 2) {
     files.SkipBytes(m_mapFile, static_cast<int>(kLayer) * m_timeOfDay);
-    ok = files.ReadFile(m_mapFile, m_shadowMap, kLayer);
+    ok = ok && files.ReadFile(m_mapFile, m_shadowMap, kLayer);
     files.SkipBytes(m_mapFile, static_cast<int>(kLayer) * (2 - m_timeOfDay));
     if (Hunter()) Hunter()->nightVision = 0;
   } else {
@@ -62,6 +64,7 @@ float Terrain::LoadRawLayers() {
        files.ReadFile(m_mapFile, m_farRotationAmbientMap, kBlockLayer);
   if (!ok) {
     files.CloseFile(m_mapFile);
+    std::vector<std::uint8_t>().swap(m_pendingHeights);
     return -1.0f;
   }
   return 1.0f;
@@ -107,10 +110,10 @@ float Terrain::LoadRunLengthLayers() {
 
   files.CloseFile(m_mapFile);
   m_mapFile = FileHandler{};
-  if (!files.OpenFileOfType(m_mapFile, m_mapName.c_str(), "man", false)) return -1.0f;
-  bool ok = files.ReadFile(m_mapFile, m_heightMap, kLayer);
-  files.CloseFile(m_mapFile);
-  m_mapFile = FileHandler{};
+  // The file's first layer, read by stage 0.
+  const bool ok = m_pendingHeights.size() == kLayer;
+  if (ok) std::memcpy(m_heightMap, m_pendingHeights.data(), kLayer);
+  std::vector<std::uint8_t>().swap(m_pendingHeights);
   return ok ? 1.0f : -1.0f;
 }
 
@@ -301,33 +304,36 @@ void Terrain::CreateFastTables() {
   for (float& phase : m_waterWavePhase) phase = static_cast<float>(Random_Next()) * 1024.0f / 32767.0f * 0.0078125f;
 }
 
+// Row by row through restricted pointers, so that the compiler's vector
+// code takes many nodes at once (the height bytes may alias anything).
 void Terrain::BuildHeightPyramid() {
   for (int l = 0; l < kPyramidLevels; ++l) m_heightLevelSize[l] = 262144.0f / static_cast<float>(1 << (l + 1));
   std::uint16_t* top = PyramidLevel(9);
-  auto h = [this](int i, int j) { return m_heightMap[i * kCells + j]; };
   for (int i = 0; i < 1023; ++i) {
+    const std::uint8_t* __restrict r0 = m_heightMap + std::size_t(i) * kCells;
+    const std::uint8_t* __restrict r1 = r0 + kCells;
+    std::uint16_t* __restrict out = top + std::size_t(i) * kCells;
     for (int j = 0; j < 1023; ++j) {
-      int a = h(i, j), b = h(i, j + 1), c = h(i + 1, j + 1), d = h(i + 1, j);
-      int hi = std::max(std::max(a, b), std::max(c, d)), lo = std::min(std::min(a, b), std::min(c, d));
-      top[i * kCells + j] = static_cast<std::uint16_t>(hi * 256 + lo);
+      const std::uint8_t a = r0[j], b = r0[j + 1], c = r1[j + 1], d = r1[j];
+      const std::uint8_t hi = std::max(std::max(a, b), std::max(c, d)), lo = std::min(std::min(a, b), std::min(c, d));
+      out[j] = static_cast<std::uint16_t>(hi << 8 | lo);
     }
-    top[i * kCells + 1023] = top[i * kCells + 1022];
+    out[1023] = out[1022];
   }
-  for (int j = 0; j < 1024; ++j) top[1023 * kCells + j] = top[1022 * kCells + j];
+  std::memcpy(top + 1023 * std::size_t(kCells), top + 1022 * std::size_t(kCells), kCells * sizeof *top);
   for (int l = 8; l >= 0; --l) {
     std::uint16_t* level = PyramidLevel(l);
     const std::uint16_t* below = PyramidLevel(l + 1);
-    int side = 1 << (l + 1), belowSide = side * 2;
+    const int side = 1 << (l + 1), belowSide = side * 2;
     for (int a = 0; a < side; ++a) {
+      const std::uint16_t* __restrict n0 = below + std::size_t(2 * a) * belowSide;
+      const std::uint16_t* __restrict n1 = n0 + belowSide;
+      std::uint16_t* __restrict out = level + std::size_t(a) * side;
       for (int b = 0; b < side; ++b) {
-        std::uint16_t n[4] = {below[(2 * a) * belowSide + 2 * b], below[(2 * a) * belowSide + 2 * b + 1],
-                              below[(2 * a + 1) * belowSide + 2 * b + 1], below[(2 * a + 1) * belowSide + 2 * b]};
-        int hi = 0, lo = 255;
-        for (std::uint16_t v : n) {
-          hi = std::max(hi, v >> 8);
-          lo = std::min(lo, v & 0xFF);
-        }
-        level[a * side + b] = static_cast<std::uint16_t>(hi * 256 + lo);
+        const std::uint16_t p = n0[2 * b], q = n0[2 * b + 1], r = n1[2 * b + 1], s = n1[2 * b];
+        const int hi = std::max(std::max(p >> 8, q >> 8), std::max(r >> 8, s >> 8));
+        const int lo = std::min(std::min(p & 0xFF, q & 0xFF), std::min(r & 0xFF, s & 0xFF));
+        out[b] = static_cast<std::uint16_t>(hi << 8 | lo);
       }
     }
   }

@@ -5,8 +5,14 @@
 // the result comes back through the member's owner-thread future.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include "Core/AppCore.h"
 #include "Core/Log.h"
@@ -232,19 +238,50 @@ void FillWaterAndGround(const Terrain& t, const Math::Camera& camera, const Math
 
 // --- grass --------------------------------------------------------------
 
-void Blade(const Terrain& t, GrassRenderData& d, float x, float y, float z, float angle, float scale, float height,
-           unsigned kind, const Math::Vector2& tile, float phase, float fade) {
+// What every blade of a frame looks up the same way, worked out once a
+// frame with the blades' own expressions: the tiles' rectangles, the grass
+// atlas's cell of each of the ten kinds, the turn of the blades that face
+// the camera and the six turns of a near place of each jitter value.
+struct GrassTables {
+  struct Kind {
+    float a, b, du, dv;
+  };
+  struct Turn {
+    float c, s;
+  };
+  Terrain::TileRect tiles[256];
+  bool tilesSet = false;
+  Kind kinds[10];
+  Turn heading;
+  Turn near[16][6];
+
+  GrassTables(const Terrain& t, float headingRadians) {
+    tilesSet = t.GetTileRect(0, tiles[0]);
+    for (unsigned k = 1; tilesSet && k < 256; ++k) t.GetTileRect(k, tiles[k]);
+    const int columns = std::max<int>(1, t.m_grassAtlas.tilesInRow);
+    const int rows = std::max<int>(1, t.m_grassAtlas.tilesInColumn);
+    for (unsigned kind = 0; kind < 10; ++kind) {
+      kinds[kind] = {static_cast<float>(kind % columns) / columns, static_cast<float>(kind / columns) / rows,
+                     1.0f / columns, 1.0f / rows};
+    }
+    heading = {std::cos(headingRadians), std::sin(headingRadians)};
+    for (int j = 0; j < 16; ++j) {
+      const float F = 0.0625f + kJitter[j];
+      const float angles[6] = {F, F + kPi, F + 2 * kPi / 3, F + 5 * kPi / 3, F + 4 * kPi / 3, F + kPi / 3};
+      for (int a = 0; a < 6; ++a) near[j][a] = {std::cos(angles[a]), std::sin(angles[a])};
+    }
+  }
+};
+
+void Blade(GrassRenderData& d, float x, float y, float z, GrassTables::Turn turn, float scale, float height,
+           const GrassTables::Kind& kind, const Math::Vector2& tile, float phase, float fade) {
   if (d.count > 16382) return;
   const float r = -128.0f * scale;
-  const float rc = r * std::cos(angle), rs = r * std::sin(angle);
+  const float rc = r * turn.c, rs = r * turn.s;
   const std::size_t v = 2 * d.count;
   const float corners[4][3] = {
       {x + rc, y, z + rs}, {x + rc, y + height, z + rs}, {x - rc, y + height, z - rs}, {x - rc, y, z - rs}};
-  const int columns = std::max<int>(1, t.m_grassAtlas.tilesInRow);
-  const int rows = std::max<int>(1, t.m_grassAtlas.tilesInColumn);
-  const float a = static_cast<float>(kind % columns) / columns;
-  const float b = static_cast<float>(kind / columns) / rows;
-  const float du = 1.0f / columns, dv = 1.0f / rows;
+  const float a = kind.a, b = kind.b, du = kind.du, dv = kind.dv;
   const float uv[4][2] = {{a, b + dv}, {a, b}, {a + du, b}, {a + du, b + dv}};
   const float sway[4] = {0, height, height, 0};
   for (int c = 0; c < 4; ++c) {
@@ -260,57 +297,135 @@ void Blade(const Terrain& t, GrassRenderData& d, float x, float y, float z, floa
   d.count += 2;
 }
 
-void FillGrass(const Terrain& t, const Math::Camera& camera, const Math::Frustum& frustum, int preset, float q,
-               GrassRenderData& d) {
-  const long long n = static_cast<long long>(std::min<std::uint64_t>(t.m_fastObjectsCount, Terrain::kFastObjectsCapacity));
+// The numbers of a grass preset and the spiral entries it walks.
+struct GrassWalk {
   float c, k, A, D, E, fadeMin, nearRatio;
   int bound;
-  long long first;
-  if (preset == 3) {
-    c = 128, k = 2, bound = 2046, first = 10000, A = 1, D = 9728, E = 1, fadeMin = 0.05f, nearRatio = 0.045f;
-  } else if (preset == 2) {
-    c = 192.4812f, k = 1.33f, bound = 1360;
-    first = 13000 + static_cast<long long>(std::trunc(static_cast<float>(n - 13000) * (1 - q)));
-    A = 0.5f * q, D = 14628.571f, E = 0.55f * q, fadeMin = 0.1f, nearRatio = 0.037f * q;
-  } else {
-    c = 256, k = 1, bound = 1023;
-    first = 16000 + static_cast<long long>(std::trunc(static_cast<float>(n - 16000) * (1 - q)));
-    A = 0.18f * q, D = 19456, E = 0.22f * q, fadeMin = 0.2f, nearRatio = 0.03f * q;
+  long long first, n;
+
+  GrassWalk(const Terrain& t, int preset, float q) {
+    n = static_cast<long long>(std::min<std::uint64_t>(t.m_fastObjectsCount, Terrain::kFastObjectsCapacity));
+    if (preset == 3) {
+      c = 128, k = 2, bound = 2046, first = 10000, A = 1, D = 9728, E = 1, fadeMin = 0.05f, nearRatio = 0.045f;
+    } else if (preset == 2) {
+      c = 192.4812f, k = 1.33f, bound = 1360;
+      first = 13000 + static_cast<long long>(std::trunc(static_cast<float>(n - 13000) * (1 - q)));
+      A = 0.5f * q, D = 14628.571f, E = 0.55f * q, fadeMin = 0.1f, nearRatio = 0.037f * q;
+    } else {
+      c = 256, k = 1, bound = 1023;
+      first = 16000 + static_cast<long long>(std::trunc(static_cast<float>(n - 16000) * (1 - q)));
+      A = 0.18f * q, D = 19456, E = 0.22f * q, fadeMin = 0.2f, nearRatio = 0.03f * q;
+    }
+    first = std::max(0LL, first);
   }
+  // Where the walk is cut in two for two workers.
+  long long Middle() const { return first < n ? first + (n - first) / 2 : n; }
+};
+
+// The blades of the spiral entries [begin, end) appended to d.
+void FillGrass(const Terrain& t, const Math::Camera& camera, const Math::Frustum& frustum, const GrassWalk& walk,
+               long long begin, long long end, GrassRenderData& d) {
+  const float c = walk.c, k = walk.k, A = walk.A, D = walk.D, E = walk.E, fadeMin = walk.fadeMin;
+  const float nearRatio = walk.nearRatio;
+  const int bound = walk.bound;
   const int gx0 = TruncToInt(std::trunc(camera.position.x / 256.0f) * k);
   const int gz0 = TruncToInt(std::trunc(-camera.position.z / 256.0f) * k);
-  const float heading = camera.alpha * kDegToRad;
-  for (long long e = std::max(0LL, first); e < n; ++e) {
+  const GrassTables tables(t, camera.alpha * kDegToRad);
+  for (long long e = begin; e < end; ++e) {
     const int gx = gx0 + t.m_fastObjects[e].dx, gz = gz0 + t.m_fastObjects[e].dz;
     if (!(gx > 0 && gz > 0 && std::max(gx, gz) < bound)) continue;
     const float x = gx * c + kJitter[gz & 15] * 64.0f - 32.0f;
     const float z = -gz * c + kJitter[gx & 15] * 64.0f - 32.0f;
-    const float y = t.GetHeight(x, z);
-    const float w = t.GetWaterLevel(x, z, 0);
-    if (w > 1.1754944e-38f && w > y) continue;
-    const float B = kJitter[(gx * gz) & 15];
+    const int jitter = (gx * gz) & 15;
+    const float B = kJitter[jitter];
     const float F = 0.0625f + B;
     const float G = (0.25f * F + 0.5f) * D;
     const float limit = A * G * G;
+    // Places beyond the grass's reach are turned away on their distance
+    // along the ground, before the height and the water are looked up. It
+    // is never more than the distance in space (rounding keeps the order
+    // of sums of squares), so it turns away no place the full tests keep.
+    const float ex = x - camera.position.x, ez = z - camera.position.z;
+    const float ground2 = ex * ex + ez * ez;
+    if (ground2 > limit || 1.0f - ground2 / (G * G * E) < fadeMin) continue;
+    const float y = t.GetHeight(x, z);
+    const float w = t.GetWaterLevel(x, z, 0);
+    if (w > 1.1754944e-38f && w > y) continue;
     const float d2 = Dist2({x, y, z}, camera.position);
     if (d2 > limit) continue;
     const float H = 1.0f - d2 / (G * G * E);
     if (H < fadeMin) continue;
     if (frustum.TestSphere({x, y + 64.0f, z}, 16777216.0f) == 0) continue;
-    const Math::Vector2 tile = t.GetTileTexCoord(x, z, t.m_useSecondLod);
+    const Math::Vector2 tile = t.GetTileTexCoord(x, z, t.m_useSecondLod, tables.tilesSet ? tables.tiles : nullptr);
     if (!t.m_grassMask) continue;
     const int M = t.m_grassMask->Sample(tile.x, tile.y, 0);
     if (M < 64) continue;
-    const unsigned kind = static_cast<unsigned>((gx + gz) | gx) % 10u;
+    const GrassTables::Kind& kind = tables.kinds[static_cast<unsigned>((gx + gz) | gx) % 10u];
     const float Q = M / 255.0f;
     const float R = (B * Q + 1.0f) * 128.0f;
     if (d2 / limit <= nearRatio) {
-      const float angles[6] = {F, F + kPi, F + 2 * kPi / 3, F + 5 * kPi / 3, F + 4 * kPi / 3, F + kPi / 3};
-      for (float angle : angles) Blade(t, d, x, y, z, angle, Q, R, kind, tile, F, H);
+      for (const GrassTables::Turn& turn : tables.near[jitter]) Blade(d, x, y, z, turn, Q, R, kind, tile, F, H);
     } else {
-      Blade(t, d, x, y, z, heading, Q, R, kind, tile, F, H);
+      Blade(d, x, y, z, tables.heading, Q, R, kind, tile, F, H);
     }
   }
+}
+
+// Work that the thread which starts it first does, once: a pool worker
+// when one is free in time, else the task that needs its result.
+class OnceWork {
+ public:
+  explicit OnceWork(std::function<void()> work) : work_(std::move(work)) {}
+
+  // Does the work unless another thread has begun it.
+  void TryRun() {
+    if (!taken_.exchange(true)) Run();
+  }
+  // Does the work when no thread has begun it, else waits until it is done;
+  // an exception of the work is raised here.
+  void RunOrWait() {
+    if (!taken_.exchange(true)) {
+      Run();
+    } else {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return finished_; });
+    }
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Run() {
+    try {
+      work_();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+  }
+
+  std::function<void()> work_;
+  std::atomic<bool> taken_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::exception_ptr error_;
+};
+
+// The blades of `part` after those of d, as far as d has room: what one
+// walk of both parts would have left in d.
+void AppendGrass(GrassRenderData& d, const GrassRenderData& part) {
+  constexpr std::uint64_t kFull = 16384;  // a blade is added while the count is at most 16382
+  const std::uint64_t room = d.count < kFull ? (kFull - d.count) / 2 : 0;
+  const std::uint64_t quads = std::min<std::uint64_t>(part.count / 2, room);
+  const std::size_t at = 2 * d.count, vertices = 4 * quads;
+  std::memcpy(d.positions + at, part.positions, vertices * sizeof part.positions[0]);
+  std::memcpy(d.texCoords + at, part.texCoords, vertices * sizeof part.texCoords[0]);
+  std::memcpy(d.params + at, part.params, vertices * sizeof part.params[0]);
+  d.count += 2 * quads;
 }
 
 // --- objects ------------------------------------------------------------
@@ -457,11 +572,39 @@ void Terrain::PrepareGrass(const Math::Camera& camera, const Math::Frustum& frus
   const int preset = GrassPresetForFrame();
   if (preset == 0) return;
   std::shared_ptr<GrassRenderData> record = m_grassRecord;
-  const float quality = g_graphicsQuality;
-  Launch(m_grassData, [this, record, camera, frustum, preset, quality]() {
-    FillGrass(*this, camera, frustum, preset, quality, *record);
+  const GrassWalk walk(*this, preset, g_graphicsQuality);
+  if (!AppCore::GetInstance()->IsLeftyMode()) {
+    Launch(m_grassData, [this, record, camera, frustum, walk]() {
+      FillGrass(*this, camera, frustum, walk, walk.first, walk.n, *record);
+      return record;
+    });
+    return;
+  }
+  // On the pool the grass, by far the largest of the three tasks, is cut in
+  // two: the second half of the walk goes to a worker of its own, into a
+  // record of its own, and the grass task appends it after its first half
+  // (doing it itself when no worker has taken it up by then).
+  if (!m_grassSecondHalf) m_grassSecondHalf = std::make_shared<GrassRenderData>();
+  std::shared_ptr<GrassRenderData> half = m_grassSecondHalf;
+  half->count = 0;
+  auto second = std::make_shared<OnceWork>([this, half, camera, frustum, walk]() {
+    FillGrass(*this, camera, frustum, walk, walk.Middle(), walk.n, *half);
+  });
+  Launch(m_grassData, [this, record, half, second, camera, frustum, walk]() {
+    // The second half is done, or waited for, whatever happens to the
+    // first: no worker may still write its record after this task.
+    std::exception_ptr error;
+    try {
+      FillGrass(*this, camera, frustum, walk, walk.first, walk.Middle(), *record);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    second->RunOrWait();
+    if (error) std::rethrow_exception(error);
+    AppendGrass(*record, *half);
     return record;
   });
+  AppCore::GetInstance()->GetThreadPool().Submit([second] { second->TryRun(); });
 }
 
 void Terrain::PrepareObjects(const Math::Camera& camera, const Math::Frustum& frustum) {

@@ -1,10 +1,12 @@
 // Drawing of the terrain's prepared records: ground, water, grass and the
 // far object sprites. The caller (the world pass) owns the framebuffer,
-// blending, depth and culling state.
+// blending, depth and culling state; each draw's vertex arrays are on for
+// that draw only.
 #include <cmath>
 
 #include "Core/AppCore.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
 #include "Game/Render.h"
@@ -61,11 +63,11 @@ void SetViewAndLight(GraphicsEffect* program, const Terrain& t, const Math::Matr
   glUniform3fv(program->GetUniformLocation("input_shadows_color"), 1, t.m_shadowsColor);
 }
 
-void Attrib(GraphicsEffect* program, const char* name, GLint size, GLenum type, GLsizei stride, const void* data) {
-  const GLint location = program->GetAttribLocation(name);
-  if (location < 0) return;
-  glEnableVertexAttribArray(location);
-  glVertexAttribPointer(location, size, type, GL_FALSE, stride, data);
+// The program's attribute of that name pointed at the data, its array on
+// while the draw's arrays live; nothing when the program lacks it.
+void Attrib(VertexArrays& arrays, GraphicsEffect* program, const char* name, GLint size, GLenum type,
+            GLsizei stride, const void* data) {
+  arrays.Set(program->GetAttribLocation(name), size, type, stride, data);
 }
 
 // A texture of the table on a unit, and the sampler that reads it.
@@ -95,7 +97,8 @@ void Terrain::RenderGround(const Math::Camera& camera, bool mirrored, bool under
     Vec3(program, "input_cam_pos", camera.position);
     glUniform1f(program->GetUniformLocation("input_water_level"), d->nearestWaterLevel);
     glUniformMatrix4fv(program->GetUniformLocation("input_mvp"), 1, GL_FALSE, pipeline->viewProjection.m);
-    Attrib(program, "input_position", 3, GL_FLOAT, sizeof(TerrainGroundVertex), &d->groundVertices[0].x);
+    VertexArrays arrays;
+    Attrib(arrays, program, "input_position", 3, GL_FLOAT, sizeof(TerrainGroundVertex), &d->groundVertices[0].x);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d->belowWaterCount * 3), GL_UNSIGNED_SHORT,
                    d->belowWaterIndices);
     return;
@@ -119,8 +122,9 @@ void Terrain::RenderGround(const Math::Camera& camera, bool mirrored, bool under
   BindUnit(program, "input_texture_clouds", 2, m_cloudsTextureId);
   BindUnit(program, "input_texture_shadowmap", 1, m_shadowMapTextureId);
   BindUnit(program, "input_texture", 0, m_tilesAtlas.textureId);
-  Attrib(program, "input_position", 3, GL_FLOAT, sizeof(TerrainGroundVertex), &d->groundVertices[0].x);
-  Attrib(program, "input_texCoord", 2, GL_SHORT, sizeof(TerrainGroundVertex), &d->groundVertices[0].u);
+  VertexArrays arrays;
+  Attrib(arrays, program, "input_position", 3, GL_FLOAT, sizeof(TerrainGroundVertex), &d->groundVertices[0].x);
+  Attrib(arrays, program, "input_texCoord", 2, GL_SHORT, sizeof(TerrainGroundVertex), &d->groundVertices[0].u);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 3), GL_UNSIGNED_SHORT,
                  mirrored ? d->aboveWaterIndices : d->groundIndices);
 }
@@ -144,8 +148,9 @@ void Terrain::RenderWater(const Math::Camera& camera) {
     pipeline->CheckGLError();
     glActiveTexture(GL_TEXTURE0);
   }
-  Attrib(program, "input_position", 3, GL_FLOAT, 0, d->waterPositions);
-  Attrib(program, "input_color", 4, GL_UNSIGNED_BYTE, 0, d->waterColors);
+  VertexArrays arrays;
+  Attrib(arrays, program, "input_position", 3, GL_FLOAT, 0, d->waterPositions);
+  Attrib(arrays, program, "input_color", 4, GL_UNSIGNED_BYTE, 0, d->waterColors);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d->waterCount * 3), GL_UNSIGNED_SHORT, d->waterIndices);
   pipeline->CheckGLError();
 }
@@ -171,9 +176,10 @@ void Terrain::RenderGrass(const Math::Camera& camera, bool mirrored) {
   BindUnit(program, "input_texture_shadowmap", 2, m_shadowMapTextureId);
   BindUnit(program, "input_texture_grass", 1, m_grassAtlas.textureId);
   BindUnit(program, "input_texture_tiles", 0, m_tilesAtlas.textureId);
-  Attrib(program, "input_position", 3, GL_FLOAT, 0, g->positions);
-  Attrib(program, "input_tc", 4, GL_FLOAT, 0, g->texCoords);
-  Attrib(program, "input_params", 3, GL_FLOAT, 0, g->params);
+  VertexArrays arrays;
+  Attrib(arrays, program, "input_position", 3, GL_FLOAT, 0, g->positions);
+  Attrib(arrays, program, "input_tc", 4, GL_FLOAT, 0, g->texCoords);
+  Attrib(arrays, program, "input_params", 3, GL_FLOAT, 0, g->params);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g->count * 3), GL_UNSIGNED_SHORT, g->indices);
 }
 
@@ -193,8 +199,9 @@ void Terrain::RenderObjectSprites(const Math::Camera& camera, bool mirrored) {
   if (d) SetFog(program, *this, *d, mirrored ? FogCase::kReflection : FogCase::kScene);
   glUniform1f(program->GetUniformLocation("input_water_level"), mirrored && d ? d->nearestWaterLevel : 0.0f);
   BindUnit(program, "input_texture", 0, m_spritesAtlas.textureId);
-  Attrib(program, "input_position", 3, GL_FLOAT, 0, s->positions);
-  Attrib(program, "input_color", 1, GL_UNSIGNED_BYTE, 0, s->light);
-  Attrib(program, "input_texCoord", 2, GL_SHORT, 0, s->texCoords);
+  VertexArrays arrays;
+  Attrib(arrays, program, "input_position", 3, GL_FLOAT, 0, s->positions);
+  Attrib(arrays, program, "input_color", 1, GL_UNSIGNED_BYTE, 0, s->light);
+  Attrib(arrays, program, "input_texCoord", 2, GL_SHORT, 0, s->texCoords);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s->count * 3), GL_UNSIGNED_SHORT, s->indices);
 }

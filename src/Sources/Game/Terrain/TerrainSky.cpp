@@ -6,6 +6,7 @@
 
 #include "Core/ModelManager.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/RenderPipeline/VertexArrays.h"
 #include "Core/TextureManager.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
@@ -100,16 +101,10 @@ void DrawFan(GraphicsEffect* program, const Terrain& t, const Math::Matrix4x4& m
   const GLint colour = program->GetAttribLocation("input_color");
   const GLint texCoord = program->GetAttribLocation("input_texCoord");
   if (position < 0) return;
-  glEnableVertexAttribArray(position);
-  glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 0, t.m_skyPlaneVertices);
-  if (colour >= 0) {
-    glEnableVertexAttribArray(colour);
-    glVertexAttribPointer(colour, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, t.m_skyPlaneColors);
-  }
-  if (texCoord >= 0) {
-    glEnableVertexAttribArray(texCoord);
-    glVertexAttribPointer(texCoord, 2, GL_FLOAT, GL_FALSE, 0, t.m_skyPlaneTexCoords);
-  }
+  VertexArrays arrays;
+  arrays.Set(position, 3, GL_FLOAT, 0, t.m_skyPlaneVertices);
+  arrays.Set(colour, 4, GL_UNSIGNED_BYTE, 0, t.m_skyPlaneColors);
+  arrays.Set(texCoord, 2, GL_FLOAT, 0, t.m_skyPlaneTexCoords);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 18);
 }
 

@@ -2,7 +2,7 @@
 // terrain loader from the package file (as a run on a package reads it),
 // beside a baseline that only reads and inflates the same files: every file
 // the loader opened, read once whole, without parsing, uploading or the
-// derived tables. The goal: the load within three times the baseline.
+// derived tables. The goal: the load within twice the baseline.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -164,7 +164,7 @@ void BM_LoadArea1FromThePackage(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(m.entries.size());
   state.counters["MB"] = m.bytes / 1048576.0;
   vktest::ReportGoal(state, t, "load time / read and inflate time", t.baseline > 0 ? t.measured / t.baseline : 0,
-                     vktest::Goal::kAtMost, 3.0);
+                     vktest::Goal::kAtMost, 2.0);
 }
 BENCHMARK(BM_LoadArea1FromThePackage)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -62,6 +62,19 @@ TEST(TerrainPrepare, InlineAndPooledRecordsAreIdentical) {
   EXPECT_TRUE(inlineRun.grass == pooled.grass);
   EXPECT_TRUE(inlineRun.sprites == pooled.sprites);
   EXPECT_EQ(inlineRun.models, pooled.models);
+
+  // Looking straight down with the widest view, grass all around: the
+  // pool's two halves of the grass walk both hold thousands of blades, and
+  // together they are the one walk's record.
+  Math::Camera down = camera;
+  down.beta = -89;
+  down.fov = {170, 170};
+  const Snapshot full = PrepareOnce(t, down);
+  EXPECT_GT(t.m_grassData.Get()->count, 2 * 5000u);
+  settings.SetBool("lefty_mode", true);
+  const Snapshot fullPooled = PrepareOnce(t, down);
+  settings.SetBool("lefty_mode", false);
+  EXPECT_TRUE(full.grass == fullPooled.grass);
 }
 
 TEST(TerrainPrepare, OtherThreadThrowsAndStaleResultIsClaimedWithAWarning) {
