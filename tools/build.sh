@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds the project.
 #   BUILD_DIR   build folder (default: build)
-#   BUILD_TYPE  Debug, Release (default) or Sanitize (AddressSanitizer +
-#               UndefinedBehaviorSanitizer) or Thread (ThreadSanitizer) or
-#               Fuzz (clang-14, the libFuzzer targets of fuzz/)
+#   BUILD_TYPE  Debug, Release (default), Sanitize (clang-14 with
+#               AddressSanitizer + UndefinedBehaviorSanitizer: the tests and
+#               the libFuzzer targets of fuzz/, the game's code with their
+#               coverage hooks) or Thread (ThreadSanitizer)
 #   Extra arguments are handed to the build tool (targets, -j N).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,21 +23,25 @@ vk_compiler_cache "$ROOT"
 extra=()
 case "$BUILD_TYPE" in
   Debug|Release) cmake_type="$BUILD_TYPE"; sanitizer="" ;;
-  Sanitize) cmake_type=Debug; sanitizer=address ;;
+  Sanitize) cmake_type=Debug; sanitizer=address
+    extra=(-DVELDRAKKEN_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
   Thread) cmake_type=Debug; sanitizer=thread ;;
-  Fuzz) cmake_type=Debug; sanitizer=""
-    extra=(-DVELDRAKKEN_FUZZ=ON -DVELDRAKKEN_TESTS=OFF -DVELDRAKKEN_BENCHMARKS=OFF
-           -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
-  *) echo "build: BUILD_TYPE must be Debug, Release, Sanitize, Thread or Fuzz" >&2; exit 2 ;;
+  *) echo "build: BUILD_TYPE must be Debug, Release, Sanitize or Thread" >&2; exit 2 ;;
 esac
+# What the folder's configuration is: the build type, and the compiler
+# where it is not the default one.
+kind="$BUILD_TYPE"
+[ "$BUILD_TYPE" = Sanitize ] && kind="$BUILD_TYPE clang-14"
 
-if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev/null)" != "$BUILD_TYPE" ]; then
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$BUILD_DIR/.build-type" 2>/dev/null)" != "$kind" ]; then
+  # Another compiler cannot take over a configured folder.
+  rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -Wno-dev \
     -DCMAKE_BUILD_TYPE="$cmake_type" \
     -DVELDRAKKEN_SANITIZER="$sanitizer" \
     -DCMAKE_PREFIX_PATH="$VELDRAKKEN_SDL3_PREFIX" \
     -DVELDRAKKEN_IMGUI_DIR="$VELDRAKKEN_IMGUI_DIR" "${extra[@]}" >"$BUILD_DIR.configure.log" 2>&1 \
     || { cat "$BUILD_DIR.configure.log" >&2; echo "build: configuring failed" >&2; exit 1; }
-  echo "$BUILD_TYPE" >"$BUILD_DIR/.build-type"
+  echo "$kind" >"$BUILD_DIR/.build-type"
 fi
 vk_counted_build cmake --build "$BUILD_DIR" -- "$@"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzzing build (clang-14, libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every fuzz target for SECONDS each
+# Builds the fuzz targets in the sanitizer build (clang-14, libFuzzer with
+# AddressSanitizer and UndefinedBehaviorSanitizer; the build the tests run
+# in, so nothing of the game is compiled again) and runs every fuzz target for SECONDS each
 # (default 180), starting from seeds written from the sample packages and
-# the corpus earlier runs kept. Fails when no seed of a target reaches its
+# the corpus earlier runs kept, all on one virtual display (xvfb-run: the
+# targets of readers that hand their results to GL make a context). Fails when no seed of a target reaches its
 # reader ("fuzz: TARGET never reached its reader"), and when a target crashed, leaked, hit
 # undefined behaviour or ran out of time or memory on an input, and names
 # the target and the input it kept.
 #   tools/fuzz.sh [SECONDS]
-#   BUILD_DIR     the fuzzing build (default: build-fuzz)
+#   BUILD_DIR     the sanitizer build (default: build-test)
 #   JOBS          build jobs (default: nproc)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default: all)
 set -euo pipefail
@@ -16,23 +18,33 @@ EACH="${1:-180}"
 case "$EACH" in
   ''|*[!0-9]*|0) echo "usage: tools/fuzz.sh [SECONDS]  (a whole number of seconds a target, at least 1)" >&2; exit 2 ;;
 esac
-"$ROOT/tools/setup.sh"
 # shellcheck source=tools/run-common.sh
 . "$ROOT/tools/run-common.sh"
 
 JOBS="${JOBS:-$(vk_jobs)}"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
-start=$SECONDS
-echo "fuzz: building the fuzz targets ($BUILD_DIR)"
-BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j "$JOBS" fuzz_all >/dev/null \
-  || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Fuzz "$ROOT/tools/build.sh" -j 1 fuzz_all 2>&1 | tail -40; exit 1; }
-vk_stage_done "fuzzing build (build-fuzz)" $((SECONDS - start))
+BUILD_DIR="${BUILD_DIR:-$ROOT/build-test}"
+if [ -z "${VK_FUZZ_UNDER_XVFB:-}" ]; then
+  "$ROOT/tools/setup.sh"
+  start=$SECONDS
+  echo "fuzz: building the fuzz targets ($BUILD_DIR)"
+  mkdir -p "$BUILD_DIR"
+  BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" fuzz_all >"$BUILD_DIR.fuzz-build.log" 2>&1 \
+    || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 fuzz_all 2>&1 | tail -40; exit 1; }
+  vk_stage_done "fuzz targets' build ($(basename "$BUILD_DIR"))" $((SECONDS - start))
+  # The targets whose readers hand their textures and shaders to GL make a
+  # context on a display: every target runs on one virtual display
+  # (-noreset as in tools/test.sh: each target is a client of it).
+  VK_FUZZ_UNDER_XVFB=1 JOBS="$JOBS" BUILD_DIR="$BUILD_DIR" \
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$ROOT/tools/fuzz.sh" "$@"
+fi
 start=$SECONDS
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export SDL_AUDIO_DRIVER=dummy
+# Mesa's software renderer draws on the calling thread, as in the tests.
+export LP_NUM_THREADS=0
 
 read -r -a targets <<<"${FUZZ_TARGETS:-$("$BUILD_DIR/veldrakken-fuzz-seeds" --list | tr '\n' ' ')}"
 for t in "${targets[@]}"; do

@@ -76,13 +76,15 @@ vk_stage_done() { # name seconds
 # The table of VK_STAGE_LOG, with the cache's hit rate of each build.
 vk_stage_table() {
   [ -n "${VK_STAGE_LOG:-}" ] && [ -s "$VK_STAGE_LOG" ] || return 0
+  # Two passes over the log: the first finds the widest stage name.
   awk -F '\t' '
-    BEGIN { printf "%-58s %7s %8s %8s %6s\n", "stage", "seconds", "hits", "misses", "hit %" }
+    FNR == NR { if (length($1) > w) w = length($1); next }
+    FNR == 1 { printf "%-*s %7s %8s %8s %6s\n", w, "stage", "seconds", "hits", "misses", "hit %" }
     {
       rate = "";
       if ($3 != "-" && $3 + $4 > 0) rate = sprintf("%.1f", 100 * $3 / ($3 + $4));
-      printf "%-58s %7d %8s %8s %6s\n", $1, $2, $3, $4, rate;
+      printf "%-*s %7d %8s %8s %6s\n", w, $1, $2, $3, $4, rate;
       total += $2;
     }
-    END { printf "%-58s %7d\n", "all stages", total }' "$VK_STAGE_LOG"
+    END { printf "%-*s %7d\n", w, "all stages", total }' "$VK_STAGE_LOG" "$VK_STAGE_LOG"
 }

@@ -17,7 +17,9 @@ EPOXY_VERSION="1.5.10-1"        # from bookworm, as the Linux build's libepoxy-d
 DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 TRIPLE=x86_64-w64-mingw32
 TOOLCHAIN="$ROOT/cmake/mingw-w64.cmake"
-JOBS="${JOBS:-3}"
+# shellcheck source=tools/run-common.sh
+. "$ROOT/tools/run-common.sh"
+JOBS="${JOBS:-$(vk_jobs)}"
 
 PACKAGES=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev

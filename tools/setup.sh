@@ -20,7 +20,7 @@ PACKAGES=(
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libdecor-0-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev libdrm-dev libgbm-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev unzip
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   fonts-dejavu-core
 )
 

@@ -139,7 +139,9 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   # A Wine process that fails to start under load ends a test at once with
   # no output; such a test runs once more (the Linux run has no retries).
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE concurrency --timeout 300 --repeat until-pass:2 \
+  # Three slots a job where tools/test.sh has two: a test under Wine spends
+  # about half its time waiting on the Wine server and the display.
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((3 * JOBS))" -LE concurrency --timeout 300 --repeat until-pass:2 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@"
 ) || { vk_stage_done "Windows tests under Wine" $((SECONDS - start)); exit 1; }
 vk_stage_done "Windows tests under Wine" $((SECONDS - start))

@@ -64,8 +64,10 @@ FAILED_RUNS=""
 run_ctest() { # name build-dir [ctest args]
   local name="$1" dir="$2"; shift 2
   local log="$dir.ctest.log" rc=0
+  # Two slots a job: a test takes two, one that mostly waits for the clock
+  # one (tests/WaitingTests.cmake).
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@" 2>&1 | tee "$log" || rc=$?
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * JOBS))" "$@" 2>&1 | tee "$log" || rc=$?
   # "100% tests passed, 0 tests failed out of 21"
   local line total failed
   line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)"
@@ -75,12 +77,13 @@ run_ctest() { # name build-dir [ctest args]
     PASSED=$((PASSED + total - failed))
     FAILED=$((FAILED + failed))
   fi
-  # LeakSanitizer's own tracer now and then dies at a GL test's exit
-  # ("Tracer caught signal 11" while it scans a thread's memory, before any
-  # leak is looked at; about one run in five of some GL tests). A test whose
-  # run passed and failed only that way runs again, up to three times, and
-  # counts as passed only on a whole run, its leak check done; any other
-  # failure, a leak report among them, stands.
+  # LeakSanitizer's own tracer now and then dies at the exit of a GL test or
+  # of a program the test runs ("Tracer caught signal 11" while it scans a
+  # thread's memory, before any leak is looked at; about one run in five of
+  # some GL tests): the test, or the program's exit code it checks, fails.
+  # A failed test whose log shows that crash and no sanitizer's report runs
+  # again, up to three times, and counts as passed only on a whole run, its
+  # leak checks done; any other failure, a leak report among them, stands.
   if [ -n "$line" ] && [ "${failed:-0}" != 0 ]; then
     local names retry="" n again
     names="$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" \
@@ -93,8 +96,8 @@ run_ctest() { # name build-dir [ctest args]
         on && /^ *[0-9]+\/[0-9]+ Test / { exit }
         on && /^The following tests/ { exit }
         on { print }' "$log")"
-      if grep -q 'Tracer caught signal' <<<"$block" && grep -q '^\[  PASSED  \] ' <<<"$block" \
-         && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks\|\[  FAILED  \]' <<<"$block"; then
+      if grep -q 'Tracer caught signal' <<<"$block" \
+         && ! grep -q 'ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error:' <<<"$block"; then
         retry="$retry $n"
       fi
     done <<<"$names"
@@ -102,7 +105,7 @@ run_ctest() { # name build-dir [ctest args]
       again="$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$n")"
       local attempt passedAgain=0
       for attempt in 1 2 3; do
-        echo "test: $n passed, then LeakSanitizer's tracer crashed at its exit: again ($attempt of 3)"
+        echo "test: $n: LeakSanitizer's tracer crashed at a program's exit: again ($attempt of 3)"
         if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
              ctest --test-dir "$dir" --output-on-failure -R "^${again}\$" >>"$log.retry" 2>&1; then
           passedAgain=1

@@ -15,13 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The cache's copy of a game's folder or APK, or an empty path.
-fs::path Cached(int game, const char* name) {
+// The cache's copy of a game's folder or APK (a UTF-8 path), or "".
+std::string CachedName(int game, const char* name) {
   const char* root = std::getenv("VK_SAMPLE_CACHE");
   if (!root || !*root) return {};
-  fs::path p = Utf8(root) / Port::GetGameInfo(game == 1 ? 1 : 0).id / name;
+  const std::string p = std::string(root) + "/" + Port::GetGameInfo(game == 1 ? 1 : 0).id + "/" + name;
   std::error_code ec;
-  return fs::exists(p, ec) ? p : fs::path{};
+  return fs::exists(Utf8(p), ec) ? p : std::string{};
+}
+fs::path Cached(int game, const char* name) {
+  const std::string p = CachedName(game, name);
+  return p.empty() ? fs::path{} : Utf8(p);
 }
 
 }  // namespace
@@ -49,13 +53,52 @@ bool WriteSampleApk(int game, const std::string& file) {
   return samplepack::WriteApk(samplepack::Build(game), file, nullptr);
 }
 
+namespace {
+
+// The cache's folder as links to its files, which is a fraction of the
+// time of a copy; the files are never written through them (SampleData
+// replaces a file by removing its link first, and the file manager only
+// reads). False, leaving what it made, when a link cannot be made (another
+// file system): the caller copies then.
+bool LinkSampleFolder(int game, const std::string& folder) {
+  const fs::path from = Cached(game, "data");
+  if (from.empty()) return false;
+  std::error_code ec;
+  const fs::path to = Utf8(folder);
+  fs::create_directories(to, ec);
+  if (ec) return false;
+  for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    if (it->is_directory(ec)) fs::create_directories(target, ec);
+    else fs::create_hard_link(it->path(), target, ec);
+  }
+  return !ec;
+}
+
+}  // namespace
+
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {
   Port::SetCurrentGame(game);
-  WriteSampleFolder(game, folder_);
+  // The package as it is: the cache's own folder, which nothing writes.
+  const std::string cached = extra.empty() ? CachedName(game, "data") : std::string{};
+  if (!cached.empty()) {
+    folder_ = cached;
+    auto files = std::make_unique<Port::LooseFilesManager>();
+    initialised_ = files->Init(folder_.c_str());
+    FilesManager::SetInstance(std::move(files));
+    return;
+  }
+  if (!LinkSampleFolder(game, folder_)) {
+    std::error_code ec;
+    fs::remove_all(Utf8(folder_), ec);  // no copy over links to the cache
+    WriteSampleFolder(game, folder_);
+  }
   for (const auto& [path, text] : extra) {
     fs::path file = Utf8(folder_) / Utf8(path);
     std::error_code ec;
     if (!text.empty()) {
+      // A new file, not the cache's through its link.
+      fs::remove(file, ec);
       WriteFile(folder_ + "/" + path, text);
       continue;
     }

@@ -1,7 +1,12 @@
 #pragma once
 // A game's sample package unpacked into a temporary data folder, with extra
 // files of a test, served by an installed Port::LooseFilesManager. Sets the
-// process's game, so use it once per test.
+// process's game, so use it once per test. Under CTest the folder is the
+// run's cache of the package itself when there are no extra files, else a
+// folder of links to the cache's files: a test changes a sample file
+// through `extra` (which replaces it), never by writing into the folder,
+// which would change it for every later test (the cache is checked against
+// the writer at the end of the run).
 
 #include <map>
 #include <string>

@@ -380,7 +380,11 @@ void AddMaps(Pack& pack) {
   pack.Add("textures/map_grass.tga", MapTga(256, 128, 32, [](int x, int y) {
              return (x % 16 < 3) ? (0x40A030u << 8 | static_cast<std::uint32_t>(255 - y)) : 0u;
            }));
+  // Grass grows in patches, on a third of the mask, as in a meadow: the
+  // ground shows between them (and a software renderer does not spend a
+  // hunt frame on blades that cover the whole view).
   pack.Add("textures/map_grassmask.tga", MapTga(64, 64, 8, [](int x, int y) {
+             if ((x / 8 + y / 8) % 3 != 0) return 0u;
              return static_cast<std::uint32_t>((x * 4 + y * 2) % 256) << 24;
            }));
   pack.Add("textures/map_detail.tga", MapTga(32, 32, 24, [](int x, int y) { return ((x ^ y) & 1) ? 0x909090FFu : 0x707070FFu; }));

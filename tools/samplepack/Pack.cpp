@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -112,6 +113,29 @@ bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error
     }
     if (!WriteFile(path, data, error)) return false;
   }
+  return true;
+}
+
+bool FolderMatches(const Pack& pack, const std::string& folder, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  std::error_code ec;
+  const std::filesystem::path root = Utf8(folder);
+  std::size_t files = 0;
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) continue;
+    ++files;
+    const std::string name = it->path().lexically_relative(root).generic_string();
+    const auto found = pack.assets.find(name);
+    if (found == pack.assets.end()) return fail(name + " is not a file of the package");
+    std::ifstream in(it->path(), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes != found->second) return fail(name + " differs from the package's");
+  }
+  if (ec) return fail("cannot list " + folder);
+  if (files != pack.assets.size()) return fail("files of the package are missing");
   return true;
 }
 

@@ -31,12 +31,16 @@ Pack Build(int game);
 // the APK) and half incompressible (stored, as a package stores its ogg
 // sounds). The file count stays the game's; the bytes are the same on
 // every run.
-constexpr std::size_t kFullSizeBytes = 150u << 20;
+constexpr std::size_t kFullSizeBytes = 385u << 19;  // an APK of about 85 MB, as a 2.0.1 package
 Pack BuildFullSize(int game);
 
 // The package as an APK (zip) file, or as the data folder an unpack gives.
 bool WriteApk(const Pack& pack, const std::string& file, std::string* error);
 bool WriteFolder(const Pack& pack, const std::string& folder, std::string* error);
+
+// Whether a folder holds exactly the files WriteFolder writes, with their
+// bytes; when not, `error` names the first file that differs.
+bool FolderMatches(const Pack& pack, const std::string& folder, std::string* error);
 
 // The APK's bytes, as WriteApk writes them.
 Bytes ApkBytes(const Pack& pack);

@@ -1,4 +1,4 @@
-// veldrakken-samplepack --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --crcs
+// veldrakken-samplepack --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --check DIR | --crcs
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   int game = -1;
-  std::string apk, folder;
+  std::string apk, folder, check;
   bool crcs = false, fullSize = false;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
       apk = argv[++i];
     } else if (!std::strcmp(argv[i], "--folder") && hasValue) {
       folder = argv[++i];
+    } else if (!std::strcmp(argv[i], "--check") && hasValue) {
+      check = argv[++i];
     } else if (!std::strcmp(argv[i], "--crcs")) {
       crcs = true;
     } else if (!std::strcmp(argv[i], "--full-size")) {
@@ -27,9 +29,10 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  int outputs = !apk.empty() + !folder.empty() + crcs;
+  int outputs = !apk.empty() + !folder.empty() + !check.empty() + crcs;
   if (game < 0 || outputs != 1) {
-    std::fprintf(stderr, "usage: %s --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --crcs\n",
+    std::fprintf(stderr,
+                 "usage: %s --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --check DIR | --crcs\n",
                  argv[0]);
     return 2;
   }
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
+  if (!check.empty()) {
+    // A folder the package was written into, still as written.
+    if (samplepack::FolderMatches(pack, check, &error)) return 0;
+    std::fprintf(stderr, "samplepack: %s: %s\n", check.c_str(), error.c_str());
+    return 1;
+  }
   bool ok = apk.empty() ? samplepack::WriteFolder(pack, folder, &error) : samplepack::WriteApk(pack, apk, &error);
   if (!ok) {
     std::fprintf(stderr, "samplepack: %s\n", error.c_str());
