@@ -17,6 +17,11 @@ DEPS_ROOT="${VELDRAKKEN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/veldrakken-deps}"
 # shellcheck source=tools/run-common.sh
 . "$ROOT/tools/run-common.sh"
 JOBS="${JOBS:-$(vk_jobs)}"
+# Wine turns a program's file names into the Unix names in the locale's
+# character set: under the C locale a name such as "Jäger" cannot be
+# made, and the program's writes there fail. The run, and every program
+# under Wine in it, uses UTF-8, as the names of the project's files are.
+export LC_ALL=C.UTF-8
 
 if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
   start=$SECONDS

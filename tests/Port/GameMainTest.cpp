@@ -207,8 +207,12 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
 TEST(GameMain, ShotSavesThePictureOfTheFrame) {
   GameRun run;
   const std::string shot = run.path("frame 60.bmp");
-  ProgramResult r = run.Start("60 shot " + shot + "\n61 quit\n");
+  // A picture that cannot be written is said so, not reported as saved.
+  const std::string lost = run.path("no such folder/frame 50.bmp");
+  ProgramResult r = run.Start("50 shot " + lost + "\n60 shot " + shot + "\n61 quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: frame 50: cannot save " + Port::NativePath(lost) + ": ")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "veldrakken: frame 50 -> ")) << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: frame 60 -> " + Port::NativePath(shot) + "\n")) << r.err;
   ASSERT_TRUE(std::filesystem::exists(shot));
   const std::string bytes = vktest::ReadFile(shot);

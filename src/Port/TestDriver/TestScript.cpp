@@ -226,6 +226,8 @@ void TestScript::SaveShots(std::uint32_t frame) {
     const std::size_t pitch = static_cast<std::size_t>(w) * 4;
     std::vector<std::uint8_t> pixels(pitch * static_cast<std::size_t>(h));
     std::vector<std::uint8_t> flipped(pixels.size());
+    bool saved = true;
+    std::string failure;
     if (!pixels.empty()) {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -236,9 +238,20 @@ void TestScript::SaveShots(std::uint32_t frame) {
       }
       if (SDL_Surface* surface =
               SDL_CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ABGR8888, flipped.data(), static_cast<int>(pitch))) {
-        SDL_SaveBMP(surface, entry.args.c_str());
+        saved = SDL_SaveBMP(surface, entry.args.c_str());
+        if (!saved) failure = SDL_GetError();
         SDL_DestroySurface(surface);
+      } else {
+        saved = false;
+        failure = SDL_GetError();
       }
+    }
+    // A picture that was not written is said so: a script's reader takes
+    // the "->" line for a saved file.
+    if (!saved) {
+      std::fprintf(stderr, "veldrakken: frame %ld: cannot save %s: %s\n", static_cast<long>(frame),
+                   Port::NativePath(entry.args).c_str(), failure.c_str());
+      continue;
     }
     std::fprintf(stderr, "veldrakken: frame %ld -> %s\n", static_cast<long>(frame),
                  Port::NativePath(entry.args).c_str());
