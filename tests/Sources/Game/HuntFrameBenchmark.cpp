@@ -395,7 +395,7 @@ class PlainLoops {
 };
 
 // The lists of a view, found as the preparation finds what it draws
-// (Part 5.105's walk and tests, Part 5.111's grass and object tests).
+// (the quad tree's walk and its tests, the grass and object tests).
 ViewLists FindViewLists(const Terrain& t, const Math::Camera& camera, const Math::Frustum& frustum) {
   ViewLists lists;
   // Ground quads and water blocks: read back from a record just prepared.
