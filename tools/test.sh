@@ -64,10 +64,13 @@ FAILED_RUNS=""
 run_ctest() { # name build-dir [ctest args]
   local name="$1" dir="$2"; shift 2
   local log="$dir.ctest.log" rc=0
-  # Two slots a job: a test takes two, one that mostly waits for the clock
-  # one (tests/WaitingTests.cmake).
+  # Two slots a job: a test takes two. The tests that mostly wait for the
+  # clock take one each, and start first, in the two slots more
+  # (tests/WaitingTests.cmake); once they end, every job has a computing
+  # test and one job more has its second, which fills the time the others
+  # spend waiting on the display or a program they started.
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --test-dir "$dir" --output-on-failure -j "$((2 * JOBS))" "$@" 2>&1 | tee "$log" || rc=$?
+    ctest --test-dir "$dir" --output-on-failure -j "$((2 * JOBS + 2))" "$@" 2>&1 | tee "$log" || rc=$?
   # "100% tests passed, 0 tests failed out of 21"
   local line total failed
   line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)"

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
+struct InstallOutcome {
   int result = -1;
   std::string out, err;
 };
 
-Outcome Extract(const std::string& apk, const std::string& folder) {
-  Outcome r;
+InstallOutcome Extract(const std::string& apk, const std::string& folder) {
+  InstallOutcome r;
   StdoutCapture out;
   vktest::StderrCapture err;
   r.result = Port::ExtractAssets(apk.c_str(), folder);
@@ -32,8 +32,8 @@ Outcome Extract(const std::string& apk, const std::string& folder) {
   return r;
 }
 
-Outcome Install(const std::string& apk, const std::string& folder, int game, std::mutex* lock = nullptr) {
-  Outcome r;
+InstallOutcome Install(const std::string& apk, const std::string& folder, int game, std::mutex* lock = nullptr) {
+  InstallOutcome r;
   StdoutCapture out;
   vktest::StderrCapture err;
   r.result = Port::InstallGameData(apk, folder, game, lock);
@@ -79,7 +79,7 @@ TEST(ExtractAssets, SkipListAndUnsafeNames) {
   for (const auto& [name, path] : extracted) entries.push_back({name, path == "empty" ? Bytes{} : ToBytes(name)});
   WriteZip(dir / "p.apk", entries);
 
-  Outcome r = Extract(dir / "p.apk", dir / "out/data");
+  InstallOutcome r = Extract(dir / "p.apk", dir / "out/data");
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "veldrakken: extracted " + std::to_string(extracted.size()) + " files (0.0 MB) from " +
@@ -106,7 +106,7 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
   {
     vktest::TempDir dir;
     WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777}, {"assets/ok", ToBytes("ok")}});
-    Outcome r = Extract(dir / "p.apk", dir / "data");
+    InstallOutcome r = Extract(dir / "p.apk", dir / "data");
     EXPECT_EQ(r.result, 0) << r.err;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data/arclink")));
     EXPECT_EQ(vktest::ReadFile(dir / "data/arclink"), "../outside");
@@ -134,7 +134,7 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
                              {"assets/ok", ToBytes("ok")},
                              c.bad,
                              {"assets/later", ToBytes("never")}});
-    Outcome r = Extract(dir / "p.apk", dir / "data");
+    InstallOutcome r = Extract(dir / "p.apk", dir / "data");
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.err, "veldrakken: failed to extract " + c.bad.name + ": " + c.reason + "\n");
     EXPECT_EQ(r.out, "");
@@ -149,7 +149,7 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
 TEST(ExtractAssets, FailuresAndEmptyPackages) {
   vktest::TempDir dir;
   vktest::WriteFile(dir / "text.apk", "no zip");
-  Outcome r = Extract(dir / "text.apk", dir / "out");
+  InstallOutcome r = Extract(dir / "text.apk", dir / "out");
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.err.rfind("veldrakken: cannot open " + Port::NativePath(dir / "text.apk") + ": ", 0), 0u) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out"));
@@ -203,7 +203,7 @@ TEST(ExtractAssets, ManyFilesAndNamesGivenTwice) {
   tree.insert({"twice", "f1/again"});
   WriteZip(dir / "p.apk", entries);
 
-  Outcome r = Extract(dir / "p.apk", dir / "data");
+  InstallOutcome r = Extract(dir / "p.apk", dir / "data");
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("veldrakken: extracted 304 files (", 0), 0u) << r.out;
@@ -234,7 +234,7 @@ class InstallGame : public ::testing::TestWithParam<int> {
 
 TEST_P(InstallGame, FreshDestination) {
   std::mutex lock;
-  Outcome r = Install(apk, dest, game, &lock);
+  InstallOutcome r = Install(apk, dest, game, &lock);
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_EQ(r.err,
             std::string("veldrakken: ") + info.fullTitle + " data installed in " + Port::NativePath(dest) + "\n");
@@ -255,7 +255,7 @@ TEST_P(InstallGame, OldDataIsRotatedAsideAndDeletedLast) {
   vktest::WriteFile(dest + ".old/keep", "1");
   vktest::WriteFile(dest + ".old2/keep", "2");
   vktest::WriteFile(dest + ".partial/stale.txt", "left from an interrupted run");
-  Outcome r = Install(apk, dest, game);
+  InstallOutcome r = Install(apk, dest, game);
   EXPECT_EQ(r.result, 0) << r.err;
   EXPECT_TRUE(Port::IsValidDataFolder(dest, game));
   EXPECT_FALSE(fs::exists(dest + "/old-only.txt"));
@@ -282,7 +282,7 @@ TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
   pack.assets.erase(info.tagFileName);
   ASSERT_TRUE(samplepack::WriteApk(pack, apk, nullptr));
   vktest::GameEnv::MakeDataFolder(dest, game);
-  Outcome r = Install(apk, dest, game);
+  InstallOutcome r = Install(apk, dest, game);
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(Port::StagingPath(dest)) + " is not the complete data of " +
                        info.fullTitle + "\n");
@@ -300,7 +300,7 @@ TEST_P(InstallGame, IncompleteUnpackLeavesTheOldData) {
 TEST_P(InstallGame, OnlyGameDataIsEverReplaced) {
   // A folder of other things is left alone, and so is a file.
   vktest::WriteFile(dest + "/letters/mum.txt", "dear mum");
-  Outcome r = Install(apk, dest, game);
+  InstallOutcome r = Install(apk, dest, game);
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(dest) +
                        " already exists and is not a game data folder; it was left as it is. Give a new or empty "

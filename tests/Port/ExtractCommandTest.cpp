@@ -32,19 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
+struct ExtractOutcome {
   int exitCode = -1;
   std::string out, err;
 };
 
 // Runs the extract command in this process, argv[1] being "--extract-data".
-Outcome Extract(std::vector<std::string> args, int expectedGame = -1) {
+ExtractOutcome Extract(std::vector<std::string> args, int expectedGame = -1) {
   std::vector<std::string> storage = {"veldrakken", "--extract-data"};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
-  Outcome o;
+  ExtractOutcome o;
   StdoutCapture out;
   vktest::StderrCapture err;
   o.exitCode = Port::RunExtractCommand(static_cast<int>(storage.size()), argv.data(), 1, expectedGame);
@@ -169,7 +169,7 @@ class ExtractCommand : public ::testing::Test {
 };
 
 TEST_F(ExtractCommand, UsageAndUnusablePackages) {
-  Outcome o = Extract({});
+  ExtractOutcome o = Extract({});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "usage: veldrakken --extract-data <the game's 2.0.1 APK> [destination folder]\n");
 
@@ -198,7 +198,7 @@ TEST_F(ExtractCommand, UsageAndUnusablePackages) {
 TEST_F(ExtractCommand, DefaultDestinationIsTheGamesFolderNextToTheProgram) {
   for (int game : vktest::kGames) {
     const Port::GameInfo& info = Port::GetGameInfo(game);
-    Outcome o = Extract({Apk(game)});
+    ExtractOutcome o = Extract({Apk(game)});
     EXPECT_EQ(o.exitCode, 0) << o.err;
     const std::string dest = Port::GetBaseDataFolder(game);
     EXPECT_EQ(dest, sandbox.base() + "/" + info.dataFolderName);
@@ -219,7 +219,7 @@ TEST_F(ExtractCommand, ExpectedGameMustMatchAndTheTemporaryCopyGoes) {
                                " is the APK of Veldrakken: Rimefall, not of Veldrakken: Fernmoor Chase HD "
                                "(veldrakken --game rimefall --extract-data ...)\n";
 
-  Outcome o = Extract({bundle, sandbox.dir() / "out"}, 0);  // --game fernmoor before --extract-data
+  ExtractOutcome o = Extract({bundle, sandbox.dir() / "out"}, 0);  // --game fernmoor before --extract-data
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.err, mismatch);
   EXPECT_TRUE(Entries(tmp.path()).empty()) << "the temporary folder is gone";
@@ -251,7 +251,7 @@ TEST_F(ExtractCommand, WarningsUnpackAnyway) {
   pack.rootFiles["AndroidManifest.xml"] = samplepack::BinaryManifest("com.brenk.fernchasehd", "2.0.0", 200);
   ASSERT_TRUE(samplepack::WriteApk(pack, sandbox.dir() / "old.apk", nullptr));
   const std::string dest = sandbox.dir() / "out";
-  Outcome o = Extract({sandbox.dir() / "old.apk", dest, "--game", "fernmoor"});
+  ExtractOutcome o = Extract({sandbox.dir() / "old.apk", dest, "--game", "fernmoor"});
   EXPECT_EQ(o.exitCode, 0) << o.err;
   EXPECT_EQ(o.err,
             "veldrakken: warning: This is version 2.0.0, the port is made for 2.0.1. (unpacking it anyway)\n"
@@ -265,7 +265,7 @@ TEST_F(ExtractCommand, TrailingSeparatorsAreNormalised) {
   const std::string dest = sandbox.dir() / "out";
   // The first install finds no folder, the later ones the data of the one before.
   for (const std::string& suffix : {"/", "//", "/.", "/./"}) {
-    Outcome o = Extract({Apk(0), dest + suffix});
+    ExtractOutcome o = Extract({Apk(0), dest + suffix});
     EXPECT_EQ(o.exitCode, 0) << suffix << "\n" << o.err;
     EXPECT_EQ(o.err, "veldrakken: Veldrakken: Fernmoor Chase HD 2.0.1 -> " + Port::NativePath(dest) +
                          "\nveldrakken: Veldrakken: Fernmoor Chase HD data installed in " + Port::NativePath(dest) +
@@ -282,7 +282,7 @@ TEST_F(ExtractCommand, TrailingSeparatorsAreNormalised) {
 TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
   vktest::WriteFile(sandbox.dir() / "file", "x");
   const std::string dest = sandbox.dir() / "file/data";
-  Outcome o = Extract({Apk(1), dest});
+  ExtractOutcome o = Extract({Apk(1), dest});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("veldrakken: cannot create " + Port::NativePath(dest + ".partial") + ": "), std::string::npos)
       << o.err;
@@ -324,7 +324,7 @@ TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
 TEST_F(ExtractCommand, ADestinationThatHoldsOtherThingsIsRefused) {
   const std::string dest = sandbox.dir() / "Documents";
   vktest::WriteFile(dest + "/taxes.txt", "important");
-  Outcome o = Extract({Apk(1), dest});
+  ExtractOutcome o = Extract({Apk(1), dest});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_NE(o.err.find("veldrakken: " + Port::NativePath(dest) + " already exists and is not a game data folder"),
             std::string::npos)
@@ -394,7 +394,7 @@ TEST_F(ExtractCommand, AFullDiskEndsTheUnpackInOneLineAndLeavesNoStagingFolder) 
     const Port::GameInfo& info = Port::GetGameInfo(game);
     const std::string dest = sandbox.dir() / (std::string("full-") + info.id);
     vktest::GameEnv::MakeDataFolder(dest, game);
-    Outcome o;
+    ExtractOutcome o;
     int opensOnceFull = 0;
     {
       FullDiskInPlace disk(256 * 1024);

@@ -29,7 +29,7 @@ constexpr const char* kNoEtc2Line =
     "veldrakken: this OpenGL has no ETC2 textures (needs 4.3 or ARB_ES3_compatibility): ETC1 textures will be "
     "missing\n";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool WindowContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // SDL up for the test's lifetime; the window made by Open() goes with it.
 class GlWindow {
@@ -331,8 +331,8 @@ TEST(GameWindow, FallsBackToDesktopWhenEsIsRefused) {
 
     std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: cannot create ");
     ASSERT_EQ(failed.size(), 1u) << gl.err;
-    EXPECT_TRUE(Contains(failed[0], "(OpenGL ES 2)") || Contains(failed[0], "an OpenGL ES 2 context: ")) << failed[0];
-    EXPECT_TRUE(Contains(gl.err, failed[0] + "\n" + kFallbackLine)) << gl.err;
+    EXPECT_TRUE(WindowContains(failed[0], "(OpenGL ES 2)") || WindowContains(failed[0], "an OpenGL ES 2 context: ")) << failed[0];
+    EXPECT_TRUE(WindowContains(gl.err, failed[0] + "\n" + kFallbackLine)) << gl.err;
   }
 }
 
@@ -349,7 +349,7 @@ TEST(GameWindow, EsOnlyGivesUpWithoutTryingDesktop) {
   EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileEs);
   std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: ");
   ASSERT_EQ(failed.size(), 1u) << gl.err;
-  EXPECT_TRUE(Contains(failed[0], "OpenGL ES 2")) << failed[0];
+  EXPECT_TRUE(WindowContains(failed[0], "OpenGL ES 2")) << failed[0];
   EXPECT_EQ(Port::g_realCompressedTexImage2D, nullptr);
 }
 

@@ -15,7 +15,7 @@ using vktest::GameEnv;
 
 namespace {
 
-struct Outcome {
+struct EntryOutcome {
   int exitCode = -100;
   int buildGame = -100;  // the game RunGameBuild got, -100 when not called
   std::vector<std::string> buildArgs;
@@ -25,8 +25,8 @@ struct Outcome {
 };
 
 // Runs the entry with fake build and setup calls.
-Outcome Enter(std::vector<std::string> args, int setupAnswer = -1) {
-  Outcome o;
+EntryOutcome Enter(std::vector<std::string> args, int setupAnswer = -1) {
+  EntryOutcome o;
   std::vector<std::string> storage = {"veldrakken"};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -61,7 +61,7 @@ class ProgramEntry : public ::testing::Test {
 };
 
 TEST_F(ProgramEntry, NoDataOpensSetupAndClosedSetupFails) {
-  Outcome o = Enter({});
+  EntryOutcome o = Enter({});
   EXPECT_TRUE(o.setupOpened);
   EXPECT_EQ(o.setup.requestedGame, -1);
   EXPECT_EQ(o.setup.intro, "");
@@ -73,7 +73,7 @@ TEST_F(ProgramEntry, NoDataOpensSetupAndClosedSetupFails) {
 }
 
 TEST_F(ProgramEntry, RequestedGameMissingEverywhere) {
-  Outcome o = Enter({"--game", "rimefall"});
+  EntryOutcome o = Enter({"--game", "rimefall"});
   EXPECT_TRUE(o.setupOpened);
   EXPECT_EQ(o.setup.requestedGame, 1);
   EXPECT_EQ(o.setup.intro, "Rimefall isn't installed yet: drop its 2.0.1 APK here");
@@ -86,7 +86,7 @@ TEST_F(ProgramEntry, RequestedGameMissingEverywhere) {
 
 TEST_F(ProgramEntry, RememberedGameIsNotPassedToSetup) {
   vktest::WriteFile(LastGameFile(), "rimefall\n");
-  Outcome o = Enter({});
+  EntryOutcome o = Enter({});
   EXPECT_TRUE(o.setupOpened);
   EXPECT_EQ(o.setup.requestedGame, -1);
   EXPECT_EQ(o.setup.intro, "");
@@ -97,7 +97,7 @@ TEST_F(ProgramEntry, FallbackToTheInstalledGame) {
     GameEnv local;
     local.InstallNextToProgram(installed);
     int missing = OtherGame(installed);
-    Outcome o = Enter({"--game", GetGameInfo(missing).id});
+    EntryOutcome o = Enter({"--game", GetGameInfo(missing).id});
     EXPECT_EQ(o.buildGame, installed);
     EXPECT_FALSE(o.setupOpened);
     EXPECT_EQ(o.err, std::string("veldrakken: ") + GetGameInfo(missing).fullTitle + " is not installed, starting " +
@@ -109,7 +109,7 @@ TEST_F(ProgramEntry, FallbackToTheInstalledGame) {
 
 TEST_F(ProgramEntry, ChoiceWithoutRequest) {
   sandbox.InstallInSaves(1);
-  Outcome o = Enter({});
+  EntryOutcome o = Enter({});
   EXPECT_EQ(o.buildGame, 1);
   EXPECT_EQ(o.err, "") << "no message without a request";
   sandbox.InstallInSaves(0);
@@ -126,13 +126,13 @@ TEST_F(ProgramEntry, ChoiceWithoutRequest) {
 
 TEST_F(ProgramEntry, EnvironmentMakesAGameAvailableButIsNotRemembered) {
   sandbox.env().Set("VELDRAKKEN_RF_APK", "/x.apk");
-  Outcome o = Enter({});
+  EntryOutcome o = Enter({});
   EXPECT_EQ(o.buildGame, 1);
   EXPECT_FALSE(std::filesystem::exists(LastGameFile()));
 }
 
 TEST_F(ProgramEntry, UnknownGameIdExitsWithUsage) {
-  Outcome o = Enter({"--game", "FERNMOOR"});
+  EntryOutcome o = Enter({"--game", "FERNMOOR"});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
   EXPECT_FALSE(o.setupOpened);
@@ -142,20 +142,20 @@ TEST_F(ProgramEntry, UnknownGameIdExitsWithUsage) {
 TEST_F(ProgramEntry, MistypedOptionIsAUsageErrorNotALocation) {
   sandbox.InstallNextToProgram(0);
   for (const char* arg : {"--windwed", "--Windowed", "--", "--game=rimefall"}) {
-    Outcome o = Enter({"--windowed", arg});
+    EntryOutcome o = Enter({"--windowed", arg});
     EXPECT_EQ(o.exitCode, 2) << arg;
     EXPECT_EQ(o.err, std::string("veldrakken: unknown option \"") + arg + "\" (see veldrakken --help)\n");
     EXPECT_FALSE(o.setupOpened) << arg;
     EXPECT_EQ(o.buildGame, -100) << arg;
   }
   // A value is no option, whatever it looks like; the build judges it.
-  Outcome o = Enter({"--fps", "--30"});
+  EntryOutcome o = Enter({"--fps", "--30"});
   EXPECT_EQ(o.buildGame, 0);
   EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--fps", "--30"}));
 }
 
 TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
-  Outcome o = Enter({"--game", "rimefall", "--extract-data", "x.apk"});
+  EntryOutcome o = Enter({"--game", "rimefall", "--extract-data", "x.apk"});
   EXPECT_EQ(o.buildGame, 1);
   EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--game", "rimefall", "--extract-data", "x.apk"}));
   o = Enter({"--extract-data", "x.apk", "--game", "rimefall"});
@@ -175,7 +175,7 @@ TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
 }
 
 TEST_F(ProgramEntry, LocationArgumentSkipsTheChecks) {
-  Outcome o = Enter({"/some/folder"});
+  EntryOutcome o = Enter({"/some/folder"});
   EXPECT_FALSE(o.setupOpened);
   EXPECT_EQ(o.buildGame, 0);
   EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "/some/folder"}));

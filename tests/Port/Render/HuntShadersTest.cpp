@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSize = 64;  // the frame's and the test window's size
+constexpr int kShadersSize = 64;  // the frame's and the test window's size
 
 class HuntShadersTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -36,7 +36,7 @@ std::int64_t Sum(const std::vector<std::uint8_t>& pixels) {
 
 TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
   std::string why;
-  ASSERT_TRUE(scene.Open(0, GetParam(), kSize, kSize, &why)) << why;
+  ASSERT_TRUE(scene.Open(0, GetParam(), kShadersSize, kShadersSize, &why)) << why;
   g_gameTimeStep = 0;  // the same view twice gives the same picture
   const Math::Camera view = scene.CameraAt(static_cast<float>(scene.map.lakeI),
                                            static_cast<float>(scene.map.lakeJ - 30), 0, -10);
@@ -66,7 +66,7 @@ TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 1);
   std::vector<std::uint8_t> window(plain.size());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  glReadPixels(0, 0, kShadersSize, kShadersSize, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
   // The stage's target has its own depth format, so a few pixels where
   // surfaces meet may round the other way.
   int off = 0, worst = 0;
@@ -76,7 +76,7 @@ TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
     off += d > 1;
     worst = std::max(worst, d);
   }
-  EXPECT_LE(off, kSize * kSize / 100) << "the worst differs by " << worst;
+  EXPECT_LE(off, kShadersSize * kShadersSize / 100) << "the worst differs by " << worst;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -20,9 +20,9 @@ using vktest::StderrCapture;
 
 namespace {
 
-constexpr int kSize = 64;  // the test window's size in pixels
+constexpr int kEffectsSize = 64;  // the test window's size in pixels
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool EffectsContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Colour {
   int r, g, b;
@@ -50,17 +50,17 @@ class ScreenEffectsTest : public ::testing::TestWithParam<const char*> {
   // render pipeline is pointed at.
   static void DrawPattern() {
     glBindFramebuffer(GL_FRAMEBUFFER, RenderPipeline::GetInstance()->targetFramebuffer);
-    glViewport(0, 0, kSize, kSize);
+    glViewport(0, 0, kEffectsSize, kEffectsSize);
     glClearColor(0, 0, 0.5f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    for (int i = 0; i < kSize; ++i) {
+    for (int i = 0; i < kEffectsSize; ++i) {
       glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glScissor(i, 0, 1, kSize);
+      glScissor(i, 0, 1, kEffectsSize);
       glClearColor(i * 4 / 255.0f, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
       glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
-      glScissor(0, i, kSize, 1);
+      glScissor(0, i, kEffectsSize, 1);
       glClearColor(0, i * 4 / 255.0f, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -77,15 +77,15 @@ class ScreenEffectsTest : public ::testing::TestWithParam<const char*> {
   }
 
   static std::vector<std::uint8_t> ReadWindow() {
-    std::vector<std::uint8_t> pixels(kSize * kSize * 4);
+    std::vector<std::uint8_t> pixels(kEffectsSize * kEffectsSize * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, kEffectsSize, kEffectsSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
 
   static Colour At(const std::vector<std::uint8_t>& pixels, int x, int y) {
-    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * kSize + x) * 4];
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * kEffectsSize + x) * 4];
     return {p[0], p[1], p[2]};
   }
 
@@ -97,14 +97,14 @@ TEST_P(ScreenEffectsTest, NothingOnDrawsStraightToTheWindow) {
   const std::vector<std::uint8_t> frame = Frame();
   EXPECT_EQ(RenderPipeline::GetInstance()->targetFramebuffer, 0u);
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 0);
-  for (int y = 0; y < kSize; y += 7)
-    for (int x = 0; x < kSize; x += 5) ASSERT_TRUE(Near(At(frame, x, y), Pattern(x, y), 0)) << x << "," << y;
+  for (int y = 0; y < kEffectsSize; y += 7)
+    for (int x = 0; x < kEffectsSize; x += 5) ASSERT_TRUE(Near(At(frame, x, y), Pattern(x, y), 0)) << x << "," << y;
   // Threshold values that do not switch anything on leave it so.
   Shaders_GetFxParams()->pixelate = 1;
   Shaders_GetFxParams()->bloomThreshold = 0.1f;
   Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 0);
-  EXPECT_FALSE(Contains(err.Take(), "screen effects at"));
+  EXPECT_FALSE(EffectsContains(err.Take(), "screen effects at"));
 }
 
 TEST_P(ScreenEffectsTest, PixelateMakesBlocksAndLetterboxBlacksTheBars) {
@@ -113,8 +113,8 @@ TEST_P(ScreenEffectsTest, PixelateMakesBlocksAndLetterboxBlacksTheBars) {
   std::vector<std::uint8_t> frame = Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 1);
   EXPECT_NE(RenderPipeline::GetInstance()->targetFramebuffer, 0u);
-  for (int by = 0; by < kSize; by += 8) {
-    for (int bx = 0; bx < kSize; bx += 8) {
+  for (int by = 0; by < kEffectsSize; by += 8) {
+    for (int bx = 0; bx < kEffectsSize; bx += 8) {
       // Each block shows the pattern between its middle pixels.
       const Colour block = At(frame, bx, by);
       EXPECT_TRUE(Near(block, {(bx + 3) * 4 + 2, (by + 3) * 4 + 2, 128}, 2)) << bx << "," << by;
@@ -128,13 +128,13 @@ TEST_P(ScreenEffectsTest, PixelateMakesBlocksAndLetterboxBlacksTheBars) {
   Shaders_GetFxParams()->letterbox = 0.25f;
   frame = Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 1);
-  for (int y = 0; y < kSize; ++y) {
+  for (int y = 0; y < kEffectsSize; ++y) {
     const bool bar = y < 16 || y >= 48;
-    for (int x = 0; x < kSize; x += 9)
+    for (int x = 0; x < kEffectsSize; x += 9)
       ASSERT_TRUE(Near(At(frame, x, y), bar ? Colour{0, 0, 0} : Pattern(x, y), 0)) << x << "," << y;
   }
   std::string log = err.Take();
-  EXPECT_TRUE(Contains(log, "veldrakken: shaders: screen effects at 64x64 (depth 24 + stencil 8)\n")) << log;
+  EXPECT_TRUE(EffectsContains(log, "veldrakken: shaders: screen effects at 64x64 (depth 24 + stencil 8)\n")) << log;
   EXPECT_EQ(log.find("screen effects at"), log.rfind("screen effects at")) << "the targets are made once";
 
   // Switched off, the next frame goes straight to the window again.
@@ -160,11 +160,11 @@ TEST_P(ScreenEffectsTest, ANewWindowSizeMakesTheTargetsAgain) {
   ScreenEffects_BeginFrame(gl_->window());
   ScreenEffects_EndFrame();
   const std::string log = err.Take();
-  EXPECT_TRUE(Contains(log, "veldrakken: shaders: screen effects at 40x24 (depth 24 + stencil 8)\n")) << log;
+  EXPECT_TRUE(EffectsContains(log, "veldrakken: shaders: screen effects at 40x24 (depth 24 + stencil 8)\n")) << log;
   EXPECT_EQ(log.find("screen effects at"), log.rfind("screen effects at"));
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], kSize) << "the caller's viewport is kept";
+  EXPECT_EQ(viewport[2], kEffectsSize) << "the caller's viewport is kept";
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -177,7 +177,7 @@ TEST_P(ScreenEffectsTest, PostShadersFollowTheEffectsInChainOrderAndTheStateIsKe
   EXPECT_EQ(Shaders_AddPostShader("void main() {\n  vec4 c = texture2D(screen, uv);\n  gl_FragColor = oops;\n}\n", 0,
                                   "broken", &error),
             0);
-  EXPECT_TRUE(Contains(error, "0:3(")) << "the mod's third line: " << error;
+  EXPECT_TRUE(EffectsContains(error, "0:3(")) << "the mod's third line: " << error;
   ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "skipped", &error), 2) << error;
   ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "swap", &error), 3) << error;
   EXPECT_TRUE(Shaders_SetPostShaderEnabled(2, false));
@@ -257,7 +257,7 @@ TEST_P(ScreenEffectsTest, PostShadersFollowTheEffectsInChainOrderAndTheStateIsKe
   glDisable(GL_STENCIL_TEST);
   glDisableVertexAttribArray(0);
   glUseProgram(0);
-  glViewport(0, 0, kSize, kSize);
+  glViewport(0, 0, kEffectsSize, kEffectsSize);
 
   // Letterbox, then inverted, then red and blue swapped.
   const std::vector<std::uint8_t> frame = ReadWindow();
@@ -266,8 +266,8 @@ TEST_P(ScreenEffectsTest, PostShadersFollowTheEffectsInChainOrderAndTheStateIsKe
     const Colour p = Pattern(x, y);
     return Colour{255 - p.b, 255 - p.g, 255 - p.r};
   };
-  for (int y = 0; y < kSize; y += 3)
-    for (int x = 0; x < kSize; x += 7) ASSERT_TRUE(Near(At(frame, x, y), expected(x, y))) << x << "," << y;
+  for (int y = 0; y < kEffectsSize; y += 3)
+    for (int x = 0; x < kEffectsSize; x += 7) ASSERT_TRUE(Near(At(frame, x, y), expected(x, y))) << x << "," << y;
 
   // Without the effect: two passes; with the middle one on again: three.
   Shaders_ResetFxParams();

@@ -21,7 +21,7 @@ using vktest::StderrCapture;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool LayerContains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const char* const kRedFragment =
     "#ifdef GL_ES\nprecision mediump float;\n#endif\nvarying vec4 v_color;\n"
@@ -88,7 +88,7 @@ TEST_P(ShaderLayerTest, EveryProgramIsBuiltWithTheApiAndRecorded) {
   StderrCapture err;
   Start();
   std::string log = err.Take();
-  EXPECT_FALSE(Contains(log, "does not compile")) << log;
+  EXPECT_FALSE(LayerContains(log, "does not compile")) << log;
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
   for (int i = 0; i < kProgramCount; ++i) {
     GraphicsEffect* effect = pipeline->programs[i];
@@ -158,8 +158,8 @@ TEST_P(ShaderLayerTest, AReplacementRelinksItsProgramsAndAFailureChangesNothing)
   EXPECT_TRUE(Shaders_SetShaderSource("sh_world_model.vsh", modelVertex + "\n", 2, &error)) << error;
   EXPECT_TRUE(Shaders_SetShaderSource("sh_gui_empty.fsh", kRedFragment, 3, &error)) << error;
   std::string log = err.Take();
-  EXPECT_TRUE(Contains(log, "veldrakken: shaders: sh_world_model.vsh compiled into 2 program(s)\n")) << log;
-  EXPECT_TRUE(Contains(log, "veldrakken: shaders: sh_gui_empty.fsh compiled into 1 program(s)\n")) << log;
+  EXPECT_TRUE(LayerContains(log, "veldrakken: shaders: sh_world_model.vsh compiled into 2 program(s)\n")) << log;
+  EXPECT_TRUE(LayerContains(log, "veldrakken: shaders: sh_gui_empty.fsh compiled into 1 program(s)\n")) << log;
   EXPECT_TRUE(RenderPipeline::GetInstance()->programs[kProgramWorldModelNodiscard]->Apply());
   EXPECT_EQ(DrawGrey(), 0xff0000ffu);
   EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), kRedFragment);
@@ -179,7 +179,7 @@ TEST_P(ShaderLayerTest, AReplacementRelinksItsProgramsAndAFailureChangesNothing)
     error.clear();
     EXPECT_FALSE(Shaders_SetShaderSource("sh_gui_empty.fsh", c.text, 3, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(Contains(error, c.part)) << error;
+    EXPECT_TRUE(LayerContains(error, c.part)) << error;
     EXPECT_EQ(DrawGrey(), 0xff0000ffu);
     EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), kRedFragment);
   }
@@ -193,7 +193,7 @@ TEST_P(ShaderLayerTest, AReplacementRelinksItsProgramsAndAFailureChangesNothing)
   EXPECT_EQ(DrawGrey(), Grey(96));
   StderrCapture again;
   EXPECT_TRUE(Shaders_RevertShaderFile("sh_gui_empty.fsh", &error));  // nothing to do: no recompile
-  EXPECT_FALSE(Contains(again.Take(), "compiled into"));
+  EXPECT_FALSE(LayerContains(again.Take(), "compiled into"));
   EXPECT_FALSE(Shaders_RevertShaderFile("nothing.vsh", &error));
   EXPECT_EQ(error, "no shader file nothing.vsh is loaded");
 
@@ -217,7 +217,7 @@ TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiIsPutBackWithoutIt
   StderrCapture start;
   Start({{"shaders/sh_gui_empty.fsh", own}});
   std::string log = start.Take();
-  EXPECT_TRUE(Contains(log, "shaders: sh_gui_empty.fsh does not compile with the shader API's code")) << log;
+  EXPECT_TRUE(LayerContains(log, "shaders: sh_gui_empty.fsh does not compile with the shader API's code")) << log;
   EXPECT_EQ(DrawGrey(), Grey(96));
 
   // A revert of one file and a full revert both put the game's text back
@@ -234,7 +234,7 @@ TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiIsPutBackWithoutIt
       EXPECT_TRUE(Shaders_RevertShaderFile("sh_gui_empty.fsh", &error)) << error;
     }
     log = revert.Take();
-    EXPECT_FALSE(Contains(log, "does not compile again")) << log;
+    EXPECT_FALSE(LayerContains(log, "does not compile again")) << log;
     EXPECT_EQ(Shaders_GetShaderSource("sh_gui_empty.fsh"), own);
     EXPECT_EQ(DrawGrey(), Grey(96));
   }

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kCharacterWidth = 320, kCharacterHeight = 240;
 
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
-  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kWidth, kHeight);
+  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kCharacterWidth, kCharacterHeight);
 }
 
 int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -38,7 +38,7 @@ TEST_P(CharacterDraw, APlacedCreatureIsDrawnAndAnimates) {
 
   vktest::HuntScene scene;
   std::string why;
-  ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
+  ASSERT_TRUE(scene.Open(0, GetParam(), kCharacterWidth, kCharacterHeight, &why)) << why;
   g_gameTimeStep = 0;  // the same view twice gives the same picture
   BalanceManager_Init();
   CharactersManager& m = *CharactersManager::GetInstance();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 270;
+constexpr int kCompassDrawWidth = 480, kCompassDrawHeight = 270;
 
 // Pixels inside the box (x from the left, y from the top, half size h)
 // that differ between two frames.
@@ -23,9 +23,9 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   int n = 0;
   for (int y = cy - h; y <= cy + h; ++y)
     for (int x = cx - h; x <= cx + h; ++x)
-      if (x >= 0 && x < kWidth && y >= 0 && y < kHeight &&
-          vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, x, y),
-                                 vktest::PixelAt(b, kWidth, kHeight, x, y)) > 12)
+      if (x >= 0 && x < kCompassDrawWidth && y >= 0 && y < kCompassDrawHeight &&
+          vktest::ColourDistance(vktest::PixelAt(a, kCompassDrawWidth, kCompassDrawHeight, x, y),
+                                 vktest::PixelAt(b, kCompassDrawWidth, kCompassDrawHeight, x, y)) > 12)
         ++n;
   return n;
 }
@@ -35,7 +35,7 @@ class CompassDraw : public ::testing::TestWithParam<const char*> {};
 TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {
   vktest::HuntScene scene;
   std::string why;
-  ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
+  ASSERT_TRUE(scene.Open(0, GetParam(), kCompassDrawWidth, kCompassDrawHeight, &why)) << why;
   CharactersManager* cm = CharactersManager::GetInstance();
   cm->LoadCompass();
   GameGUI* gui = GameGUI::GetInstance();
@@ -52,7 +52,7 @@ TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {
     return scene.Read();
   };
   // The compass's place: 32 from the left, 68 above the middle.
-  const int cx = 32, cy = kHeight / 2 - 68, mirrored = kWidth - 32;
+  const int cx = 32, cy = kCompassDrawHeight / 2 - 68, mirrored = kCompassDrawWidth - 32;
 
   cm->m_compassShown = false;
   const std::vector<std::uint8_t> off = frame();

@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kCompassWidth = 640, kCompassHeight = 480;
 
 class Compass : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     std::string why;
-    if (!scene_.Open(0, GetParam(), kWidth, kHeight, &why)) GTEST_SKIP() << why;
+    if (!scene_.Open(0, GetParam(), kCompassWidth, kCompassHeight, &why)) GTEST_SKIP() << why;
     scene_.hunter.health = 128;
     scene_.hunter.yaw = 30;
     CharactersManager::GetInstance()->LoadCompass();
@@ -43,9 +43,9 @@ class Compass : public ::testing::TestWithParam<const char*> {
     int n = 0;
     for (int py = y - 40; py <= y + 40; ++py)
       for (int px = x - 40; px <= x + 40; ++px) {
-        if (px < 0 || py < 0 || px >= kWidth || py >= kHeight) continue;
-        n += vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, px, kHeight - 1 - py),
-                                    vktest::PixelAt(b, kWidth, kHeight, px, kHeight - 1 - py)) > 30;
+        if (px < 0 || py < 0 || px >= kCompassWidth || py >= kCompassHeight) continue;
+        n += vktest::ColourDistance(vktest::PixelAt(a, kCompassWidth, kCompassHeight, px, kCompassHeight - 1 - py),
+                                    vktest::PixelAt(b, kCompassWidth, kCompassHeight, px, kCompassHeight - 1 - py)) > 30;
       }
     return n;
   }
@@ -54,7 +54,7 @@ class Compass : public ::testing::TestWithParam<const char*> {
 
 TEST_P(Compass, InItsCornerLeftyModeAndHidden) {
   CharactersManager* cm = CharactersManager::GetInstance();
-  const int left = 32, right = kWidth - 32, y = kHeight / 2 + 68;
+  const int left = 32, right = kCompassWidth - 32, y = kCompassHeight / 2 + 68;
   cm->m_compassShown = false;
   const std::vector<std::uint8_t> without = Frame();
   cm->m_compassShown = true;

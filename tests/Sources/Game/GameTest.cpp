@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr float kSixtieth = 0.016666668f;
+constexpr float kGameStep = 0.016666668f;
 
 class GameHarness : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ class GameHarness : public ::testing::Test {
     g->SetNextStage(kGameStageLoading);
     int frames = 0;
     while (g->currentStage != kGameStageGame && frames < 40) {
-      Frame(kSixtieth);
+      Frame(kGameStep);
       ++frames;
     }
     return frames;
@@ -154,7 +154,7 @@ TEST_F(GameHarness, FirstFrameStartsTheGameAndTheClockAveragesSixteenFrames) {
             (std::vector<std::string>{"hunter1", "ship2a", "sship1", "bag1", "mosh", "gall", "dimor2", "ptera",
                                       "dimet", "brachi1"}));
   // The previous reading was 0: the first frame counts as 0.25 s.
-  EXPECT_FLOAT_EQ(g_frameTime, (15 * kSixtieth + 0.25f) / 16);
+  EXPECT_FLOAT_EQ(g_frameTime, (15 * kGameStep + 0.25f) / 16);
 
   // A stall of 2 s is a quarter second, then the average falls back.
   Frame(2.0);
@@ -163,7 +163,7 @@ TEST_F(GameHarness, FirstFrameStartsTheGameAndTheClockAveragesSixteenFrames) {
   EXPECT_NEAR(g_frameTime, 0.02f, 1e-6f);
   // A clock that stands still counts as a sixtieth.
   Frame(0);
-  EXPECT_FLOAT_EQ(g_frameTimes[15], kSixtieth);
+  EXPECT_FLOAT_EQ(g_frameTimes[15], kGameStep);
 
   // Paused: the game time stands, the frame time goes on.
   const float before = g_gameTime;
@@ -193,18 +193,18 @@ TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
   g->SetNextStage(kGameStageLoading);
   // The frame that switches to "Loading", then one step a frame: steps -1
   // to 8, and the eleventh starts the hunt in the same frame's switch.
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->currentStage, kGameStageLoading);
   for (int i = 0; i < 10; ++i) {
-    Frame(kSixtieth);
+    Frame(kGameStep);
     ASSERT_EQ(g->currentStage, kGameStageLoading) << i;
   }
   EXPECT_EQ(g->loadingStep, 9);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->currentStage, kGameStageGame);
   EXPECT_FALSE(g->loading);
   EXPECT_EQ(g->loadingStep, 10);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->loadingStep, 10) << "the hunt starts once";
 
   std::vector<int> expected;
@@ -511,7 +511,7 @@ TEST_F(GameHarness, SurvivalWavesFollowTheirTimeline) {
   EXPECT_EQ(g->survivalWaveCounter, 2) << "2 s after the last died";
   EXPECT_EQ(g->m_waveCharactersCount, 3);
   // The hunt's first frame still averages the start-up frame's quarter second.
-  EXPECT_NEAR(g->m_arcadeTime, (15 * kSixtieth + 0.25f) / 16 + 70 * 0.125f, 1e-4f);
+  EXPECT_NEAR(g->m_arcadeTime, (15 * kGameStep + 0.25f) / 16 + 70 * 0.125f, 1e-4f);
 
   // Wave sizes; wave 19 and later take the last row.
   struct Size {
@@ -640,7 +640,7 @@ TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
   for (; frames < 1200 && cm->m_characters[target].health > 0; ++frames) {
     aim();
     cm->FireWeapon();
-    Frame(kSixtieth);
+    Frame(kGameStep);
   }
   ASSERT_EQ(cm->m_characters[target].health, 0) << "after " << frames << " frames, " << g->m_shotsMade << " shots";
   EXPECT_GT(g->m_shotsHit, 0);
@@ -768,7 +768,7 @@ class HunterDeath : public GameHarness, public ::testing::WithParamInterface<int
     Open(GetParam());
     License({GetParam() == 0 ? 17 : 120});
     ASSERT_EQ(Hunt("area1"), 12);
-    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
   }
   void TearDown() override {
     g_gamePaused = false;
@@ -790,7 +790,7 @@ class HunterDeath : public GameHarness, public ::testing::WithParamInterface<int
   // Runs frames until the in-hunt interface is in the state, for at most
   // the seconds given; answers whether it got there.
   bool FramesUntil(int state, float seconds) {
-    for (int f = 0; f < seconds * 60 && GameGUI::GetInstance()->m_event != state; ++f) Frame(kSixtieth);
+    for (int f = 0; f < seconds * 60 && GameGUI::GetInstance()->m_event != state; ++f) Frame(kGameStep);
     return GameGUI::GetInstance()->m_event == state;
   }
 };
@@ -836,7 +836,7 @@ TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
     SCOPED_TRACE(k.name);
     if (h.health <= 0) {
       g->RevivePlayer();
-      for (int f = 0; f < 10; ++f) Frame(kSixtieth);  // his eyes back on him
+      for (int f = 0; f < 10; ++f) Frame(kGameStep);  // his eyes back on him
     }
     const int killer = k.byCreature ? AddCreature() : -1;
     const int count = cm->m_charactersCount;
@@ -844,12 +844,12 @@ TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
       // Under water with his last breath.
       StandInTheDeepestWater(h);
       h.health = 1;
-      for (int f = 0; f < 60 && h.health > 0; ++f) Frame(kSixtieth);
+      for (int f = 0; f < 60 && h.health > 0; ++f) Frame(kGameStep);
       ASSERT_LE(h.health, 0);
       EXPECT_EQ(h.killer, -1);
     } else {
       KillPlayer(killer, k.cause);
-      Frame(kSixtieth);
+      Frame(kGameStep);
     }
     ASSERT_EQ(cm->m_charactersCount, count + 1);
     const int body = count;
@@ -865,7 +865,7 @@ TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
     const float length = hunterAnimations[k.first].length;
     int drawn = 0;
     for (int f = 0; f < (length + 1.5f) * 60; ++f) {
-      Frame(kSixtieth);
+      Frame(kGameStep);
       ASSERT_TRUE(b.phase == k.first || b.phase == k.later) << b.phase;
       if (!b.visible) continue;
       ++drawn;
@@ -874,7 +874,7 @@ TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
     EXPECT_GT(drawn, 30);
     EXPECT_EQ(b.phase, k.later);
     const float fTime = b.fTime;
-    Frame(kSixtieth);
+    Frame(kGameStep);
     EXPECT_EQ(b.phase, k.later);
     if (k.still)
       EXPECT_FLOAT_EQ(b.fTime, hunterAnimations[k.later].length - 0.001f) << "it lies on the last frame";
@@ -932,7 +932,7 @@ TEST_P(HunterDeath, ADeathEndsAnEvacuationOrARelocationUnderWay) {
     KillPlayer(-1, 0);
     EXPECT_EQ(h.exitState, 0);
     EXPECT_EQ(h.exitTimer, 0);
-    for (int f = 0; f < 120; ++f) Frame(kSixtieth);
+    for (int f = 0; f < 120; ++f) Frame(kGameStep);
     EXPECT_EQ(gui->m_event, GameGUIState_Death) << "two seconds on, the death camera still runs";
     EXPECT_EQ(h.x, x);
     EXPECT_EQ(h.z, z);
@@ -957,17 +957,17 @@ TEST_P(HunterDeath, ADeathOffersTheReviveAndIsReportedAsADeath) {
   revive->videoInProgress = true;
   revive->shown = true;
   EXPECT_TRUE(FramesUntil(GameGUIState_ReviveOffer, 6));
-  for (int f = 0; f < 60; ++f) Frame(kSixtieth);
+  for (int f = 0; f < 60; ++f) Frame(kGameStep);
   EXPECT_EQ(gui->m_event, GameGUIState_ReviveOffer);
   EXPECT_TRUE(g_gamePaused);
   EXPECT_TRUE(g_playerDead);
   // The video ends without a reward: the offer ends and the statistics show.
   revive->videoInProgress = false;
   revive->shown = false;
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_FALSE(g_playerDead);
   EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
-  for (int f = 0; f < 30; ++f) Frame(kSixtieth);
+  for (int f = 0; f < 30; ++f) Frame(kGameStep);
   EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
   AnalyticsEventTracker::SetRecorder(nullptr);
   int fail = 0;
@@ -1034,11 +1034,11 @@ TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
   const int shots = g->m_statistics.m_weaponShots[1];
   Port::ActionPressed(input, Port::kActionFire);
   EXPECT_TRUE(gui->m_fireRequest);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
   EXPECT_EQ(slot.ammo, 9) << "the shot spends a round";
   EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
   slot = WeaponSlot{};
   cm->m_currentWeapon = -1;
@@ -1082,7 +1082,7 @@ TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
   ASSERT_NE(pipeline->programs[kProgramWorldModel], nullptr);
   ASSERT_NE(pipeline->programs[kProgramWorldModelSimple], nullptr);
   settings.SetInt("graphics_preset", 2);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModel]->GetProgram());
   settings.SetInt("graphics_preset", 1);
   for (int i = 0; i < 40; ++i) Frame(0.1);
@@ -1195,7 +1195,7 @@ TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   License({17});
   ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
   PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
   p.score = 40;
   g->credits = 35;
@@ -1204,7 +1204,7 @@ TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
   gui->OnPause();
   ASSERT_EQ(gui->m_event, GameGUIState_GameMenu);
   TapInHunt(gui->m_menuEscape);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(g->player->exitState, 1);
   EXPECT_GT(g->player->exitTimer, 3.6f);
   EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
@@ -1223,14 +1223,14 @@ TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
   int frames = 0;
   while (gui->m_event != GameGUIState_Statistics && frames < 400) {
     if (g->player->exitTimer < 0.1f) g_gamePaused = true;
-    Frame(kSixtieth);
+    Frame(kGameStep);
     ++frames;
   }
   ASSERT_EQ(gui->m_event, GameGUIState_Statistics);
   EXPECT_GT(frames, 200);
   EXPECT_TRUE(g_gamePaused);
   EXPECT_EQ(p.score, 75);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(p.score, 75) << "paid once";
   EXPECT_TRUE(controls->IsVisible(gui->m_statsContinue));
   ProfileManager::GetInstance()->ResetProfile();
@@ -1239,7 +1239,7 @@ TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
 
   // Continue leaves for the hunt set-up.
   TapInHunt(gui->m_statsContinue);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(controls->transitionKind, 3);
   controls->transitionTimeLeft = 0;
   g_gamePaused = false;
@@ -1253,7 +1253,7 @@ TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   License({17});
   ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
   cm->m_currentWeapon = 1;
   WeaponSlot& slot = cm->m_weaponSlots[1];
   slot.state = 1;
@@ -1264,7 +1264,7 @@ TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
   for (const auto& [ammo, offered] : {std::pair{9, false}, std::pair{8, true}}) {
     slot.ammo = ammo;
     slot.loaded = 1;
-    Frame(kSixtieth);
+    Frame(kGameStep);
     EXPECT_EQ(controls->controls.at(gui->m_resupplyButton).enabled, offered) << ammo;
   }
   // At count 0 a resupply drops nothing; one granted first drops at once.
@@ -1280,7 +1280,7 @@ TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
   EXPECT_EQ(g->m_statistics.m_resuppliesDone, 1);
   // While the ship flies there is no offer.
   slot.ammo = 0;
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
   cm->m_characterInfos[slot.type].ammo = perHunt;
   slot = WeaponSlot{};
@@ -1293,15 +1293,15 @@ TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
   GameGUI* gui = GameGUI::GetInstance();
   License({17});
   ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kSixtieth);
+  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
   PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
   Menu::GetInstance()->huntCost = 15;
   p.score = 20;
   gui->m_event = GameGUIState_Statistics;
   g_gamePaused = true;
-  Frame(kSixtieth);  // the statistics buttons
+  Frame(kGameStep);  // the statistics buttons
   TapInHunt(gui->m_statsPlayAgain);
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(p.score, 5);
   EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
   EXPECT_FALSE(g_gamePaused);
@@ -1320,14 +1320,14 @@ TEST_F(GameHarness, SecondGameOffersOneResupplyAHunt) {
   slot.state = 1;
   slot.action = -1;
   slot.ammo = 0;
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_TRUE(controls->controls.at(gui->m_resupplyButton).enabled);
   // The one of this hunt used, the next is not offered.
   gui->m_resupplies = 0;
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
   gui->m_resupplyRequest = true;
-  Frame(kSixtieth);
+  Frame(kGameStep);
   EXPECT_EQ(cm->m_supplyInProgress, 0);
   slot = WeaponSlot{};
   cm->m_currentWeapon = -1;

@@ -26,13 +26,13 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 320;
+constexpr int kHudWidth = 480, kHudHeight = 320;
 
 int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      if (vktest::ColourDistance(vktest::PixelAt(a, kWidth, kHeight, x, y), vktest::PixelAt(b, kWidth, kHeight, x, y)) >
+      if (vktest::ColourDistance(vktest::PixelAt(a, kHudWidth, kHudHeight, x, y), vktest::PixelAt(b, kHudWidth, kHudHeight, x, y)) >
           24)
         ++n;
   return n;
@@ -40,7 +40,7 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 
 // A hunt scene of the first game with the hunt's interface sprites and font.
 bool OpenHudScene(vktest::HuntScene& scene, std::string* why) {
-  if (!scene.Open(0, "es", kWidth, kHeight, why)) return false;
+  if (!scene.Open(0, "es", kHudWidth, kHudHeight, why)) return false;
   UIRenderer_Init();
   for (const char* file : {"sprites_backgrounds.cfg", "sprites_buttons.cfg", "sprites_game_gui.cfg"})
     Sprites_AddSpritesFromFile(file);
@@ -89,7 +89,7 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
     EXPECT_EQ(controls->controls[static_cast<std::size_t>(gui->m_resupplyButton)].enabled, open);
     float x = 0, y = 0;
     controls->GetPosition(gui->m_resupplyButton, x, y);
-    EXPECT_FLOAT_EQ(x, kWidth / 2.0f);
+    EXPECT_FLOAT_EQ(x, kHudWidth / 2.0f);
     EXPECT_NEAR(y, open ? 0.0f : -64.0f, 1e-3f);
     scene.Frame(camera);
     return scene.Read();
@@ -97,19 +97,19 @@ TEST(HudPicture, TheMapWithTheHuntersMarkAndTheResupplyKeyHint) {
   const std::vector<std::uint8_t> closed = frame(false);
   const std::vector<std::uint8_t> open = frame(true);
   if (const char* dir = std::getenv("VELDRAKKEN_TEST_PICTURES"))
-    vktest::SaveFramePicture(std::string(dir) + "/hud-map.ppm", open, kWidth, kHeight);
+    vktest::SaveFramePicture(std::string(dir) + "/hud-map.ppm", open, kHudWidth, kHudHeight);
 
   // The map square from (W/2 - 128, H/2 - 124), 256 units on a side: its
   // frame along the top edge, from the top of the picture.
-  const int left = kWidth / 2 - 128, top = kHeight - (kHeight / 2 - 124 + 256);
+  const int left = kHudWidth / 2 - 128, top = kHudHeight - (kHudHeight / 2 - 124 + 256);
   EXPECT_GT(Changed(closed, open, left, top - 12, left + 256, top + 4), 500) << "the frame's upper border";
   // The hunter's mark: red (the sample sprite is a dark one) at his map point.
   const Math::Vector2 me = GameGUI::MapPoint(scene.hunter.x, scene.hunter.z);
-  const vktest::Rgb mark = vktest::PixelAt(open, kWidth, kHeight, static_cast<int>(me.x), kHeight - static_cast<int>(me.y));
+  const vktest::Rgb mark = vktest::PixelAt(open, kHudWidth, kHudHeight, static_cast<int>(me.x), kHudHeight - static_cast<int>(me.y));
   EXPECT_GT(mark.r, mark.g + 60);
   EXPECT_GT(mark.r, mark.b + 60);
   // The hint, 22 above the button's place, centred.
-  EXPECT_GT(Changed(closed, open, kWidth / 2 - 80, kHeight - 40, kWidth / 2 + 80, kHeight - 16), 40)
+  EXPECT_GT(Changed(closed, open, kHudWidth / 2 - 80, kHudHeight - 40, kHudWidth / 2 + 80, kHudHeight - 16), 40)
       << "the resupply key's hint";
   // Away from the map and the hint nothing changes.
   EXPECT_EQ(Changed(closed, open, 0, 0, 40, 40), 0);
@@ -147,7 +147,7 @@ TEST(HudPicture, TheMapsFrameSurroundsItsSquareAndHoldsItsCaptions) {
   scene.Frame(camera);
   auto draw = [&](const std::string& name) {
     scene.Draw();
-    vktest::Frame frame{kWidth, kHeight, scene.Read()};
+    vktest::Frame frame{kHudWidth, kHudHeight, scene.Read()};
     vktest::KeepFrame(frame, name);
     return frame;
   };
@@ -160,7 +160,7 @@ TEST(HudPicture, TheMapsFrameSurroundsItsSquareAndHoldsItsCaptions) {
     return !r.text && r.name.compare(0, 4, "map_") == 0 && r.name.find("border") != std::string::npos;
   });
   const vktest::Region upper = find(full, vktest::SpriteNamed("map_upper_border"));
-  const int x0 = kWidth / 2 - 128, y0 = kHeight / 2 - 124;
+  const int x0 = kHudWidth / 2 - 128, y0 = kHudHeight / 2 - 124;
   const vktest::Region captions = find(full, [y0](const DrawRecord& r) { return r.text && r.y == y0 + 255; });
   const vktest::Region picture = find(full, vktest::SpriteNamed("area1_day_map.tga"));
   auto box = [](const vktest::Region& r) {

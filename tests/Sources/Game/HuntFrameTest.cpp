@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 270;
+constexpr int kHuntFrameWidth = 480, kHuntFrameHeight = 270;
 
 using vktest::Rgb;
 
 Rgb At(const std::vector<std::uint8_t>& pixels, int x, int yFromTop) {
-  return vktest::PixelAt(pixels, kWidth, kHeight, x, yFromTop);
+  return vktest::PixelAt(pixels, kHuntFrameWidth, kHuntFrameHeight, x, yFromTop);
 }
 
 int Distance(Rgb a, Rgb b) { return vktest::ColourDistance(a, b); }
@@ -29,7 +29,7 @@ int Distance(Rgb a, Rgb b) { return vktest::ColourDistance(a, b); }
 Rgb Brightened(Rgb c) { return {std::min(255, 2 * c.r), std::min(255, 2 * c.g), std::min(255, 2 * c.b)}; }
 
 void SavePicture(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& pixels) {
-  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kWidth, kHeight);
+  vktest::SaveFramePicture(folder + "/" + name + ".ppm", pixels, kHuntFrameWidth, kHuntFrameHeight);
 }
 
 // Where a world point lands in the picture (x from the left, y from the
@@ -38,9 +38,9 @@ bool Project(const Math::Matrix4x4& m, const Math::Vector3& p, int* x, int* y) {
   float o[4];
   for (int r = 0; r < 4; ++r) o[r] = m.m[r] * p.x + m.m[4 + r] * p.y + m.m[8 + r] * p.z + m.m[12 + r];
   if (o[3] <= 0) return false;
-  *x = static_cast<int>((o[0] / o[3] * 0.5f + 0.5f) * kWidth);
-  *y = static_cast<int>((0.5f - o[1] / o[3] * 0.5f) * kHeight);
-  return *x >= 0 && *x < kWidth && *y >= 0 && *y < kHeight;
+  *x = static_cast<int>((o[0] / o[3] * 0.5f + 0.5f) * kHuntFrameWidth);
+  *y = static_cast<int>((0.5f - o[1] / o[3] * 0.5f) * kHuntFrameHeight);
+  return *x >= 0 && *x < kHuntFrameWidth && *y >= 0 && *y < kHuntFrameHeight;
 }
 
 class HuntFrame : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
@@ -54,7 +54,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
 
   vktest::HuntScene scene;
   std::string why;
-  ASSERT_TRUE(scene.Open(game, kind, kWidth, kHeight, &why)) << why;
+  ASSERT_TRUE(scene.Open(game, kind, kHuntFrameWidth, kHuntFrameHeight, &why)) << why;
   Terrain& t = *Terrain::GetInstance();
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
   g_gameTimeStep = 0;  // the same view twice gives the same picture
@@ -73,7 +73,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
     return scene.Read();
   };
   auto SameRow = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int y) {
-    for (int x = 0; x < kWidth; ++x)
+    for (int x = 0; x < kHuntFrameWidth; ++x)
       if (Distance(At(a, x, y), At(b, x, y)) != 0) return false;
     return true;
   };
@@ -90,10 +90,10 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
   // first hunt frame after the renderer's start is drawn as every other.
   scene.Frame(landView);
   const std::vector<std::uint8_t> again = scene.Read();
-  for (int y = 0; y < kHeight; ++y) ASSERT_TRUE(SameRow(land, again, y)) << "row " << y << " of the second frame";
+  for (int y = 0; y < kHuntFrameHeight; ++y) ASSERT_TRUE(SameRow(land, again, y)) << "row " << y << " of the second frame";
   const std::vector<std::uint8_t> noSky = FrameWithout(kProgramWorldSkyPlane, landView);
   SavePicture(folder, prefix + "_land_nosky", noSky);
-  for (int x = 0; x < kWidth; x += 8) {
+  for (int x = 0; x < kHuntFrameWidth; x += 8) {
     for (int y : {0, 3}) {
       const Rgb clear = At(noSky, x, y);
       ASSERT_LE(Distance(clear, sky), 3) << "the cleared sky at " << x << "," << y << ": " << clear.r << " "
@@ -103,7 +103,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
       ASSERT_GT(Distance(drawn, sky), 10) << x << "," << y;
       ASSERT_TRUE(drawn.b > drawn.r && drawn.b >= drawn.g) << drawn.r << " " << drawn.g << " " << drawn.b;
     }
-    for (int y : {kHeight - 1, kHeight - 30}) {
+    for (int y : {kHuntFrameHeight - 1, kHuntFrameHeight - 30}) {
       const Rgb ground = At(land, x, y);
       ASSERT_GT(Distance(ground, sky), 150) << "ground at " << x << "," << y << ": " << ground.r << " " << ground.g
                                             << " " << ground.b;
@@ -111,7 +111,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
     }
   }
   // The sky lies behind everything: the ground's pixels do not change.
-  for (int y = kHeight - 60; y < kHeight; ++y) ASSERT_TRUE(SameRow(land, noSky, y)) << y;
+  for (int y = kHuntFrameHeight - 60; y < kHuntFrameHeight; ++y) ASSERT_TRUE(SameRow(land, noSky, y)) << y;
 
   // From the shore toward the lake, looking down at the water, with and
   // without the water's draw.
@@ -138,7 +138,7 @@ TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {
     if (withWater[p] != dry[p] || withWater[p + 1] != dry[p + 1] || withWater[p + 2] != dry[p + 2]) ++changed;
   EXPECT_GT(changed, withWater.size() / 4 / 40) << "the lake covers a good part of the view";
   // Only the water area changes: the sky and the near shore stay.
-  for (int row : {0, 1, kHeight - 2, kHeight - 1}) EXPECT_TRUE(SameRow(withWater, dry, row)) << row;
+  for (int row : {0, 1, kHuntFrameHeight - 2, kHuntFrameHeight - 1}) EXPECT_TRUE(SameRow(withWater, dry, row)) << row;
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -151,7 +151,7 @@ class HuntFrameBranches : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(scene.Open(0, GetParam(), kWidth, kHeight, &why)) << why;
+    ASSERT_TRUE(scene.Open(0, GetParam(), kHuntFrameWidth, kHuntFrameHeight, &why)) << why;
     const char* shots = std::getenv("VELDRAKKEN_TEST_SHOTS");
     folder = shots && *shots ? shots : temp.path();
     prefix = std::string("hunt_") + GetParam() + "_";
@@ -211,8 +211,8 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
   // frame without the shadow pass's program (its target then stays clear).
   auto Shaded = [&](const std::vector<std::uint8_t>& with, const std::vector<std::uint8_t>& without) {
     int darker = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kHuntFrameHeight; ++y)
+      for (int x = 0; x < kHuntFrameWidth; ++x) {
         const int a = Brightness(At(with, x, y)), b = Brightness(At(without, x, y));
         if (a > b) return -1;  // a shadow never brightens
         darker += a * 10 < b * 8;
@@ -248,8 +248,8 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
   g_graphicsQuality = 1;
   // The open ground in front is lit as brightly by the full program as by
   // the simple one, which knows no shadows (they differ by the detail map).
-  for (int x : {20, kWidth / 2, kWidth - 20}) {
-    const Rgb full = At(near, x, kHeight - 10), plain = At(simple, x, kHeight - 10);
+  for (int x : {20, kHuntFrameWidth / 2, kHuntFrameWidth - 20}) {
+    const Rgb full = At(near, x, kHuntFrameHeight - 10), plain = At(simple, x, kHuntFrameHeight - 10);
     EXPECT_LT(std::abs(Brightness(full) - Brightness(plain)) * 10, Brightness(plain) * 2)
         << x << ": " << full.r << " " << full.g << " " << full.b << " against " << plain.r << " " << plain.g << " "
         << plain.b;
@@ -271,8 +271,8 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
   ASSERT_TRUE(Project(pipeline->viewProjection, {cx, t.m_objectHeightMap[ti * 1024 + tj] * 64.0f - 18, cz}, &footX,
                       &footY));
   int changed = 0, changedBelow = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
+  for (int y = 0; y < kHuntFrameHeight; ++y)
+    for (int x = 0; x < kHuntFrameWidth; ++x)
       if (Distance(At(right, x, y), At(left, x, y)) != 0) (y < footY ? changed : changedBelow)++;
   EXPECT_GT(changed, 100) << "the crown sways";
   EXPECT_EQ(changedBelow, 0) << "nothing else moves";
@@ -285,8 +285,8 @@ TEST_P(HuntFrameBranches, NearTreesSwayAndShadeTheGroundFarTreesAreSprites) {
   const std::vector<std::uint8_t> noSprites = FrameWithout(kProgramWorldSprite, far);
   SavePicture(folder, prefix + "far_nosprites", noSprites);
   int spritePixels = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) spritePixels += Distance(At(withSprites, x, y), At(noSprites, x, y)) > 20;
+  for (int y = 0; y < kHuntFrameHeight; ++y)
+    for (int x = 0; x < kHuntFrameWidth; ++x) spritePixels += Distance(At(withSprites, x, y), At(noSprites, x, y)) > 20;
   EXPECT_GT(spritePixels, 20);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -304,7 +304,7 @@ TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
   const std::vector<std::uint8_t> under = Frame(diver, "underwater");
   const std::uint8_t* w = t.m_waters[t.m_terrainAndWaterData.Get()->nearestWater].color;
   const Rgb water = Brightened({w[0], w[1], w[2]});
-  for (int x = 0; x < kWidth; x += 40)
+  for (int x = 0; x < kHuntFrameWidth; x += 40)
     EXPECT_LE(Distance(At(under, x, 0), water), 20) << x << ": " << At(under, x, 0).r << " " << At(under, x, 0).g
                                                    << " " << At(under, x, 0).b;
   scene.hunter.underwater = 0;
@@ -321,7 +321,7 @@ TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
     ASSERT_LE(std::abs(night[p + 1] - std::min(255, 2 * normal[p + 1])), 2) << p / 4;
     green += night[p + 1] > 0;
   }
-  EXPECT_GT(green, kWidth * kHeight / 2);
+  EXPECT_GT(green, kHuntFrameWidth * kHuntFrameHeight / 2);
 
   // A screenshot: the frame of state 1 arms the capture, the next one saves
   // the picture. Both frames are brightened twice; the picture holds one
@@ -339,11 +339,11 @@ TEST_P(HuntFrameBranches, UnderWaterNightVisionAndTheScreenshotFrames) {
     for (std::size_t p = 0; p < normal.size(); ++p)
       if (p % 4 != 3) ASSERT_LE(std::abs((*frame)[p] - std::min(255, 2 * normal[p])), 2) << p / 4;
   const vktest::Picture& shot = pictures[0];
-  ASSERT_EQ(shot.width, kWidth);
-  ASSERT_EQ(shot.height, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const std::uint8_t* s = &shot.rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+  ASSERT_EQ(shot.width, kHuntFrameWidth);
+  ASSERT_EQ(shot.height, kHuntFrameHeight);
+  for (int y = 0; y < kHuntFrameHeight; ++y)
+    for (int x = 0; x < kHuntFrameWidth; ++x) {
+      const std::uint8_t* s = &shot.rgba[(static_cast<std::size_t>(y) * kHuntFrameWidth + x) * 4];
       ASSERT_LE(Distance({s[0], s[1], s[2]}, At(normal, x, y)), 3) << x << "," << y;
     }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

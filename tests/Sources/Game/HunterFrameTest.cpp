@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 180;
-constexpr float kSixtieth = 1 / 60.0f;
+constexpr int kHunterFrameWidth = 320, kHunterFrameHeight = 180;
+constexpr float kHunterFrameStep = 1 / 60.0f;
 
 class HunterFrame : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(scene.Open(GetParam(), "es", kWidth, kHeight, &why)) << why;
-    DefaultFieldOfView = {50.0f * kWidth / kHeight, 50.0f};
+    ASSERT_TRUE(scene.Open(GetParam(), "es", kHunterFrameWidth, kHunterFrameHeight, &why)) << why;
+    DefaultFieldOfView = {50.0f * kHunterFrameWidth / kHunterFrameHeight, 50.0f};
     scene.hunter.LoadSounds();
     scene.hunter.Reset();
   }
@@ -37,8 +37,8 @@ class HunterFrame : public ::testing::TestWithParam<int> {
   }
 
   void Step(float forward) {
-    g_frameTime = g_gameTimeStep = kSixtieth;
-    g_gameTime += kSixtieth;
+    g_frameTime = g_gameTimeStep = kHunterFrameStep;
+    g_gameTime += kHunterFrameStep;
     scene.hunter.processMovement(0, forward, 0, 0);
   }
 
@@ -64,19 +64,19 @@ TEST_P(HunterFrame, HoldingForwardWalksHimAndTheViewMoves) {
   for (int f = 0; f < 120; ++f) Step(1);
   const std::vector<std::uint8_t> after = Picture();
   const std::string prefix = folder + "/hunter_game" + std::to_string(GetParam());
-  vktest::SaveFramePicture(prefix + "_before.ppm", before, kWidth, kHeight);
-  vktest::SaveFramePicture(prefix + "_after.ppm", after, kWidth, kHeight);
+  vktest::SaveFramePicture(prefix + "_before.ppm", before, kHunterFrameWidth, kHunterFrameHeight);
+  vktest::SaveFramePicture(prefix + "_after.ppm", after, kHunterFrameWidth, kHunterFrameHeight);
 
   EXPECT_NEAR(x0 - h.x, 1400, 2) << "two seconds at 700 units a second";
   EXPECT_NEAR(h.z, z0, 0.5f);
   EXPECT_NEAR(h.y, h.GetGroundHeight(h.x, h.z), 1) << "he follows the ground";
   int changed = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (vktest::ColourDistance(vktest::PixelAt(before, kWidth, kHeight, x, y),
-                                 vktest::PixelAt(after, kWidth, kHeight, x, y)) > 24)
+  for (int y = 0; y < kHunterFrameHeight; ++y)
+    for (int x = 0; x < kHunterFrameWidth; ++x)
+      if (vktest::ColourDistance(vktest::PixelAt(before, kHunterFrameWidth, kHunterFrameHeight, x, y),
+                                 vktest::PixelAt(after, kHunterFrameWidth, kHunterFrameHeight, x, y)) > 24)
         ++changed;
-  EXPECT_GT(changed, kWidth * kHeight / 50) << "the walk shows in the picture";
+  EXPECT_GT(changed, kHunterFrameWidth * kHunterFrameHeight / 50) << "the walk shows in the picture";
 }
 
 TEST_P(HunterFrame, TheYardsCratesStopHimAndItsRidgeSlidesHimOff) {

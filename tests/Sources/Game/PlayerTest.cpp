@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr float kSixtieth = 1 / 60.0f;
+constexpr float kPlayerStep = 1 / 60.0f;
 
 bool Finite(const Math::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -127,7 +127,7 @@ class HunterTest : public ::testing::Test {
   }
 
   // One frame of movement.
-  void Step(float strafe, float forward, float dt = kSixtieth, float yawDelta = 0, float pitchDelta = 0) {
+  void Step(float strafe, float forward, float dt = kPlayerStep, float yawDelta = 0, float pitchDelta = 0) {
     g_frameTime = dt;
     g_gameTimeStep = g_gamePaused ? 0 : dt;
     g_gameTime += g_gameTimeStep;
@@ -239,7 +239,7 @@ TEST_F(HunterTest, WalksSevenHundredUnitsASecondAndStopsWithinAQuarterSecond) {
     Step(0, 0);
     ++frames;
   }
-  EXPECT_NEAR(frames * kSixtieth, 0.7f / 3, kSixtieth) << "speed drops by 3 a second";
+  EXPECT_NEAR(frames * kPlayerStep, 0.7f / 3, kPlayerStep) << "speed drops by 3 a second";
 
   // The strafe is 0.7 of the forward speed; a weapon out slows both.
   Step(1, 0);
@@ -261,7 +261,7 @@ TEST_F(HunterTest, FreeFlightFliesAlongTheViewAtEightTimesTheFrameTime) {
   hunter.pitch = 30;
   const Math::Vector3 from{hunter.x, hunter.y, hunter.z};
   Step(0, 1);
-  const float way = 0.7f * 1000 * 8 * kSixtieth;
+  const float way = 0.7f * 1000 * 8 * kPlayerStep;
   EXPECT_NEAR(hunter.x - from.x, way * std::cos(30 * 3.1415927f / 180), 0.05f);
   EXPECT_NEAR(hunter.y - from.y, way * 0.5f, 0.05f);
   EXPECT_EQ(hunter.verticalSpeed, 0);
@@ -289,7 +289,7 @@ TEST_F(HunterTest, JumpsLandAfterTheirAirTimeWithTheLandingStep) {
       ++frames;
     }
     // The take-off frame has no gravity yet, so a frame or two more.
-    EXPECT_NEAR(frames * kSixtieth, row.airTime, 3 * kSixtieth);
+    EXPECT_NEAR(frames * kPlayerStep, row.airTime, 3 * kPlayerStep);
     EXPECT_EQ(hunter.y, 40 * 64);
     ASSERT_FALSE(plays.empty());
     const auto landing = std::find_if(plays.begin(), plays.end(), [](const Play& p) { return p.volume == 1.0f; });
@@ -313,7 +313,7 @@ TEST_F(HunterTest, SubStepsFollowTheFrameTime) {
     float dt;
     int subSteps;
   };
-  for (const Row& row : {Row{kSixtieth, 2}, Row{0.25f, 16}, Row{0, 1}}) {
+  for (const Row& row : {Row{kPlayerStep, 2}, Row{0.25f, 16}, Row{0, 1}}) {
     SCOPED_TRACE(row.dt);
     StandAt(510, 300, 0);
     const float x0 = hunter.x;
@@ -334,7 +334,7 @@ TEST_F(HunterTest, LookStopsAtThePitchLimitsAndTheHeadingWraps) {
     SCOPED_TRACE(row.yaw);
     StandAt(256, 256, row.yaw);
     hunter.binoculars = row.binoculars;
-    Step(0, 0, kSixtieth, row.yawDelta, row.pitchDelta);
+    Step(0, 0, kPlayerStep, row.yawDelta, row.pitchDelta);
     EXPECT_NEAR(hunter.yaw, row.yawAfter, 1e-3f);
     EXPECT_NEAR(hunter.pitch, row.pitchAfter, 1e-4f);
     EXPECT_GE(hunter.yaw, 0);
@@ -374,7 +374,7 @@ TEST_F(HunterTest, UnderWaterHeDrownsInSixteenSecondsAndTheScriptsCanSaveHim) {
     ++frames;
     ASSERT_GE(hunter.health, 0) << "set to 1 for the death, never below 0 before it";
   }
-  EXPECT_NEAR(frames * kSixtieth, 16, 0.1f) << "12 a second lost, 4 regained";
+  EXPECT_NEAR(frames * kPlayerStep, 16, 0.1f) << "12 a second lost, 4 regained";
   EXPECT_EQ(hunter.killer, -1);
   EXPECT_EQ(Count("cry"), 0) << "a drowned hunter does not cry out";
   const Character& body = CharactersManager::GetInstance()->m_characters[hunter.body];
@@ -403,13 +403,13 @@ TEST_F(HunterTest, PoisonousFogHoldsHealthAtAHundredAndKills) {
       EXPECT_EQ(hunter.health, 128);
       continue;
     }
-    EXPECT_NEAR(hunter.health, 100 - 64 * kSixtieth, 1e-3f);
+    EXPECT_NEAR(hunter.health, 100 - 64 * kPlayerStep, 1e-3f);
     int frames = 1;
     while (hunter.health > 0 && frames < 600) {
       Step(0, 0);
       ++frames;
     }
-    EXPECT_NEAR(frames * kSixtieth, 100 / 60.0f, 2 * kSixtieth) << "64 a second lost, 4 regained";
+    EXPECT_NEAR(frames * kPlayerStep, 100 / 60.0f, 2 * kPlayerStep) << "64 a second lost, 4 regained";
     EXPECT_EQ(hunter.killer, -2);
   }
 }
@@ -719,23 +719,23 @@ TEST_P(DeathCameraTest, ApproachesCirclesAndEndsTheHunt) {
     hunter.m_camera.position = {hunter.x, hunter.y + 256, hunter.z};
     int approach = 0;
     while (hunter.deathCameraState == 1 && approach < 600) {
-      g_frameTime = kSixtieth;
+      g_frameTime = kPlayerStep;
       hunter.UpdateDeathCamera();
       ++approach;
     }
     EXPECT_FALSE(hunter.binoculars);
-    EXPECT_NEAR(approach * kSixtieth, (4000 - row.radius) / 3000, 2 * kSixtieth);
+    EXPECT_NEAR(approach * kPlayerStep, (4000 - row.radius) / 3000, 2 * kPlayerStep);
     EXPECT_FLOAT_EQ(hunter.m_camera.target.y, watched.pos.y + row.lift);
     int orbit = 0;
     while (hunter.exitState == 0 && orbit < 1200) {
-      g_frameTime = kSixtieth;
+      g_frameTime = kPlayerStep;
       hunter.UpdateDeathCamera();
       ++orbit;
       Math::Camera camera;
       hunter.getCamera(&camera);
       EXPECT_EQ(camera.zoom, 1);
     }
-    EXPECT_NEAR(orbit * kSixtieth, row.end, 2 * kSixtieth);
+    EXPECT_NEAR(orbit * kPlayerStep, row.end, 2 * kPlayerStep);
     // The circle settles at its radius; on the wide one the camera's speed
     // limit keeps it a little inside.
     for (int f = 0; f < 120; ++f) hunter.UpdateDeathCamera();

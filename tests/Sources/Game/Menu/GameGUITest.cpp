@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 60;
+constexpr float kGuiStep = 1.0f / 60;
 
 class GameGUITest : public ::testing::Test {
  protected:
@@ -46,7 +46,7 @@ class GameGUITest : public ::testing::Test {
     savedFrame_ = g_frameTime;
     savedStep_ = g_gameTimeStep;
     VirtualScreenScale = {1, 1};  // a touch point is an interface unit
-    g_frameTime = g_gameTimeStep = kStep;
+    g_frameTime = g_gameTimeStep = kGuiStep;
     for (const char* font : {"lith18", "ofs15"}) FontManager::GetInstance()->AddFont(font);
     SettingsManager::GetInstance().SetInt("firing_method", 1);
     SettingsManager::GetInstance().SetBool("lefty_mode", false);
@@ -119,7 +119,7 @@ class GameGUITest : public ::testing::Test {
   const GUIControl& Control(int index) const { return GUIControlManager::GetInstance()->controls.at(index); }
 
   void Frames(float seconds) {
-    for (int n = static_cast<int>(std::lround(seconds / kStep)); n > 0; --n) gui_->Process();
+    for (int n = static_cast<int>(std::lround(seconds / kGuiStep)); n > 0; --n) gui_->Process();
   }
 
   // A finger down or up; the touch meets the controls of the state word.
@@ -389,7 +389,7 @@ TEST_F(GameGUITest, WeaponButtonClickTogglesAndAHoldOpensTheCellsForFiveSeconds)
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt) << "not yet";
   Frames(0.1f);
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt | GameGUIState_Flag8);
-  EXPECT_NEAR(gui_->m_menuTimer, 5.0f - 5 * kStep, 1e-4);
+  EXPECT_NEAR(gui_->m_menuTimer, 5.0f - 5 * kGuiStep, 1e-4);
   Touch(p, false);
   gui_->Process();
   EXPECT_EQ(cm_->m_weaponSlots[1].action, -1) << "the hold's release toggles nothing";

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr float kStep = 1.0f / 60;
+constexpr float kHudStep = 1.0f / 60;
 constexpr int kSpecies = 20;  // a species type of the first game
 constexpr int kWeaponType = 3;
 
@@ -52,7 +52,7 @@ class HudTest : public ::testing::Test {
     savedFrame_ = g_frameTime;
     savedSpecies_ = cm_->m_characterInfos[kSpecies];
     savedWeapon_ = cm_->m_characterInfos[kWeaponType];
-    g_frameTime = g_gameTimeStep = kStep;
+    g_frameTime = g_gameTimeStep = kHudStep;
     for (const char* font : {"ccra14", "ofs15"}) FontManager::GetInstance()->AddFont(font);
     SettingsManager& settings = SettingsManager::GetInstance();
     settings.SetBool("lefty_mode", false);
@@ -197,7 +197,7 @@ TEST_F(HudTest, WeaponCellsFadeInOverAnEighthOfASecondAndCloseTheCallCellsAtOnce
   gui_->m_event = GameGUIState_Hunt | GameGUIState_Flag8 | GameGUIState_SecondSlotTarget;
   Frame();
   EXPECT_EQ(gui_->m_weaponCellsFade, 0);
-  EXPECT_NEAR(gui_->m_callCellsFade, 8 * kStep, 1e-6);
+  EXPECT_NEAR(gui_->m_callCellsFade, 8 * kHudStep, 1e-6);
   EXPECT_EQ(Drawn("button_dino_active_5").size(), 1u);
 }
 

@@ -709,7 +709,7 @@ TEST_P(HuntSetupPicturesTest, TogglesAndPanelFadeOutHalfWayThroughTheSlide) {
   EXPECT_GE(texts.left, static_cast<int>(VirtualScreenCenterX)) << "the panel is right of the centre";
 }
 
-std::string Box(const vktest::Region& r) {
+std::string SetupBox(const vktest::Region& r) {
   return "[" + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.bottom) + ".." +
          std::to_string(r.top) + "]";
 }
@@ -750,8 +750,8 @@ TEST_P(HuntSetupPicturesTest, ThePanelStandsClearOfTheCellsAndTogglesOnEveryStep
     EXPECT_GT(panel.count, 200);
     EXPECT_GT(cells.count, 5000);
     EXPECT_EQ(toggles.Empty(), step == 1);
-    EXPECT_FALSE(panel.Touches(cells)) << "the panel " << Box(panel) << " on the cells " << Box(cells);
-    EXPECT_FALSE(panel.Touches(toggles)) << "the panel " << Box(panel) << " on the toggles " << Box(toggles);
+    EXPECT_FALSE(panel.Touches(cells)) << "the panel " << SetupBox(panel) << " on the cells " << SetupBox(cells);
+    EXPECT_FALSE(panel.Touches(toggles)) << "the panel " << SetupBox(panel) << " on the toggles " << SetupBox(toggles);
     for (int button : buttons[step]) {
       const GUIControl& c = Control(button);
       const float x = c.position.x, y = c.position.y;
@@ -760,7 +760,7 @@ TEST_P(HuntSetupPicturesTest, ThePanelStandsClearOfTheCellsAndTogglesOnEveryStep
       const vktest::Region text =
           Find(full, [textX, textY](const DrawRecord& r) { return r.text && r.x == textX && r.y == textY; });
       EXPECT_GT(text.count, 20) << c.text;
-      EXPECT_TRUE(text.Within(face)) << c.text << " " << Box(text) << " off its button " << Box(face);
+      EXPECT_TRUE(text.Within(face)) << c.text << " " << SetupBox(text) << " off its button " << SetupBox(face);
     }
   }
 }

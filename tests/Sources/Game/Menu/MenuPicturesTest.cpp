@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 320;
+constexpr int kPicturesWidth = 480, kPicturesHeight = 320;
 
 class MenuPicturesTest : public vktest::ScreenObjectFixture {
  protected:
@@ -37,7 +37,7 @@ class MenuPicturesTest : public vktest::ScreenObjectFixture {
     vktest::ScreenObjectFixture::SetUp();
     pipeline = RenderPipeline::GetInstance();
     pipeline->Initialize();
-    target = std::make_unique<vktest::OffscreenTarget>(kWidth, kHeight);
+    target = std::make_unique<vktest::OffscreenTarget>(kPicturesWidth, kPicturesHeight);
     ASSERT_TRUE(target->complete());
     pipeline->targetFramebuffer = target->framebuffer();
     g_frameTime = 0;
@@ -58,15 +58,15 @@ class MenuPicturesTest : public vktest::ScreenObjectFixture {
       pipeline->Render();
     }
     std::vector<std::uint8_t> pixels = target->Read();
-    vktest::KeepFrame({kWidth, kHeight, pixels}, name);
+    vktest::KeepFrame({kPicturesWidth, kPicturesHeight, pixels}, name);
     return pixels;
   }
   static int Brightness(const std::vector<std::uint8_t>& p, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+    const std::size_t at = (static_cast<std::size_t>(y) * kPicturesWidth + x) * 4;
     return p[at] + p[at + 1] + p[at + 2];
   }
   static bool Same(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+    const std::size_t at = (static_cast<std::size_t>(y) * kPicturesWidth + x) * 4;
     return a[at] == b[at] && a[at + 1] == b[at + 1] && a[at + 2] == b[at + 2];
   }
   // The menu draws its stage's screen behind the objects: the options and

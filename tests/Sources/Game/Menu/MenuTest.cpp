@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr float kSixtieth = 1.0f / 60;
+constexpr float kMenuStep = 1.0f / 60;
 
 using vktest::MenuHarness;
 
@@ -70,7 +70,7 @@ TEST_F(MenuHarness, TransitionKindsLeadToTheirStages) {
     menu->helpReturnStage = 3;
     menu->optionsReturnStage = 3;
     Menu::StartTransition(row.kind);
-    g_frameTime = kSixtieth;
+    g_frameTime = kMenuStep;
     // Nothing happens before the switch point, 0.12 s in.
     for (int i = 0; i < 6; ++i) menu->Process();
     EXPECT_EQ(game->nextStage, row.stage);
@@ -121,7 +121,7 @@ TEST_F(MenuHarness, SwitchPointsSetTheScreensState) {
   EXPECT_FALSE(menu->creditsText.empty());
   EXPECT_FLOAT_EQ(menu->aboutScroll, 0.5f);
   Menu::StartTransition(15);
-  g_frameTime = kSixtieth;
+  g_frameTime = kMenuStep;
   for (int i = 0; i < 20 && game->nextStage == kGameStageMenuAbout; ++i) menu->Process();
   EXPECT_EQ(game->nextStage, kGameStageMenuMore);
   EXPECT_TRUE(menu->creditsText.empty());
@@ -171,13 +171,13 @@ class MenuHuntHarness : public MenuHarness, public ::testing::WithParamInterface
     MenuHarness::TearDown();
   }
   void Frame() {
-    g_frameTime = kSixtieth;
+    g_frameTime = kMenuStep;
     menu->Process();
     game->currentStage = game->nextStage;
   }
   // Frames until the transition under way is over.
   void Run() {
-    for (int i = 0; i < 60 && controls->transitionTimeLeft > -kSixtieth; ++i) Frame();
+    for (int i = 0; i < 60 && controls->transitionTimeLeft > -kMenuStep; ++i) Frame();
   }
 
   Player* gameHunter_ = nullptr;  // the game's own, put back at the end

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWidth = 480, kHeight = 320;
+constexpr int kOverlaysWidth = 480, kOverlaysHeight = 320;
 constexpr std::uint32_t kGreen = 0x00FF00FFu;
 
 class ScreenOverlaysTest : public ::testing::Test {
@@ -30,10 +30,10 @@ class ScreenOverlaysTest : public ::testing::Test {
     data_ = std::make_unique<vktest::SampleData>(0);
     ASSERT_TRUE(data_->initialised());
     savedScreen_ = VirtualScreenSize;
-    VirtualScreenSize = {kWidth, kHeight};
+    VirtualScreenSize = {kOverlaysWidth, kOverlaysHeight};
     VirtualScreenScale = {1, 1};
     RenderPipeline::GetInstance()->Initialize();
-    target_ = std::make_unique<vktest::OffscreenTarget>(kWidth, kHeight);
+    target_ = std::make_unique<vktest::OffscreenTarget>(kOverlaysWidth, kOverlaysHeight);
     ASSERT_TRUE(target_->complete());
     textures_->ReleaseAllTextures();
     textures_->boundTexture = -1;
@@ -51,7 +51,7 @@ class ScreenOverlaysTest : public ::testing::Test {
   // and the attribute arrays off, as the frame leaves them before an overlay.
   void PrepareFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer());
-    glViewport(0, 0, kWidth, kHeight);
+    glViewport(0, 0, kOverlaysWidth, kOverlaysHeight);
     glDisable(GL_DEPTH_TEST);
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -107,10 +107,10 @@ TEST_F(ScreenOverlaysTest, TheVignettesFirstRowLiesAlongTheTopAndTheStateIsKept)
   PrepareFrame();
   // The vignette takes the blend function it finds: here a plain copy.
   gui_->RenderVignette();
-  EXPECT_EQ(target_->Pixel(kWidth / 2, kHeight - 10), 0xFF0000FFu) << "top";
-  EXPECT_EQ(target_->Pixel(kWidth / 2, 10), 0x0000FFFFu) << "bottom";
-  EXPECT_EQ(target_->Pixel(2, kHeight - 2), 0xFF0000FFu);
-  EXPECT_EQ(target_->Pixel(kWidth - 2, 2), 0x0000FFFFu);
+  EXPECT_EQ(target_->Pixel(kOverlaysWidth / 2, kOverlaysHeight - 10), 0xFF0000FFu) << "top";
+  EXPECT_EQ(target_->Pixel(kOverlaysWidth / 2, 10), 0x0000FFFFu) << "bottom";
+  EXPECT_EQ(target_->Pixel(2, kOverlaysHeight - 2), 0xFF0000FFu);
+  EXPECT_EQ(target_->Pixel(kOverlaysWidth - 2, 2), 0x0000FFFFu);
   ExpectStateKept();
 }
 
@@ -119,9 +119,9 @@ TEST_F(ScreenOverlaysTest, ThePhotoFrameBlendsByItsAlphaAndKeepsTheState) {
   PrepareFrame();
   gui_->RenderScreenOverlay();
   // The sample frame: an opaque white border round a clear middle.
-  EXPECT_EQ(target_->Pixel(kWidth / 2, kHeight / 2), kGreen);
-  EXPECT_EQ(target_->Pixel(2, kHeight / 2), 0xFFFFFFFFu);
-  EXPECT_EQ(target_->Pixel(kWidth / 2, kHeight - 2), 0xFFFFFFFFu);
+  EXPECT_EQ(target_->Pixel(kOverlaysWidth / 2, kOverlaysHeight / 2), kGreen);
+  EXPECT_EQ(target_->Pixel(2, kOverlaysHeight / 2), 0xFFFFFFFFu);
+  EXPECT_EQ(target_->Pixel(kOverlaysWidth / 2, kOverlaysHeight - 2), 0xFFFFFFFFu);
   ExpectStateKept();
 }
 
@@ -131,8 +131,8 @@ TEST_F(ScreenOverlaysTest, APictureThatIsNotLoadedDrawsNothing) {
   PrepareFrame();
   gui_->RenderVignette();
   gui_->RenderScreenOverlay();
-  for (int y : {2, kHeight / 2, kHeight - 2})
-    for (int x : {2, kWidth / 2, kWidth - 2}) EXPECT_EQ(target_->Pixel(x, y), kGreen) << x << ", " << y;
+  for (int y : {2, kOverlaysHeight / 2, kOverlaysHeight - 2})
+    for (int x : {2, kOverlaysWidth / 2, kOverlaysWidth - 2}) EXPECT_EQ(target_->Pixel(x, y), kGreen) << x << ", " << y;
   ExpectStateKept();
 }
 
