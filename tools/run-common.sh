@@ -24,13 +24,18 @@ vk_jobs() {
 
 # The compiler cache serves every clone of the project: paths below the
 # clone's root are hashed relative to it, and the build folder (the debug
-# builds' working directory) is left out of the key, so a clone in another
-# folder, as CI's is, finds what a developer's build put there. The size
+# builds' working directory) and the locale are left out of the key, so a
+# clone in another folder, as CI's is, finds what a developer's build put
+# there. The size
 # leaves room for every configuration's objects (Release, the two sanitizer
 # builds, the fuzzing and the Windows builds).
 vk_compiler_cache() { # root of the clone
   export CCACHE_BASEDIR="$1"
   export CCACHE_NOHASHDIR=true
+  # The locale only changes the language of the compiler's messages: a
+  # build run under another locale (tools/test-windows.sh sets LC_ALL, a
+  # shell may not) finds the same objects.
+  export CCACHE_SLOPPINESS=locale
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 }
 
