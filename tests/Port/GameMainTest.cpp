@@ -198,8 +198,9 @@ TEST(GameMain, ScriptQuitEndsANormalRunOfEachGame) {
     // On real time the sound goes to SDL's audio device.
     EXPECT_TRUE(Contains(r.err, "void SoundManager::initialize() : FMOD_System::Init: OK")) << r.err;
     EXPECT_TRUE(Contains(r.err, "SDL audio: dummy")) << r.err;
-    // A first start has no files yet, which is no error.
-    EXPECT_FALSE(Contains(r.err, "E/")) << r.err;
+    // A first start has no files yet, which is no error (no error line: the
+    // temporary folder's name, printed in the paths, may end in an "E").
+    EXPECT_TRUE(vktest::LinesWith(r.err, "E/").empty()) << r.err;
     EXPECT_EQ(MixedPaths(r.err), "") << r.err;
   }
 }

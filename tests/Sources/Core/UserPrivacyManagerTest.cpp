@@ -322,7 +322,7 @@ TEST_F(Privacy, SettingsFileMembersOfTheWrongKindAreSkipped) {
     log = capture.Take();
   }
   EXPECT_EQ(vktest::CountOf(log, "Unrecognized policy name 'Old'."), 1) << log;
-  EXPECT_EQ(vktest::CountOf(log, "E/"), 1) << log;
+  EXPECT_EQ(vktest::LinesWith(log, "E/").size(), 1u) << log;
   EXPECT_EQ(privacy->GetPolicyUserDecisionState(nullptr), IUserPrivacyManager::Undecided);
   privacy->SetPolicyUserDecisionState("DataUsage", IUserPrivacyManager::Accepted);
   const std::string file = vktest::ReadFile(Main());
