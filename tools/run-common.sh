@@ -26,9 +26,8 @@ vk_jobs() {
 # clone's root are hashed relative to it, and the build folder (the debug
 # builds' working directory) and the locale are left out of the key, so a
 # clone in another folder, as CI's is, finds what a developer's build put
-# there. The size
-# leaves room for every configuration's objects (Release, the two sanitizer
-# builds, the fuzzing and the Windows builds).
+# there. The size leaves room for every configuration's objects (Release,
+# the two sanitizer builds, the fuzzing and the Windows builds).
 vk_compiler_cache() { # root of the clone
   export CCACHE_BASEDIR="$1"
   export CCACHE_NOHASHDIR=true
