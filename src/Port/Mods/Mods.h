@@ -1,10 +1,94 @@
 #pragma once
-// What the file manager uses of the mod manager.
+// The mod manager: the mods folder next to the program (one for both
+// games), its load-order file modlist.txt, mod folders and zipped mods,
+// mod.json, the file override table behind the loose file manager, the
+// Mods window and the mod menu's tabs. Main thread only.
+
+#include <rapidjson/document.h>
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Port {
+
+// One mod of the mods folder. A plain value: copied into the lists.
+struct ModRecord {
+  std::string folder;       // entry name in the mods folder ("Pack" or "Pack.zip"); the load-order key
+  std::string name;         // mod.json "name", else folder
+  std::string version;      // mod.json "version"
+  std::string author;       // mod.json "author"
+  std::string description;  // mod.json "description"
+  std::vector<std::string> games;  // "fernmoor", "rimefall", each once
+  std::string path;         // the folder the mod's files are read from
+  bool zip = false;
+  bool enabled = true;
+  int fileCount = 0;        // files in the override table; 0 while off
+  int gameFileCount = 0;    // of those, files that replace one of the game's
+  std::vector<std::string> shadowedFiles;  // names a mod lower in the list supplies too
+  std::vector<std::string> problems;       // sentences, in the order found
+
+  bool IsForGame(const std::string& gameId) const;
+};
+
+// For each mod of the other game, its load-order line ("-" before the
+// folder when off) and the folder that stood before it in the order of
+// both games (empty when it stood first).
+struct OtherGameLine {
+  std::string line;
+  std::string previousFolder;
+};
+
+// The running game's mods in load order (a later one wins), the other
+// game's mods, and the other game's lines for WriteModList.
+std::vector<ModRecord>& LoadedMods();
+std::vector<ModRecord>& OtherGameMods();
+std::vector<OtherGameLine>& OtherGameLines();
+
+// The program's folder followed by "mods" (not created here).
+std::string ModsFolder();
+// "fernmoor" or "rimefall"; "Fernmoor Chase" or "Rimefall".
+const char* CurrentGameId();
+const char* CurrentGameTitle();
+int EnabledModCount();
+// "Fernmoor Chase", "Rimefall", "Fernmoor Chase, Rimefall" or "".
+std::string ModGamesText(const ModRecord& record);
+
+// The two header lines of modlist.txt (184 bytes).
+extern const char kModListHeader[];
+
+// One line of modlist.txt that names a mod.
+struct ModListEntry {
+  std::string folder;
+  bool enabled = true;
+};
+// The naming lines of a load-order text, by the reading rules (comments,
+// blank lines and trailing spaces and carriage returns dropped; "-" off).
+// Repeats and unknown names are left to the caller.
+std::vector<ModListEntry> ParseModList(const std::string& text);
+// The lines WriteModList writes from the lists, the other game's put back.
+std::vector<std::string> ModListLines();
+// Writes modlist.txt (through "modlist.txt.tmp" and a rename). False with
+// the reason in *error when it could not be written; the file is unchanged then.
+bool WriteModList(std::string* error = nullptr);
+
+// Rebuilds the lists from the mods folder and writes modlist.txt.
+void ScanMods();
+// A scan has run since the program started.
+bool ModsScanned();
+// True when destination holds the zip's contents (up to date already, or
+// unpacked now); false when the zip cannot be opened or an entry it keeps
+// could not be written (then no marker is left and the next scan tries again).
+bool UnpackModZip(const std::string& zipPath, const std::string& destination);
+// The folder that holds the mod: root itself, or its one inner folder.
+std::string FindModFolder(const std::string& root);
+// Appends what is wrong with the record's folder to its problems.
+void CheckModFolder(ModRecord& record, const std::string& mainScript);
+// Reads the record's mod.json into it; answers the main script's name.
+std::string ReadModJson(ModRecord& record);
+// The first member named key, when it is a string (up to its first NUL),
+// becomes text; otherwise text stays.
+void ReadStringMember(const rapidjson::Value& object, const char* key, std::string& text);
 
 // The loose data files by base name with type ("grass.tga") -> full path.
 using FileIndex = std::unordered_map<std::string, std::string>;
@@ -14,22 +98,27 @@ using FileIndex = std::unordered_map<std::string, std::string>;
 // Called by the loose file manager's indexing, after the data folder.
 void BuildModFileOverrides(FileIndex& index);
 
-}  // namespace Port
-
-namespace Port {
-
-// Reads the mod list again and re-indexes the loose data files with it.
+// A new scan, then the loose data files indexed again with it.
 void RescanMods();
-// Adds the mod manager's tabs to the tab bar the caller has begun.
-void DrawModsTabs();
+// Writes the load order, indexes the data again, resets the content rules
+// outside a hunt and asks for a reload of the scripts. False, with the
+// reason in *error, when modlist.txt could not be written.
+bool ApplyMods(std::string* error = nullptr);
+// Deletes a mod (folder or zip, with a zip's unpacked copy) from the mods
+// folder; false with the reason in error.
+bool RemoveMod(const std::string& folder, std::string& error);
+
+// The Mods window (the overlay's flag).
+bool IsModsWindowOpen();
 // The contents of the Mods window, inside the window the caller has begun.
 void DrawModsWindow();
-// Empties the Mods window's status text and clears its pending changes.
+// Adds the mod manager's tabs to the tab bar the caller has begun.
+void DrawModsTabs();
+// Empties the Mods window's status line and clears its changed flag.
 void ResetModsWindowStatus();
-
-}  // namespace Port
-
-namespace Port {
+// The Mods window's status line and changed flag, for the tests.
+const std::string& ModsWindowStatus();
+bool ModsWindowChanged();
 
 // The main screen's MODS button: made by the menu's desktop layout at
 // (x, y) with the sprite; its control index, -1 before it exists.
@@ -37,7 +126,7 @@ void AddModsButton(float x, float y, const char* sprite);
 int ModsButtonId();
 // False while the button does not exist; else its click.
 bool IsModsButtonPressed();
-// Rescans the mods and opens the tool overlay's Mods window.
+// Rescans the mods, opens the Mods window and gives the overlay the focus.
 void OpenModsWindow();
 
 }  // namespace Port
