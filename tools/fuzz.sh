@@ -9,21 +9,28 @@
 # undefined behaviour or ran out of time or memory on an input, and names
 # the target and the input it kept.
 #   tools/fuzz.sh [SECONDS]
+#   tools/fuzz.sh --build-only       builds the targets and stops
+#   tools/fuzz.sh --no-build SECONDS runs the targets as built
 #   BUILD_DIR     the sanitizer build (default: build-test)
 #   JOBS          build jobs (default: nproc)
 #   FUZZ_TARGETS  the targets to run, blank-separated (default: all)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+STEP=all
+case "${1:-}" in
+  --build-only) STEP=build; shift ;;
+  --no-build) STEP=run; shift ;;
+esac
 EACH="${1:-180}"
 case "$EACH" in
-  ''|*[!0-9]*|0) echo "usage: tools/fuzz.sh [SECONDS]  (a whole number of seconds a target, at least 1)" >&2; exit 2 ;;
+  ''|*[!0-9]*|0) echo "usage: tools/fuzz.sh [--build-only | --no-build] [SECONDS]  (a whole number of seconds a target, at least 1)" >&2; exit 2 ;;
 esac
 # shellcheck source=tools/run-common.sh
 . "$ROOT/tools/run-common.sh"
 
 JOBS="${JOBS:-$(vk_jobs)}"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-test}"
-if [ -z "${VK_FUZZ_UNDER_XVFB:-}" ]; then
+if [ -z "${VK_FUZZ_UNDER_XVFB:-}" ] && [ "$STEP" != run ]; then
   "$ROOT/tools/setup.sh"
   start=$SECONDS
   echo "fuzz: building the fuzz targets ($BUILD_DIR)"
@@ -31,6 +38,9 @@ if [ -z "${VK_FUZZ_UNDER_XVFB:-}" ]; then
   BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" fuzz_all >"$BUILD_DIR.fuzz-build.log" 2>&1 \
     || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 fuzz_all 2>&1 | tail -40; exit 1; }
   vk_stage_done "fuzz targets' build ($(basename "$BUILD_DIR"))" $((SECONDS - start))
+  [ "$STEP" != build ] || exit 0
+fi
+if [ -z "${VK_FUZZ_UNDER_XVFB:-}" ]; then
   # The targets whose readers hand their textures and shaders to GL make a
   # context on a display: every target runs on one virtual display
   # (-noreset as in tools/test.sh: each target is a client of it).

@@ -40,7 +40,9 @@ if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
     || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 veldrakken 2>&1 | tail -40; exit 1; }
   vk_stage_done "Linux program for the pictures (build-test)" $((SECONDS - start))
   # -noreset as in tools/test.sh: every Wine process is a client of the display.
-  VK_WINDOWS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
+  # Its number is looked for from 150 up, away from the fuzz targets' display
+  # (from 99), which .ci/run starts beside this run.
+  VK_WINDOWS_UNDER_XVFB=1 exec xvfb-run -a -n 150 -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 # shellcheck disable=SC1091

@@ -16,7 +16,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VK_REPLAY_ALLOCATION_LIMIT 1

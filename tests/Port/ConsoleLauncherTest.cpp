@@ -13,7 +13,7 @@
 #include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 TEST(ConsoleLauncher, TheWindowedProgramIsTheOneBesideIt) {
   struct Case {

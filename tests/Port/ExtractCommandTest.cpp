@@ -25,7 +25,7 @@
 #include "SamplePack.h"
 #include "Support/GameEnv.h"
 #include "Support/SampleData.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 using namespace pkgtest;
 namespace fs = std::filesystem;
@@ -361,13 +361,13 @@ TEST_F(ExtractCommand, ProgramRuns) {
       vktest::RunProgram(VK_PROGRAM, {"--game", "fernmoor", "--extract-data", Apk(1), sandbox.dir() / "x"}, env);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "veldrakken: " + Port::NativePath(Apk(1)) +
-                       " is the APK of Veldrakken: Rimefall, not of Veldrakken: Fernmoor Chase HD (" VK_PROGRAM
+                       " is the APK of Veldrakken: Rimefall, not of Veldrakken: Fernmoor Chase HD (" + VK_PROGRAM +
                        " --game rimefall --extract-data ...)\n");
   EXPECT_FALSE(fs::exists(sandbox.dir() / "x"));
 
   r = vktest::RunProgram(VK_PROGRAM, {"--extract-data"}, env);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "usage: " VK_PROGRAM " --extract-data <the game's 2.0.1 APK> [destination folder]\n");
+  EXPECT_EQ(r.err, "usage: " + VK_PROGRAM + " --extract-data <the game's 2.0.1 APK> [destination folder]\n");
   EXPECT_TRUE(Entries(tmp.path()).empty());
 }
 

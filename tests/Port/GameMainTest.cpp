@@ -40,7 +40,7 @@
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 using vktest::ProgramResult;
 

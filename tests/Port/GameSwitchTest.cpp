@@ -23,7 +23,7 @@
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/GameEnv.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "Support/BenchmarkGoal.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "SamplePack.h"
 #include "Support/GameEnv.h"
 #include "Support/SampleData.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 using namespace Port;
 using vktest::GameEnv;
@@ -209,7 +209,7 @@ TEST(ProgramEntryProcess, ExitCodesOfThePrograms) {
   EXPECT_EQ(r.err, "veldrakken: unknown game \"FERNMOOR\" (--game fernmoor | rimefall)\n");
   r = vktest::RunProgram(VK_PROGRAM, {"--windwed"}, env);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.err, "veldrakken: unknown option \"--windwed\" (see " VK_PROGRAM " --help)\n");
+  EXPECT_EQ(r.err, "veldrakken: unknown option \"--windwed\" (see " + VK_PROGRAM + " --help)\n");
 
   // The setup opens; with an empty unattended list it ends without a game.
   // (SDL unloads the system libraries it used, whose kept allocations the
@@ -232,7 +232,7 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
   vktest::TempDir dir;
   const std::string apk = dir / "fernmoor.apk";
   ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
-  const std::string see = " (see " VK_PROGRAM " --help)";
+  const std::string see = " (see " + VK_PROGRAM + " --help)";
   const std::string unknownGame = "veldrakken: unknown game \"nonsense\" (--game fernmoor | rimefall)";
   struct Case {
     std::vector<std::string> args;
@@ -260,7 +260,7 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
       {{"--extract-data", "--game", "rimefall", apk, dir / "out"},
        1,
        "veldrakken: " + Port::NativePath(apk) +
-           " is the APK of Veldrakken: Fernmoor Chase HD, not of Veldrakken: Rimefall (" VK_PROGRAM
+           " is the APK of Veldrakken: Fernmoor Chase HD, not of Veldrakken: Rimefall (" + VK_PROGRAM +
            " --game fernmoor --extract-data ...)"},
       {{"--extract-data", apk, dir / "out", "--game"}, 2, "veldrakken: --game needs a value" + see},
       {{"--extract-data", apk, dir / "out", "more"}, 2, "veldrakken: unexpected argument \"more\"" + see},

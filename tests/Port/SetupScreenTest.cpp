@@ -16,7 +16,7 @@
 #include "Port/System/System.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 namespace {
 

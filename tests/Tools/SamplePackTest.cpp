@@ -10,7 +10,7 @@
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 namespace {
 // The UTF-16 strings of a binary manifest's string pool.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Support/TestSupport.h"
-#include "TestPrograms.h"
+#include "Support/TestPrograms.h"
 
 using vktest::RunProgram;
 

@@ -1,0 +1,29 @@
+#pragma once
+// The programs the tests run, which the build puts beside the test program
+// itself, and the kept inputs of the fuzz targets. The paths are found at
+// run time, so no test's compiled text names the build folder and the
+// compiler cache serves every clone.
+
+#include <string>
+
+namespace vktest {
+
+// The test program's own folder, ending in "/" (Windows' backslashes
+// turned into slashes, as the build writes its paths).
+const std::string& TestProgramFolder();
+// A program of the build by its name without the extension (".exe" added
+// on Windows, unless the name has an extension of its own).
+const std::string& BuildProgram(const std::string& name);
+// The fuzz targets' kept inputs in the sources: VK_FUZZ_INPUTS as CTest sets
+// it, else tests/Fuzz beside the build folder.
+const std::string& FuzzInputsFolder();
+
+}  // namespace vktest
+
+#define VK_PROGRAM (::vktest::BuildProgram("veldrakken"))
+#define VK_SAMPLEPACK (::vktest::BuildProgram("veldrakken-samplepack"))
+#define VK_PROBE (::vktest::BuildProgram("vk_probe"))
+#define VK_FUZZ_INPUTS (::vktest::FuzzInputsFolder())
+#ifdef _WIN32
+#define VK_CONSOLE_PROGRAM (::vktest::BuildProgram("veldrakken.com"))
+#endif
