@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,11 +48,18 @@ std::string InvalidJsonProblem(const std::string& text, std::size_t errorOffset)
   return "mod.json is not valid JSON (line " + std::to_string(line) + "): its name, games and settings are not read";
 }
 
+// The whole text; false when it cannot be read (the stream's read error is
+// an exception of the C++ library).
 bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  try {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    text.clear();
+    return false;
+  }
 }
 
 }  // namespace

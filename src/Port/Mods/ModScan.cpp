@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,11 +100,19 @@ bool ZipStamp(const std::string& zipPath, std::string& stamp) {
 // The marker's text for a zip: its file name, then its size and time.
 std::string MarkerText(const std::string& zipName, const std::string& stamp) { return zipName + "\n" + stamp + "\n"; }
 
+// A regular file's whole text; false when there is none or it cannot be
+// read (the stream's read error is an exception of the C++ library).
 bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  if (!IsRegularFile(path)) return false;
+  try {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    text.clear();
+    return false;
+  }
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
