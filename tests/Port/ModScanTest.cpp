@@ -249,7 +249,8 @@ TEST_F(ModScanTest, SampleModsFolder) {
   EXPECT_EQ(Port::LoadedMods()[3].name, "Wrapped Pack");
 
   // The green background is of the sample sheet's own size and kind.
-  const samplepack::Pack pack = samplepack::Build(0);
+  samplepack::Pack pack;
+  samplepack::AddInterface(pack);
   const samplepack::Bytes& sheet = pack.assets.at(samplepack::kMenuBackgroundTexture);
   const std::string green = vktest::ReadFile(mods_ + "/Green Fern/" + samplepack::kMenuBackgroundTexture);
   ASSERT_EQ(green.size(), sheet.size());
