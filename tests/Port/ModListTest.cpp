@@ -16,6 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+
+std::string ModListFile(const std::vector<std::string>& lines) {
+  std::string text = Port::kModListHeader;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> ModListLoaded() {
+  std::vector<std::string> lines;
+  for (const Port::ModRecord& m : Port::LoadedMods()) lines.push_back((m.enabled ? "" : "-") + m.folder);
+  return lines;
+}
+
+}  // namespace
+
 // A program folder of its own with a mods folder, for the running game
 // Fernmoor Chase.
 class ModListTest : public ::testing::Test {
@@ -46,20 +61,6 @@ class ModListTest : public ::testing::Test {
   vktest::TempDir dir_;
   std::string mods_;
 };
-
-std::string ModListFile(const std::vector<std::string>& lines) {
-  std::string text = Port::kModListHeader;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-std::vector<std::string> ModListLoaded() {
-  std::vector<std::string> lines;
-  for (const Port::ModRecord& m : Port::LoadedMods()) lines.push_back((m.enabled ? "" : "-") + m.folder);
-  return lines;
-}
-
-}  // namespace
 
 TEST(ModList, ParseKeepsOnlyTheNamingLines) {
   struct Case {

@@ -60,6 +60,9 @@ std::vector<std::string> ModScanFolders(const std::vector<Port::ModRecord>& mods
   return folders;
 }
 
+
+}  // namespace
+
 // A program folder of its own (root/app) with its mods folder.
 class ModScanTest : public ::testing::Test {
  protected:
@@ -83,8 +86,6 @@ class ModScanTest : public ::testing::Test {
   vktest::TempDir root_;
   std::string mods_;
 };
-
-}  // namespace
 
 TEST(ModScan, ProblemsOfAModsFolder) {
   struct Case {
