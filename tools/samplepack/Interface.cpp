@@ -681,6 +681,10 @@ void AddSpriteFile(Pack& pack, const SpriteFile& file) {
 
 }  // namespace
 
+Bytes InterfaceTga(int width, int height, const std::vector<std::uint32_t>& rgba) {
+  return Tga32(width, height, rgba);
+}
+
 void AddInterface(Pack& pack) {
   for (const SpriteFile& file : SpriteFiles(pack.game)) AddSpriteFile(pack, file);
   for (const FontSpec& font : kFonts) AddFont(pack, font);

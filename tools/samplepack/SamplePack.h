@@ -45,6 +45,18 @@ bool FolderMatches(const Pack& pack, const std::string& folder, std::string* err
 // The APK's bytes, as WriteApk writes them.
 Bytes ApkBytes(const Pack& pack);
 
+// A sample mods folder (the folder "mods" next to the program): mods of
+// both games, a zipped one, one for Rimefall only and two with packing
+// mistakes, the same bytes on every run. Written into what the folder
+// holds; a mod's files are replaced.
+bool WriteModsFolder(const std::string& modsFolder, std::string* error);
+
+// The texture of the menus' backgrounds ("textures/ui_backgrounds_0.tga"),
+// and a 32-bit TGA as the interface's sheets are written: RGBA pixels
+// (0xRRGGBBAA), the top row first.
+inline constexpr const char* kMenuBackgroundTexture = "textures/ui_backgrounds_0.tga";
+Bytes InterfaceTga(int width, int height, const std::vector<std::uint32_t>& rgba);
+
 // A run-length block: 32-bit little-endian length, then (value, count) pairs.
 Bytes RunLengthBlock(const Bytes& decoded);
 

@@ -1,4 +1,5 @@
 // veldrakken-samplepack --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --check DIR | --crcs
+// veldrakken-samplepack [--game fernmoor|rimefall] --mods DIR   (a sample mods folder, the same for both games)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,18 +9,24 @@
 
 int main(int argc, char** argv) {
   int game = -1;
-  std::string apk, folder, check;
+  std::string apk, folder, check, mods;
   bool crcs = false, fullSize = false;
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
     if (!std::strcmp(argv[i], "--game") && hasValue) {
       game = Port::ParseGameId(argv[++i]);
+      if (game < 0) {
+        game = -2;
+        break;
+      }
     } else if (!std::strcmp(argv[i], "--apk") && hasValue) {
       apk = argv[++i];
     } else if (!std::strcmp(argv[i], "--folder") && hasValue) {
       folder = argv[++i];
     } else if (!std::strcmp(argv[i], "--check") && hasValue) {
       check = argv[++i];
+    } else if (!std::strcmp(argv[i], "--mods") && hasValue) {
+      mods = argv[++i];
     } else if (!std::strcmp(argv[i], "--crcs")) {
       crcs = true;
     } else if (!std::strcmp(argv[i], "--full-size")) {
@@ -29,12 +36,21 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  int outputs = !apk.empty() + !folder.empty() + !check.empty() + crcs;
-  if (game < 0 || outputs != 1) {
+  int outputs = !apk.empty() + !folder.empty() + !check.empty() + crcs + !mods.empty();
+  // The mods folder is one for both games: it needs no game, and takes one.
+  const bool gameNeeded = mods.empty();
+  if (game == -2 || (gameNeeded && game < 0) || outputs != 1 || (!gameNeeded && fullSize)) {
     std::fprintf(stderr,
-                 "usage: %s --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --check DIR | --crcs\n",
-                 argv[0]);
+                 "usage: %s --game fernmoor|rimefall [--full-size] --apk FILE | --folder DIR | --check DIR | --crcs\n"
+                 "       %s [--game fernmoor|rimefall] --mods DIR\n",
+                 argv[0], argv[0]);
     return 2;
+  }
+  std::string error;
+  if (!mods.empty()) {
+    if (samplepack::WriteModsFolder(mods, &error)) return 0;
+    std::fprintf(stderr, "samplepack: %s\n", error.c_str());
+    return 1;
   }
   samplepack::Pack pack = fullSize ? samplepack::BuildFullSize(game) : samplepack::Build(game);
   if (crcs) {
@@ -44,7 +60,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::string error;
   if (!check.empty()) {
     // A folder the package was written into, still as written.
     if (samplepack::FolderMatches(pack, check, &error)) return 0;

@@ -77,8 +77,9 @@ void ScanMods();
 // A scan has run since the program started.
 bool ModsScanned();
 // True when destination holds the zip's contents (up to date already, or
-// unpacked now); false when the zip cannot be opened or an entry it keeps
-// could not be written (then no marker is left and the next scan tries again).
+// unpacked now); false when the zip cannot be opened. When an entry it
+// keeps could not be written the answer is true too (the mod is used with
+// the files written), but no marker is left and the next scan tries again.
 bool UnpackModZip(const std::string& zipPath, const std::string& destination);
 // The folder that holds the mod: root itself, or its one inner folder.
 std::string FindModFolder(const std::string& root);

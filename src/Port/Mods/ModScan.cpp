@@ -1,0 +1,410 @@
+// The mod scan: every folder and zip of the mods folder becomes a record;
+// zips are unpacked once into the hidden store ".unpacked", a mod wrapped
+// in one more folder is read from inside it, each folder is checked for
+// the usual packing mistakes, and the records are put into the order of
+// modlist.txt and split by the game they are made for.
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Port/Mods/Mods.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/System/Paths.h"
+#include "Port/System/System.h"
+
+namespace Port {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kMarkerName = ".unpacked";
+constexpr std::size_t kCopyBufferSize = 65536;
+// How deep below a mod's folder the check looks for a misplaced mod.json.
+constexpr int kMisplacedModJsonDepth = 3;
+
+bool g_scanned = false;
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(Utf8Path(path), ec);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(Utf8Path(path), ec);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A folder's entry names, sorted, so that every scan meets them in the same
+// order; false when the folder cannot be listed.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  std::error_code ec;
+  fs::directory_iterator it(Utf8Path(folder), ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return false;
+    names.push_back(Utf8Of(it->path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+bool IsHidden(const std::string& name) { return name.empty() || name[0] == '.'; }
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The lower-cased name begins with word, and no letter follows it.
+bool BeginsWithWord(const std::string& lower, const std::string& word) {
+  return lower.compare(0, word.size(), word) == 0 && (lower.size() == word.size() || !IsAsciiLetter(lower[word.size()]));
+}
+
+// The zip's size and modification time, as the marker keeps them.
+bool ZipStamp(const std::string& zipPath, std::string& stamp) {
+  std::error_code ec;
+  const fs::path path = Utf8Path(zipPath);
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return false;
+  const fs::file_time_type time = fs::last_write_time(path, ec);
+  if (ec) return false;
+  stamp = std::to_string(size) + " " + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
+  return true;
+}
+
+// The marker's text for a zip: its file name, then its size and time.
+std::string MarkerText(const std::string& zipName, const std::string& stamp) { return zipName + "\n" + stamp + "\n"; }
+
+// A regular file's whole text; false when there is none or it cannot be
+// read (the stream's read error is an exception of the C++ library).
+bool ReadText(const std::string& path, std::string& text) {
+  if (!IsRegularFile(path)) return false;
+  try {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    text.clear();
+    return false;
+  }
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(Utf8Path(path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// No part of the path below the folder is a link, so that a write never
+// goes through one to somewhere else.
+bool NoLinkBelow(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (!part.empty() && part != ".") {
+      path += "/" + part;
+      std::error_code ec;
+      const fs::file_status status = fs::symlink_status(Utf8Path(path), ec);
+      if (status.type() == fs::file_type::not_found) return true;
+      if (ec || System::IsLink(path)) return false;
+    }
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// A zip entry that stands for a symbolic link (its Unix mode says so).
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000;
+}
+
+// Copies one entry to target through the buffer; false when the file was
+// not written whole (a part written is removed again).
+bool CopyEntry(zip_t* archive, zip_uint64_t index, const std::string& target, std::vector<char>& buffer) {
+  zip_file_t* entry = zip_fopen_index(archive, index, 0);
+  if (entry == nullptr) return false;
+  bool ok = true;
+  {
+    std::ofstream out(Utf8Path(target), std::ios::binary | std::ios::trunc);
+    ok = static_cast<bool>(out);
+    while (ok) {
+      const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      out.write(buffer.data(), static_cast<std::streamsize>(n));
+      ok = static_cast<bool>(out);
+    }
+    if (out.is_open()) {
+      out.close();
+      ok = ok && static_cast<bool>(out);
+    }
+  }
+  zip_fclose(entry);
+  if (!ok) {
+    std::error_code ignored;
+    if (IsRegularFile(target) && !System::IsLink(target)) fs::remove(Utf8Path(target), ignored);
+  }
+  return ok;
+}
+
+// The first regular file named mod.json in the folder's tree, its own
+// entries and kMisplacedModJsonDepth levels of subfolders below them; the
+// holding folder relative to root ("" for root itself). Links to folders
+// are not entered. False when none was found or the walk met an error.
+bool FindMisplacedModJson(const std::string& root, const std::string& relative, int depth, std::string& found,
+                          bool& failed) {
+  const std::string folder = relative.empty() ? root : root + "/" + relative;
+  std::vector<std::string> names;
+  if (!ListFolder(folder, names)) {
+    failed = true;
+    return false;
+  }
+  if (std::find(names.begin(), names.end(), "mod.json") != names.end() && IsRegularFile(folder + "/mod.json")) {
+    found = relative;
+    return true;
+  }
+  if (depth >= kMisplacedModJsonDepth) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(Utf8Path(path), ec);
+    if (ec) {
+      failed = true;
+      return false;
+    }
+    if (status.type() != fs::file_type::directory || System::IsLink(path)) continue;
+    if (FindMisplacedModJson(root, relative.empty() ? name : relative + "/" + name, depth + 1, found, failed)) {
+      return true;
+    }
+    if (failed) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ModsScanned() { return g_scanned; }
+
+bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
+  const std::string marker = destination + "/" + kMarkerName;
+  const std::string zipName = Utf8Of(Utf8Path(zipPath).filename());
+  std::string stamp, markerText;
+  const bool stamped = ZipStamp(zipPath, stamp);
+  // Up to date only while the zip is the very file the copy was made of:
+  // a zip put back with an older time is a change too.
+  if (stamped && IsRegularFile(marker) && ReadText(marker, markerText) && markerText == MarkerText(zipName, stamp)) {
+    return true;
+  }
+
+  std::error_code ec;
+  RemoveTree(Utf8Path(destination), ec);
+  fs::create_directories(Utf8Path(destination), ec);
+
+  int zipError = 0;
+  zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &zipError);
+  if (archive == nullptr) {
+    std::fprintf(stderr, "mods: cannot open %s (libzip error %d)\n", NativePath(zipPath).c_str(), zipError);
+    return false;
+  }
+  std::vector<char> buffer(kCopyBufferSize);
+  int failed = 0;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* rawName = zip_get_name(archive, index, 0);
+    if (rawName == nullptr) continue;
+    const std::string name = rawName;
+    if (name.empty() || name.back() == '/') continue;
+    // Names that would leave the folder, or that Windows cannot hold, and
+    // the marker's own name are no files of the mod; a link is never made.
+    if (!IsSafeEntryName(name)) continue;
+    if (name == kMarkerName || name.compare(0, std::strlen(kMarkerName) + 1, std::string(kMarkerName) + "/") == 0) {
+      continue;
+    }
+    if (IsLinkEntry(archive, index)) continue;
+
+    const std::string target = destination + "/" + name;
+    const std::string parent = target.substr(0, target.rfind('/'));
+    if (!NoLinkBelow(destination, name)) {
+      ++failed;
+      continue;
+    }
+    fs::create_directories(Utf8Path(parent), ec);
+    if (!IsFolder(parent) || !CopyEntry(archive, index, target, buffer)) ++failed;
+  }
+  zip_close(archive);
+
+  if (failed > 0) {
+    std::fprintf(stderr, "mods: %s: %d of its files could not be unpacked; the next look tries again\n",
+                 zipName.c_str(), failed);
+  } else if (stamped) {
+    WriteText(marker, MarkerText(zipName, stamp));
+  }
+  return true;
+}
+
+std::string FindModFolder(const std::string& root) {
+  if (IsRegularFile(root + "/mod.json") || IsRegularFile(root + "/main.lua")) return root;
+  std::vector<std::string> names;
+  if (!ListFolder(root, names)) return root;
+  std::string only;
+  int counted = 0;
+  for (const std::string& name : names) {
+    if (IsHidden(name) || name == "__MACOSX" || name == "README.txt" || name == "README.md") continue;
+    if (++counted > 1 || !IsFolder(root + "/" + name)) return root;
+    only = root + "/" + name;
+  }
+  if (counted == 1 && (IsRegularFile(only + "/mod.json") || IsRegularFile(only + "/main.lua"))) return only;
+  return root;
+}
+
+void CheckModFolder(ModRecord& record, const std::string& mainScript) {
+  const std::string& folder = record.path;
+  const bool hasModJson = IsRegularFile(folder + "/mod.json");
+  const bool hasMain = IsRegularFile(folder + "/" + mainScript);
+  const bool mainIsDefault = mainScript == "main.lua";
+
+  std::vector<std::string> names;
+  ListFolder(folder, names);
+  int entries = 0, others = 0;
+  for (const std::string& name : names) {
+    if (IsHidden(name)) continue;
+    ++entries;
+    if (name != "mod.json" && name != "README.txt" && name != "README.md") ++others;
+    if (!IsRegularFile(folder + "/" + name)) continue;
+    const std::string lower = LowerAscii(name);
+    if (!hasModJson && BeginsWithWord(lower, "mod") && lower.find(".json") != std::string::npos) {
+      record.problems.push_back(name + ": the game reads only a file named exactly mod.json (rename it)");
+      continue;
+    }
+    if (!hasMain && mainIsDefault && BeginsWithWord(lower, "main") && lower.find(".lua") != std::string::npos) {
+      record.problems.push_back(name + ": the game runs only a file named exactly main.lua (rename it)");
+    }
+  }
+  if (!mainIsDefault && !hasMain) record.problems.push_back("its script " + mainScript + " (mod.json \"main\") is missing");
+  if (entries == 0) {
+    record.problems.push_back("it is empty");
+  } else if (others == 0 && hasModJson) {
+    record.problems.push_back("it holds only mod.json: its main.lua (or other files) is missing");
+    return;
+  }
+  if (hasModJson || hasMain) return;
+
+  std::string found;
+  bool failed = false;
+  if (FindMisplacedModJson(folder, "", 0, found, failed) && !found.empty()) {
+    record.problems.push_back("its mod.json is in " + found +
+                              "/ inside it: a mod's own folder (or zip) goes straight into the mods folder");
+  }
+}
+
+void ScanMods() {
+  g_scanned = true;
+  LoadedMods().clear();
+  OtherGameMods().clear();
+  OtherGameLines().clear();
+
+  const std::string modsFolder = ModsFolder();
+  std::error_code ec;
+  fs::create_directories(Utf8Path(modsFolder), ec);
+
+  std::map<std::string, ModRecord> found;  // by folder, in byte order
+  std::vector<std::string> names;
+  ListFolder(modsFolder, names);
+  for (const std::string& name : names) {
+    if (IsHidden(name)) continue;
+    const std::string entry = modsFolder + "/" + name;
+    ModRecord record;
+    record.folder = name;
+    if (IsFolder(entry)) {
+      record.path = entry;
+    } else if (EndsWith(name, ".zip") && IsRegularFile(entry)) {
+      record.zip = true;
+      record.path = modsFolder + "/" + kMarkerName + "/" + name.substr(0, name.size() - 4);
+      if (!UnpackModZip(entry, record.path)) continue;
+    } else {
+      continue;
+    }
+
+    const std::string inner = FindModFolder(record.path);
+    if (inner != record.path) {
+      std::fprintf(stderr, "mods: %s: the mod is in its folder %s, read from there\n", record.folder.c_str(),
+                   Utf8Of(Utf8Path(inner).filename()).c_str());
+      record.path = inner;
+    }
+    const std::string mainScript = ReadModJson(record);
+    CheckModFolder(record, mainScript);
+    for (const std::string& problem : record.problems) {
+      std::fprintf(stderr, "mods: %s: %s\n", record.folder.c_str(), problem.c_str());
+    }
+    found[record.folder] = std::move(record);
+  }
+
+  std::vector<ModRecord> ordered;
+  std::string listText;
+  if (!ReadText(modsFolder + "/modlist.txt", listText)) listText.clear();
+  for (const ModListEntry& line : ParseModList(listText)) {
+    auto it = found.find(line.folder);
+    if (it == found.end()) continue;
+    it->second.enabled = line.enabled;
+    ordered.push_back(std::move(it->second));
+    found.erase(it);
+  }
+  for (auto& [folder, record] : found) {
+    record.enabled = true;
+    ordered.push_back(std::move(record));
+  }
+
+  const std::string gameId = CurrentGameId();
+  std::string previous;
+  for (ModRecord& record : ordered) {
+    const std::string folder = record.folder;
+    if (record.IsForGame(gameId)) {
+      LoadedMods().push_back(std::move(record));
+    } else {
+      std::fprintf(stderr, "mods: %s (%s) is made for %s, not loaded in %s\n", record.folder.c_str(),
+                   record.name.c_str(), ModGamesText(record).c_str(), CurrentGameTitle());
+      OtherGameLines().push_back({record.enabled ? record.folder : "-" + record.folder, previous});
+      OtherGameMods().push_back(std::move(record));
+    }
+    previous = folder;
+  }
+
+  std::string error;
+  if (!WriteModList(&error)) std::fprintf(stderr, "mods: %s\n", error.c_str());
+}
+
+}  // namespace Port

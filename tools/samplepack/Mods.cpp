@@ -1,0 +1,117 @@
+// The sample mods folder: a few small mods that show what the mod manager
+// does with the folders and zips players put into the mods folder, well
+// packed and badly packed.
+//
+//   Green Fern/          both games; turns the menus' backgrounds green
+//   Wrapped Pack.zip     both games; its files in one more folder, "Wrapped Pack/"
+//   Frost Only/          Rimefall only
+//   Packing Mistakes/    no mod.json, but Mod.json.txt and main.lua.txt
+//   Missing Script/      mod.json names the main script start.lua, which is not there
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SamplePack.h"
+#include "Zip.h"
+
+namespace samplepack {
+
+namespace {
+
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+bool WriteBytes(const std::string& file, const Bytes& data, std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path path = Utf8Path(file);
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    if (error) *error = "cannot write " + file;
+    return false;
+  }
+  return true;
+}
+
+std::string ModJson(const std::string& name, const std::string& description, const std::string& games,
+                    const std::string& extra = "") {
+  return "{\n"
+         "  // Written by veldrakken-samplepack.\n"
+         "  \"name\": \"" + name + "\",\n"
+         "  \"version\": \"1.0\",\n"
+         "  \"author\": \"Veldrakken samples\",\n"
+         "  \"description\": \"" + description + "\",\n" + extra +
+         "  \"games\": " + games + ",\n"
+         "}\n";
+}
+
+// The menus' background sheet of the sample package in one flat green, of
+// the sheet's own size.
+Bytes GreenBackground() {
+  Pack pack;
+  pack.game = 0;
+  AddInterface(pack);
+  const Bytes& sheet = pack.assets.at(kMenuBackgroundTexture);
+  const int width = sheet[12] | (sheet[13] << 8), height = sheet[14] | (sheet[15] << 8);
+  return InterfaceTga(width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0x2E8B3AFFu));
+}
+
+const char* const kWrappedMain =
+    "-- Wrapped Pack: its files lie in the folder \"Wrapped Pack\" inside the zip,\n"
+    "-- and the mod manager reads them from there.\n"
+    "local loaded = true\n"
+    "return loaded\n";
+
+}  // namespace
+
+bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
+  const std::string both = "[\"fernmoor\", \"rimefall\"]";
+  const std::string at = modsFolder + "/";
+
+  if (!WriteBytes(at + "Green Fern/mod.json",
+                  TextBytes(ModJson("Green Fern", "Turns the backgrounds of the menus green.", both)), error) ||
+      !WriteBytes(at + "Green Fern/" + kMenuBackgroundTexture, GreenBackground(), error)) {
+    return false;
+  }
+
+  const Bytes wrappedJson =
+      TextBytes(ModJson("Wrapped Pack", "A zipped mod whose files lie in one more folder.", both));
+  const Bytes wrappedMain = TextBytes(kWrappedMain);
+  const Bytes wrapped = MakeZip({{"Wrapped Pack/mod.json", &wrappedJson, true},
+                                 {"Wrapped Pack/main.lua", &wrappedMain, true}});
+  if (!WriteBytes(at + "Wrapped Pack.zip", wrapped, error)) return false;
+
+  if (!WriteBytes(at + "Frost Only/mod.json",
+                  TextBytes(ModJson("Frost Only", "Made for Rimefall alone.", "\"rimefall\"")), error) ||
+      !WriteBytes(at + "Frost Only/main.lua", TextBytes("-- Frost Only: Rimefall loads it, Fernmoor Chase lists it.\n"),
+                  error)) {
+    return false;
+  }
+
+  // The mistakes of a mod renamed by a system that hides extensions.
+  if (!WriteBytes(at + "Packing Mistakes/Mod.json.txt",
+                  TextBytes(ModJson("Packing Mistakes", "Its files are misnamed.", both)), error) ||
+      !WriteBytes(at + "Packing Mistakes/main.lua.txt", TextBytes("-- Packing Mistakes: never run under this name.\n"),
+                  error)) {
+    return false;
+  }
+
+  if (!WriteBytes(at + "Missing Script/mod.json",
+                  TextBytes(ModJson("Missing Script", "Names a main script it does not hold.", both,
+                                    "  \"main\": \"start.lua\",\n")),
+                  error) ||
+      !WriteBytes(at + "Missing Script/helpers.lua", TextBytes("-- Missing Script: a module, not its main script.\n"),
+                  error)) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace samplepack
