@@ -15,17 +15,20 @@ namespace {
 int g_saves = 0;
 int g_loads = 0;
 int g_grants = 0;
+int g_resets = 0;
 }  // namespace
 
 namespace interim {
 int ContentSaveCalls() { return g_saves; }
 int ContentLoadCalls() { return g_loads; }
 int GrantedLicenceCalls() { return g_grants; }
+int ContentResetCalls() { return g_resets; }
 }  // namespace interim
 
 namespace Content {
 
 void EnsureLoaded() {}
+void Reset() { ++g_resets; }
 void GrantLicence(int, int) { ++g_grants; }
 bool HasLicence(int, int) { return false; }
 int TrophyPriority(int) { return -1; }

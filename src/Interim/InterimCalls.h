@@ -12,6 +12,7 @@ namespace interim {
 int ContentSaveCalls();
 int ContentLoadCalls();
 int GrantedLicenceCalls();
+int ContentResetCalls();
 
 }  // namespace interim
 

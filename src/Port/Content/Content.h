@@ -7,6 +7,10 @@ namespace Content {
 // Reads the content rules of the enabled mods the first time; later calls
 // do nothing. Their balance values reach the game through BalanceManager_SetValue.
 void EnsureLoaded();
+// Drops every definition that mods added (species, weapons, maps,
+// equipment) and restores the built-in values; the rules are read again
+// when they are next needed.
+void Reset();
 
 // Kinds: 0 maps, 1 species, 2 weapons. Records a licence of the added item.
 void GrantLicence(int kind, int id);

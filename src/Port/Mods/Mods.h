@@ -120,6 +120,17 @@ void ResetModsWindowStatus();
 // The Mods window's status line and changed flag, for the tests.
 const std::string& ModsWindowStatus();
 bool ModsWindowChanged();
+// The Mods window's selected row (-1 none), for the tests.
+int ModsWindowSelection();
+void SetModsWindowSelection(int row);
+// The widgets the Mods window drew in its last frame, for the tests: an id
+// ("Apply", "Remove...", "No mods yet", or per row "row 2", "on 2", "up 2",
+// "down 2") and the rectangle, in the overlay's screen pixels.
+struct ModsWindowItem {
+  std::string id;
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+const std::vector<ModsWindowItem>& ModsWindowItems();
 
 // The main screen's MODS button: made by the menu's desktop layout at
 // (x, y) with the sprite; its control index, -1 before it exists.

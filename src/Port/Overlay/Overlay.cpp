@@ -148,12 +148,7 @@ void DrawScriptsTab() {
     g_overlay.consoleFocusRequest = true;
   }
   ImGui::SameLine();
-  if (ImGui::Button("Mods...")) {
-    RescanMods();
-    ResetModsWindowStatus();
-    g_overlay.modsOpen = true;
-    FocusOverlay();
-  }
+  if (ImGui::Button("Mods...")) OpenModsWindow();
   ImGui::SameLine();
   if (ImGui::Button("Controls...")) OpenControlsWindow();
 }

@@ -1,0 +1,100 @@
+// The file override table: the files of the switched-on mods merged into
+// the loose file manager's index by file name, a mod lower in the load
+// order winning, with the per-mod counts the Mods window shows.
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Port/Mods/Mods.h"
+#include "Port/System/Paths.h"
+
+namespace Port {
+
+namespace {
+
+constexpr std::size_t kShadowedNamesShown = 8;
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The extension of a file name from its last dot; none for a name that
+// only begins with one.
+std::string ExtensionOf(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+// Files of a mod that are no replacements: its description, read-me files,
+// the unpack marker, its scripts and its content definitions.
+bool IsModOwnFile(const std::string& relative, const std::string& name) {
+  if (name == "mod.json" || name == "README.txt" || name == "README.md" || name == ".unpacked") return true;
+  const std::string extension = ExtensionOf(name);
+  if (extension == ".json" && relative.compare(0, 8, "content/") == 0) return true;
+  return LowerAscii(extension) == ".lua";
+}
+
+std::string JoinNames(const std::vector<std::string>& names, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < count; ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+void BuildModFileOverrides(FileIndex& index) {
+  if (!ModsScanned()) ScanMods();
+
+  std::unordered_set<std::string> gameFiles;
+  gameFiles.reserve(index.size());
+  for (const auto& entry : index) gameFiles.insert(entry.first);
+  std::unordered_map<std::string, std::size_t> owners;
+
+  std::vector<ModRecord>& mods = LoadedMods();
+  for (std::size_t i = 0; i < mods.size(); ++i) {
+    ModRecord& mod = mods[i];
+    mod.fileCount = 0;
+    mod.gameFileCount = 0;
+    mod.shadowedFiles.clear();
+    if (!mod.enabled) continue;
+
+    // The folder listing enters no folder twice and follows a link only
+    // while it stays inside the mod's folder, so a link back up the tree
+    // or to the root of the disk adds nothing.
+    std::vector<std::string> files;
+    ScanFolder(mod.path, files);
+    std::string root = mod.path;
+    if (!root.empty() && root.back() != '/' && root.back() != '\\') root += '/';
+
+    for (const std::string& relative : files) {
+      const std::size_t slash = relative.rfind('/');
+      const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+      if (IsModOwnFile(relative, name)) continue;
+      ++mod.fileCount;
+      auto owner = owners.find(name);
+      if (owner != owners.end() && owner->second < i) mods[owner->second].shadowedFiles.push_back(name);
+      if (gameFiles.count(name) != 0) ++mod.gameFileCount;
+      index[name] = root + relative;
+      owners[name] = i;
+    }
+    std::fprintf(stderr, "mods: %s (%s): %d files, %d replace game files\n", mod.folder.c_str(), mod.name.c_str(),
+                 mod.fileCount, mod.gameFileCount);
+  }
+
+  for (const ModRecord& mod : mods) {
+    if (mod.shadowedFiles.empty()) continue;
+    std::fprintf(stderr, "mods: %s: a mod lower in the list replaces %zu of its files: %s%s\n", mod.folder.c_str(),
+                 mod.shadowedFiles.size(), JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
+                 mod.shadowedFiles.size() > kShadowedNamesShown ? " ..." : "");
+  }
+}
+
+}  // namespace Port

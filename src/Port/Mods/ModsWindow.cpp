@@ -1,0 +1,375 @@
+// The Mods window of the tool overlay (the running game's mods in load
+// order: switches, order, details, remove, Look again and Apply), the mod
+// menu's Installed tab, and the main screen's MODS button that opens the
+// window.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "Core/FilesManager.h"
+#include "Game/GUIControls.h"
+#include "Game/Game.h"
+#include "Port/Content/Content.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Overlay/Overlay.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/Package/LooseFilesManager.h"
+#include "Port/Scripts/Scripts.h"
+#include "Port/System/Paths.h"
+
+namespace Port {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const ImVec4 kProblemColour(1.0f, 0.75f, 0.4f, 1.0f);
+constexpr std::size_t kShadowedNamesShown = 8;
+
+struct WindowState {
+  bool changed = false;
+  int selected = -1;
+  std::string status;
+  std::vector<ModsWindowItem> items;
+};
+
+WindowState g_window;
+int g_modsButton = -1;
+
+// Notes the last widget drawn under the id.
+void NoteItem(std::string id) {
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  g_window.items.push_back({std::move(id), min.x, min.y, max.x, max.y});
+}
+
+void NoteItem(const char* id, int row) { NoteItem(std::string(id) + " " + std::to_string(row)); }
+
+// The loose file manager indexes its data folder again, and with it the
+// mods' files; other file managers have nothing to index.
+void IndexDataAgain() {
+  auto* loose = dynamic_cast<LooseFilesManager*>(&FilesManager::GetInstance());
+  if (!loose) return;
+  const std::string folder = loose->GetFolder();
+  loose->Init(folder.c_str());
+}
+
+std::string JoinNames(const std::vector<std::string>& names, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < count; ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// Remove, as the window's popup does it: the order and switches shown are
+// written first, so that the scan after the remove keeps them.
+void RemoveSelectedMod() {
+  const ModRecord removed = LoadedMods()[static_cast<std::size_t>(g_window.selected)];
+  WriteModList();
+  std::string error;
+  if (!RemoveMod(removed.folder, error)) {
+    g_window.status = "Not removed: " + error + ".";
+    return;
+  }
+  RescanMods();
+  g_window.selected = std::min(g_window.selected, static_cast<int>(LoadedMods().size()) - 1);
+  if (!removed.enabled) {
+    g_window.status = "Removed " + removed.name + ".";
+  } else if (ApplyMods()) {
+    g_window.status = "Removed " + removed.name + "; the mods are applied again.";
+  }
+  // When the list could not be written, Apply's own status line says so.
+}
+
+void DrawModTable(std::vector<ModRecord>& mods) {
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
+                                ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+  const ImVec2 size(0.0f, ImGui::GetContentRegionAvail().y * 0.55f);
+  if (!ImGui::BeginTable("mods", 6, flags, size)) return;
+  ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableSetupColumn("Mod");
+  ImGui::TableSetupColumn("Version", ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableSetupColumn("Author");
+  ImGui::TableSetupColumn("Files", ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableSetupColumn("Order", ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableHeadersRow();
+
+  const int count = static_cast<int>(mods.size());
+  for (int i = 0; i < count; ++i) {
+    ImGui::TableNextRow();
+    ImGui::PushID(i);
+
+    ImGui::TableSetColumnIndex(0);
+    if (ImGui::Checkbox("##on", &mods[static_cast<std::size_t>(i)].enabled)) g_window.changed = true;
+    NoteItem("on", i);
+
+    // Read after the checkbox and before the arrows, which may swap rows.
+    const ModRecord& mod = mods[static_cast<std::size_t>(i)];
+    ImGui::TableSetColumnIndex(1);
+    const bool problem = !mod.problems.empty();
+    if (problem) ImGui::PushStyleColor(ImGuiCol_Text, kProblemColour);
+    if (ImGui::Selectable(mod.name.c_str(), g_window.selected == i,
+                          ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap)) {
+      g_window.selected = i;
+    }
+    if (problem) ImGui::PopStyleColor();
+    NoteItem("row", i);
+
+    ImGui::TableSetColumnIndex(2);
+    ImGui::TextUnformatted(mod.version.c_str());
+    ImGui::TableSetColumnIndex(3);
+    ImGui::TextUnformatted(mod.author.c_str());
+    ImGui::TableSetColumnIndex(4);
+    ImGui::Text("%d", mod.fileCount);
+
+    ImGui::TableSetColumnIndex(5);
+    if (i > 0) {
+      const bool up = ImGui::ArrowButton("##up", ImGuiDir_Up);
+      NoteItem("up", i);
+      if (up) {
+        std::swap(mods[static_cast<std::size_t>(i)], mods[static_cast<std::size_t>(i - 1)]);
+        g_window.selected = i - 1;
+        g_window.changed = true;
+      }
+    }
+    if (i < count - 1) {
+      if (i > 0) ImGui::SameLine();
+      const bool down = ImGui::ArrowButton("##down", ImGuiDir_Down);
+      NoteItem("down", i);
+      if (down) {
+        std::swap(mods[static_cast<std::size_t>(i)], mods[static_cast<std::size_t>(i + 1)]);
+        g_window.selected = i + 1;
+        g_window.changed = true;
+      }
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndTable();
+}
+
+// The selected mod's details; false when the mod was removed, which ends
+// the window's frame.
+bool DrawDetails(const ModRecord& mod) {
+  ImGui::Separator();
+  ImGui::Text("%s%s%s", mod.name.c_str(), mod.zip ? "  (zip)" : "", mod.enabled ? "" : "  - off");
+  ImGui::SameLine();
+  if (ImGui::SmallButton("Remove...")) ImGui::OpenPopup("Remove the mod?");
+  NoteItem("Remove...");
+  if (ImGui::BeginPopupModal("Remove the mod?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::Text("Remove \"%s\" from the game?", mod.name.c_str());
+    ImGui::TextDisabled("Its files are deleted from the mods folder; its saved data and settings stay.");
+    ImGui::Spacing();
+    const bool remove = ImGui::Button("Remove");
+    NoteItem("Remove");
+    ImGui::SameLine();
+    const bool keep = ImGui::Button("Keep it");
+    NoteItem("Keep it");
+    if (remove || keep) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+    if (remove) {
+      RemoveSelectedMod();
+      return false;
+    }
+  }
+  if (!mod.description.empty()) ImGui::TextWrapped("%s", mod.description.c_str());
+  if (mod.enabled) {
+    ImGui::TextDisabled("%d files: %d replace game files, %d are new", mod.fileCount, mod.gameFileCount,
+                        mod.fileCount - mod.gameFileCount);
+  }
+  for (const std::string& problem : mod.problems) {
+    ImGui::TextColored(kProblemColour, "This mod may not work: %s.", problem.c_str());
+  }
+  if (!mod.shadowedFiles.empty()) {
+    ImGui::TextColored(kProblemColour, "A mod lower in the list replaces %zu of its files: %s%s",
+                       mod.shadowedFiles.size(), JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
+                       mod.shadowedFiles.size() > kShadowedNamesShown ? ", ..." : "");
+  }
+  return true;
+}
+
+}  // namespace
+
+void RescanMods() {
+  ScanMods();
+  IndexDataAgain();
+}
+
+bool ApplyMods(std::string* error) {
+  std::string reason;
+  if (!WriteModList(&reason)) {
+    // Nothing else of Apply runs: the scripts and the file table would use
+    // an order that the next scan does not read back.
+    g_window.status = "Could not write modlist.txt: " + reason + ".";
+    if (error) *error = reason;
+    return false;
+  }
+  IndexDataAgain();
+  g_window.changed = false;
+  if (Game::GetInstance()->currentStage != kGameStageGame) Content::Reset();
+  Scripts::RequestReload();
+  g_window.status = "Applied (scripts reloaded). Menus and maps that are already loaded change after a restart.";
+  return true;
+}
+
+bool RemoveMod(const std::string& folder, std::string& error) {
+  if (folder.empty() || folder[0] == '.' || folder.find_first_of("/\\:") != std::string::npos) {
+    error = "\"" + folder + "\" is not a mod of the mods folder";
+    return false;
+  }
+  const std::string modsFolder = ModsFolder();
+  const fs::path path = Utf8Path(modsFolder + "/" + folder);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status)) {
+    error = "it is not in the mods folder any more";
+    return false;
+  }
+
+  const char* suffix = "";
+  if (!fs::is_symlink(status) && fs::is_regular_file(status)) {
+    if (!fs::remove(path, ec) || ec) {
+      error = ec ? ec.message() : "it is not in the mods folder any more";
+      return false;
+    }
+    const std::size_t dot = folder.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? folder : folder.substr(0, dot);
+    const fs::path unpacked = Utf8Path(modsFolder + "/.unpacked/" + stem);
+    std::error_code ignored;
+    RemoveTree(unpacked, ignored);
+    std::error_code statusError;
+    const fs::file_status after = fs::symlink_status(unpacked, statusError);
+    if (statusError || !fs::exists(after)) suffix = " (its unpacked copy too)";
+  } else if (!RemoveTree(path, ec)) {
+    // A link is removed itself: RemoveTree never follows one.
+    error = ec.message();
+    return false;
+  }
+  std::fprintf(stderr, "mods: %s removed%s\n", folder.c_str(), suffix);
+  return true;
+}
+
+bool IsModsWindowOpen() { return GetOverlayState().modsOpen; }
+
+void DrawModsWindow() {
+  g_window.items.clear();
+  ImGui::TextWrapped("Folder: %s", NativePath(ModsFolder()).c_str());
+  if (ImGui::Button("Open the mods folder")) OpenPath(ModsFolder());
+  NoteItem("Open the mods folder");
+  ImGui::SameLine();
+  if (ImGui::Button("Look again")) {
+    RescanMods();
+    g_window.status = "Looked again; new mods are on.";
+  }
+  NoteItem("Look again");
+  ImGui::SameLine();
+  ImGui::TextDisabled("How to make mods: MODDING.md in the download.");
+  ImGui::Separator();
+
+  std::vector<ModRecord>& mods = LoadedMods();
+  if (mods.empty()) {
+    ImGui::TextWrapped("No mods yet. Put a mod's folder or .zip into the mods folder and press \"Look again\".");
+    NoteItem("No mods yet");
+  } else {
+    DrawModTable(mods);
+    ImGui::TextDisabled("Lower in the list wins when two mods change the same file.");
+    if (g_window.selected >= 0 && g_window.selected < static_cast<int>(mods.size())) {
+      if (!DrawDetails(mods[static_cast<std::size_t>(g_window.selected)])) return;
+    }
+  }
+
+  ImGui::Separator();
+  if (ImGui::Button(g_window.changed ? "Apply (changed)" : "Apply")) ApplyMods();
+  NoteItem("Apply");
+  ImGui::SameLine();
+  if (ImGui::Button("Close")) SetModsWindowOpen(false);
+  NoteItem("Close");
+  if (!g_window.status.empty()) {
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", g_window.status.c_str());
+  }
+}
+
+void DrawModsTabs() {
+  if (ImGui::BeginTabItem("Installed")) {
+    ImGui::TextWrapped(
+        "The mods folder serves both games; this is %s. A mod names its games in mod.json \"games\" (without it: "
+        "Fernmoor Chase only).",
+        CurrentGameTitle());
+    const ImGuiTableFlags flags =
+        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    if (ImGui::BeginTable("installed", 3, flags)) {
+      ImGui::TableSetupColumn("Mod");
+      ImGui::TableSetupColumn("Games");
+      ImGui::TableSetupColumn("Here");
+      ImGui::TableHeadersRow();
+      for (const ModRecord& mod : LoadedMods()) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        if (mod.enabled) {
+          ImGui::TextUnformatted(mod.name.c_str());
+        } else {
+          ImGui::TextDisabled("%s", mod.name.c_str());
+        }
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(ModGamesText(mod).c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextDisabled("%s", mod.enabled ? "on" : "off");
+      }
+      for (const ModRecord& mod : OtherGameMods()) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextDisabled("%s", mod.name.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(ModGamesText(mod).c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextDisabled("other game");
+      }
+      ImGui::EndTable();
+    }
+    if (LoadedMods().empty() && OtherGameMods().empty()) ImGui::TextDisabled("No mods in the mods folder.");
+    ImGui::EndTabItem();
+  }
+  if (!Scripts::state) return;
+  // The mods' own panels, Settings and Network follow while scripts run.
+}
+
+void ResetModsWindowStatus() {
+  g_window.status.clear();
+  g_window.changed = false;
+}
+
+const std::string& ModsWindowStatus() { return g_window.status; }
+bool ModsWindowChanged() { return g_window.changed; }
+int ModsWindowSelection() { return g_window.selected; }
+void SetModsWindowSelection(int row) { g_window.selected = row; }
+const std::vector<ModsWindowItem>& ModsWindowItems() { return g_window.items; }
+
+void AddModsButton(float x, float y, const char* sprite) {
+  const Math::Vector2 at{x, y}, offset{0, 11};
+  GUIControlManager::GetInstance()->AddControl(g_modsButton, 0, 1, GUIControlKind_Button, &at, nullptr, 4, sprite,
+                                               nullptr, "MODS", "lith18", &offset, 1000);
+}
+
+int ModsButtonId() { return g_modsButton; }
+
+bool IsModsButtonPressed() { return g_modsButton >= 0 && GUIControlManager::GetInstance()->IsClicked(g_modsButton); }
+
+void OpenModsWindow() {
+  RescanMods();
+  ResetModsWindowStatus();
+  SetModsWindowOpen(true);
+  if (ImGui::GetCurrentContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddFocusEvent(true);
+    io.ClearInputMouse();
+  }
+}
+
+}  // namespace Port
