@@ -88,9 +88,15 @@ void RemoveSelectedMod() {
   // When the list could not be written, Apply's own status line says so.
 }
 
+// Columns stretched in proportion to their content. Dear ImGui (1.92.2)
+// weighs the stretched columns of a new table by content widths that are
+// all 0 in its first frame; when the user cannot resize the columns, that
+// 0/0 reaches the window's content size as NaN. So they are resizable.
+constexpr ImGuiTableFlags kTableFlags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
+                                        ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_Resizable;
+
 void DrawModTable(std::vector<ModRecord>& mods) {
-  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
-                                ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_ScrollY;
+  const ImGuiTableFlags flags = kTableFlags | ImGuiTableFlags_ScrollY;
   const ImVec2 size(0.0f, ImGui::GetContentRegionAvail().y * 0.55f);
   if (!ImGui::BeginTable("mods", 6, flags, size)) return;
   ImGui::TableSetupColumn("On", ImGuiTableColumnFlags_WidthFixed);
@@ -302,9 +308,7 @@ void DrawModsTabs() {
         "The mods folder serves both games; this is %s. A mod names its games in mod.json \"games\" (without it: "
         "Fernmoor Chase only).",
         CurrentGameTitle());
-    const ImGuiTableFlags flags =
-        ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
-    if (ImGui::BeginTable("installed", 3, flags)) {
+    if (ImGui::BeginTable("installed", 3, kTableFlags)) {
       ImGui::TableSetupColumn("Mod");
       ImGui::TableSetupColumn("Games");
       ImGui::TableSetupColumn("Here");
