@@ -1,0 +1,160 @@
+// The mods folder beside the program, as a player fills it: the sample
+// mods next to a copy of the program, the Mods window opened by the main
+// screen's MODS button, a mod switched off there and applied, and the next
+// start of the game without it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Port/App/GameTable.h"
+#include "SamplePack.h"
+#include "Support/SampleData.h"
+#include "Support/Screenshots.h"
+#include "Support/TestPrograms.h"
+#include "Support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the clicks go in a 640 x 400 window: the main screen's MODS button,
+// and in the Mods window the "On" box of Green Fern (the mods in byte
+// order: first in the first game, after Frost Only in the second), Apply
+// and Close.
+constexpr const char* kModsButton = "0.6375 0.6175";
+const char* GreenFernOnBox(int game) { return game == 0 ? "0.170 0.3925" : "0.170 0.4575"; }
+constexpr const char* kApplyButton = "0.189 0.715";
+constexpr const char* kCloseButton = "0.273 0.715";
+
+class ModsProgram : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(vktest::Utf8(base()));
+    const fs::path program = vktest::Utf8(VK_PROGRAM);
+    std::error_code linked;
+    fs::create_hard_link(program, vktest::Utf8(Program()), linked);
+    if (linked) fs::copy_file(program, vktest::Utf8(Program()));
+#ifdef _WIN32
+    // With the overlay's font from beside the program, as in the players' zip,
+    // the Mods window is laid out as on Linux.
+    fs::copy_file(program.parent_path() / "SDL3.dll", vktest::Utf8(base() + "/SDL3.dll"));
+    std::error_code noFont;
+    fs::copy_file(program.parent_path() / "DejaVuSans.ttf", vktest::Utf8(base() + "/DejaVuSans.ttf"), noFont);
+#endif
+    ASSERT_TRUE(vktest::WriteSampleFolder(GetParam(), dir_ / "data"));
+  }
+
+  std::string base() const { return dir_ / "base"; }
+  std::string mods() const { return base() + "/mods"; }
+  std::string Program() const {
+#ifdef _WIN32
+    return base() + "/veldrakken.exe";
+#else
+    return base() + "/veldrakken";
+#endif
+  }
+  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
+
+  // One start of the game on the script's lines, with the first game's
+  // greeting closed first (the second game opens on its menu).
+  vktest::ProgramResult Run(const std::string& lines) {
+    std::string script = GetParam() == 0 ? "20 click 0.5 0.75\n" : "";
+    script += lines;
+    vktest::WriteFile(dir_ / "script.txt", script);
+    std::map<std::string, std::optional<std::string>> env = {
+        {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {vktest::kAppDataVariable, dir_ / "xdg"},
+        {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
+        {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
+        {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
+    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width", "640",
+                                          "--height", "400", dir_ / "data"},
+                              env);
+  }
+
+  vktest::Picture Load(const std::string& name) {
+    vktest::Picture picture;
+    EXPECT_TRUE(vktest::LoadBmp(Shot(name), picture)) << Shot(name);
+    return picture;
+  }
+
+  vktest::TempDir dir_;
+};
+
+// Pixels of the problem colour (an orange: 255, 191, 102), the text of a mod
+// that may not work.
+int ProblemPixels(const vktest::Picture& picture) {
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+    const int r = picture.rgba[i], g = picture.rgba[i + 1], b = picture.rgba[i + 2];
+    if (r > 235 && g > 170 && g < 210 && b > 80 && b < 125) ++count;
+  }
+  return count;
+}
+
+TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) {
+  // The game's own main screen, before any mod is there.
+  vktest::ProgramResult plain = Run("60 shot " + Shot("plain") + "\n61 quit\n");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
+  vktest::ProgramResult first = Run("60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " +
+                                    Shot("window") + "\n110 click " + GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton +
+                                    "\n150 shot " + Shot("applied") + "\n160 click " + kCloseButton + "\n190 shot " +
+                                    Shot("closed") + "\n191 quit\n");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  // The scan's lines: the packing mistakes, the wrapped zip, the other game's mod.
+  EXPECT_NE(first.err.find("mods: Packing Mistakes: Mod.json.txt: the game reads only a file named exactly mod.json"),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("mods: Wrapped Pack.zip: the mod is in its folder Wrapped Pack, read from there"),
+            std::string::npos);
+  EXPECT_NE(first.err.find(GetParam() == 0 ? "mods: Frost Only (Frost Only) is made for Rimefall, not loaded in "
+                                             "Fernmoor Chase"
+                                           : "mods: Frost Only (Frost Only): 0 files"),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("mods: Green Fern (Green Fern): 1 files, 1 replace game files"), std::string::npos);
+
+  const vktest::Picture plainMenu = Load("plain"), greenMenu = Load("green"), window = Load("window");
+  const vktest::Picture applied = Load("applied"), closed = Load("closed");
+  // The mod's menu background is the game's menu changed.
+  EXPECT_NE(greenMenu.rgba, plainMenu.rgba);
+  // The window is over the menu, with the problem rows in orange.
+  EXPECT_NE(window.rgba, greenMenu.rgba);
+  EXPECT_GT(ProblemPixels(window), 20);
+  EXPECT_EQ(ProblemPixels(greenMenu), 0);
+  EXPECT_NE(applied.rgba, window.rgba);
+  // Closed again: the menu as it was (what is loaded keeps its files).
+  EXPECT_EQ(closed.rgba, greenMenu.rgba);
+
+  const std::string list = vktest::ReadFile(mods() + "/modlist.txt");
+  EXPECT_NE(list.find("\n-Green Fern\n"), std::string::npos) << list;
+
+  // The next start reads the list: the mod stays off and the menu is the game's.
+  vktest::ProgramResult second = Run("60 shot " + Shot("again") + "\n61 quit\n");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err.find("mods: Green Fern (Green Fern):"), std::string::npos) << second.err;
+  EXPECT_EQ(Load("again").rgba, plainMenu.rgba);
+  EXPECT_EQ(vktest::ReadFile(mods() + "/modlist.txt"), list);
+  if (const char* keep = std::getenv("VK_MODS_PICTURES")) {
+    for (const char* name : {"plain", "green", "window", "applied", "closed", "again"}) {
+      std::error_code ignored;
+      fs::copy_file(vktest::Utf8(Shot(name)),
+                    vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-" + name + ".bmp"),
+                    fs::copy_options::overwrite_existing, ignored);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ModsProgram, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
+                         });
+
+}  // namespace
