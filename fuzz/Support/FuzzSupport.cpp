@@ -21,6 +21,7 @@
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Zip.h"
 
 namespace vkfuzz {
 
@@ -349,6 +350,43 @@ Bytes SmallTga(int width, int height) {
   tga[17] = 8;  // eight alpha bits, rows bottom first
   for (int i = 0; i < width * height; ++i) tga.insert(tga.end(), {128, 128, 128, 255});
   return tga;
+}
+
+Bytes ZipOfEntryLines(std::string_view text) {
+  static const Bytes kContents{'x'};
+  static const Bytes kLinkTarget{'.', '.'};
+  std::vector<std::string> names;
+  while (!text.empty() && names.size() < 64) {
+    std::size_t end = text.find('\n');
+    names.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  std::vector<samplepack::ZipEntry> entries;
+  for (const std::string& name : names) {
+    if (!name.empty() && name[0] == '@') entries.push_back({name.substr(1), &kLinkTarget, false, 0120777});
+    else entries.push_back({name, &kContents, false});
+  }
+  return samplepack::MakeZip(entries);
+}
+
+void CheckSandboxHoldsOnly(const std::vector<std::string>& expected, const std::string& inside, bool noLinks) {
+  namespace fs = std::filesystem;
+  const fs::path sandbox = SandboxFolder();
+  std::set<fs::path> allowed{sandbox / "user", sandbox / "data", sandbox / "home"};
+  for (const std::string& path : expected) allowed.insert(path);
+  const std::string below = fs::path(inside).generic_string() + "/";
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(sandbox, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    const fs::path& p = it->path();
+    if (noLinks && it->is_symlink(ignored)) {
+      std::fprintf(stderr, "fuzz: the unpack made the link %s\n", p.string().c_str());
+      std::abort();
+    }
+    if (allowed.count(p) || p.generic_string().rfind(below, 0) == 0) continue;
+    std::fprintf(stderr, "fuzz: the unpack wrote %s outside its folder\n", p.string().c_str());
+    std::abort();
+  }
 }
 
 const samplepack::Pack& SamplePack(int game) {

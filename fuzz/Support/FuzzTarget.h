@@ -136,6 +136,14 @@ int LiveGlObjects();
 // textures a reader asks for by name (an opaque grey).
 Bytes SmallTga(int width, int height);
 
+// An archive of entry names, for the targets of the unpacks: one entry a
+// line of the text (at most 64), each file holding "x"; a line beginning
+// with "@" is a symbolic link to ".." named by the rest of the line.
+Bytes ZipOfEntryLines(std::string_view text);
+// Stops the process when the sandbox holds anything but the paths expected
+// and what lies below `inside` (with noLinks, or any symbolic link at all).
+void CheckSandboxHoldsOnly(const std::vector<std::string>& expected, const std::string& inside, bool noLinks);
+
 // A game's sample package, built once per process.
 const samplepack::Pack& SamplePack(int game);
 // One sample file of a game (its path in the package's assets), as text.

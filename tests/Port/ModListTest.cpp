@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
+#include "Port/ModFixtures.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
@@ -23,11 +24,7 @@ std::string ModListFile(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> ModListLoaded() {
-  std::vector<std::string> lines;
-  for (const Port::ModRecord& m : Port::LoadedMods()) lines.push_back((m.enabled ? "" : "-") + m.folder);
-  return lines;
-}
+std::vector<std::string> ModListLoaded() { return vktest::ModOrderLines(Port::LoadedMods()); }
 
 }  // namespace
 

@@ -123,7 +123,10 @@ TEST_F(ModOverridesTest, ScriptsDescriptionsAndContentDefinitionsAreNoReplacemen
       {"content/rules.json", false},
       {"content/species/raptor.json", false},
       {"content/raptor.tga", true},  // only the content folder's .json files are definitions
+#ifndef _WIN32
+      // (Windows' file names ignore letter case: there it is the folder content.)
       {"Content/balance.json", true},
+#endif
       {"maps/content/spawns.json", true},
       {"populations.json", true},
       {"main.lua", false},

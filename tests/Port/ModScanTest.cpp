@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
+#include "Port/ModFixtures.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
@@ -55,9 +56,7 @@ std::map<std::string, fs::file_time_type> ModScanTimes(const std::string& root) 
 }
 
 std::vector<std::string> ModScanFolders(const std::vector<Port::ModRecord>& mods) {
-  std::vector<std::string> folders;
-  for (const Port::ModRecord& m : mods) folders.push_back((m.enabled ? "" : "-") + m.folder);
-  return folders;
+  return vktest::ModOrderLines(mods);
 }
 
 

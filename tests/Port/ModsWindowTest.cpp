@@ -251,14 +251,7 @@ class ModsWindowTest : public ModsFolderTest {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     Port::DrawOverlay();
-    glFinish();
-    std::vector<unsigned char> raw(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    pixels.assign(raw.size(), 0);
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * kWidth * 4],
-                  &raw[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4], static_cast<size_t>(kWidth) * 4);
-    }
+    pixels = vktest::ReadPixelsTopDown(kWidth, kHeight);
     SDL_GL_SwapWindow(window);
   }
   bool Drawn(const std::string& id) const {
@@ -311,7 +304,7 @@ class ModsWindowTest : public ModsFolderTest {
   bool sdlUp = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  std::vector<unsigned char> pixels;
+  std::vector<std::uint8_t> pixels;
 };
 
 TEST_F(ModsWindowTest, WithoutModsTheHintStandsAndApplyAndCloseStill) {

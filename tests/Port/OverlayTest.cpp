@@ -91,14 +91,7 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
       glClear(GL_COLOR_BUFFER_BIT);
     }
     Port::DrawOverlay();
-    glFinish();
-    std::vector<unsigned char> raw(static_cast<size_t>(kWidth) * kHeight * 4);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    pixels.assign(raw.size(), 0);
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(&pixels[static_cast<size_t>(y) * kWidth * 4], &raw[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4],
-                  static_cast<size_t>(kWidth) * 4);
-    }
+    pixels = vktest::ReadPixelsTopDown(kWidth, kHeight);
     SDL_GL_SwapWindow(window);
   }
   void SaveShot(const std::string& name) {
@@ -129,7 +122,7 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
   bool sdlUp = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  std::vector<unsigned char> pixels;
+  std::vector<std::uint8_t> pixels;
   Port::OverlayState& overlay = Port::GetOverlayState();
 };
 
@@ -322,7 +315,7 @@ TEST_P(OverlayTest, ClosingAWindowLeavesTheGameFrameAsItWas) {
 
   DrawFrame(game);
   DrawFrame(game);
-  const std::vector<unsigned char> before = pixels;
+  const std::vector<std::uint8_t> before = pixels;
   struct Case {
     const char* name;
     SDL_Scancode open, close;

@@ -124,4 +124,15 @@ void DrawQuadStrip(GLint position, GLint texCoord, GLint colour, const float* po
   glDisableVertexAttribArray(colour);
 }
 
+std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height) {
+  glFinish();
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> raw(row * static_cast<std::size_t>(height)), pixels(raw.size());
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * row], &raw[static_cast<std::size_t>(height - 1 - y) * row], row);
+  }
+  return pixels;
+}
+
 }  // namespace vktest

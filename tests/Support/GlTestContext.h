@@ -43,6 +43,10 @@ class GlTestContext {
   std::string error_;
 };
 
+// The bound framebuffer's pixels of a width x height area at the origin,
+// after the drawing has finished: RGBA rows, the top row first.
+std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height);
+
 // A framebuffer with an RGBA colour texture (and depth), bound while it lives.
 class OffscreenTarget {
  public:

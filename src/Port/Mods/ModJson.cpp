@@ -14,6 +14,7 @@
 
 #include "Core/JsonText.h"
 #include "Port/App/GameTable.h"
+#include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
 
@@ -35,32 +36,12 @@ const rapidjson::Value* FirstMember(const rapidjson::Value& object, const char* 
   return nullptr;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 std::string InvalidJsonProblem(const std::string& text, std::size_t errorOffset) {
   const std::size_t end = std::min(errorOffset, text.size());
   const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
   return "mod.json is not valid JSON (line " + std::to_string(line) + "): its name, games and settings are not read";
 }
 
-// The whole text; false when it cannot be read (the stream's read error is
-// an exception of the C++ library).
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  try {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-  } catch (const std::exception&) {
-    text.clear();
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -79,7 +60,7 @@ std::string ReadModJson(ModRecord& record) {
   std::error_code ec;
   if (!fs::is_regular_file(Utf8Path(file), ec)) return mainScript;
   std::string text;
-  if (!ReadWholeFile(file, text)) return mainScript;
+  if (!ModText::ReadFileText(file, text)) return mainScript;
 
   // RapidJSON passes over a byte-order mark by itself; the file is plain
   // UTF-8 without one, as the other readers of mod.json take it.
@@ -118,7 +99,7 @@ std::string ReadModJson(ModRecord& record) {
   }
   std::vector<std::string> known;
   for (const std::string& candidate : candidates) {
-    const std::string id = LowerAscii(candidate);
+    const std::string id = ModText::LowerAscii(candidate);
     bool isGame = false;
     for (int game = 0; game < kGameCount; ++game) isGame = isGame || id == GetGameInfo(game).id;
     if (!isGame) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 
@@ -15,13 +16,6 @@ namespace Port {
 namespace {
 
 constexpr std::size_t kShadowedNamesShown = 8;
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // The extension of a file name from its last dot; none for a name that
 // only begins with one.
@@ -36,16 +30,7 @@ bool IsModOwnFile(const std::string& relative, const std::string& name) {
   if (name == "mod.json" || name == "README.txt" || name == "README.md" || name == ".unpacked") return true;
   const std::string extension = ExtensionOf(name);
   if (extension == ".json" && relative.compare(0, 8, "content/") == 0) return true;
-  return LowerAscii(extension) == ".lua";
-}
-
-std::string JoinNames(const std::vector<std::string>& names, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < count; ++i) {
-    if (i > 0) text += ", ";
-    text += names[i];
-  }
-  return text;
+  return ModText::LowerAscii(extension) == ".lua";
 }
 
 }  // namespace
@@ -92,7 +77,7 @@ void BuildModFileOverrides(FileIndex& index) {
   for (const ModRecord& mod : mods) {
     if (mod.shadowedFiles.empty()) continue;
     std::fprintf(stderr, "mods: %s: a mod lower in the list replaces %zu of its files: %s%s\n", mod.folder.c_str(),
-                 mod.shadowedFiles.size(), JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
+                 mod.shadowedFiles.size(), ModText::JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
                  mod.shadowedFiles.size() > kShadowedNamesShown ? " ..." : "");
   }
 }

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/System/Paths.h"
@@ -71,13 +72,6 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
 
 bool IsHidden(const std::string& name) { return name.empty() || name[0] == '.'; }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The lower-cased name begins with word, and no letter follows it.
@@ -100,20 +94,6 @@ bool ZipStamp(const std::string& zipPath, std::string& stamp) {
 // The marker's text for a zip: its file name, then its size and time.
 std::string MarkerText(const std::string& zipName, const std::string& stamp) { return zipName + "\n" + stamp + "\n"; }
 
-// A regular file's whole text; false when there is none or it cannot be
-// read (the stream's read error is an exception of the C++ library).
-bool ReadText(const std::string& path, std::string& text) {
-  if (!IsRegularFile(path)) return false;
-  try {
-    std::ifstream in(Utf8Path(path), std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-  } catch (const std::exception&) {
-    text.clear();
-    return false;
-  }
-}
 
 bool WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(Utf8Path(path), std::ios::binary | std::ios::trunc);
@@ -216,6 +196,25 @@ bool FindMisplacedModJson(const std::string& root, const std::string& relative, 
 
 }  // namespace
 
+namespace ModText {
+
+// A stream's read error is an exception of the C++ library (reading a
+// folder, for one).
+bool ReadFileText(const std::string& path, std::string& text) {
+  if (!IsRegularFile(path)) return false;
+  try {
+    std::ifstream in(Utf8Path(path), std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  } catch (const std::exception&) {
+    text.clear();
+    return false;
+  }
+}
+
+}  // namespace ModText
+
 bool ModsScanned() { return g_scanned; }
 
 bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
@@ -225,7 +224,7 @@ bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
   const bool stamped = ZipStamp(zipPath, stamp);
   // Up to date only while the zip is the very file the copy was made of:
   // a zip put back with an older time is a change too.
-  if (stamped && IsRegularFile(marker) && ReadText(marker, markerText) && markerText == MarkerText(zipName, stamp)) {
+  if (stamped && IsRegularFile(marker) && ModText::ReadFileText(marker, markerText) && markerText == MarkerText(zipName, stamp)) {
     return true;
   }
 
@@ -305,7 +304,7 @@ void CheckModFolder(ModRecord& record, const std::string& mainScript) {
     ++entries;
     if (name != "mod.json" && name != "README.txt" && name != "README.md") ++others;
     if (!IsRegularFile(folder + "/" + name)) continue;
-    const std::string lower = LowerAscii(name);
+    const std::string lower = ModText::LowerAscii(name);
     if (!hasModJson && BeginsWithWord(lower, "mod") && lower.find(".json") != std::string::npos) {
       record.problems.push_back(name + ": the game reads only a file named exactly mod.json (rename it)");
       continue;
@@ -375,7 +374,7 @@ void ScanMods() {
 
   std::vector<ModRecord> ordered;
   std::string listText;
-  if (!ReadText(modsFolder + "/modlist.txt", listText)) listText.clear();
+  if (!ModText::ReadFileText(modsFolder + "/modlist.txt", listText)) listText.clear();
   for (const ModListEntry& line : ParseModList(listText)) {
     auto it = found.find(line.folder);
     if (it == found.end()) continue;

@@ -16,6 +16,7 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Port/Content/Content.h"
+#include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Package/DataInstall.h"
@@ -57,15 +58,6 @@ void IndexDataAgain() {
   if (!loose) return;
   const std::string folder = loose->GetFolder();
   loose->Init(folder.c_str());
-}
-
-std::string JoinNames(const std::vector<std::string>& names, std::size_t count) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < count; ++i) {
-    if (i > 0) text += ", ";
-    text += names[i];
-  }
-  return text;
 }
 
 // Remove, as the window's popup does it: the order and switches shown are
@@ -194,7 +186,7 @@ bool DrawDetails(const ModRecord& mod) {
   }
   if (!mod.shadowedFiles.empty()) {
     ImGui::TextColored(kProblemColour, "A mod lower in the list replaces %zu of its files: %s%s",
-                       mod.shadowedFiles.size(), JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
+                       mod.shadowedFiles.size(), ModText::JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
                        mod.shadowedFiles.size() > kShadowedNamesShown ? ", ..." : "");
   }
   return true;
