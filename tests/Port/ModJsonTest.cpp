@@ -70,6 +70,8 @@ TEST(ModJson, ReadsTheDescriptionAndTheGames) {
       {"main", "{\"main\": \"start.lua\"}", "Mod", {"fernmoor"}, "start.lua"},
       {"main no string", "{\"main\": [\"start.lua\"]}"},
       {"an empty file", "", "Mod", {"fernmoor"}, "main.lua", {ModJsonInvalid(1)}},
+      {"a NUL byte after the object", std::string("{\"name\": \"Fern\"}\n\0{\"games\": 3", 29), "Mod", {"fernmoor"},
+       "main.lua", {ModJsonInvalid(2)}},
       {"an error on line 2", "{\n  \"name\": ,\n  \"games\": \"rimefall\"\n}\n", "Mod", {"fernmoor"}, "main.lua",
        {ModJsonInvalid(2)}},
       {"an error at the end of the text", "{\n\"name\": \"Fern\"\n\n", "Mod", {"fernmoor"}, "main.lua",

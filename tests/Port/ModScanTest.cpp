@@ -214,6 +214,33 @@ TEST_F(ModScanTest, ZipWithAFileThatCannotBeWrittenIsTriedAgain) {
   EXPECT_EQ(vktest::ReadFile(store + "/x/y.txt"), "y");
 }
 
+// A link in the store's place (a player's own doing, or another program's):
+// nothing is deleted or written through it, and the zip keeps its place.
+TEST_F(ModScanTest, AStoreThatIsALinkIsNeitherWrittenNorEmptiedThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links of the test's own making are a Linux matter";
+#else
+  vktest::WriteFile(root_ / "elsewhere/Pack/keep.txt", "mine");
+  vktest::WriteFile(mods_ + "/Pack.zip", ModScanZip({{"main.lua", "-- packed"}}));
+  fs::create_directory_symlink(vktest::Utf8(root_ / "elsewhere"), vktest::Utf8(mods_ + "/.unpacked"));
+  const std::string err = Scan();
+  EXPECT_NE(err.find("mods: " + mods_ + "/.unpacked is a link: no zipped mod is unpacked through it\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("mods: Pack.zip: it is not unpacked: the mods folder's .unpacked is a link\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(ModScanFolders(Port::LoadedMods()), std::vector<std::string>{"Pack.zip"});
+  EXPECT_EQ(vktest::ReadFile(root_ / "elsewhere/Pack/keep.txt"), "mine");
+  EXPECT_FALSE(fs::exists(vktest::Utf8(root_ / "elsewhere/Pack/main.lua")));
+
+  std::string error;
+  vktest::StderrCapture quiet;
+  EXPECT_TRUE(Port::RemoveMod("Pack.zip", error)) << error;
+  EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/Pack.zip")));
+  EXPECT_EQ(vktest::ReadFile(root_ / "elsewhere/Pack/keep.txt"), "mine");
+#endif
+}
+
 TEST_F(ModScanTest, WhichEntriesOfTheModsFolderAreMods) {
   const std::string zip = ModScanZip({{"main.lua", "--"}});
   vktest::WriteFile(mods_ + "/Plain/main.lua", "--");
@@ -299,6 +326,20 @@ TEST_P(ModScanPerGame, ModsOfTheOtherGameAreSetAside) {
   EXPECT_EQ(Port::ModGamesText(Port::OtherGameMods()[0]), fernmoor ? "Rimefall" : "Fernmoor Chase");
   EXPECT_EQ(Port::ModGamesText(Port::ModRecord{}), "");
   EXPECT_EQ(vktest::ReadFile(mods_ + "/modlist.txt"), std::string(Port::kModListHeader) + "Frost\n-Fern\nBoth\n");
+
+  // The mod menu's Installed tab: the running game's mods with on or off
+  // (a switched-off name greyed), then the other game's, greyed.
+  std::vector<std::string> rows;
+  for (const Port::InstalledRow& row : Port::InstalledRows()) {
+    rows.push_back(row.name + (row.nameGreyed ? " (grey)" : "") + " | " + row.games + " | " + row.here);
+  }
+  const std::vector<std::string> expected =
+      fernmoor ? std::vector<std::string>{"Fern (grey) | Fernmoor Chase | off",
+                                          "Both games | Fernmoor Chase, Rimefall | on",
+                                          "Frost (grey) | Rimefall | other game"}
+               : std::vector<std::string>{"Frost | Rimefall | on", "Both games | Fernmoor Chase, Rimefall | on",
+                                          "Fern (grey) | Fernmoor Chase | other game"};
+  EXPECT_EQ(rows, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ModScanPerGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -440,3 +440,38 @@ TEST_F(ModsWindowTest, AFailedApplyKeepsTheChangedButton) {
 }
 
 }  // namespace
+
+// What the details of the selected mod say, line by line.
+TEST(ModDetails, TitleCountsProblemsAndTakenOverFiles) {
+  Port::ModRecord mod;
+  mod.name = "Big Rifles";
+  mod.zip = true;
+  mod.description = "Bigger rifles.";
+  mod.fileCount = 5;
+  mod.gameFileCount = 2;
+  mod.problems = {"it is empty"};
+  for (int i = 0; i < 10; ++i) mod.shadowedFiles.push_back("f" + std::to_string(i) + ".tga");
+  EXPECT_EQ(Port::ModDetailTitle(mod), "Big Rifles  (zip)");
+  std::vector<std::string> lines;
+  for (const Port::ModDetailLine& line : Port::ModDetailLines(mod)) {
+    lines.push_back(std::to_string(static_cast<int>(line.kind)) + " " + line.text);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "0 Bigger rifles.", "1 5 files: 2 replace game files, 3 are new",
+                       "2 This mod may not work: it is empty.",
+                       "2 A mod lower in the list replaces 10 of its files: f0.tga, f1.tga, f2.tga, f3.tga, f4.tga, "
+                       "f5.tga, f6.tga, f7.tga, ..."}));
+
+  // Switched off: no count; eight names, no more, take no ", ...".
+  mod.zip = false;
+  mod.enabled = false;
+  mod.description.clear();
+  mod.problems.clear();
+  mod.shadowedFiles.resize(8);
+  EXPECT_EQ(Port::ModDetailTitle(mod), "Big Rifles  - off");
+  const std::vector<Port::ModDetailLine> off = Port::ModDetailLines(mod);
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].text,
+            "A mod lower in the list replaces 8 of its files: f0.tga, f1.tga, f2.tga, f3.tga, f4.tga, f5.tga, f6.tga, "
+            "f7.tga");
+}

@@ -76,6 +76,12 @@ std::string ReadModJson(ModRecord& record) {
     record.problems.push_back(InvalidJsonProblem(text, outcome.errorOffset));
     return mainScript;
   }
+  // RapidJSON takes a NUL byte for the end of the text, so whatever follows
+  // one would pass unread: a text holding one is no JSON, from that byte.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    record.problems.push_back(InvalidJsonProblem(text, nul));
+    return mainScript;
+  }
   if (!document.IsObject()) {
     record.problems.push_back(InvalidJsonProblem(text, 0));
     return mainScript;

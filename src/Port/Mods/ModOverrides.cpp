@@ -53,9 +53,10 @@ void BuildModFileOverrides(FileIndex& index) {
 
     // The folder listing enters no folder twice and follows a link only
     // while it stays inside the mod's folder, so a link back up the tree
-    // or to the root of the disk adds nothing.
+    // or to the root of the disk adds nothing. A folder that cannot be
+    // listed ends the mod's walk: the files found before it count.
     std::vector<std::string> files;
-    ScanFolder(mod.path, files);
+    ScanFolder(mod.path, files, true);
     std::string root = mod.path;
     if (!root.empty() && root.back() != '/' && root.back() != '\\') root += '/';
 

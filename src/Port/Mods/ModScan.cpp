@@ -340,6 +340,14 @@ void ScanMods() {
   std::error_code ec;
   fs::create_directories(Utf8Path(modsFolder), ec);
 
+  // The store is the mods folder's own: through a link put in its place an
+  // unpack would delete and write somewhere else.
+  const std::string store = modsFolder + "/" + kMarkerName;
+  const bool storeIsLink = System::IsLink(store);
+  if (storeIsLink) {
+    std::fprintf(stderr, "mods: %s is a link: no zipped mod is unpacked through it\n", NativePath(store).c_str());
+  }
+
   std::map<std::string, ModRecord> found;  // by folder, in byte order
   std::vector<std::string> names;
   ListFolder(modsFolder, names);
@@ -352,8 +360,14 @@ void ScanMods() {
       record.path = entry;
     } else if (EndsWith(name, ".zip") && IsRegularFile(entry)) {
       record.zip = true;
-      record.path = modsFolder + "/" + kMarkerName + "/" + name.substr(0, name.size() - 4);
-      if (!UnpackModZip(entry, record.path)) continue;
+      record.path = store + "/" + name.substr(0, name.size() - 4);
+      if (storeIsLink) {
+        // Kept in the list (and its line in modlist.txt), with what its
+        // folder holds and no fresh copy.
+        record.problems.push_back("it is not unpacked: the mods folder's .unpacked is a link");
+      } else if (!UnpackModZip(entry, record.path)) {
+        continue;
+      }
     } else {
       continue;
     }

@@ -132,6 +132,26 @@ struct ModsWindowItem {
 };
 const std::vector<ModsWindowItem>& ModsWindowItems();
 
+// The lines of a mod's details under its title, as the window shows them.
+struct ModDetailLine {
+  enum Kind { kWrapped, kGreyed, kProblem };
+  Kind kind;
+  std::string text;
+};
+// The title: the name, "  (zip)" for a zip, "  - off" when switched off.
+std::string ModDetailTitle(const ModRecord& record);
+std::vector<ModDetailLine> ModDetailLines(const ModRecord& record);
+
+// The rows of the mod menu's Installed tab: the running game's mods, then
+// the other game's.
+struct InstalledRow {
+  std::string name;
+  bool nameGreyed = false;
+  std::string games;  // ModGamesText
+  std::string here;   // "on", "off" or "other game" (greyed)
+};
+std::vector<InstalledRow> InstalledRows();
+
 // The main screen's MODS button: made by the menu's desktop layout at
 // (x, y) with the sprite; its control index, -1 before it exists.
 void AddModsButton(float x, float y, const char* sprite);

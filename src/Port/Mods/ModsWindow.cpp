@@ -23,6 +23,7 @@
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
+#include "Port/System/System.h"
 
 namespace Port {
 
@@ -111,14 +112,22 @@ void DrawModTable(std::vector<ModRecord>& mods) {
     // Read after the checkbox and before the arrows, which may swap rows.
     const ModRecord& mod = mods[static_cast<std::size_t>(i)];
     ImGui::TableSetColumnIndex(1);
-    const bool problem = !mod.problems.empty();
-    if (problem) ImGui::PushStyleColor(ImGuiCol_Text, kProblemColour);
-    if (ImGui::Selectable(mod.name.c_str(), g_window.selected == i,
-                          ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap)) {
+    // The name is text over the row's selectable: as a label of its own,
+    // "##" in a mod's name would start an ImGui id.
+    const float cellX = ImGui::GetCursorPosX();
+    if (ImGui::Selectable("##row", g_window.selected == i,
+                          ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap,
+                          ImVec2(0.0f, ImGui::GetTextLineHeight()))) {
       g_window.selected = i;
     }
-    if (problem) ImGui::PopStyleColor();
     NoteItem("row", i);
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(cellX);
+    if (mod.problems.empty()) {
+      ImGui::TextUnformatted(mod.name.c_str());
+    } else {
+      ImGui::TextColored(kProblemColour, "%s", mod.name.c_str());
+    }
 
     ImGui::TableSetColumnIndex(2);
     ImGui::TextUnformatted(mod.version.c_str());
@@ -156,7 +165,7 @@ void DrawModTable(std::vector<ModRecord>& mods) {
 // the window's frame.
 bool DrawDetails(const ModRecord& mod) {
   ImGui::Separator();
-  ImGui::Text("%s%s%s", mod.name.c_str(), mod.zip ? "  (zip)" : "", mod.enabled ? "" : "  - off");
+  ImGui::TextUnformatted(ModDetailTitle(mod).c_str());
   ImGui::SameLine();
   if (ImGui::SmallButton("Remove...")) ImGui::OpenPopup("Remove the mod?");
   NoteItem("Remove...");
@@ -176,23 +185,57 @@ bool DrawDetails(const ModRecord& mod) {
       return false;
     }
   }
-  if (!mod.description.empty()) ImGui::TextWrapped("%s", mod.description.c_str());
-  if (mod.enabled) {
-    ImGui::TextDisabled("%d files: %d replace game files, %d are new", mod.fileCount, mod.gameFileCount,
-                        mod.fileCount - mod.gameFileCount);
-  }
-  for (const std::string& problem : mod.problems) {
-    ImGui::TextColored(kProblemColour, "This mod may not work: %s.", problem.c_str());
-  }
-  if (!mod.shadowedFiles.empty()) {
-    ImGui::TextColored(kProblemColour, "A mod lower in the list replaces %zu of its files: %s%s",
-                       mod.shadowedFiles.size(), ModText::JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
-                       mod.shadowedFiles.size() > kShadowedNamesShown ? ", ..." : "");
+  for (const ModDetailLine& line : ModDetailLines(mod)) {
+    switch (line.kind) {
+      case ModDetailLine::kWrapped:
+        ImGui::TextWrapped("%s", line.text.c_str());
+        break;
+      case ModDetailLine::kGreyed:
+        ImGui::TextDisabled("%s", line.text.c_str());
+        break;
+      case ModDetailLine::kProblem:
+        ImGui::TextColored(kProblemColour, "%s", line.text.c_str());
+        break;
+    }
   }
   return true;
 }
 
 }  // namespace
+
+std::string ModDetailTitle(const ModRecord& record) {
+  return record.name + (record.zip ? "  (zip)" : "") + (record.enabled ? "" : "  - off");
+}
+
+std::vector<ModDetailLine> ModDetailLines(const ModRecord& record) {
+  std::vector<ModDetailLine> lines;
+  if (!record.description.empty()) lines.push_back({ModDetailLine::kWrapped, record.description});
+  if (record.enabled) {
+    lines.push_back({ModDetailLine::kGreyed, std::to_string(record.fileCount) + " files: " +
+                                                 std::to_string(record.gameFileCount) + " replace game files, " +
+                                                 std::to_string(record.fileCount - record.gameFileCount) +
+                                                 " are new"});
+  }
+  for (const std::string& problem : record.problems) {
+    lines.push_back({ModDetailLine::kProblem, "This mod may not work: " + problem + "."});
+  }
+  if (!record.shadowedFiles.empty()) {
+    lines.push_back({ModDetailLine::kProblem,
+                     "A mod lower in the list replaces " + std::to_string(record.shadowedFiles.size()) +
+                         " of its files: " + ModText::JoinNames(record.shadowedFiles, kShadowedNamesShown) +
+                         (record.shadowedFiles.size() > kShadowedNamesShown ? ", ..." : "")});
+  }
+  return lines;
+}
+
+std::vector<InstalledRow> InstalledRows() {
+  std::vector<InstalledRow> rows;
+  for (const ModRecord& mod : LoadedMods()) {
+    rows.push_back({mod.name, !mod.enabled, ModGamesText(mod), mod.enabled ? "on" : "off"});
+  }
+  for (const ModRecord& mod : OtherGameMods()) rows.push_back({mod.name, true, ModGamesText(mod), "other game"});
+  return rows;
+}
 
 void RescanMods() {
   ScanMods();
@@ -240,7 +283,8 @@ bool RemoveMod(const std::string& folder, std::string& error) {
     const std::string stem = dot == std::string::npos || dot == 0 ? folder : folder.substr(0, dot);
     const fs::path unpacked = Utf8Path(modsFolder + "/.unpacked/" + stem);
     std::error_code ignored;
-    RemoveTree(unpacked, ignored);
+    // Never through a link in the store's place: what it leads to is not ours.
+    if (!System::IsLink(modsFolder + "/.unpacked")) RemoveTree(unpacked, ignored);
     std::error_code statusError;
     const fs::file_status after = fs::symlink_status(unpacked, statusError);
     if (statusError || !fs::exists(after)) suffix = " (its unpacked copy too)";
@@ -305,27 +349,18 @@ void DrawModsTabs() {
       ImGui::TableSetupColumn("Games");
       ImGui::TableSetupColumn("Here");
       ImGui::TableHeadersRow();
-      for (const ModRecord& mod : LoadedMods()) {
+      for (const InstalledRow& row : InstalledRows()) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        if (mod.enabled) {
-          ImGui::TextUnformatted(mod.name.c_str());
+        if (row.nameGreyed) {
+          ImGui::TextDisabled("%s", row.name.c_str());
         } else {
-          ImGui::TextDisabled("%s", mod.name.c_str());
+          ImGui::TextUnformatted(row.name.c_str());
         }
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(ModGamesText(mod).c_str());
+        ImGui::TextUnformatted(row.games.c_str());
         ImGui::TableNextColumn();
-        ImGui::TextDisabled("%s", mod.enabled ? "on" : "off");
-      }
-      for (const ModRecord& mod : OtherGameMods()) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::TextDisabled("%s", mod.name.c_str());
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(ModGamesText(mod).c_str());
-        ImGui::TableNextColumn();
-        ImGui::TextDisabled("other game");
+        ImGui::TextDisabled("%s", row.here.c_str());
       }
       ImGui::EndTable();
     }

@@ -59,7 +59,8 @@ SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const c
   return SDL_ENUM_CONTINUE;
 }
 
-bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
+// With stopAtError a folder that cannot be listed ends the whole listing.
+bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered, bool stopAtError) {
   scan.subfolders.clear();
   bool listed = SDL_EnumerateDirectory((scan.root + scan.relative).c_str(), ScanEntry, &scan);
   if (listed && depth != kMaxScanDepth) {
@@ -67,7 +68,7 @@ bool ScanLevel(FolderScan& scan, int depth, FolderIds& entered) {
     for (const std::string& sub : subfolders) {
       if (!EnterFolder(entered, scan.root + sub)) continue;
       FolderScan child{scan.root, sub, scan.out, {}, scan.resolvedRoot};
-      ScanLevel(child, depth + 1, entered);
+      if (!ScanLevel(child, depth + 1, entered, stopAtError) && stopAtError) return false;
     }
   }
   return listed;
@@ -134,7 +135,7 @@ bool EnsureDirectory(const std::string& path) {
   return false;
 }
 
-bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
+bool ScanFolder(const std::string& root, std::vector<std::string>& out, bool stopAtError) {
   FolderScan scan;
   scan.root = root;
   if (!scan.root.empty() && scan.root.back() != '/' && scan.root.back() != '\\') scan.root += '/';
@@ -142,7 +143,7 @@ bool ScanFolder(const std::string& root, std::vector<std::string>& out) {
   scan.resolvedRoot = System::ResolvedPath(scan.root);
   FolderIds entered;
   EnterFolder(entered, scan.root);
-  return ScanLevel(scan, 0, entered);
+  return ScanLevel(scan, 0, entered, stopAtError);
 }
 
 std::string WindowsPath(const std::string& path) {

@@ -24,8 +24,9 @@ bool EnsureDirectory(const std::string& path);
 // to 32 levels, entering no folder twice; true when the root itself could be
 // listed. Links are followed while they lead to somewhere inside root (not
 // round in a loop); a link that leads out of it, to a file or a folder, is
-// passed over.
-bool ScanFolder(const std::string& root, std::vector<std::string>& out);
+// passed over. With stopAtError the first folder that cannot be listed ends
+// the listing (false); the files found before it stay in out.
+bool ScanFolder(const std::string& root, std::vector<std::string>& out, bool stopAtError = false);
 
 struct FolderScan {
   std::string root;      // ends with a separator
