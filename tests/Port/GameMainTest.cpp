@@ -52,7 +52,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class GameRun {
  public:
   explicit GameRun(int game = 0) : game_(game) {
-    EXPECT_TRUE(vktest::WriteSampleFolder(game, dataFolder()));
+    EXPECT_TRUE(vktest::LinkOrWriteSampleFolder(game, dataFolder()));
   }
   std::string dataFolder() const { return dir_ / "data"; }
   // As the program names it: the roaming folder and the game's folder in it.

@@ -46,7 +46,7 @@ class ModsProgram : public ::testing::TestWithParam<int> {
     std::error_code noFont;
     fs::copy_file(program.parent_path() / "DejaVuSans.ttf", vktest::Utf8(base() + "/DejaVuSans.ttf"), noFont);
 #endif
-    ASSERT_TRUE(vktest::WriteSampleFolder(GetParam(), dir_ / "data"));
+    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(GetParam(), dir_ / "data"));
   }
 
   std::string base() const { return dir_ / "base"; }

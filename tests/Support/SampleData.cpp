@@ -77,6 +77,13 @@ bool LinkSampleFolder(int game, const std::string& folder) {
 
 }  // namespace
 
+bool LinkOrWriteSampleFolder(int game, const std::string& folder) {
+  if (LinkSampleFolder(game, folder)) return true;
+  std::error_code ec;
+  fs::remove_all(Utf8(folder), ec);  // no copy over links to the cache
+  return WriteSampleFolder(game, folder);
+}
+
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {
   Port::SetCurrentGame(game);
   // The package as it is: the cache's own folder, which nothing writes.

@@ -37,5 +37,10 @@ class SampleData {
 // package; outside CTest, or when the cache lacks them, they are built here.
 bool WriteSampleFolder(int game, const std::string& folder);
 bool WriteSampleApk(int game, const std::string& file);
+// The data folder for a program that only reads it: links to the cache's
+// files (a fraction of a copy's time and disk writes), else a copy. What
+// the program writes there must be new files, never the package's own: the
+// cache is checked against the writer at the end of the run.
+bool LinkOrWriteSampleFolder(int game, const std::string& folder);
 
 }  // namespace vktest

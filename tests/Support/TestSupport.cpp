@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Port/Package/DataInstall.h"
+
 #ifdef _WIN32
 #include "Port/App/GameSwitch.h"
 #include "Port/System/System.h"
@@ -74,8 +76,11 @@ void SetVariable(const std::string& name, const char* value) {
 }  // namespace
 
 TempDir::~TempDir() {
+  // With the install's retries: on Windows a program that has just ended
+  // can hold its files (its own copy of the program among them) a moment
+  // longer, and a folder left behind stays in Wine's temporary folder.
   std::error_code ec;
-  std::filesystem::remove_all(Utf8(path_), ec);
+  Port::RemoveTree(Utf8(path_), ec);
 }
 
 void EnvGuard::Remember(const std::string& name) {
