@@ -50,8 +50,9 @@ bool Fail(std::string& error, const char* phrase) {
 // within what this machine's sizes can hold. Past either, the read goes the
 // way of a failed allocation.
 void CheckBufferSize(std::uint64_t size) {
-  if (size > bufferLimit.load(std::memory_order_relaxed) || size > std::numeric_limits<std::size_t>::max()) {
-    throw std::bad_alloc();
+  if (size > bufferLimit.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+    if (size > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
   }
 }
 
