@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -263,6 +264,11 @@ std::vector<ImgCase> ImgPngCases() {
                                  ImgNoisePng(3, 4, 6, 16, {4, 4, 3, 3}, 5)}) {
     const std::string kind = std::to_string(spec.colourType) + " at " + std::to_string(spec.bitDepth) + " bits";
     read("filters, colour type " + kind, spec, ImgDirect(spec));
+  }
+  {
+    // Paeth's ties: at (1, 1) b and c are as near as each other, at (2, 1) a and c.
+    const ImgPngSpec spec = ImgPng(3, 2, 0, 8, {10, 20, 25, 5, 10, 99}, {0, 4});
+    read("Paeth ties, b before c and a before c", spec, ImgDirect(spec));
   }
 
   // Chunks: CRCs unchecked, image data in pieces with other chunks between.

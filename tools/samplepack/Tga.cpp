@@ -2,6 +2,7 @@
 // grey and true colour, uncompressed or run-length encoded, bottom or top
 // row first, with an ID field and a colour map before the pixels.
 #include <algorithm>
+#include <cstddef>
 
 #include "SamplePack.h"
 
