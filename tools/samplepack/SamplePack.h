@@ -57,6 +57,64 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error);
 inline constexpr const char* kMenuBackgroundTexture = "textures/ui_backgrounds_0.tga";
 Bytes InterfaceTga(int width, int height, const std::vector<std::uint32_t>& rgba);
 
+// A PNG file (Png.cpp), as a mod's texture may come: every colour type and
+// bit depth, each row with the filter chosen for it, optionally Adam7
+// interlaced. The chunks are IHDR, PLTE, tRNS, the IDAT chunks with the
+// extra chunks after the first, and IEND.
+struct PngChunk {
+  std::string type;  // four letters
+  Bytes data;
+};
+struct PngSpec {
+  int width = 1;
+  int height = 1;
+  int colourType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA; others written as they are
+  int bitDepth = 8;    // 1, 2, 4, 8 or 16
+  // width × height × channels samples at the bit depth (palette images:
+  // the indices), rows from the top, each pixel's channels in file order.
+  std::vector<std::uint16_t> samples;
+  Bytes palette;       // PLTE's data, R, G, B an entry; no PLTE when empty
+  Bytes transparency;  // tRNS's data as it stands; no tRNS when empty
+  // The filter of each row (the last one also for the rows after it): 0
+  // none, 1 Sub, 2 Up, 3 Average, 4 Paeth; any other value is written as
+  // the filter byte over the row left unfiltered. Empty: all 0.
+  std::vector<std::uint8_t> filters;
+  bool interlaced = false;  // Adam7: the seven passes, each filtered as an image of its own
+  int idatChunks = 1;       // the compressed stream cut into this many IDAT chunks
+  std::vector<PngChunk> extraChunks;  // written after the first IDAT chunk
+  // Bytes added after (positive) or taken from the end of (negative) the
+  // filtered rows before they are compressed: a stream that holds more or
+  // less than the image.
+  int dataExtra = 0;
+};
+Bytes PngFile(const PngSpec& spec);
+// One chunk: length, type, data and CRC.
+Bytes PngChunkBytes(const std::string& type, const Bytes& data);
+// The samples a pixel has in a colour type (0 for an unknown one).
+int PngChannels(int colourType);
+
+// A TGA file (Tga.cpp) of any of the kinds the game's and the mods' images
+// come in: 8-bit grey or 24 / 32-bit colour, uncompressed or run-length
+// encoded, bottom or top row first, with an ID field and a colour map to
+// skip.
+struct TgaSpec {
+  int width = 1;
+  int height = 1;
+  int imageType = 2;   // 2 true colour, 3 grey, 10 and 11 their run-length forms
+  int depth = 32;      // bits a pixel: 8 grey, 24 or 32 colour (others written as they are)
+  bool topDown = false;  // descriptor bit 0x20: the first stored row is the top row
+  int alphaBits = -1;  // the descriptor's low four bits; -1: 8 for 32 bits, else 0
+  Bytes id;            // the ID field (at most 255 bytes)
+  int colourMapType = 0;
+  int colourMapLength = 0;  // entries, written as zero bytes
+  int colourMapBits = 0;    // bits an entry
+  std::vector<std::uint32_t> rgba;  // 0xRRGGBBAA, top row first; grey keeps the red byte
+  // When set, the pixel data as it stands, in place of the encoded pixels.
+  bool rawPixelData = false;
+  Bytes pixelData;
+};
+Bytes TgaFile(const TgaSpec& spec);
+
 // A run-length block: 32-bit little-endian length, then (value, count) pairs.
 Bytes RunLengthBlock(const Bytes& decoded);
 
