@@ -220,3 +220,43 @@ int SampleAnimationFrames(int animation);
 std::vector<std::string> SampleCharacterFiles(int game);
 
 }  // namespace samplepack
+
+namespace samplepack {
+
+// glTF 2.0 models as mods bring them (Gltf.cpp).
+inline constexpr std::uint32_t kGlbJsonChunk = 0x4E4F534A;  // "JSON"
+inline constexpr std::uint32_t kGlbBinChunk = 0x004E4942;   // "BIN\0"
+struct GlbChunk {
+  std::uint32_t type = kGlbBinChunk;
+  Bytes data;  // written as given, with no padding added
+};
+// A .glb: magic, version and total length, then the chunks in the order
+// given (any order, any number, other types too).
+Bytes GlbFile(const std::vector<GlbChunk>& chunks, std::uint32_t version = 2);
+// Chunks as a writer pads them to four bytes: JSON with spaces, BIN with zeros.
+GlbChunk GlbJson(const std::string& json);
+GlbChunk GlbBin(const Bytes& data);
+// Standard base64 with '=' padding, and a data: URI of it.
+std::string Base64(const Bytes& bytes);
+std::string GltfDataUri(const Bytes& bytes, const std::string& mediaType = "application/octet-stream");
+// A 2 × 2 RGBA PNG of a stored (uncompressed) zlib stream, a stand-in
+// texture for the sample model.
+Bytes GltfPlaceholderPng();
+
+// The sample model: a textured quad (positions and normals interleaved at a
+// stride of 24, texture coordinates as normalized 16-bit, 16-bit indices)
+// with one node, mesh, material and image.
+enum class GltfForm {
+  Glb,           // "<name>.glb": the buffer a BIN chunk, the image in a buffer view
+  Embedded,      // "<name>.gltf": buffer and image as base64 data: URIs
+  ExternalFiles  // "<name>.gltf" naming "<name>.bin" and "<name>.png" beside it
+};
+// Its buffer (the image not included), and the JSON naming a buffer uri
+// (empty: the BIN chunk) and an image uri (empty: in a buffer view after
+// the buffer's 124 bytes of geometry).
+Bytes SampleGltfBuffer();
+std::string SampleGltfJson(const std::string& bufferUri, const std::string& imageUri);
+// The sample model's files in one form, by file name.
+std::map<std::string, Bytes> SampleGltfFiles(const std::string& name, GltfForm form);
+
+}  // namespace samplepack
