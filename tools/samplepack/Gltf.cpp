@@ -1,8 +1,6 @@
 // glTF 2.0 files as mods bring them: .glb containers of any chunks in any
 // order, .gltf files with base64 data: URIs or with their buffer and image
 // beside them, and a small sample model in each of these forms.
-#include <zlib.h>
-
 #include <cstring>
 
 #include "SamplePack.h"
@@ -14,9 +12,6 @@ namespace {
 void Put32(Bytes& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void Put32Big(Bytes& out, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void PutFloat(Bytes& out, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -25,14 +20,6 @@ void PutFloat(Bytes& out, float f) {
 void Put16(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PngChunk(Bytes& out, const char* type, const Bytes& data) {
-  Put32Big(out, static_cast<std::uint32_t>(data.size()));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  Put32Big(out, static_cast<std::uint32_t>(crc32(0L, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
 constexpr std::size_t kGeometryBytes = 124;  // of SampleGltfBuffer
@@ -87,24 +74,12 @@ std::string GltfDataUri(const Bytes& bytes, const std::string& mediaType) {
 }
 
 Bytes GltfPlaceholderPng() {
-  // Two rows of two pixels, each row after its filter byte (none).
-  const Bytes raw = {0, 0xC8, 0x3C, 0x28, 0xFF, 0xF0, 0xE6, 0x8C, 0xFF,
-                     0, 0x3C, 0x78, 0x28, 0xFF, 0x28, 0x50, 0xB4, 0xFF};
-  Bytes zlibStream = {0x78, 0x01, 0x01};  // one final stored block
-  Put16(zlibStream, static_cast<std::uint16_t>(raw.size()));
-  Put16(zlibStream, static_cast<std::uint16_t>(~raw.size()));
-  zlibStream.insert(zlibStream.end(), raw.begin(), raw.end());
-  Put32Big(zlibStream, static_cast<std::uint32_t>(adler32(1L, raw.data(), static_cast<uInt>(raw.size()))));
-
-  Bytes header;
-  Put32Big(header, 2);
-  Put32Big(header, 2);
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  PngChunk(out, "IHDR", header);
-  PngChunk(out, "IDAT", zlibStream);
-  PngChunk(out, "IEND", {});
-  return out;
+  // Two rows of two RGBA pixels, unfiltered.
+  PngSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  spec.samples = {0xC8, 0x3C, 0x28, 0xFF, 0xF0, 0xE6, 0x8C, 0xFF, 0x3C, 0x78, 0x28, 0xFF, 0x28, 0x50, 0xB4, 0xFF};
+  return PngFile(spec);
 }
 
 Bytes SampleGltfBuffer() {
