@@ -85,8 +85,9 @@ run_ctest() { # name build-dir [ctest args]
   # thread's memory, before any leak is looked at; about one run in five of
   # some GL tests): the test, or the program's exit code it checks, fails.
   # A failed test whose log shows that crash and no sanitizer's report runs
-  # again, up to three times, and counts as passed only on a whole run, its
-  # leak checks done; any other failure, a leak report among them, stands.
+  # again, up to eight times (some tests meet it in one run of two when the
+  # machine is busy), and counts as passed only on a whole run, its leak
+  # checks done; any other failure, a leak report among them, stands.
   if [ -n "$line" ] && [ "${failed:-0}" != 0 ]; then
     local names retry="" n again
     names="$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$log" \
@@ -107,8 +108,8 @@ run_ctest() { # name build-dir [ctest args]
     for n in $retry; do
       again="$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$n")"
       local attempt passedAgain=0
-      for attempt in 1 2 3; do
-        echo "test: $n: LeakSanitizer's tracer crashed at a program's exit: again ($attempt of 3)"
+      for attempt in 1 2 3 4 5 6 7 8; do
+        echo "test: $n: LeakSanitizer's tracer crashed at a program's exit: again ($attempt of 8)"
         if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
              ctest --test-dir "$dir" --output-on-failure -R "^${again}\$" >>"$log.retry" 2>&1; then
           passedAgain=1

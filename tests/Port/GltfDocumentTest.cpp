@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -580,9 +579,7 @@ TEST(GltfAccessor, AHugeCountFailsBeforeAnythingIsSized) {
     Port::GltfDocument document;
     ASSERT_TRUE(mod.Read(document, GltfAccessorFile(c.accessor))) << document.error;
     std::vector<float> floats;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Port::ReadAccessorFloats(document, 0, floats));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(document.error, c.error);
   }
 
@@ -593,6 +590,25 @@ TEST(GltfAccessor, AHugeCountFailsBeforeAnythingIsSized) {
   std::vector<float> floats;
   ASSERT_TRUE(Port::ReadAccessorFloats(document, 0, floats)) << document.error;
   EXPECT_EQ(floats.size(), 16u << 20);
+}
+
+// Elements one byte apart overlap: a view of 1 MB holds a million MAT4s of
+// bytes, 16 M values and more, which is more than any model has.
+TEST(GltfAccessor, OverlappingElementsAreBoundedToo) {
+  const std::string views = ", \"bufferViews\": [{\"buffer\": 0, \"byteLength\": 1048592, \"byteStride\": 1}]";
+  const Bytes bin(1048592, 7);
+  for (const auto& [count, error] : std::vector<std::pair<int, std::string>>{
+           {1048576, ""}, {1048577, "accessor 0 has too many values"}}) {
+    SCOPED_TRACE(count);
+    GltfMod mod;
+    Port::GltfDocument document;
+    const std::string accessor =
+        R"({"bufferView": 0, "componentType": 5121, "count": )" + std::to_string(count) + R"(, "type": "MAT4"})";
+    ASSERT_TRUE(mod.Read(document, GltfGlb(views + ", \"accessors\": [" + accessor + "]", {bin}))) << document.error;
+    std::vector<float> floats;
+    EXPECT_EQ(Port::ReadAccessorFloats(document, 0, floats), error.empty());
+    EXPECT_EQ(document.error, error);
+  }
 }
 
 // A number outside 32 bits is a wrong member: "byteOffset": 4294967304

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "Core/JsonText.h"
 
@@ -120,7 +122,7 @@ std::uint32_t SparseIndexSize(std::int32_t componentType) {
 
 }  // namespace
 
-bool ReadGltfFile(GltfDocument& document) {
+static bool ReadGltfFileUnguarded(GltfDocument& document) {
   if (!LoadWholeFile(document.path, document.bytes)) return Fail(document, "cannot be read");
   const std::vector<std::uint8_t>& bytes = document.bytes;
   const std::size_t size = bytes.size();
@@ -168,7 +170,7 @@ bool ReadGltfFile(GltfDocument& document) {
   return true;
 }
 
-bool ReadGltfBuffers(GltfDocument& document) {
+static bool ReadGltfBuffersUnguarded(GltfDocument& document) {
   const rapidjson::Value* list = JsonMember(document.json, "buffers");
   if (!list || !list->IsArray()) return true;
   std::vector<std::vector<std::uint8_t>> buffers;
@@ -193,7 +195,7 @@ bool ReadGltfBuffers(GltfDocument& document) {
   return true;
 }
 
-bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out) {
+static bool ReadGltfUriUnguarded(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out) {
   out.clear();
   if (uri.rfind("data:", 0) == 0) return ReadDataUri(document, uri, out);
 
@@ -234,8 +236,8 @@ const std::uint8_t* ResolveBufferView(const GltfDocument& document, std::int32_t
   return bytes.empty() ? &kNothing : bytes.data() + start;
 }
 
-bool ReadAccessor(GltfDocument& document, std::int32_t index, std::vector<double>& values, std::int32_t& components,
-                  bool& normalized, std::uint32_t& componentType) {
+static bool ReadAccessorUnguarded(GltfDocument& document, std::int32_t index, std::vector<double>& values,
+                                  std::int32_t& components, bool& normalized, std::uint32_t& componentType) {
   const rapidjson::Value* accessors = JsonMember(document.json, "accessors");
   if (!accessors || !accessors->IsArray() || index < 0 || static_cast<std::uint32_t>(index) >= accessors->Size())
     return Fail(document, "a missing accessor " + std::to_string(index));
@@ -272,6 +274,9 @@ bool ReadAccessor(GltfDocument& document, std::int32_t index, std::vector<double
   } else if (total > kGltfMaxValuesWithoutView) {
     return Fail(document, AccessorPhrase(index, " has too many values without a buffer view"));
   }
+  // Elements may overlap (a byteStride below the element's size), so the
+  // view's bytes alone do not bound the values.
+  if (total > kGltfMaxValues) return Fail(document, AccessorPhrase(index, " has too many values"));
 
   values.assign(static_cast<std::size_t>(total), 0.0);
   if (dense) {
@@ -311,7 +316,7 @@ bool ReadAccessor(GltfDocument& document, std::int32_t index, std::vector<double
   return true;
 }
 
-bool ReadAccessorFloats(GltfDocument& document, std::int32_t index, std::vector<float>& out,
+static bool ReadAccessorFloatsUnguarded(GltfDocument& document, std::int32_t index, std::vector<float>& out,
                         std::int32_t expectedComponents) {
   std::vector<double> values;
   std::int32_t components = 0;
@@ -352,7 +357,7 @@ bool ReadAccessorFloats(GltfDocument& document, std::int32_t index, std::vector<
   return true;
 }
 
-bool ReadAccessorIntegers(GltfDocument& document, std::int32_t index, std::vector<std::uint32_t>& out) {
+static bool ReadAccessorIntegersUnguarded(GltfDocument& document, std::int32_t index, std::vector<std::uint32_t>& out) {
   std::vector<double> values;
   std::int32_t components = 0;
   bool normalized = false;
@@ -482,6 +487,51 @@ void MultiplyMatrices(float* out, const float* a, const float* b) {
       out[j * 4 + i] = sum;
     }
   }
+}
+
+// A file that asks for more memory than there is fails its step with a
+// phrase: nothing is thrown out of the reader.
+namespace {
+
+template <class Step>
+bool WithinMemory(GltfDocument& document, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Fail(document, "not enough memory for the glTF file");
+}
+
+}  // namespace
+
+bool ReadGltfFile(GltfDocument& document) {
+  return WithinMemory(document, [&] { return ReadGltfFileUnguarded(document); });
+}
+
+bool ReadGltfBuffers(GltfDocument& document) {
+  return WithinMemory(document, [&] { return ReadGltfBuffersUnguarded(document); });
+}
+
+bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out) {
+  return WithinMemory(document, [&] { return ReadGltfUriUnguarded(document, uri, out); });
+}
+
+bool ReadAccessor(GltfDocument& document, std::int32_t index, std::vector<double>& values, std::int32_t& components,
+                  bool& normalized, std::uint32_t& componentType) {
+  return WithinMemory(document, [&] {
+    return ReadAccessorUnguarded(document, index, values, components, normalized, componentType);
+  });
+}
+
+bool ReadAccessorFloats(GltfDocument& document, std::int32_t index, std::vector<float>& out,
+                        std::int32_t expectedComponents) {
+  return WithinMemory(document,
+                      [&] { return ReadAccessorFloatsUnguarded(document, index, out, expectedComponents); });
+}
+
+bool ReadAccessorIntegers(GltfDocument& document, std::int32_t index, std::vector<std::uint32_t>& out) {
+  return WithinMemory(document, [&] { return ReadAccessorIntegersUnguarded(document, index, out); });
 }
 
 }  // namespace Port

@@ -42,6 +42,8 @@ inline constexpr std::uint32_t kGltfFloat = 5126;
 // An accessor without a buffer view (zeros, perhaps changed by a sparse
 // part) holds at most this many values: nothing in the file bounds it.
 inline constexpr std::uint64_t kGltfMaxValuesWithoutView = 16u << 20;
+// The most values of any accessor: more than any model the game can hold.
+inline constexpr std::uint64_t kGltfMaxValues = 16u << 20;
 
 // Reads `path` into bytes, parses the JSON (of a .glb its JSON chunk, its
 // BIN chunks into buffers) and checks that the file is glTF 2.
