@@ -37,11 +37,6 @@ constexpr int kMisplacedModJsonDepth = 3;
 
 bool g_scanned = false;
 
-std::string Utf8Of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(Utf8Path(path), ec);
@@ -64,7 +59,7 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
   if (ec) return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
-    names.push_back(Utf8Of(it->path().filename()));
+    names.push_back(PathToUtf8(it->path().filename()));
   }
   std::sort(names.begin(), names.end());
   return true;
@@ -219,7 +214,7 @@ bool ModsScanned() { return g_scanned; }
 
 bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
   const std::string marker = destination + "/" + kMarkerName;
-  const std::string zipName = Utf8Of(Utf8Path(zipPath).filename());
+  const std::string zipName = PathToUtf8(Utf8Path(zipPath).filename());
   std::string stamp, markerText;
   const bool stamped = ZipStamp(zipPath, stamp);
   // Up to date only while the zip is the very file the copy was made of:
@@ -375,7 +370,7 @@ void ScanMods() {
     const std::string inner = FindModFolder(record.path);
     if (inner != record.path) {
       std::fprintf(stderr, "mods: %s: the mod is in its folder %s, read from there\n", record.folder.c_str(),
-                   Utf8Of(Utf8Path(inner).filename()).c_str());
+                   PathToUtf8(Utf8Path(inner).filename()).c_str());
       record.path = inner;
     }
     const std::string mainScript = ReadModJson(record);

@@ -53,11 +53,6 @@ constexpr const char* kSkipList[] = {
     "tt_mime_type.pro",
 };
 
-std::string PathToUtf8(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool Exists(const fs::path& path, bool followLinks) {
   std::error_code ec;
   fs::file_status st = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
@@ -249,6 +244,11 @@ std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vec
 }
 
 }  // namespace
+
+std::string PathToUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 fs::path Utf8Path(const std::string& utf8) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));

@@ -61,7 +61,8 @@ bool IsSafeEntryName(const std::string& relative);
 // that are left out of an unpack.
 bool IsSkippedAsset(const std::string& relative);
 
-// A UTF-8 string as a file-system path.
+// A UTF-8 string as a file-system path, and a path as UTF-8 text.
 std::filesystem::path Utf8Path(const std::string& utf8);
+std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace Port
