@@ -505,6 +505,10 @@ bool WithinMemory(GltfDocument& document, Step step) {
 
 }  // namespace
 
+bool GltfWithinMemory(GltfDocument& document, const std::function<bool()>& step) {
+  return WithinMemory(document, step);
+}
+
 bool ReadGltfFile(GltfDocument& document) {
   return WithinMemory(document, [&] { return ReadGltfFileUnguarded(document); });
 }

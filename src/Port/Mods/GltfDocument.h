@@ -8,14 +8,106 @@
 
 #include <rapidjson/document.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port/Mods/Gltf.h"
 
 namespace Port {
+
+// 4 × 4 matrices are column-major as in glTF: row r, column c at 4·c + r.
+using GltfMatrix = std::array<float, 16>;
+inline constexpr GltfMatrix kGltfIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// One element of "nodes"; its index is the glTF node index.
+struct GltfNode {
+  std::int32_t mesh = -1;
+  std::int32_t skin = -1;
+  std::vector<std::int32_t> children;
+  float translation[3] = {0, 0, 0};
+  float rotation[4] = {0, 0, 0, 1};  // quaternion x, y, z, w
+  float scale[3] = {1, 1, 1};
+  bool hasMatrix = false;  // the node has a "matrix" member, of whatever type
+  GltfMatrix matrix = kGltfIdentity;
+  std::vector<float> weights;  // the node's own morph weights
+};
+
+// One triangle primitive of a mesh; n vertices.
+struct GltfPrimitive {
+  std::vector<float> positions;           // 3 a vertex
+  std::vector<float> texcoords;           // 2 a vertex (zeros without TEXCOORD_0)
+  std::vector<std::uint32_t> joints;      // 4 a vertex; empty when not skinned
+  std::vector<float> weights;             // 4 a vertex; empty when not skinned
+  std::vector<std::vector<float>> targets;  // per morph target its displacements, 3 a vertex
+  std::vector<std::uint32_t> indices;     // the accessor's, or 0 .. n-1
+  std::int32_t material = -1;
+};
+
+struct GltfMesh {
+  std::vector<GltfPrimitive> primitives;  // the triangle lists, in document order
+  std::vector<float> weights;             // default morph weights
+};
+
+struct GltfSkin {
+  std::vector<std::int32_t> joints;  // node indices
+  std::vector<GltfMatrix> inverseBindMatrices;  // one a joint
+};
+
+// The values of every node for one frame (or the rest pose), indexed by node.
+struct GltfPose {
+  std::vector<float> translations;  // 3 a node
+  std::vector<float> rotations;     // 4 a node
+  std::vector<float> scales;        // 3 a node
+  std::vector<std::vector<float>> weights;
+  std::vector<GltfMatrix> world;
+};
+
+// Face flags of the game's model form.
+inline constexpr std::uint32_t kGltfFaceTwoSided = 1;
+inline constexpr std::uint32_t kGltfFaceNotHit = 4 | 8;
+inline constexpr std::uint32_t kGltfFaceKill = 16;
+
+struct GltfMaterial {
+  std::int32_t image = -1;  // the base colour texture's image, -1 none
+  float factor[4] = {1, 1, 1, 1};
+  std::uint32_t flags = 0;  // for every triangle of this material
+};
+
+// One vertex of the game model: where it comes from.
+struct GltfVertexRef {
+  std::int32_t node = 0;
+  std::uint32_t primitive = 0;  // within the node's mesh
+  std::int32_t vertex = 0;      // within the primitive
+};
+
+enum class GltfInterpolation { Linear = 0, Step = 1, CubicSpline = 2 };
+enum class GltfChannelPath { Translation = 0, Rotation = 1, Scale = 2, Weights = 3 };
+
+struct GltfAnimationSampler {
+  std::vector<float> input;   // key times, seconds
+  std::vector<float> output;  // key values, flat
+  GltfInterpolation interpolation = GltfInterpolation::Linear;
+};
+
+struct GltfAnimationChannel {
+  std::int32_t sampler = -1;
+  std::int32_t node = -1;
+  GltfChannelPath path = GltfChannelPath::Translation;
+};
+
+struct GltfAnimation {
+  std::string name;  // normalised, or "anim" and its index
+  std::vector<GltfAnimationSampler> samplers;
+  std::vector<GltfAnimationChannel> channels;
+  float start = 0;  // seconds
+  float end = 0;
+};
 
 struct GltfDocument {
   std::string path;   // the .glb or .gltf file
@@ -29,6 +121,20 @@ struct GltfDocument {
   // One byte array per glTF buffer, in JSON order; between ReadGltfFile and
   // ReadGltfBuffers the BIN chunks of a .glb in file order.
   std::vector<std::vector<std::uint8_t>> buffers;
+
+  // The scene, filled by ReadGltfNodes, ReadGltfMeshes and ReadGltfSkins.
+  std::vector<GltfNode> nodes;
+  std::vector<std::int32_t> parents;     // one a node, -1 none
+  std::vector<std::int32_t> sceneNodes;  // depth-first pre-order from the roots
+  std::vector<GltfMesh> meshes;
+  std::vector<GltfSkin> skins;
+  // ReadGltfMaterials and BuildVertexTable.
+  std::vector<GltfMaterial> materials;
+  std::vector<GltfVertexRef> vertexTable;  // the game model's vertices, in order
+  // (node, primitive) -> for each vertex of that primitive its game vertex.
+  std::map<std::pair<std::int32_t, std::uint32_t>, std::vector<std::uint32_t>> vertexRemap;
+  // ReadGltfAnimations.
+  std::vector<GltfAnimation> animations;
 };
 
 // Component types of accessors.
@@ -98,5 +204,64 @@ void ReadJsonFloats(const rapidjson::Value& array, float* out, std::size_t count
 
 // out = a × b for 4 × 4 column-major matrices; out is neither a nor b.
 void MultiplyMatrices(float* out, const float* a, const float* b);
+
+// Runs one step of the conversion: a step that runs out of memory fails
+// with a phrase instead of throwing.
+bool GltfWithinMemory(GltfDocument& document, const std::function<bool()>& step);
+
+// --- The scene (GltfScene.cpp) ---
+
+// "nodes" into nodes, parents and the scene list; false on a damaged tree.
+bool ReadGltfNodes(GltfDocument& document);
+// "meshes" with their triangle primitives.
+bool ReadGltfMeshes(GltfDocument& document);
+// "skins" with their inverse bind matrices.
+bool ReadGltfSkins(GltfDocument& document);
+// Sizes the pose to the nodes and sets their rest values (not `world`).
+void ResetPose(const GltfDocument& document, GltfPose& pose);
+// The world matrix of every node of the scene list; identity for the others.
+void ComputeWorldMatrices(const GltfDocument& document, GltfPose& pose);
+// The first three rows of m × (x, y, z, 1).
+std::array<float, 3> TransformPoint(const float* m, const float* point);
+
+// --- Materials and the vertex table (GltfMaterials.cpp) ---
+
+// "materials" into materials; cannot fail.
+void ReadGltfMaterials(GltfDocument& document);
+// The game model's vertices: those of each mesh node of the scene list,
+// welded within the node by their position, morph and skin bytes.
+void BuildVertexTable(GltfDocument& document);
+
+// --- Animations (GltfAnimation.cpp) ---
+
+// The frames a bake makes at most (ten minutes at 30 a second) and the
+// most bytes one baked animation may take.
+inline constexpr std::int32_t kGltfMaxBakeFrames = 30 * 600 + 1;
+inline constexpr std::uint64_t kGltfMaxBakeBytes = 256u << 20;
+
+// "animations" appended to animations.
+bool ReadGltfAnimations(GltfDocument& document);
+// The sampler's value at t, n floats into out; out untouched when the
+// sampler has no keys or too few values for them.
+void EvaluateAnimationSampler(const GltfAnimationSampler& sampler, float t, int n, bool rotation, float* out);
+// Three floats a vertex-table entry, in game units (×128, z negated).
+void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::vector<float>& points);
+// The animation in the game's ".ani" form, 30 frames a second over the
+// vertex table; values outside int16 are clamped and added to `clamped`.
+// False, with the phrase in error and out empty, for an animation longer
+// than the frames a bake makes or larger than kGltfMaxBakeBytes.
+bool BakeAnimation(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
+                   std::vector<std::uint8_t>& out, std::string& error);
+// round(value) held to int16, halves away from zero; a value outside the
+// range, or not a number (stored as 0), adds one to `clamped`.
+std::int16_t GltfToInt16(float value, std::int32_t& clamped);
+
+// --- The texture (GltfTexture.cpp) ---
+
+// The one texture of the model as a 32-bit TGA with power-of-two sides up
+// to 2048, and its note for the summary ("texture WxH" and remarks).
+bool ReadGltfTexture(GltfDocument& document, std::vector<std::uint8_t>& texture, std::string& note);
+// The power of two nearest to a side (a tie goes down), 1 to 2048.
+std::int32_t NearestPowerOfTwo(std::int32_t side);
 
 }  // namespace Port
