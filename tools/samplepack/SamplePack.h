@@ -259,4 +259,43 @@ std::string SampleGltfJson(const std::string& bufferUri, const std::string& imag
 // The sample model's files in one form, by file name.
 std::map<std::string, Bytes> SampleGltfFiles(const std::string& name, GltfForm form);
 
+// A glTF document put together in code (GltfBuilder.cpp): each typed array
+// goes into the one buffer, 4-byte aligned, with a buffer view and an
+// accessor of its own; the other top-level members are given as JSON text.
+class GltfBuilder {
+ public:
+  // The accessor's index. type is "SCALAR", "VEC2" ... "MAT4".
+  int Floats(const std::vector<float>& values, const std::string& type);
+  int UnsignedBytes(const std::vector<std::uint8_t>& values, const std::string& type, bool normalized = false);
+  int UnsignedShorts(const std::vector<std::uint16_t>& values, const std::string& type, bool normalized = false);
+  int UnsignedInts(const std::vector<std::uint32_t>& values, const std::string& type);
+  // A buffer view of raw bytes (an image); the view's index.
+  int View(const Bytes& bytes);
+  // A top-level member, e.g. Set("nodes", "[{\"mesh\": 0}]"); a later Set
+  // of the same name replaces it.
+  GltfBuilder& Set(const std::string& name, const std::string& json);
+
+  // The JSON naming the buffer by uri (empty: the BIN chunk of a .glb).
+  std::string Json(const std::string& bufferUri = "") const;
+  Bytes Glb() const;
+  Bytes Embedded() const;  // a .gltf with the buffer as a data: URI
+  const Bytes& buffer() const { return buffer_; }
+
+ private:
+  int Accessor(const void* data, std::size_t bytes, std::size_t count, std::uint32_t componentType,
+               const std::string& type, bool normalized);
+  Bytes buffer_;
+  std::vector<std::string> views_, accessors_;
+  std::vector<std::pair<std::string, std::string>> members_;
+};
+
+// A rigged sample model as a .glb: a bar skinned to two joints (its lower
+// half with JOINTS_0 as bytes and WEIGHTS_0 as normalized bytes, its upper
+// half with 16-bit joints and float weights) under a node given by a
+// matrix, and a triangle with two morph targets under a node with a
+// translation, rotation and scale; a textured and a plain material; and
+// the animations "Bend" (rotation, linear), "Hop" (translation, step),
+// "Sway" (scale, cubic spline) and "Blink" (morph weights, linear).
+Bytes SampleRiggedGlb();
+
 }  // namespace samplepack

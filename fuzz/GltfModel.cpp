@@ -1,0 +1,133 @@
+// A mod's glTF model as the importer turns it into the game's data: the
+// node tree and scene, meshes, skins, materials, animations, the vertex
+// table, the rest points, every animation baked and the texture.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Port/Mods/GltfDocument.h"
+#include "SamplePack.h"
+#include "Support/FuzzTarget.h"
+
+VK_FUZZ_TARGET(GltfModel, 0)
+
+namespace {
+
+volatile unsigned g_modelSink = 0;
+
+// Bakes of more frame-vertices than this are left out: each takes seconds
+// under the sanitizers and finds nothing the shorter ones do not.
+constexpr std::uint64_t kBakeWork = 200000;
+
+bool PowerOfTwoSide(std::uint32_t side) { return side >= 1 && side <= 2048 && (side & (side - 1)) == 0; }
+
+void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  const std::string file = vkfuzz::ScratchFolder() + "/Mod/model.glb";
+  vkfuzz::WriteFile(file, data, size);
+  Port::GltfDocument document;
+  document.path = file;
+  document.name = "model";
+  document.findFile = [](const std::string&) { return std::string(); };
+  vkfuzz::WatchInput(file);
+  const bool read = Port::ReadGltfFile(document);
+  vkfuzz::ReaderReturned();
+  if (!read || !Port::ReadGltfBuffers(document)) return;
+
+  if (!Port::ReadGltfNodes(document)) {
+    vkfuzz::Check(!document.error.empty(), "a node tree that cannot be read says why");
+    return;
+  }
+  vkfuzz::Check(document.parents.size() == document.nodes.size(), "one parent a node");
+  std::vector<bool> seen(document.nodes.size(), false);
+  for (std::int32_t node : document.sceneNodes) {
+    vkfuzz::Check(node >= 0 && static_cast<std::size_t>(node) < seen.size() && !seen[node],
+                  "the scene lists nodes, each once");
+    seen[node] = true;
+  }
+  if (!Port::ReadGltfMeshes(document) || !Port::ReadGltfSkins(document)) {
+    vkfuzz::Check(!document.error.empty(), "meshes or skins that cannot be read say why");
+    return;
+  }
+  for (const Port::GltfMesh& mesh : document.meshes) {
+    for (const Port::GltfPrimitive& primitive : mesh.primitives) {
+      const std::size_t n = primitive.positions.size() / 3;
+      vkfuzz::Check(primitive.texcoords.size() == 2 * n, "two texture coordinates a vertex");
+      for (std::uint32_t index : primitive.indices) vkfuzz::Check(index < n, "indices within the vertices");
+    }
+  }
+  Port::ReadGltfMaterials(document);
+  if (!Port::ReadGltfAnimations(document)) {
+    vkfuzz::Check(document.error.rfind("animation", 0) == 0 || document.error.rfind("accessor", 0) == 0 ||
+                      document.error.rfind("a missing accessor", 0) == 0 || !document.error.empty(),
+                  "animations that cannot be read say why");
+    return;
+  }
+  Port::BuildVertexTable(document);
+  const std::size_t vertices = document.vertexTable.size();
+  for (const auto& [key, remap] : document.vertexRemap)
+    for (std::uint32_t v : remap) vkfuzz::Check(v < vertices || vertices == 0, "the remap names table vertices");
+
+  Port::GltfPose pose;
+  Port::ResetPose(document, pose);
+  Port::ComputeWorldMatrices(document, pose);
+  std::vector<float> points;
+  Port::ComputePosePoints(document, pose, points);
+  vkfuzz::Check(points.size() == 3 * vertices, "three floats a vertex");
+
+  unsigned sum = 0;
+  std::int32_t clamped = 0;
+  for (const Port::GltfAnimation& animation : document.animations) {
+    const float duration = std::max(0.0f, animation.end - animation.start);
+    if (!(duration <= 700.0f) || (static_cast<std::uint64_t>(duration * 30.0f) + 2) * vertices > kBakeWork) continue;
+    std::vector<std::uint8_t> baked;
+    std::string error;
+    if (!Port::BakeAnimation(document, animation, clamped, baked, error)) {
+      vkfuzz::Check(error.rfind("animation ", 0) == 0 && baked.empty(), "a bake that fails says why");
+      continue;
+    }
+    const std::uint32_t frames = baked[4] | baked[5] << 8 | baked[6] << 16 | static_cast<std::uint32_t>(baked[7]) << 24;
+    vkfuzz::Check(frames >= 2 && baked.size() == 12 + 6ull * frames * vertices, "12 + 6 F V bytes");
+    sum += baked.back();
+  }
+  vkfuzz::Check(clamped >= 0, "the clamp count only grows");
+
+  std::vector<std::uint8_t> texture;
+  std::string note;
+  if (Port::ReadGltfTexture(document, texture, note)) {
+    vkfuzz::Check(texture.size() >= 18, "a texture has its header");
+    const std::uint32_t width = texture[12] | texture[13] << 8, height = texture[14] | texture[15] << 8;
+    vkfuzz::Check(PowerOfTwoSide(width) && PowerOfTwoSide(height), "sides are powers of two up to 2048");
+    vkfuzz::Check(texture.size() == 18 + 4ull * width * height, "32 bits a pixel");
+    vkfuzz::Check(note.rfind("texture " + std::to_string(width) + "x" + std::to_string(height), 0) == 0,
+                  "the note begins with the size");
+  } else {
+    vkfuzz::Check(!document.error.empty(), "a texture that cannot be read says why");
+  }
+  g_modelSink = sum;
+}
+
+void FuzzSeeds(vkfuzz::Seeds& seeds) {
+  seeds.Add("rigged", samplepack::SampleRiggedGlb());
+  seeds.Add("quad", samplepack::SampleGltfFiles("quad", samplepack::GltfForm::Glb).at("quad.glb"));
+  seeds.Add("quad-embedded", samplepack::SampleGltfFiles("quad", samplepack::GltfForm::Embedded).at("quad.gltf"));
+
+  samplepack::GltfBuilder gltf;
+  const int positions = gltf.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int keys = gltf.Floats({0, 0.5f, 1}, "SCALAR");
+  const int moves = gltf.Floats({0, 0, 0, 1, 0, 0, 0, 2, 0}, "VEC3");
+  const int turns = gltf.Floats({0, 0, 0, 1, 0, 0, 1, 0, 0, 0, -1, 0}, "VEC4");
+  gltf.Set("nodes", "[{\"mesh\": 0, \"children\": [1]}, {\"mesh\": 0, \"rotation\": [0, 0, 2, 0]}]")
+      .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(positions) +
+                         "}, \"targets\": [{\"POSITION\": " + std::to_string(positions) + "}], \"material\": 0}]}]")
+      .Set("materials", "[{\"name\": \"Hide [kill]\", \"pbrMetallicRoughness\": {\"baseColorFactor\": [0.5, 1.2, -1, 1]}}]")
+      .Set("animations",
+           "[{\"name\": \"Walk Cycle!\", \"samplers\": [{\"input\": " + std::to_string(keys) + ", \"output\": " +
+               std::to_string(moves) + ", \"interpolation\": \"STEP\"}, {\"input\": " + std::to_string(keys) +
+               ", \"output\": " + std::to_string(turns) + "}], \"channels\": ["
+               "{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}},"
+               " {\"sampler\": 1, \"target\": {\"node\": 1, \"path\": \"rotation\"}}]}]");
+  seeds.Add("step-and-slerp", gltf.Embedded());
+}
+
+}  // namespace

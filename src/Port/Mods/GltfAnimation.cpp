@@ -1,0 +1,343 @@
+// glTF node animations baked into the game's vertex animations: samplers
+// evaluated at 30 frames a second, the nodes' world matrices of each frame
+// turned into the points of the model's vertex table (morphs, then skins)
+// and stored as int16 in eighths of a game unit.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Port/Mods/GltfDocument.h"
+
+namespace Port {
+namespace {
+
+constexpr float kFramesPerSecond = 30.0f;
+constexpr float kGameUnitsPerMetre = 128.0f;
+
+// "Walk Cycle!" -> "walk_cycle": lower-case letters and digits, each run of
+// anything else one '_' between them; "anim" and the index when nothing is left.
+std::string AnimationName(const std::string& raw, std::size_t index) {
+  std::string name;
+  for (char byte : raw) {
+    char c = byte;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "anim" + std::to_string(index) : name;
+}
+
+bool ReadAnimationsUnguarded(GltfDocument& document) {
+  const rapidjson::Value* animations = JsonMember(document.json, "animations");
+  if (!animations || !animations->IsArray()) return true;
+  const auto nodeCount = static_cast<std::int64_t>(document.nodes.size());
+  for (rapidjson::SizeType i = 0; i < animations->Size(); ++i) {
+    const rapidjson::Value& element = (*animations)[i];
+    GltfAnimation animation;
+    animation.name = AnimationName(JsonString(element, "name"), i);
+    const rapidjson::Value* samplers = JsonMember(element, "samplers");
+    const rapidjson::Value* channels = JsonMember(element, "channels");
+    if (!samplers || !samplers->IsArray() || !channels || !channels->IsArray()) continue;
+
+    bool keyed = false;
+    for (const rapidjson::Value& s : samplers->GetArray()) {
+      GltfAnimationSampler sampler;
+      if (!ReadAccessorFloats(document, JsonInt(s, "input", -1), sampler.input, 1)) return false;
+      if (!ReadAccessorFloats(document, JsonInt(s, "output", -1), sampler.output, 0)) return false;
+      // A time that is no number would leave the frame count undefined.
+      for (float time : sampler.input) {
+        if (!std::isfinite(time)) {
+          document.error = "animation " + animation.name + " has a key time that is not a number";
+          return false;
+        }
+      }
+      const std::string interpolation = JsonString(s, "interpolation");
+      if (interpolation == "STEP")
+        sampler.interpolation = GltfInterpolation::Step;
+      else if (interpolation == "CUBICSPLINE")
+        sampler.interpolation = GltfInterpolation::CubicSpline;
+      if (!sampler.input.empty()) {
+        const float first = sampler.input.front(), last = sampler.input.back();
+        animation.start = keyed ? std::min(animation.start, first) : first;
+        animation.end = keyed ? std::max(animation.end, last) : last;
+        keyed = true;
+      }
+      animation.samplers.push_back(std::move(sampler));
+    }
+
+    for (const rapidjson::Value& c : channels->GetArray()) {
+      const rapidjson::Value* target = JsonMember(c, "target");
+      if (!target || !target->IsObject()) continue;
+      const std::string path = JsonString(*target, "path");
+      GltfAnimationChannel channel;
+      if (path == "translation")
+        channel.path = GltfChannelPath::Translation;
+      else if (path == "rotation")
+        channel.path = GltfChannelPath::Rotation;
+      else if (path == "scale")
+        channel.path = GltfChannelPath::Scale;
+      else if (path == "weights")
+        channel.path = GltfChannelPath::Weights;
+      else
+        continue;
+      channel.sampler = JsonInt(c, "sampler", -1);
+      channel.node = JsonInt(*target, "node", -1);
+      if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= animation.samplers.size() ||
+          channel.node < 0 || channel.node >= nodeCount) {
+        document.error = "animation " + animation.name + " has a channel without its node or sampler";
+        return false;
+      }
+      animation.channels.push_back(channel);
+    }
+    document.animations.push_back(std::move(animation));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadGltfAnimations(GltfDocument& document) {
+  return GltfWithinMemory(document, [&] { return ReadAnimationsUnguarded(document); });
+}
+
+void EvaluateAnimationSampler(const GltfAnimationSampler& sampler, float t, int n, bool rotation, float* out) {
+  const std::size_t keys = sampler.input.size();
+  if (keys == 0 || n < 1) return;
+  const bool cubic = sampler.interpolation == GltfInterpolation::CubicSpline;
+  const std::size_t stride = cubic ? 3 * static_cast<std::size_t>(n) : static_cast<std::size_t>(n);
+  if (sampler.output.size() / stride < keys) return;
+  const float* output = sampler.output.data();
+  // Key k's value: for a cubic spline the middle of its three groups.
+  auto value = [&](std::size_t k) { return output + k * stride + (cubic ? n : 0); };
+  auto copy = [&](std::size_t k) { std::memcpy(out, value(k), sizeof(float) * static_cast<std::size_t>(n)); };
+
+  const std::vector<float>& input = sampler.input;
+  if (keys == 1 || t <= input[0]) return copy(0);
+  if (t >= input[keys - 1]) return copy(keys - 1);
+  // The first key after t; times out of order still give 1 <= k <= keys - 1.
+  std::size_t lo = 0, hi = keys;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (input[mid] > t)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  const std::size_t k = std::clamp<std::size_t>(lo, 1, keys - 1);
+  const float d = input[k] - input[k - 1];
+  const float u = d > 0 ? (t - input[k - 1]) / d : 0.0f;
+
+  switch (sampler.interpolation) {
+    case GltfInterpolation::Step:
+      return copy(k - 1);
+    case GltfInterpolation::CubicSpline: {
+      const float* v0 = value(k - 1);
+      const float* b0 = v0 + n;  // out-tangent of key k - 1
+      const float* a1 = output + k * stride;  // in-tangent of key k
+      const float* v1 = value(k);
+      const float u2 = u * u, u3 = u2 * u;
+      for (int j = 0; j < n; ++j)
+        out[j] = (2 * u3 - 3 * u2 + 1) * v0[j] + (u3 - 2 * u2 + u) * d * b0[j] + (3 * u2 - 2 * u3) * v1[j] +
+                 (u3 - u2) * d * a1[j];
+      if (rotation && n == 4) {
+        const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+        if (length > 0)
+          for (int j = 0; j < 4; ++j) out[j] /= length;
+      }
+      return;
+    }
+    case GltfInterpolation::Linear:
+      break;
+  }
+  const float* v0 = value(k - 1);
+  const float* v1 = value(k);
+  if (rotation && n == 4) {
+    float q1[4] = {v1[0], v1[1], v1[2], v1[3]};
+    float c = v0[0] * q1[0] + v0[1] * q1[1] + v0[2] * q1[2] + v0[3] * q1[3];
+    if (c < 0) {  // the short way round
+      for (float& x : q1) x = -x;
+      c = -c;
+    }
+    float w0 = 1 - u, w1 = u;
+    if (c < 0.9995f) {
+      const float theta = std::acos(c), sine = std::sin(theta);
+      w0 = std::sin((1 - u) * theta) / sine;
+      w1 = std::sin(u * theta) / sine;
+    }
+    float length = 0;
+    for (int j = 0; j < 4; ++j) {
+      out[j] = w0 * v0[j] + w1 * q1[j];
+      length += out[j] * out[j];
+    }
+    if (length > 0) {
+      const float scale = 1 / std::sqrt(length);
+      for (int j = 0; j < 4; ++j) out[j] *= scale;
+    }
+    return;
+  }
+  for (int j = 0; j < n; ++j) out[j] = v0[j] + (v1[j] - v0[j]) * u;
+}
+
+void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::vector<float>& points) {
+  points.clear();
+  points.reserve(3 * document.vertexTable.size());
+  // The joint matrices of every skinned mesh node of the scene.
+  std::vector<std::vector<GltfMatrix>> joints(document.nodes.size());
+  for (std::int32_t a : document.sceneNodes) {
+    const GltfNode& node = document.nodes[a];
+    if (node.mesh < 0 || node.skin < 0 || static_cast<std::size_t>(node.skin) >= document.skins.size()) continue;
+    const GltfSkin& skin = document.skins[node.skin];
+    joints[a].resize(skin.joints.size());
+    for (std::size_t i = 0; i < skin.joints.size(); ++i)
+      MultiplyMatrices(joints[a][i].data(), pose.world[skin.joints[i]].data(), skin.inverseBindMatrices[i].data());
+  }
+
+  for (const GltfVertexRef& entry : document.vertexTable) {
+    const GltfPrimitive& primitive = document.meshes[document.nodes[entry.node].mesh].primitives[entry.primitive];
+    const std::size_t v = static_cast<std::size_t>(entry.vertex);
+    float p[3] = {primitive.positions[3 * v], primitive.positions[3 * v + 1], primitive.positions[3 * v + 2]};
+    const std::vector<float>& weights = pose.weights[entry.node];
+    const std::size_t morphs = std::min(weights.size(), primitive.targets.size());
+    for (std::size_t i = 0; i < morphs; ++i) {
+      if (weights[i] == 0) continue;
+      const float* d = &primitive.targets[i][3 * v];
+      for (int c = 0; c < 3; ++c) p[c] += weights[i] * d[c];
+    }
+
+    std::array<float, 3> point{};
+    const std::vector<GltfMatrix>& matrices = joints[entry.node];
+    bool placed = false;
+    if (!matrices.empty() && !primitive.joints.empty()) {
+      float sum[3] = {0, 0, 0}, total = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const float w = primitive.weights[4 * v + i];
+        const std::uint32_t j = primitive.joints[4 * v + i];
+        if (!(w > 0) || j >= matrices.size()) continue;
+        const std::array<float, 3> moved = TransformPoint(matrices[j].data(), p);
+        for (int c = 0; c < 3; ++c) sum[c] += w * moved[c];
+        total += w;
+      }
+      if (total > 0) {
+        for (int c = 0; c < 3; ++c) point[c] = sum[c] / total;
+        placed = true;
+      }
+    }
+    if (!placed) point = TransformPoint(pose.world[entry.node].data(), p);
+    points.push_back(point[0] * kGameUnitsPerMetre);
+    points.push_back(point[1] * kGameUnitsPerMetre);
+    points.push_back(-point[2] * kGameUnitsPerMetre);
+  }
+}
+
+std::int16_t GltfToInt16(float value, std::int32_t& clamped) {
+  if (std::isnan(value)) {
+    ++clamped;
+    return 0;
+  }
+  const float rounded = std::round(value);  // halves away from zero
+  if (rounded < -32768.0f) {
+    ++clamped;
+    return -32768;
+  }
+  if (rounded > 32767.0f) {
+    ++clamped;
+    return 32767;
+  }
+  return static_cast<std::int16_t>(rounded);
+}
+
+namespace {
+
+bool Bake(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
+          std::vector<std::uint8_t>& out, std::string& error) {
+  const float duration = animation.end - animation.start;
+  std::int32_t frames = 2;
+  if (duration > 0) {
+    const float steps = std::ceil(kFramesPerSecond * duration - 0.001f);
+    // Compared as a float: a huge duration never reaches the conversion.
+    if (!(steps <= static_cast<float>(kGltfMaxBakeFrames - 1))) {
+      error = "animation " + animation.name + " is longer than 600 seconds (at most " +
+              std::to_string(kGltfMaxBakeFrames) + " frames are baked)";
+      return false;
+    }
+    frames = std::max<std::int32_t>(2, static_cast<std::int32_t>(steps) + 1);
+  }
+  const std::uint64_t vertices = document.vertexTable.size();
+  const std::uint64_t bytes = 12 + 6 * static_cast<std::uint64_t>(frames) * vertices;
+  if (bytes > kGltfMaxBakeBytes) {
+    error = "animation " + animation.name + " would take more than " + std::to_string(kGltfMaxBakeBytes >> 20) +
+            " MB baked (" + std::to_string(frames) + " frames of " + std::to_string(vertices) + " vertices)";
+    return false;
+  }
+
+  out.reserve(static_cast<std::size_t>(bytes));
+  auto put32 = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  put32(static_cast<std::uint32_t>(kFramesPerSecond));
+  put32(static_cast<std::uint32_t>(frames));
+  put32(static_cast<std::uint32_t>(vertices));
+
+  GltfPose pose;
+  std::vector<float> points;
+  points.reserve(3 * vertices);
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const float t = std::min(animation.end, animation.start + static_cast<float>(f) / kFramesPerSecond);
+    ResetPose(document, pose);
+    for (const GltfAnimationChannel& channel : animation.channels) {
+      const GltfAnimationSampler& sampler = animation.samplers[channel.sampler];
+      const auto a = static_cast<std::size_t>(channel.node);
+      switch (channel.path) {
+        case GltfChannelPath::Translation:
+          EvaluateAnimationSampler(sampler, t, 3, false, &pose.translations[3 * a]);
+          break;
+        case GltfChannelPath::Rotation:
+          EvaluateAnimationSampler(sampler, t, 4, true, &pose.rotations[4 * a]);
+          break;
+        case GltfChannelPath::Scale:
+          EvaluateAnimationSampler(sampler, t, 3, false, &pose.scales[3 * a]);
+          break;
+        case GltfChannelPath::Weights: {
+          const std::int32_t m = document.nodes[a].mesh;
+          if (m < 0 || static_cast<std::size_t>(m) >= document.meshes.size() ||
+              document.meshes[m].primitives.empty())
+            break;
+          const std::size_t n = document.meshes[m].primitives.front().targets.size();
+          if (n < 1) break;
+          pose.weights[a].resize(n, 0.0f);
+          EvaluateAnimationSampler(sampler, t, static_cast<int>(n), false, pose.weights[a].data());
+          break;
+        }
+      }
+    }
+    ComputeWorldMatrices(document, pose);
+    ComputePosePoints(document, pose, points);
+    for (float value : points) {
+      const auto stored = static_cast<std::uint16_t>(GltfToInt16(value * 8.0f, clamped));
+      out.push_back(static_cast<std::uint8_t>(stored));
+      out.push_back(static_cast<std::uint8_t>(stored >> 8));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BakeAnimation(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
+                   std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
+  try {
+    if (Bake(document, animation, clamped, out, error)) return true;
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory for the glTF file";
+  }
+  out.clear();
+  out.shrink_to_fit();
+  return false;
+}
+
+}  // namespace Port
