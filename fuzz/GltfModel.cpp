@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <mutex>
+
+#include "Port/Mods/GltfConversion.h"
 #include "Port/Mods/GltfDocument.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
@@ -77,9 +80,13 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
   unsigned sum = 0;
   std::int32_t clamped = 0;
+  bool quick = true;  // every bake within kBakeWork
   for (const Port::GltfAnimation& animation : document.animations) {
     const float duration = std::max(0.0f, animation.end - animation.start);
-    if (!(duration <= 700.0f) || (static_cast<std::uint64_t>(duration * 30.0f) + 2) * vertices > kBakeWork) continue;
+    if (!(duration <= 700.0f) || (static_cast<std::uint64_t>(duration * 30.0f) + 2) * vertices > kBakeWork) {
+      quick = false;
+      continue;
+    }
     std::vector<std::uint8_t> baked;
     std::string error;
     if (!Port::BakeAnimation(document, animation, clamped, baked, error)) {
@@ -103,6 +110,24 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
                   "the note begins with the size");
   } else {
     vkfuzz::Check(!document.error.empty(), "a texture that cannot be read says why");
+  }
+
+  // The whole conversion, as the game asks for the model.
+  if (quick) {
+    Port::ClearGltfCache();
+    std::lock_guard<std::mutex> lock(Port::GltfConversionMutex());
+    const Port::GltfConversion* record = Port::ConvertGltfModel(
+        "model", [&file](const std::string& name) { return name == "model.glb" ? file : std::string(); });
+    vkfuzz::Check(record != nullptr, "a model with a file has a record");
+    vkfuzz::Check(record->error.empty() == (record->model != nullptr && record->texture != nullptr),
+                  "a conversion has its files or its reason");
+    if (record->model) {
+      const std::vector<std::uint8_t>& model = *record->model;
+      const std::uint32_t v = model[0] | model[1] << 8 | model[2] << 16 | static_cast<std::uint32_t>(model[3]) << 24;
+      const std::uint32_t f = model[4] | model[5] << 8 | model[6] << 16 | static_cast<std::uint32_t>(model[7]) << 24;
+      vkfuzz::Check(f <= Port::kGltfMaxTriangles && model.size() == 48 + 16ull * v + 52ull * f,
+                    "the model holds its vertices and faces");
+    }
   }
   g_modelSink = sum;
 }

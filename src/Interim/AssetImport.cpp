@@ -1,16 +1,3 @@
-// Stand-in for the glTF importer until it is built: no mod supplies a model.
-#include "Port/Mods/Gltf.h"
-
-namespace Port {
-
-const std::vector<std::uint8_t>* LoadGltfAsset(const std::string& /*fileName*/, const GltfFindFile& /*findFile*/) {
-  return nullptr;
-}
-
-void ClearGltfCache() {}
-
-}  // namespace Port
-
 // Stand-in for the recording until it is built: with VELDRAKKEN_RECORD set
 // the run already goes on recorded time (its clock, the sound pulled 1/60 s
 // a frame), so that scripted runs replay alike; no video or sound file is

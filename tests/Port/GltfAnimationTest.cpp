@@ -182,8 +182,11 @@ TEST(GltfAnimations, SamplersBetweenAndBeyondTheirKeys) {
       {"cubic with one key gives its value", GltfInterpolation::CubicSpline, {0}, {7, 8, 9}, 5, 1, false, {8}},
       // a(0) v(0) b(0) a(1) v(1) b(1): u = 0.5, d = 1 gives 0.125·1 + 0.5·1.
       {"cubic between", GltfInterpolation::CubicSpline, {0, 1}, {0, 0, 1, 0, 1, 0}, 0.5f, 1, false, {0.625f}},
-      {"cubic rotations are normalised", GltfInterpolation::CubicSpline, {0}, {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0},
-       1, 4, true, {0, 0, 0, 2}},  // one key: copied as it stands
+      {"a cubic rotation of one key is copied as it stands", GltfInterpolation::CubicSpline, {0},
+       {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}, 1, 4, true, {0, 0, 0, 2}},
+      // Between (0, 0, 0, 2) and (0, 0, 2, 0) without tangents: (0, 0, 1, 1), normalised.
+      {"cubic rotations between keys are normalised", GltfInterpolation::CubicSpline, {0, 1},
+       {0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0}, 0.5f, 4, true, {0, 0, s, s}},
       {"q and -q go the short way", GltfInterpolation::Linear, {0, 1}, {0, 0, 0, 1, 0, 0, -s, -s}, 0.5f, 4, true,
        {0, 0, 0.38268343f, 0.92387953f}},
       {"close keys blend and are normalised", GltfInterpolation::Linear, {0, 1}, {0, 0, 0, 1, 0, 0, 0.02f, 1}, 0.5f,
@@ -418,6 +421,9 @@ TEST(GltfAnimations, ValuesOutsideInt16AreClampedAndCounted) {
     EXPECT_EQ(Port::GltfToInt16(c.value, clamped), c.stored);
     EXPECT_EQ(clamped, c.clamped ? 6 : 5);
   }
+  std::int32_t full = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(Port::GltfToInt16(1e9f, full), 32767);
+  EXPECT_EQ(full, std::numeric_limits<std::int32_t>::max()) << "the count stops at its top";
 
   // In a bake: 40 m, 1/2048 m (1/16 of a game unit, 0.5 stored), and a
   // position that is no number, in each of 2 frames.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,15 @@ namespace Port {
 // A bare file name -> the full path the file index holds for it, empty when none.
 using GltfFindFile = std::function<std::string(const std::string&)>;
 
-// The bytes for "name.3dn", "name.tga" or "model_animation.ani" converted
-// from a mod's glTF model, or null. The bytes belong to the importer's cache
-// and stay valid until ClearGltfCache.
-const std::vector<std::uint8_t>* LoadGltfAsset(const std::string& fileName, const GltfFindFile& findFile);
+using GltfBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// Empties the cache of converted models; bytes handed out before are gone.
+// The bytes for "name.3dn", "name.tga" or "model_animation.ani" converted
+// from the model's glTF file, or null. The bytes are shared with the
+// importer's cache: they stay valid for as long as the caller keeps them,
+// also after ClearGltfCache.
+GltfBytes LoadGltfAsset(const std::string& fileName, const GltfFindFile& findFile);
+
+// Empties the cache of converted models: the next request converts anew.
 void ClearGltfCache();
 
 }  // namespace Port

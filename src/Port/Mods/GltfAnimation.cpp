@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "Port/Mods/GltfDocument.h"
@@ -185,16 +186,20 @@ void EvaluateAnimationSampler(const GltfAnimationSampler& sampler, float t, int 
 void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::vector<float>& points) {
   points.clear();
   points.reserve(3 * document.vertexTable.size());
-  // The joint matrices of every skinned mesh node of the scene.
-  std::vector<std::vector<GltfMatrix>> joints(document.nodes.size());
+  // The joint matrices of every skin that a mesh node of the scene uses:
+  // they depend on the skin alone, so nodes sharing one share them.
+  std::vector<std::vector<GltfMatrix>> skins(document.skins.size());
   for (std::int32_t a : document.sceneNodes) {
     const GltfNode& node = document.nodes[a];
     if (node.mesh < 0 || node.skin < 0 || static_cast<std::size_t>(node.skin) >= document.skins.size()) continue;
+    std::vector<GltfMatrix>& matrices = skins[node.skin];
     const GltfSkin& skin = document.skins[node.skin];
-    joints[a].resize(skin.joints.size());
+    if (matrices.size() == skin.joints.size()) continue;
+    matrices.resize(skin.joints.size());
     for (std::size_t i = 0; i < skin.joints.size(); ++i)
-      MultiplyMatrices(joints[a][i].data(), pose.world[skin.joints[i]].data(), skin.inverseBindMatrices[i].data());
+      MultiplyMatrices(matrices[i].data(), pose.world[skin.joints[i]].data(), skin.inverseBindMatrices[i].data());
   }
+  static const std::vector<GltfMatrix> kNoJoints;
 
   for (const GltfVertexRef& entry : document.vertexTable) {
     const GltfPrimitive& primitive = document.meshes[document.nodes[entry.node].mesh].primitives[entry.primitive];
@@ -209,14 +214,16 @@ void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::
     }
 
     std::array<float, 3> point{};
-    const std::vector<GltfMatrix>& matrices = joints[entry.node];
+    const GltfNode& node = document.nodes[entry.node];
+    const std::vector<GltfMatrix>& matrices =
+        node.skin >= 0 && static_cast<std::size_t>(node.skin) < skins.size() ? skins[node.skin] : kNoJoints;
     bool placed = false;
     if (!matrices.empty() && !primitive.joints.empty()) {
       float sum[3] = {0, 0, 0}, total = 0;
       for (std::size_t i = 0; i < 4; ++i) {
         const float w = primitive.weights[4 * v + i];
         const std::uint32_t j = primitive.joints[4 * v + i];
-        if (!(w > 0) || j >= matrices.size()) continue;
+        if (w <= 0 || j >= matrices.size()) continue;
         const std::array<float, 3> moved = TransformPoint(matrices[j].data(), p);
         for (int c = 0; c < 3; ++c) sum[c] += w * moved[c];
         total += w;
@@ -234,17 +241,21 @@ void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::
 }
 
 std::int16_t GltfToInt16(float value, std::int32_t& clamped) {
+  // The count only tells whether anything was clamped: it stops at its top.
+  auto count = [&clamped] {
+    if (clamped < std::numeric_limits<std::int32_t>::max()) ++clamped;
+  };
   if (std::isnan(value)) {
-    ++clamped;
+    count();
     return 0;
   }
   const float rounded = std::round(value);  // halves away from zero
   if (rounded < -32768.0f) {
-    ++clamped;
+    count();
     return -32768;
   }
   if (rounded > 32767.0f) {
-    ++clamped;
+    count();
     return 32767;
   }
   return static_cast<std::int16_t>(rounded);

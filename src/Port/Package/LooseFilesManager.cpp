@@ -3,6 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/Log.h"
@@ -14,6 +16,32 @@ namespace Port {
 
 namespace {
 SDL_IOStream* StreamOf(const FileHandler& file) { return static_cast<SDL_IOStream*>(file.handle); }
+
+// A read-only stream over converted bytes that holds them while it is open,
+// so that a re-index (which empties the importer's cache) frees nothing it reads.
+SDL_IOStream* StreamOver(const GltfBytes& bytes) {
+  SDL_IOStream* stream = SDL_IOFromConstMem(bytes->data(), bytes->size());
+  if (!stream) return nullptr;
+  auto* held = new GltfBytes(bytes);
+  if (!SDL_SetPointerPropertyWithCleanup(
+          SDL_GetIOProperties(stream), "veldrakken.gltf.bytes", held,
+          [](void*, void* value) { delete static_cast<GltfBytes*>(value); }, nullptr)) {
+    SDL_CloseIO(stream);  // SDL has run the cleanup already
+    return nullptr;
+  }
+  return stream;
+}
+
+bool IsGltfName(const std::string& name, std::string& model) {
+  for (const char* extension : {".glb", ".gltf"}) {
+    const std::size_t length = std::strlen(extension);
+    if (name.size() > length && name.compare(name.size() - length, length, extension) == 0) {
+      model = name.substr(0, name.size() - length);
+      return true;
+    }
+  }
+  return false;
+}
 
 std::size_t ReadSome(SDL_IOStream* stream, void* destination, std::size_t count) {
   if (!stream) return 0;
@@ -77,7 +105,19 @@ bool LooseFilesManager::Init(const char* folder) {
     it->second = prefix + relative;
   }
 
+  // The glTF models that mods bring: the names whose .glb or .gltf the
+  // overrides point at another file than the data's.
+  modModels_.clear();
+  std::unordered_map<std::string, std::string> dataGltf;
+  std::string model;
+  for (const auto& [name, path] : index_)
+    if (IsGltfName(name, model)) dataGltf.emplace(name, path);
   BuildModFileOverrides(index_);
+  for (const auto& [name, path] : index_) {
+    if (!IsGltfName(name, model)) continue;
+    auto it = dataGltf.find(name);
+    if (it == dataGltf.end() || it->second != path) modModels_.insert(model);
+  }
   __android_log_print(LOG_PRIORITY_INFO, "Files", "data folder %s: %zu files", Port::NativePath(folder_).c_str(),
                       index_.size());
   return CheckForAssetFolders();
@@ -88,21 +128,49 @@ std::string LooseFilesManager::LookupPath(const std::string& nameWithType) const
   return it == index_.end() ? std::string() : it->second;
 }
 
+bool LooseFilesManager::ModModelAnswers(const std::string& name, const std::string& type) const {
+  if (modModels_.empty()) return false;
+  if (type == "ani") {
+    for (std::size_t split = name.rfind('_'); split != std::string::npos && split != 0;
+         split = name.rfind('_', split - 1))
+      if (modModels_.count(name.substr(0, split))) return true;
+    return false;
+  }
+  return modModels_.count(name) != 0;
+}
+
 bool LooseFilesManager::OpenFileOfType(FileHandler& file, const char* name, const char* type, bool /*flag*/) {
   if (!name || !type) return false;
   std::string key = std::string(name) + "." + type;
+  const GltfFindFile findFile = [this](const std::string& bare) { return LookupPath(bare); };
   SDL_IOStream* stream = nullptr;
+  GltfBytes converted;
+  const std::string kind = type;
+  if (ModModelAnswers(name, kind)) {
+    // A mod's glTF model stands in for the game's model of its name. The
+    // texture manager tries its own formats before ".tga": while the
+    // converted texture exists, the game's texture of another format is
+    // passed over so that it is asked for next.
+    if (kind == "3dn" || kind == "tga" || kind == "ani") {
+      converted = LoadGltfAsset(key, findFile);
+    } else if ((kind == "pkm" || kind == "vdthd" || kind == "vdt") && LoadGltfAsset(std::string(name) + ".tga", findFile)) {
+      __android_log_print(LOG_PRIORITY_DEBUG, "Files", "not found: %s (a mod's glTF model has its texture)",
+                          key.c_str());
+      return false;
+    }
+  }
   auto it = index_.find(key);
-  if (it != index_.end()) {
+  if (converted) {
+    stream = StreamOver(converted);
+  } else if (it != index_.end()) {
     stream = SDL_IOFromFile(it->second.c_str(), "rb");
   } else {
-    const std::vector<std::uint8_t>* bytes =
-        LoadGltfAsset(key, [this](const std::string& bare) { return LookupPath(bare); });
-    if (!bytes) {
+    converted = LoadGltfAsset(key, findFile);
+    if (!converted) {
       __android_log_print(LOG_PRIORITY_DEBUG, "Files", "not found: %s", key.c_str());
       return false;
     }
-    stream = SDL_IOFromConstMem(bytes->data(), bytes->size());
+    stream = StreamOver(converted);
   }
   if (!stream) return false;
   Sint64 size = SDL_GetIOSize(stream);

@@ -5,6 +5,7 @@
 // mod's glTF model.
 
 #include <string>
+#include <unordered_set>
 
 #include "Core/FilesManager.h"
 #include "Port/Mods/Mods.h"
@@ -35,8 +36,13 @@ class LooseFilesManager : public FilesManager {
   const FileIndex& GetIndex() const { return index_; }
 
  private:
+  // Whether an enabled mod's glTF model answers this name before the
+  // data's own file of it: the model, its texture and its animations.
+  bool ModModelAnswers(const std::string& name, const std::string& type) const;
+
   std::string folder_;
   FileIndex index_;
+  std::unordered_set<std::string> modModels_;  // models that mods bring as .glb or .gltf
 };
 
 }  // namespace Port

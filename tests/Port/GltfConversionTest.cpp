@@ -1,0 +1,385 @@
+// A mod's glTF model converted into the game's model, texture and
+// animations: the limits and messages, the faces, the names, the cache and
+// its lines, the provider's answers by file name, the loose file manager
+// asking a mod's model first, and the game's own loaders reading it all.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Core/ModelManager.h"
+#include "Core/TextureFile.h"
+#include "Core/TextureManager.h"
+#include "Game/BalanceManager.h"
+#include "Game/CharacterFile.h"
+#include "Game/CharactersManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Mods/GltfConversion.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Package/LooseFilesManager.h"
+#include "Port/System/Paths.h"
+#include "SamplePack.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+using samplepack::GltfBuilder;
+
+std::uint32_t ConvU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::int16_t ConvI16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int16_t>(b[at] | b[at + 1] << 8);
+}
+
+// A model of `triangles` triangles side by side (each its own three
+// vertices at x = 2i .. 2i + 1) with UVs (u, 0), (1, 0), (0, 1), the
+// material Body [NOHIT] and the given animations (JSON of the members
+// after the samplers, which all move node 0).
+samplepack::Bytes ConvModel(std::size_t triangles, float u = 0.25f, const std::vector<std::string>& animations = {},
+                           std::size_t extraIndices = 0) {
+  GltfBuilder gltf;
+  std::vector<float> positions, uvs;
+  std::vector<std::uint32_t> indices;
+  for (std::size_t i = 0; i < triangles; ++i) {
+    const float x = 2.0f * static_cast<float>(i);
+    positions.insert(positions.end(), {x, 0, 0, x + 1, 0, 0, x, 1, 0});
+    uvs.insert(uvs.end(), {u, 0, 1, 0, 0, 1});
+    for (std::uint32_t k = 0; k < 3; ++k) indices.push_back(static_cast<std::uint32_t>(3 * i) + k);
+  }
+  for (std::size_t k = 0; k < extraIndices; ++k) indices.push_back(0);
+  const int p = gltf.Floats(positions, "VEC3");
+  const int t = gltf.Floats(uvs, "VEC2");
+  const int n = gltf.UnsignedInts(indices, "SCALAR");
+  const int keys = gltf.Floats({0, 1}, "SCALAR");
+  const int moves = gltf.Floats({0, 0, 0, 0, 1, 0}, "VEC3");
+  gltf.Set("nodes", "[{\"mesh\": 0}]")
+      .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(p) + ", \"TEXCOORD_0\": " +
+                         std::to_string(t) + "}, \"indices\": " + std::to_string(n) + ", \"material\": 0}]}]")
+      .Set("materials", "[{\"name\": \"Body [NOHIT]\"}]");
+  std::string list;
+  for (const std::string& name : animations)
+    list += (list.empty() ? "" : ", ") + ("{\"name\": \"" + name + "\", \"samplers\": [{\"input\": " +
+                                          std::to_string(keys) + ", \"output\": " + std::to_string(moves) +
+                                          "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": "
+                                          "\"translation\"}}]}");
+  if (!list.empty()) gltf.Set("animations", "[" + list + "]");
+  return gltf.Glb();
+}
+
+// A folder of model files and the index over it; every call of the
+// importer under its mutex, its lines captured.
+class GltfConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Port::ClearGltfCache(); }
+  void TearDown() override { Port::ClearGltfCache(); }
+
+  void Add(const std::string& name, const samplepack::Bytes& bytes) {
+    const std::string path = dir.path() + "/" + name;
+    vktest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    index[name] = path;
+  }
+  Port::GltfFindFile Finder() {
+    return [this](const std::string& name) {
+      auto it = index.find(name);
+      return it == index.end() ? std::string() : it->second;
+    };
+  }
+  const Port::GltfConversion* Convert(const std::string& model) {
+    vktest::StderrCapture err;
+    const Port::GltfConversion* record;
+    {
+      std::lock_guard<std::mutex> lock(Port::GltfConversionMutex());
+      record = Port::ConvertGltfModel(model, Finder());
+    }
+    lines = err.Take();
+    return record;
+  }
+  Port::GltfBytes Load(const std::string& fileName) {
+    vktest::StderrCapture err;
+    Port::GltfBytes bytes = Port::LoadGltfAsset(fileName, Finder());
+    lines = err.Take();
+    return bytes;
+  }
+
+  vktest::TempDir dir;
+  std::map<std::string, std::string> index;
+  std::string lines;
+};
+
+TEST_F(GltfConversionTest, LimitsAndTheirLines) {
+  struct Case {
+    std::string name;
+    std::size_t triangles;
+    std::string error;  // empty: converts
+  };
+  const std::string name27(27, 'n'), name28(28, 'n');
+  const std::vector<Case> cases = {
+      {name27, 1, ""},
+      {name28, 1, "the name is longer than 27 characters (the model's texture name holds 27)"},
+      {"full", 21845, ""},
+      {"over", 21846, "21846 triangles; the game draws at most 21845 per model (Blender: Decimate)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Add(c.name + ".glb", ConvModel(c.triangles));
+    const Port::GltfConversion* record = Convert(c.name);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->error, c.error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(record->model && record->texture);
+      EXPECT_EQ(ConvU32(*record->model, 4), c.triangles);
+      EXPECT_EQ(lines, "veldrakken: glTF: " + c.name + ".glb: " + std::to_string(3 * c.triangles) + " points, " +
+                           std::to_string(c.triangles) + " faces, 0 animations (none), texture 4x4\n");
+    } else {
+      EXPECT_FALSE(record->model);
+      EXPECT_FALSE(record->texture);
+      EXPECT_EQ(lines, "veldrakken: glTF: error: " + c.name + ".glb: " + c.error + "\n");
+    }
+  }
+
+  // Nothing in the scene's meshes, and a file of no glTF at all.
+  GltfBuilder empty;
+  empty.Set("nodes", "[{}]").Set("meshes", "[]");
+  Add("empty.gltf", empty.Embedded());
+  EXPECT_EQ(Convert("empty")->error, "no triangles in the scene (meshes in the scene's nodes are read)");
+  EXPECT_EQ(Convert("absent"), nullptr);
+  EXPECT_EQ(lines, "");
+}
+
+TEST_F(GltfConversionTest, FacesOfTheGameModel) {
+  struct Case {
+    float u;
+    std::int16_t stored;
+    bool clampNote;
+  };
+  for (const Case& c : {Case{0.5f, 128, false}, Case{-0.5f, -128, false}, Case{1.0f, 255, false},
+                        Case{200.0f, 32767, true}}) {
+    SCOPED_TRACE(c.u);
+    Port::ClearGltfCache();
+    Add("tri.glb", ConvModel(1, c.u, {}, 2));  // 5 indices: one face
+    const Port::GltfConversion* record = Convert("tri");
+    ASSERT_TRUE(record && record->error.empty()) << (record ? record->error : "none");
+    const std::vector<std::uint8_t>& model = *record->model;
+    ASSERT_EQ(model.size(), 48u + 16 * 3 + 52);
+    EXPECT_EQ(ConvU32(model, 0), 3u);
+    EXPECT_EQ(ConvU32(model, 4), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&model[12])), "tri");
+    EXPECT_EQ(ConvU32(model, 44), 0u);
+    float x;
+    std::memcpy(&x, &model[48 + 16], 4);
+    EXPECT_FLOAT_EQ(x, 128.0f);  // vertex 1 at 1 m
+    const std::size_t face = 48 + 16 * 3;
+    // glTF's 0, 1, 2 become the corners 0, 2, 1, their UVs with them.
+    EXPECT_EQ(ConvU32(model, face), 0u);
+    EXPECT_EQ(ConvU32(model, face + 4), 2u);
+    EXPECT_EQ(ConvU32(model, face + 8), 1u);
+    EXPECT_EQ(ConvI16(model, face + 12), c.stored);
+    EXPECT_EQ(ConvI16(model, face + 16), 0);    // corner 2's u
+    EXPECT_EQ(ConvI16(model, face + 18), 255);  // corner 2's v
+    EXPECT_EQ(ConvI16(model, face + 20), 255);
+    EXPECT_EQ(ConvU32(model, face + 24), 12u);
+    EXPECT_EQ(lines.find("clamped") != std::string::npos, c.clampNote) << lines;
+    if (c.clampNote)
+      EXPECT_NE(lines.find("texture 4x4; some values out of the game's range were clamped (positions within "
+                           "+-4096 units = 32 m)\n"),
+                std::string::npos);
+  }
+}
+
+TEST_F(GltfConversionTest, AnimationsGetUniqueNamesAndTheCacheLogsOnce) {
+  Add("hunt.glb", ConvModel(2, 0.25f, {"Run", "run", "Run_2", "walk"}));
+  Add("hunt.gltf", ConvModel(1));  // the .glb comes first
+  const Port::GltfConversion* record = Convert("hunt");
+  ASSERT_TRUE(record && record->error.empty());
+  EXPECT_EQ(lines,
+            "veldrakken: glTF: hunt.glb: 6 points, 2 faces, 4 animations (run, run_2, run_2_2, walk), texture 4x4\n");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : record->animations) {
+    names.push_back(name);
+    CharacterAnimation read;
+    std::string why;
+    EXPECT_TRUE(ReadAnimationFile(bytes->data(), bytes->size(), 6, read, &why)) << why;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"run", "run_2", "run_2_2", "walk"}));
+  EXPECT_EQ(Convert("hunt"), record);
+  EXPECT_EQ(lines, "") << "a converted file is not converted again";
+
+  Add("broken.glb", samplepack::Bytes{'n', 'o'});
+  const Port::GltfConversion* failed = Convert("broken");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_FALSE(failed->error.empty());
+  EXPECT_EQ(lines, "veldrakken: glTF: error: broken.glb: " + failed->error + "\n");
+  EXPECT_EQ(Convert("broken"), failed);
+  EXPECT_EQ(lines, "") << "a failure is not retried";
+  Port::ClearGltfCache();
+  Convert("broken");
+  EXPECT_NE(lines, "") << "until the cache is cleared";
+}
+
+TEST_F(GltfConversionTest, TheProviderAnswersByFileName) {
+  Add("raptor.glb", ConvModel(1, 0.25f, {"run_fast", "walk"}));
+  Add("raptor_run.glb", ConvModel(1, 0.25f, {"slow"}));
+  Add("bad.glb", samplepack::Bytes{'x'});
+  struct Case {
+    const char* file;
+    const char* answer;  // "model", "texture", "animation" or "" for none
+    const char* line;    // what the request writes
+  };
+  const std::vector<Case> cases = {
+      {"raptor.3dn", "model", "veldrakken: glTF: raptor.glb: 3 points"},
+      {"raptor.tga", "texture", ""},  // the same record
+      {"raptor.3DN", "", ""},
+      {"raptor.dn", "", ""},
+      {".3dn", "", ""},
+      {"raptor", "", ""},
+      {"raptor_walk.ani", "animation", ""},
+      // raptor_run has a glTF file but no animation "fast": raptor is not tried.
+      {"raptor_run_fast.ani", "", "veldrakken: glTF: raptor_run has no animation \"fast\"\n"},
+      {"raptor_.ani", "", "veldrakken: glTF: raptor has no animation \"\"\n"},
+      {"bad_walk.ani", "", "veldrakken: glTF: error: bad.glb"},
+      {"bad_walk.ani", "", ""},
+      {"_walk.ani", "", ""},
+      {"nothing_walk.ani", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Port::GltfBytes bytes = Load(c.file);
+    EXPECT_EQ(bytes != nullptr, std::strlen(c.answer) > 0);
+    if (std::strlen(c.line) > 0)
+      EXPECT_NE(lines.find(c.line), std::string::npos) << lines;
+    else
+      EXPECT_EQ(lines, "");
+    if (std::string(c.answer) == "model") EXPECT_EQ(ConvU32(*bytes, 0), 3u);
+    if (std::string(c.answer) == "texture") EXPECT_EQ((*bytes)[2], 2);
+    if (std::string(c.answer) == "animation") EXPECT_EQ(ConvU32(*bytes, 0), 30u);
+  }
+  // Without a model raptor_run, raptor answers raptor_run_fast.ani.
+  index.erase("raptor_run.glb");
+  Port::ClearGltfCache();
+  EXPECT_NE(Load("raptor_run_fast.ani"), nullptr);
+  EXPECT_NE(lines.find("veldrakken: glTF: raptor.glb: "), std::string::npos) << "converted anew after a clearing";
+
+  // Bytes handed out outlive the cache.
+  const Port::GltfBytes kept = Load("raptor.3dn");
+  Port::ClearGltfCache();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(ConvU32(*kept, 0), 3u);
+}
+
+// The loose file manager over a data folder that has its own raptor, with
+// a mod that brings raptor.glb.
+class GltfModFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Port::SetCurrentGame(0);
+    Port::SetBasePathOverride(dir.path());
+    for (const char* tag : {"common", "fernchase", "fernchase_android", "common_android"})
+      vktest::WriteFile(data + "/" + tag + ".tag", tag);
+    vktest::WriteFile(data + "/models/raptor.3dn", "the game's raptor");
+    vktest::WriteFile(data + "/models/raptor.pkm", "the game's texture");
+    vktest::WriteFile(data + "/characters/raptor_walk.ani", "the game's walk");
+    vktest::WriteFile(data + "/characters/raptor_roar.ani", "the game's roar");
+    const samplepack::Bytes glb = ConvModel(1, 0.25f, {"walk"});
+    vktest::WriteFile(dir / "mods/Raptors/mod.json", "{\"name\": \"Raptors\", \"games\": [\"fernmoor\"]}");
+    vktest::WriteFile(dir / "mods/Raptors/raptor.glb", std::string(glb.begin(), glb.end()));
+  }
+  void TearDown() override {
+    Port::SetBasePathOverride("");
+    Port::LoadedMods().clear();
+    Port::ClearGltfCache();
+  }
+  void Index() {
+    vktest::StderrCapture quiet;
+    Port::ScanMods();
+    files.Init(data.c_str());
+  }
+  std::string Read(const char* name) {
+    vktest::StderrCapture quiet;
+    FileHandler file;
+    if (!files.OpenFile(file, name)) return "<none>";
+    std::string text(static_cast<std::size_t>(files.GetFileSize(file)), '\0');
+    EXPECT_TRUE(files.ReadFile(file, text.data(), text.size()));
+    files.CloseFile(file);
+    return text.substr(0, 4);
+  }
+
+  vktest::TempDir dir;
+  std::string data = dir / "data";
+  Port::LooseFilesManager files;
+};
+
+TEST_F(GltfModFilesTest, AModsModelWinsOverTheGamesOwn) {
+  Index();
+  const std::string model = Read("raptor.3dn");
+  EXPECT_EQ(model.substr(0, 4), std::string("\x03\0\0\0", 4)) << "the converted model, 3 vertices";
+  EXPECT_EQ(Read("raptor_walk.ani").substr(0, 1), "\x1e");
+  EXPECT_EQ(Read("raptor_roar.ani"), "the ") << "an animation the model lacks comes from the game";
+  EXPECT_EQ(Read("raptor.pkm"), "<none>") << "the game's texture of another type is passed over";
+  EXPECT_EQ(Read("raptor.tga").substr(0, 3), std::string("\0\0\x02", 3));
+
+  // Disabled, the mod supplies nothing: the game's files again.
+  Port::LoadedMods()[0].enabled = false;
+  files.Init(data.c_str());
+  EXPECT_EQ(Read("raptor.3dn"), "the ");
+  EXPECT_EQ(Read("raptor.pkm"), "the ");
+}
+
+TEST_F(GltfModFilesTest, AnOpenFileOutlivesAReindex) {
+  Index();
+  FileHandler file;
+  {
+    vktest::StderrCapture quiet;
+    ASSERT_TRUE(files.OpenFile(file, "raptor.3dn"));
+  }
+  Index();  // the cache is emptied, the stream still reads its bytes
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(files.GetFileSize(file)));
+  ASSERT_TRUE(files.ReadFile(file, bytes.data(), bytes.size()));
+  files.CloseFile(file);
+  EXPECT_EQ(ConvU32(bytes, 0), 3u);
+  EXPECT_EQ(ConvU32(bytes, 4), 1u);
+}
+
+// The game's own loaders over a converted creature: the model (and its
+// texture) through the model manager, the animations through the
+// character loader, all of one vertex count.
+TEST(GltfConversionGame, TheGamesLoadersReadAConvertedCreature) {
+  std::string why;
+  if (!vktest::GlKindAvailable("desktop", &why)) GTEST_SKIP() << why;
+  vktest::GlTestContext gl("desktop");
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  const samplepack::Bytes glb = samplepack::SampleRiggedGlb();
+  vktest::SampleData data(0, {{"models/rig.glb", std::string(glb.begin(), glb.end())},
+                              {"characters/rig.cat", "x [general] model rig [animations] count 2 animation_id 0 file "
+                                                     "rig_bend animation_id 1 file rig_blink"}});
+  ASSERT_TRUE(data.initialised());
+  Port::ClearGltfCache();
+  Port::SetCurrentGame(0);
+  BalanceManager_Init();
+  CharactersManager& characters = *CharactersManager::GetInstance();
+  characters.InitCharacterInfos();
+  vktest::StderrCapture err;
+  characters.CharacterInfo_Load(30, "rig");
+  const std::string log = err.Take();
+  EXPECT_NE(log.find("veldrakken: glTF: rig.glb: 11 points, 5 faces, 4 animations (bend, hop, sway, blink), texture 2x2"),
+            std::string::npos)
+      << log;
+  const CharacterInfo& info = characters.m_characterInfos[30];
+  const Model* model = ModelManager::GetInstance().GetModel(info.modelIndex);
+  ASSERT_TRUE(model && model->loaded) << log;
+  EXPECT_GE(model->texture, 0) << log;
+  EXPECT_EQ(TextureManager::GetInstance()->GetTextureIndexByName("rig.tga"), model->texture);
+  ASSERT_EQ(info.aniCount, 2);
+  for (int a = 0; a < 2; ++a) {
+    EXPECT_EQ(info.animations[a].vertexCount, 11) << log;
+    EXPECT_EQ(info.animations[a].frameCount, 31);
+  }
+  characters.CharacterInfo_Release(30);
+  Port::ClearGltfCache();
+}
+
+}  // namespace
