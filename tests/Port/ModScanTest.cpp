@@ -272,7 +272,8 @@ TEST_F(ModScanTest, SampleModsFolder) {
                 "Frost Only (Frost Only) is made for Rimefall, not loaded in Fernmoor Chase",
             }));
   EXPECT_EQ(ModScanFolders(Port::LoadedMods()),
-            (std::vector<std::string>{"Green Fern", "Missing Script", "Packing Mistakes", "Wrapped Pack.zip"}));
+            (std::vector<std::string>{"Green Fern", "Missing Script", "Packing Mistakes", "Wrapped Pack.zip",
+                                      "Zoo Carvings"}));
   EXPECT_EQ(Port::LoadedMods()[3].name, "Wrapped Pack");
 
   // The green background is of the sample sheet's own size and kind.

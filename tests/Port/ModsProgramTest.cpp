@@ -62,7 +62,7 @@ class ModsProgram : public ::testing::TestWithParam<int> {
 
   // One start of the game on the script's lines, with the first game's
   // greeting closed first (the second game opens on its menu).
-  vktest::ProgramResult Run(const std::string& lines) {
+  vktest::ProgramResult Run(const std::string& lines, int width = 640, int height = 400) {
     std::string script = GetParam() == 0 ? "20 click 0.5 0.75\n" : "";
     script += lines;
     vktest::WriteFile(dir_ / "script.txt", script);
@@ -71,8 +71,8 @@ class ModsProgram : public ::testing::TestWithParam<int> {
         {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
         {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
         {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
-    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width", "640",
-                                          "--height", "400", dir_ / "data"},
+    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width",
+                                          std::to_string(width), "--height", std::to_string(height), dir_ / "data"},
                               env);
   }
 
@@ -149,6 +149,57 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
                     vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-" + name + ".bmp"),
                     fs::copy_options::overwrite_existing, ignored);
     }
+  }
+}
+
+// Pixels of the sample glTF tree's crown, a checker of yellow (216, 224, 64)
+// and green, lit brighter by the game's shading; nothing of the game's
+// own tree, its grass or its sky is this yellow.
+int CrownPixels(const vktest::Picture& picture) {
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
+    const int r = picture.rgba[i], g = picture.rgba[i + 1], b = picture.rgba[i + 2];
+    if (r > 200 && g > 200 && b < 160 && r - b > 70) ++count;
+  }
+  return count;
+}
+
+// A hunt on the first area (started by clicks in a 320 x 200 window, as
+// the game's own hunt tests do), the hunter turned a little and walked up
+// to a tree: with the sample mods the tree and the first species are the
+// mod's glTF models, converted once each with their summary lines, and the
+// tree stands textured where the game's own stood.
+TEST_P(ModsProgram, AModsGltfModelsStandInForTheGamesOwn) {
+  const bool first = GetParam() == 0;
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
+  const char* next = "0.8398 0.9656";
+  const std::string species = first ? "0.0889 0.2566" : "0.1664 0.2100";
+  const int frame = first ? 550 : 650;  // the crown fills the view
+  vktest::ProgramResult r = Run("40 click 0.36 0.515\n80 click " + std::string(next) + "\n120 click " + species +
+                                    "\n160 click " + next + "\n200 click " + next +
+                                    "\n230 keydown right\n240 keyup right\n250 keydown w\n" + std::to_string(frame) +
+                                    " shot " + Shot("tree") + "\n" + std::to_string(frame + 1) + " quit\n",
+                                320, 200);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string tree = "veldrakken: glTF: map_tree.glb: 16 points, 24 faces, 0 animations (none), texture 64x64\n";
+  const std::string creature =
+      first ? "veldrakken: glTF: par2.glb: 16 points, 24 faces, 6 animations (a0, a1, a2, a3, a4, a5), texture 64x64\n"
+            : "veldrakken: glTF: bronto.glb: 16 points, 24 faces, 10 animations (a0, a1, a2, a3, a4, a5, a6, a7, a8, "
+              "a9), texture 64x64\n";
+  for (const std::string& line : {tree, creature}) {
+    const std::size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "converted once: " << line;
+  }
+  EXPECT_EQ(r.err.find("glTF: error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("has no animation"), std::string::npos) << r.err;
+  EXPECT_GT(CrownPixels(Load("tree")), 100) << "the mod's tree in front of the hunter";
+  if (const char* keep = std::getenv("VK_MODS_PICTURES")) {
+    std::error_code ignored;
+    fs::copy_file(vktest::Utf8(Shot("tree")),
+                  vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-tree.bmp"),
+                  fs::copy_options::overwrite_existing, ignored);
   }
 }
 

@@ -7,6 +7,8 @@
 //   Frost Only/          Rimefall only
 //   Packing Mistakes/    no mod.json, but Mod.json.txt and main.lua.txt
 //   Missing Script/      mod.json names the main script start.lua, which is not there
+//   Zoo Carvings/        both games; glTF models for the tree of the maps and
+//                        each game's first species (par2, bronto)
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -111,7 +113,15 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
                   error)) {
     return false;
   }
-  return true;
+
+  // Sizes and animation counts of the game's own boxes of these creatures.
+  return WriteBytes(at + "Zoo Carvings/mod.json",
+                    TextBytes(ModJson("Zoo Carvings", "Carved stand-ins for a tree and two creatures, as glTF models.",
+                                      both)),
+                    error) &&
+         WriteBytes(at + "Zoo Carvings/models/map_tree.glb", SampleTreeGlb(), error) &&
+         WriteBytes(at + "Zoo Carvings/models/par2.glb", SampleCreatureGlb(420 / 128.0f, 6), error) &&
+         WriteBytes(at + "Zoo Carvings/models/bronto.glb", SampleCreatureGlb(420 / 128.0f, 10), error);
 }
 
 }  // namespace samplepack

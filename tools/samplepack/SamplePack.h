@@ -297,5 +297,10 @@ class GltfBuilder {
 // the animations "Bend" (rotation, linear), "Hop" (translation, step),
 // "Sway" (scale, cubic spline) and "Blink" (morph weights, linear).
 Bytes SampleRiggedGlb();
+// The sample glTF mod's models: a creature of boxes (body and head, as the
+// game's own of that length in metres) with the animations a0 .. a<n-1>,
+// and a tree of two textured blocks.
+Bytes SampleCreatureGlb(float length, int animations);
+Bytes SampleTreeGlb();
 
 }  // namespace samplepack
