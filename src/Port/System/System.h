@@ -4,7 +4,9 @@
 // folder, the program's own executable, the environment and process
 // creation. (Sockets join this layer with their users.)
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -84,8 +86,63 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& argv, int* exitCode,
                        unsigned long* error);
 
-// The system's own text for an error code of StartProcess or
-// RunProcessAndWait, in UTF-8, without a line end.
+// A started program whose standard input is a pipe that this process
+// writes. Closing the pipe is the end of the program's input; the handle's
+// end closes it and waits, as Close does.
+class InputPipe {
+ public:
+  InputPipe() = default;
+  ~InputPipe();
+  InputPipe(const InputPipe&) = delete;
+  InputPipe& operator=(const InputPipe&) = delete;
+
+  // Writes all `size` bytes, blocking while the program does not read.
+  // False with *error set to the system's error code when a write failed
+  // (the program has closed its input or ended: EPIPE on Linux,
+  // ERROR_NO_DATA or ERROR_BROKEN_PIPE on Windows), or after Close.
+  bool Write(const void* data, std::size_t size, unsigned long* error);
+  // Closes the pipe and waits for the program to end: its exit code (on
+  // Linux 128 plus the number of the signal that ended it), -1 when it
+  // could not be waited for. A second call gives the same again.
+  int Close();
+
+ private:
+  friend std::unique_ptr<InputPipe> StartProcessWithInput(const std::string&, const std::vector<std::string>&,
+                                                          unsigned long*);
+#ifdef _WIN32
+  void* pipe_ = nullptr;
+  void* process_ = nullptr;
+#else
+  int pipe_ = -1;
+  int pid_ = -1;
+#endif
+  bool closed_ = false;
+  int exitCode_ = -1;
+};
+
+// Starts a program with an argument list (the program's name is put before
+// it as the first argument), the current environment and folder, without a
+// shell, with its standard input a pipe of its own; its output and error
+// streams are this process's when the error stream is valid
+// (ErrorStreamIsValid), else it gets none. A name without a folder is looked
+// for as the system looks for commands: on Linux along PATH (execvp's
+// search), on Windows by CreateProcessW's search (this program's folder,
+// the current one, the system's, then PATH; ".exe" added). The new process
+// gets no other descriptor or handle of this one, and a process group of its
+// own, so that Ctrl+C at a terminal reaches this process alone, which then
+// ends the program's input itself. Null with *error set to the system's error code when it cannot be
+// started (a program that is not found among them).
+// On Linux SIGPIPE is ignored from the first call on: a write into a pipe
+// whose reader is gone then fails instead of ending this process (the
+// started program gets the default action back).
+// On Windows CreateProcessW with a command line quoted for the C run time
+// (Port::AppendQuotedArgument) and only the pipe's reading end and the
+// output streams inherited.
+std::unique_ptr<InputPipe> StartProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                                 unsigned long* error);
+
+// The system's own text for an error code of StartProcess,
+// RunProcessAndWait or an InputPipe, in UTF-8, without a line end.
 std::string ErrorText(unsigned long error);
 
 // Renames a file or folder (UTF-8 paths); a file already at `to` is

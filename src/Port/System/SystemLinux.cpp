@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 extern char** environ;
 
@@ -149,6 +151,126 @@ bool RunProcessAndWait(const std::string& program, const std::vector<std::string
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (error) *error = 0;
   return true;
+}
+
+namespace {
+
+// A descriptor at 3 or above, close-on-exec: a pipe end made while one of
+// the standard streams was closed would take that stream's number.
+int AboveStandardStreams(int fd) {
+  if (fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
+// Waits for the process, whatever signals come in between.
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+InputPipe::~InputPipe() { Close(); }
+
+bool InputPipe::Write(const void* data, std::size_t size, unsigned long* error) {
+  if (closed_ || pipe_ < 0) {
+    if (error) *error = EBADF;
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(pipe_, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = static_cast<unsigned long>(errno);
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  if (error) *error = 0;
+  return true;
+}
+
+int InputPipe::Close() {
+  if (closed_) return exitCode_;
+  closed_ = true;
+  if (pipe_ >= 0) close(pipe_);
+  pipe_ = -1;
+  exitCode_ = pid_ > 0 ? WaitForExit(pid_) : -1;
+  pid_ = -1;
+  return exitCode_;
+}
+
+std::unique_ptr<InputPipe> StartProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                                 unsigned long* error) {
+  // A reader that goes away must not end this process: its write fails.
+  static std::once_flag ignorePipeSignal;
+  std::call_once(ignorePipeSignal, [] { std::signal(SIGPIPE, SIG_IGN); });
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (error) *error = static_cast<unsigned long>(errno);
+    return nullptr;
+  }
+  const int readEnd = AboveStandardStreams(fds[0]);
+  const int writeEnd = AboveStandardStreams(fds[1]);
+  if (readEnd < 0 || writeEnd < 0) {
+    if (error) *error = static_cast<unsigned long>(errno);
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+    return nullptr;
+  }
+
+  std::vector<std::string> items;
+  items.reserve(args.size() + 1);
+  items.push_back(program);
+  items.insert(items.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& item : items) argv.push_back(item.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, readEnd, 0);
+  if (!ErrorStreamIsValid()) {
+    for (int fd = 1; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+  }
+  // Whatever else this process has open, the program gets none of it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  // No signal blocked, SIGPIPE at its default action, a group of its own.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(readEnd);
+  if (rc != 0) {
+    close(writeEnd);
+    if (error) *error = static_cast<unsigned long>(rc);
+    return nullptr;
+  }
+  auto process = std::make_unique<InputPipe>();
+  process->pipe_ = writeEnd;
+  process->pid_ = pid;
+  if (error) *error = 0;
+  return process;
 }
 
 std::string ErrorText(unsigned long error) { return std::strerror(static_cast<int>(error)); }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -247,6 +248,121 @@ bool RunProcessAndWait(const std::string& program, const std::vector<std::string
   if (exitCode) *exitCode = static_cast<int>(code);
   if (error) *error = 0;
   return true;
+}
+
+InputPipe::~InputPipe() { Close(); }
+
+bool InputPipe::Write(const void* data, std::size_t size, unsigned long* error) {
+  if (closed_ || pipe_ == nullptr) {
+    if (error) *error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(pipe_), bytes, chunk, &written, nullptr)) {
+      if (error) *error = GetLastError();
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  if (error) *error = 0;
+  return true;
+}
+
+int InputPipe::Close() {
+  if (closed_) return exitCode_;
+  closed_ = true;
+  if (pipe_ != nullptr) CloseHandle(static_cast<HANDLE>(pipe_));
+  pipe_ = nullptr;
+  exitCode_ = -1;
+  if (process_ != nullptr) {
+    DWORD code = 0;
+    if (WaitForSingleObject(static_cast<HANDLE>(process_), INFINITE) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(static_cast<HANDLE>(process_), &code)) {
+      exitCode_ = static_cast<int>(code);
+    }
+    CloseHandle(static_cast<HANDLE>(process_));
+    process_ = nullptr;
+  }
+  return exitCode_;
+}
+
+std::unique_ptr<InputPipe> StartProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                                 unsigned long* error) {
+  // Neither end is inheritable as made; the reading end becomes so for the
+  // new process alone (the handle list below), the writing end stays here.
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof(security);
+  security.bInheritHandle = FALSE;
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) {
+    if (error) *error = GetLastError();
+    return nullptr;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+
+  // Without an application name CreateProcessW finds the program as a
+  // command prompt does, from the first argument of the command line.
+  std::wstring commandLine;
+  AppendQuotedArgument(commandLine, Widen(program));
+  for (const std::string& arg : args) AppendQuotedArgument(commandLine, Widen(arg));
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = readEnd;
+  std::vector<HANDLE> inherited = {readEnd};
+  if (ErrorStreamIsValid()) {
+    HANDLE* streams[] = {&startup.StartupInfo.hStdOutput, &startup.StartupInfo.hStdError};
+    const DWORD which[] = {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 2; ++i) {
+      HANDLE handle = GetStdHandle(which[i]);
+      if (!HandleIsValid(handle)) continue;
+      *streams[i] = handle;
+      SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      if (std::find(inherited.begin(), inherited.end(), handle) == inherited.end()) inherited.push_back(handle);
+    }
+  }
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> listBytes(listSize);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+  const bool listMade = InitializeProcThreadAttributeList(list, 1, 0, &listSize) &&
+                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                                  inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+  if (!listMade) {
+    const DWORD code = GetLastError();
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    if (error) *error = code;
+    return nullptr;
+  }
+  startup.lpAttributeList = list;
+
+  // A windowed program without a console starts the console program
+  // without a console window of its own.
+  DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NEW_PROCESS_GROUP;
+  if (GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                      &startup.StartupInfo, &process);
+  const DWORD code = started ? 0 : GetLastError();
+  DeleteProcThreadAttributeList(list);
+  CloseHandle(readEnd);
+  if (!started) {
+    CloseHandle(writeEnd);
+    if (error) *error = code;
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  auto pipe = std::make_unique<InputPipe>();
+  pipe->pipe_ = writeEnd;
+  pipe->process_ = process.hProcess;
+  if (error) *error = 0;
+  return pipe;
 }
 
 std::string ErrorText(unsigned long error) {
