@@ -8,6 +8,8 @@
 // shows where the frame goes. One program run a benchmark run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +72,14 @@ void BM_HuntFrameOfTheProgram(benchmark::State& state) {
     return;
   }
   vktest::WriteFile(dir / "script.txt", std::string(kScript) + std::to_string(kQuitFrame) + " quit\n");
+  // Recorded time without a video: the encoder the program finds on PATH
+  // is the test probe, which ends at once, so the recording ends with the
+  // first frame and no hunt frame is read back or encoded.
+  const std::string bin = dir / "bin";
+  vktest::MakeDirs(bin);
+  std::error_code linked;
+  std::filesystem::create_symlink(VK_PROBE, bin + "/ffmpeg", linked);
+  const char* path = std::getenv("PATH");
   std::vector<double> sums(Stages::kCount, 0.0);
   double frames = 0;
   for (auto _ : state) {
@@ -80,6 +90,8 @@ void BM_HuntFrameOfTheProgram(benchmark::State& state) {
         VK_PROGRAM, {"--game", "fernmoor", "--windowed", "--width", "1280", "--height", "720", data},
         {{"VELDRAKKEN_SCRIPT", dir / "script.txt"},
          {"VELDRAKKEN_RECORD", dir / "take"},
+         {"PATH", bin + ":" + (path ? path : "")},
+         {"VK_PROBE_EXIT", "0"},
          {"VELDRAKKEN_FRAME_STAGES", stages},
          {vktest::kAppDataVariable, dir / "xdg"},
          {"HOME", dir.path()},
