@@ -271,6 +271,28 @@ TEST_F(GltfConversionTest, TheProviderAnswersByFileName) {
   EXPECT_EQ(ConvU32(*kept, 0), 3u);
 }
 
+// The sample mods folder's glTF models, each game's creature with the
+// animations its character file names.
+TEST_F(GltfConversionTest, TheSampleModsModelsConvert) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(dir.path() + "/mods", &error)) << error;
+  for (const char* name : {"map_tree", "par2", "bronto"})
+    index[std::string(name) + ".glb"] = dir.path() + "/mods/Zoo Carvings/models/" + name + ".glb";
+  struct Case {
+    const char* model;
+    const char* line;
+  };
+  for (const Case& c : {Case{"map_tree", "0 animations (none)"}, Case{"par2", "6 animations (a0, a1, a2, a3, a4, a5)"},
+                        Case{"bronto", "10 animations (a0, a1, a2, a3, a4, a5, a6, a7, a8, a9)"}}) {
+    SCOPED_TRACE(c.model);
+    const Port::GltfConversion* record = Convert(c.model);
+    ASSERT_TRUE(record && record->error.empty()) << lines;
+    EXPECT_EQ(lines, "veldrakken: glTF: " + std::string(c.model) + ".glb: 16 points, 24 faces, " + c.line +
+                         ", texture 64x64\n");
+    EXPECT_EQ((*record->texture)[12], 64);
+  }
+}
+
 // The loose file manager over a data folder that has its own raptor, with
 // a mod that brings raptor.glb.
 class GltfModFilesTest : public ::testing::Test {

@@ -164,12 +164,17 @@ int CrownPixels(const vktest::Picture& picture) {
   return count;
 }
 
+// The glTF models of a mod in a hunt, run in the first game alone: the
+// conversion does not depend on the game, and each game's sample models
+// are converted in GltfConversionTest.
+class ModsGltfProgram : public ModsProgram {};
+
 // A hunt on the first area (started by clicks in a 320 x 200 window, as
 // the game's own hunt tests do), the hunter turned a little and walked up
 // to a tree: with the sample mods the tree and the first species are the
 // mod's glTF models, converted once each with their summary lines, and the
 // tree stands textured where the game's own stood.
-TEST_P(ModsProgram, AModsGltfModelsStandInForTheGamesOwn) {
+TEST_P(ModsGltfProgram, AModsGltfModelsStandInForTheGamesOwn) {
   const bool first = GetParam() == 0;
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
@@ -207,5 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Games, ModsProgram, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
                          });
+INSTANTIATE_TEST_SUITE_P(FirstGame, ModsGltfProgram, ::testing::Values(0),
+                         [](const ::testing::TestParamInfo<int>&) { return std::string("Fernmoor"); });
 
 }  // namespace
