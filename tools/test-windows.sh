@@ -36,8 +36,8 @@ if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
   # The Linux program whose pictures the Wine run's are compared with (in
   # .ci/run tools/test.sh has built it already).
   start=$SECONDS
-  BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" veldrakken >/dev/null \
-    || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 veldrakken 2>&1 | tail -40; exit 1; }
+  BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" veldrakken vk_probe >/dev/null \
+    || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 veldrakken vk_probe 2>&1 | tail -40; exit 1; }
   vk_stage_done "Linux program for the pictures (build-test)" $((SECONDS - start))
   # -noreset as in tools/test.sh: every Wine process is a client of the display.
   # Its number is looked for from 150 up, away from the fuzz targets' display
@@ -88,8 +88,16 @@ script() { # folder of the pictures, as the program names it
 script "Z:$run/Jäger" >"$run/Jäger/script.txt"
 script "$run/linux" >"$run/linux/script.txt"
 window=(--game fernmoor --windowed --width 320 --height 200)
+# Recorded time without a video: the encoder each program finds first is
+# the test probe under ffmpeg's name, which ends at once (the recorder's
+# own tests look at the video), so no frame is encoded or, where there is
+# no ffmpeg, tried again every frame.
+mkdir -p "$run/encoder" "$run/linux/encoder"
+cp "$BUILD_DIR/vk_probe.exe" "$run/encoder/ffmpeg.exe"
+ln -sf "$ROOT/build-test/vk_probe" "$run/linux/encoder/ffmpeg"
 status=0
 env -u APPDATA VELDRAKKEN_DATA="Z:$run/Jäger/data" VELDRAKKEN_SCRIPT="Z:$run/Jäger/script.txt" \
+  WINEPATH="Z:$run/encoder;Z:$BUILD_DIR" VK_PROBE_EXIT=0 \
   VELDRAKKEN_RECORD="Z:$run/Jäger/take" VELDRAKKEN_GL=desktop timeout 300 wine "$BUILD_DIR/veldrakken.exe" \
   "${window[@]}" >"$run/out.txt" 2>"$run/err.txt" || status=$?
 for shot in "${shots[@]}"; do
@@ -102,7 +110,7 @@ done
 status=0
 env -u VELDRAKKEN_LOG_LEVEL -u VELDRAKKEN_TEST_SWITCH XDG_DATA_HOME="$run/linux/xdg" HOME="$run/linux" \
   VELDRAKKEN_DATA="$run/Jäger/data" VELDRAKKEN_SCRIPT="$run/linux/script.txt" VELDRAKKEN_RECORD="$run/linux/take" \
-  VELDRAKKEN_GL=desktop ASAN_OPTIONS=detect_leaks=0 timeout 300 "$ROOT/build-test/veldrakken" "${window[@]}" \
+  PATH="$run/linux/encoder:$PATH" VK_PROBE_EXIT=0 VELDRAKKEN_GL=desktop ASAN_OPTIONS=detect_leaks=0 timeout 300 "$ROOT/build-test/veldrakken" "${window[@]}" \
   >"$run/linux/out.txt" 2>"$run/linux/err.txt" || status=$?
 [ "$status" = 0 ] || { cat "$run/linux/err.txt" >&2; fail "the Linux program's run of the script failed (exit $status)"; }
 # The three pictures differ from each other (the clicks went where they

@@ -8,9 +8,9 @@
 // shows where the frame goes. One program run a benchmark run.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,30 +72,22 @@ void BM_HuntFrameOfTheProgram(benchmark::State& state) {
     return;
   }
   vktest::WriteFile(dir / "script.txt", std::string(kScript) + std::to_string(kQuitFrame) + " quit\n");
-  // Recorded time without a video: the encoder the program finds on PATH
-  // is the test probe, which ends at once, so the recording ends with the
-  // first frame and no hunt frame is read back or encoded.
-  const std::string bin = dir / "bin";
-  vktest::MakeDirs(bin);
-  std::error_code linked;
-  std::filesystem::create_symlink(VK_PROBE, bin + "/ffmpeg", linked);
-  const char* path = std::getenv("PATH");
   std::vector<double> sums(Stages::kCount, 0.0);
   double frames = 0;
   for (auto _ : state) {
     // A first start every time: the greeting the script closes comes then.
     Port::RemoveFolder(dir / "xdg");
     const std::string stages = dir / "stages.txt";
+    // Recorded time without a video: no hunt frame is read back or encoded.
+    std::map<std::string, std::optional<std::string>> env = {{"VELDRAKKEN_SCRIPT", dir / "script.txt"},
+                                                             {"VELDRAKKEN_RECORD", dir / "take"},
+                                                             {"VELDRAKKEN_FRAME_STAGES", stages},
+                                                             {vktest::kAppDataVariable, dir / "xdg"},
+                                                             {"HOME", dir.path()},
+                                                             {"VELDRAKKEN_LOG_LEVEL", "6"}};
+    vktest::UseStandInEncoder(env, dir / "encoder");
     vktest::RunningProgram run = vktest::StartProgram(
-        VK_PROGRAM, {"--game", "fernmoor", "--windowed", "--width", "1280", "--height", "720", data},
-        {{"VELDRAKKEN_SCRIPT", dir / "script.txt"},
-         {"VELDRAKKEN_RECORD", dir / "take"},
-         {"PATH", bin + ":" + (path ? path : "")},
-         {"VK_PROBE_EXIT", "0"},
-         {"VELDRAKKEN_FRAME_STAGES", stages},
-         {vktest::kAppDataVariable, dir / "xdg"},
-         {"HOME", dir.path()},
-         {"VELDRAKKEN_LOG_LEVEL", "6"}});
+        VK_PROGRAM, {"--game", "fernmoor", "--windowed", "--width", "1280", "--height", "720", data}, env);
     const vktest::ProgramResult r = vktest::WaitForProgram(run, 900);
     const Stages s = ReadStages(stages);
     if (r.exitCode != 0 || static_cast<int>(s.hunt.size()) <= kWarmUpFrames + 10) {

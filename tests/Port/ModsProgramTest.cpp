@@ -71,6 +71,7 @@ class ModsProgram : public ::testing::TestWithParam<int> {
         {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
         {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
         {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
+    vktest::UseStandInEncoder(env, dir_ / "encoder");
     return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width",
                                           std::to_string(width), "--height", std::to_string(height), dir_ / "data"},
                               env);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+
+#include "Support/TestSupport.h"
 
 namespace vktest {
 
@@ -40,6 +43,25 @@ const std::string& FuzzInputsFolder() {
     return TestProgramFolder() + "../tests/Fuzz";
   }();
   return folder;
+}
+
+void UseStandInEncoder(std::map<std::string, std::optional<std::string>>& env, const std::string& folder) {
+  const auto record = env.find("VELDRAKKEN_RECORD");
+  if (record == env.end() || !record->second || record->second->empty() || env.count("PATH")) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(Utf8(folder), ignored);
+  const char* path = std::getenv("PATH");
+#ifdef _WIN32
+  // A copy: its libraries are found beside the test programs.
+  std::filesystem::copy_file(Utf8(BuildProgram("vk_probe")),
+                             Utf8(folder + "/ffmpeg.exe"),
+                             std::filesystem::copy_options::overwrite_existing, ignored);
+  env["PATH"] = folder + ";" + TestProgramFolder() + ";" + (path ? path : "");
+#else
+  std::filesystem::create_symlink(BuildProgram("vk_probe"), Utf8(folder + "/ffmpeg"), ignored);
+  env["PATH"] = folder + ":" + (path ? path : "");
+#endif
+  env["VK_PROBE_EXIT"] = "0";
 }
 
 }  // namespace vktest

@@ -4,6 +4,8 @@
 // run time, so no test's compiled text names the build folder and the
 // compiler cache serves every clone.
 
+#include <map>
+#include <optional>
 #include <string>
 
 namespace vktest {
@@ -17,6 +19,14 @@ const std::string& BuildProgram(const std::string& name);
 // The fuzz targets' kept inputs in the sources: VK_FUZZ_INPUTS as CTest sets
 // it, else tests/Fuzz beside the build folder.
 const std::string& FuzzInputsFolder();
+
+// For a program run that sets VELDRAKKEN_RECORD only to run on recorded
+// time: unless the run sets PATH itself, the encoder it finds first on
+// PATH is the test probe under ffmpeg's name (made in `folder`), which ends
+// at once. The recording's video then stops at its first frame, and no
+// frame is read back, encoded or (where no ffmpeg is installed, as under
+// Wine) tried again every frame.
+void UseStandInEncoder(std::map<std::string, std::optional<std::string>>& env, const std::string& folder);
 
 }  // namespace vktest
 
