@@ -60,9 +60,24 @@ int GuardedPcall(lua_State* L) {
   return FinishPcall(L, status, 0);
 }
 
+// The script's message handler (upvalue 1). After the time limit it is
+// not called: Lua runs a handler at the place of the error, and the
+// limit's error is raised inside the hook, where hooks are off, so the
+// handler could loop for ever.
+int XpcallHandler(lua_State* L) {
+  if (overTime) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
 int GuardedXpcall(lua_State* L) {
   const int n = lua_gettop(L);
   luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, XpcallHandler, 1);
+  lua_replace(L, 2);
   lua_pushboolean(L, 1);
   lua_pushvalue(L, 1);
   lua_rotate(L, 3, 2);
@@ -135,7 +150,11 @@ void CountHook(lua_State* L, lua_Debug*) {
   if (!overTime && Now() <= deadline) return;
   overTime = true;
   deadline = Now() + kGraceMs;
-  luaL_error(L, kTooLong);
+  // The running function's place (level 0: a hook runs inside it).
+  luaL_where(L, 0);
+  lua_pushstring(L, kTooLong);
+  lua_concat(L, 2);
+  lua_error(L);
 }
 
 std::string KeptErrorText(const std::string& text) {
