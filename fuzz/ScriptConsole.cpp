@@ -58,6 +58,9 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
   seeds.Add("escape", "return getmetatable(''), io, os.exit, debug.getinfo, load(string.dump or '')");
   seeds.Add("finalizer", "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()");
   seeds.Add("prelude", "return inspect({('a,,b'):split(), math.yaw(0, 0, 1, 1), class()})");
+  seeds.Add("patterns", "return ('a=1, b=2'):gsub('(%w+)=(%w+)', '%2=%1'), ('f(a(b))'):match('%b()'), "
+                        "('THE fox'):find('%f[%a]%a+'), ('x'):find('[%a-')");
+  seeds.Add("backtracking", "return string.rep('a', 5000):find('.-.-.-.-b')");
   seeds.Add("syntax", "x = = 1");
   seeds.Add("binary", std::string("\x1bLua\x54\x00", 6));
 }

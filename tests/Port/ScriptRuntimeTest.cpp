@@ -234,6 +234,11 @@ TEST_F(ScriptRuntime, ProtectedCallReportsOnceAndRestores) {
   EXPECT_EQ(Scripts::mods[a].errors, errors);
 }
 
+struct Case {
+  const char* line;
+  const char* shown;
+};
+
 TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
   Install({{"Loop", "print('before') while true do end", ""}, {"Next", "print('next')", ""}});
   srClockStep = 250;
@@ -262,6 +267,12 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
       "while true do pcall(tostring, setmetatable({}, {__tostring = function() while true do end end})) end",
       "while true do pcall(inspect, setmetatable({}, {__index = function() while true do end end, "
       "__len = function() return 1 end})) end",
+      // Work inside C, where the hook never runs.
+      "local s = string.rep('a', 3000) pcall(string.find, s, '.-.-.-.-b')",
+      "local s = string.rep('a', 3000) for w in s:gmatch('a-a-a-a-b') do end",
+      "local s = string.rep('(', 5000) s:gsub('%b()%b()%b()', '')",
+      "local s = string.rep('a', 2^24) s:find(string.rep('a', 2^23) .. 'b', 1, true)",
+      "local s = string.rep('ab', 2000) s:match('(.-)(.-)(.-)%1%2%3x')",
   };
   for (const char* line : escapes) {
     SCOPED_TRACE(line);
@@ -276,6 +287,70 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
     EXPECT_FALSE(Scripts::overTime);
     EXPECT_EQ(Run("1 + 2"), "3");
   }
+  // The pattern functions give what Lua's own give, errors included.
+  const char* patterns[] = {
+      "('hello world'):find('o w')",
+      "('hello world'):find('l+')",
+      "('hello'):find('l', 1, true)",
+      "('hello'):find('', 10)",
+      "('hello'):find('', 6)",
+      "('hello'):find('l', -2)",
+      "('a.b'):find('.', 1, true)",
+      "('a+b'):find('+', 1, true)",
+      "('key = value'):match('^(%w+)%s*=%s*(%w+)$')",
+      "('  x'):match('()x')",
+      "('THE (quick) fox'):find('%f[%a]%a+%f[%A]', 5)",
+      "('f(a(b)c)d'):match('%b()')",
+      "('abab'):match('(ab)%1')",
+      "('x = [[a]] y'):match('%[(%[?)(.-)%]%1%]')",
+      "('2024-01-31'):match('(%d+)-(%d%d)-(%d%d)')",
+      "('  trim  '):match('^%s*(.-)%s*$')",
+      "('[a-c]'):find('[%]%-]')",
+      "('abc'):match('[^%l]')",
+      "('a1B2'):gsub('%u', '_')",
+      "('hello world'):gsub('o', '0')",
+      "('abc'):gsub('%w', '%0%0', 2)",
+      "('abc'):gsub('(b)', '[%1%%]')",
+      "('$name is $age'):gsub('%$(%w+)', {name = 'Ann', age = 7})",
+      "('a,b'):gsub('(%w)', function(c) return c:upper() end)",
+      "('a,b'):gsub('%w', function() return false end)",
+      "('abc'):gsub('', '-')",
+      "('abc'):gsub('^a', 'A')",
+      "('abc'):gsub('x*', '-')",
+      "('abc'):gsub('()', '%1')",
+      "(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+      "return table.concat(t, ' ') end)()",
+      "(function() local t = {} for w in ('one two'):gmatch('%a+', 2) do t[#t + 1] = w end "
+      "return table.concat(t, ' ') end)()",
+      "(function() local n = 0 for _ in ('abc'):gmatch('') do n = n + 1 end return n end)()",
+      "pcall(string.find, 'a', '%')",
+      "pcall(string.find, 'a', '[a')",
+      "pcall(string.find, 'a', '(()')",
+      "pcall(string.find, 'a', 'a)')",
+      "pcall(string.find, 'a', '%1')",
+      "pcall(string.find, 'a', '%b')",
+      "pcall(string.find, 'a', '%fx')",
+      "pcall(string.gsub, 'a', 'a', '%2')",
+      "pcall(string.gsub, 'a', 'a', '%x')",
+      "pcall(string.gsub, 'a', 'a', {a = {}})",
+      "pcall(string.gsub, 'a', 'a', true)",
+      "pcall(string.find, 'x', string.rep('(', 40))",
+      "pcall(string.find, string.rep('x', 40), string.rep('(x)', 40))",
+      "pcall(string.match, string.rep('a', 300), string.rep('a?', 300) .. string.rep('a', 300))",
+  };
+  lua_State* reference = luaL_newstate();
+  luaL_openlibs(reference);
+  const std::string serialise =
+      "local function ser(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+      "return table.concat(t, '|') end ";
+  for (const char* expression : patterns) {
+    const std::string chunk = serialise + "return string.format('%q', ser(" + expression + "))";
+    ASSERT_EQ(luaL_dostring(reference, chunk.c_str()), LUA_OK) << lua_tostring(reference, -1);
+    const std::string expected = lua_tostring(reference, -1);
+    lua_settop(reference, 0);
+    EXPECT_EQ(Run(serialise + "return ser(" + expression + ")"), expected) << expression;
+  }
+  lua_close(reference);
   // An error that is not the time limit is caught as always.
   EXPECT_EQ(Run("pcall(error, 'x')"), "false, \"x\"");
 }
@@ -404,10 +479,6 @@ TEST_F(ScriptRuntime, NoMemoryShortageReachesThePanic) {
 TEST_F(ScriptRuntime, PreludeAndEnvironments) {
   Install({{"A", "count = 1", ""}, {"B", "count = 2", ""}});
   Start();
-  struct Case {
-    const char* line;
-    const char* shown;
-  };
   const Case cases[] = {
       {"math.yaw(0, 0, 0, -10)", "0.0"},
       {"math.yaw(0, 0, 10, 0)", "90.0"},

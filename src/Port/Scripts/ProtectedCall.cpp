@@ -157,6 +157,14 @@ void CountHook(lua_State* L, lua_Debug*) {
   lua_error(L);
 }
 
+void CheckTimeLimit(lua_State* L) {
+  if (deadline == 0) return;
+  if (!overTime && Now() <= deadline) return;
+  overTime = true;
+  deadline = Now() + kGraceMs;
+  luaL_error(L, "%s", kTooLong);
+}
+
 std::string KeptErrorText(const std::string& text) {
   std::string kept;
   int lines = 0;

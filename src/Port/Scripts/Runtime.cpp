@@ -95,6 +95,7 @@ int OpenRuntime(lua_State* L) {
     lua_pop(L, 1);
   }
   lua_settop(L, 0);
+  InstallPatternFunctions(L);
 
   // Compiled functions never leave the state (nothing loads them anyway),
   // and the strings' metatable stays out of reach: its __index is the

@@ -84,6 +84,12 @@ int FindScriptMod(const std::string& id);
 
 void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 void CountHook(lua_State* L, lua_Debug* ar);
+// For library functions that work long inside C, where the hook cannot
+// run: past the deadline, raises the time limit's error for the script
+// that called them.
+void CheckTimeLimit(lua_State* L);
+// The string library's pattern functions with their work counted.
+void InstallPatternFunctions(lua_State* L);
 
 // The one way into script code (see Runtime.cpp): the function lies below
 // its nargs arguments; on success nresults results remain in its place, on
