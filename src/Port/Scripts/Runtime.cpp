@@ -77,6 +77,14 @@ void ReadScriptKeys(ModState& record) {
   AppendStrings(FirstMember(document, "optional"), record.optional);
 }
 
+// Everything that may raise runs protected; should anything not, the line
+// says so before Lua ends the program.
+int Panic(lua_State* L) {
+  const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+  std::fprintf(stderr, "lua: an error outside any protected call: %s\n", text);
+  return 0;
+}
+
 int ModsReload(lua_State*) {
   reloadRequested = true;
   return 0;
@@ -316,6 +324,7 @@ void Start() {
     return;
   }
   state = L;
+  lua_atpanic(L, Panic);
   lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
   if (!CallProtected(OpenRuntime, "the start")) {
     // Without its libraries no mod can run: close at once.
