@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
@@ -632,6 +633,30 @@ TEST_F(ScriptRuntime, ReloadBetweenFrames) {
   }
   EXPECT_EQ(Scripts::state, nullptr);
   EXPECT_EQ(Scripts::consoleMod, -1);
+}
+
+TEST_F(ScriptRuntime, StopGivesBackWhatTheScriptsChanged) {
+  Install({{"A", "print('a')", ""}});
+  Start();
+  // The journal's changes are undone, the consent questions dropped.
+  int undone = 0;
+  Data::Journal("srTestKey", "1", [&undone] { ++undone; });
+  Scripts::consentQueue.push_back({0, "to play"});
+  EXPECT_TRUE(Scripts::ConsentPending());
+  Scripts::ConsentPrompt prompt;
+  ASSERT_TRUE(Scripts::NextConsentPrompt(prompt));
+  EXPECT_EQ(prompt.modId, "A");
+  EXPECT_EQ(prompt.displayName, "A");
+  EXPECT_EQ(prompt.reason, "to play");
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_EQ(undone, 1);
+  EXPECT_FALSE(Data::IsJournalled("srTestKey"));
+  EXPECT_TRUE(Scripts::consentQueue.empty());
+  EXPECT_FALSE(Scripts::ConsentPending());
+  EXPECT_TRUE(Scripts::mods.empty());
 }
 
 TEST_F(ScriptRuntime, RealClockEndsEndlessLoops) {
