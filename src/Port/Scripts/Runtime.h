@@ -91,7 +91,7 @@ void CheckTimeLimit(lua_State* L);
 // The string library's pattern functions with their work counted.
 void InstallPatternFunctions(lua_State* L);
 
-// The one way into script code (see Runtime.cpp): the function lies below
+// The one way into script code (ProtectedCall.cpp): the function lies below
 // its nargs arguments; on success nresults results remain in its place, on
 // failure nothing, and the error is logged once and counted on mod.
 bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
