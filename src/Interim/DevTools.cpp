@@ -14,6 +14,8 @@ void ResetForNewGame() {}
 bool OnCreatureAttacksHunter(int) { return false; }
 void UpdateWatchCamera(Player*, float, float, float, float) {}
 bool IsWatching() { return false; }
+void ResetScriptControl() {}
+void ResetTools() {}
 
 void UpdateFights() { interim::AskAiHook("devworld::UpdateFights", -1, 0); }
 bool UpdatePossessed(int creature) { return interim::AskAiHook("devworld::UpdatePossessed", creature, 1) != 0; }

@@ -1,8 +1,8 @@
-// Stand-in for the script runtime until it is built: no script mod runs
-// (start and stop do nothing), no script sets a text (the text lookup answers
-// the program's own table only), the console answers that the runtime is not
-// running, and the event hooks answer what the tests ask of them
-// (interim::g_script*).
+// Stand-in for the parts of the script runtime not built yet: no script
+// sets a text (the text lookup answers the program's own table only), the
+// event hooks answer what the tests ask of them (interim::g_script*), a
+// consent answer is not recorded, and the HUD, drawing and pages of the
+// scripts do nothing.
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -15,8 +15,7 @@
 #include "Port/Scripts/Hud.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Overrides.h"
-#include "Port/Scripts/Hud.h"
-#include "Port/Scripts/Layer.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -26,8 +25,6 @@ std::function<bool(int, bool)> g_scriptKeyHandler;
 std::function<bool(const char*, bool, float, float, float)> g_scriptMouseHandler;
 std::function<bool(const char*, bool)> g_scriptEquipmentHandler;
 unsigned g_scriptHiddenHud = 0;
-int g_scriptReloadRequests = 0;
-bool g_scriptConsentPending = false;
 bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
 float g_scriptViewDistanceLimit = -1;
@@ -63,7 +60,10 @@ bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleRe
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
-void OnFrame(float) { Weather_OnHuntStateChanged(); }
+void OnFrame(float) {
+  Scripts::ReloadIfRequested();
+  Weather_OnHuntStateChanged();
+}
 void BeforeMenuProcess() {}
 bool OnBackEvent() { return false; }
 float TimeScale() { return 1; }
@@ -137,17 +137,6 @@ int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
 }  // namespace Overrides
 
 namespace Scripts {
-namespace {
-std::vector<ConsoleLine> g_lines;
-std::vector<ModStatus> g_mods;
-
-void Print(const std::string& text, bool error) {
-  g_lines.push_back({text, error});
-  if (g_lines.size() > 1500) g_lines.erase(g_lines.begin(), g_lines.begin() + 500);
-}
-}  // namespace
-
-lua_State* state = nullptr;
 
 bool HasHandlers(const char* event) {
   return state && interim::g_scriptHasHandlers && interim::g_scriptHasHandlers(event);
@@ -157,28 +146,9 @@ void Dispatch(lua_State* L, const char* event) {
   if (interim::g_scriptEventHandler) interim::g_scriptEventHandler(L, event);
 }
 
-void Start() {}
-// Unloading the scripts puts the game's shaders, parameters and post
-// shaders back.
-void Stop() { Shaders_RevertAll(); }
-
-std::vector<ConsoleLine>& ConsoleLines() { return g_lines; }
-void ClearConsole() { g_lines.clear(); }
-
-std::string RunConsoleLine(const std::string& line) {
-  Print("> " + line, false);
-  Print("the script runtime is not running", true);
-  return "the script runtime is not running";
-}
-
-void RequestReload() { ++interim::g_scriptReloadRequests; }
-bool ConsentPending() { return interim::g_scriptConsentPending; }
-bool NextConsentPrompt(ConsentPrompt&) { return false; }
-void EmitNetConsent(bool) {}
-
-std::vector<ModStatus>& NetworkModList() {
-  g_mods.clear();
-  return g_mods;
+// The answer takes the question off the queue; nothing is recorded yet.
+void EmitNetConsent(bool) {
+  if (!consentQueue.empty()) consentQueue.erase(consentQueue.begin());
 }
 
 bool DrawFrame() { return interim::g_scriptsDraw; }
@@ -194,6 +164,7 @@ bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::
 namespace Port {
 bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g_scriptHiddenHud & (1u << element)); }
 float HudScale(int) { return 1.0f; }
+void HudReset() {}
 Math::Vector2 HudOffset(int) { return {0, 0}; }
 }  // namespace Port
 

@@ -16,11 +16,7 @@ extern std::function<bool(const char* button, bool down, float x, float y, float
 // everything be taken up. The HUD elements hidden by scripts, a bit each.
 extern std::function<bool(const char* item, bool on)> g_scriptEquipmentHandler;
 extern unsigned g_scriptHiddenHud;
-// Reload requests received.
-extern int g_scriptReloadRequests;
-// A network-consent question waits; a script menu page is open; the
-// scripts draw this frame.
-extern bool g_scriptConsentPending;
+// A script menu page is open; the scripts draw this frame.
 extern bool g_scriptPageOpen;
 extern bool g_scriptsDraw;
 // The scripts' view-distance limit, -1 none; "spawn" events emitted.

@@ -272,9 +272,9 @@ TEST_F(ModScanTest, SampleModsFolder) {
                 "Frost Only (Frost Only) is made for Rimefall, not loaded in Fernmoor Chase",
             }));
   EXPECT_EQ(ModScanFolders(Port::LoadedMods()),
-            (std::vector<std::string>{"Green Fern", "Missing Script", "Packing Mistakes", "Wrapped Pack.zip",
-                                      "Zoo Carvings"}));
-  EXPECT_EQ(Port::LoadedMods()[3].name, "Wrapped Pack");
+            (std::vector<std::string>{"Green Fern", "Missing Script", "Packing Mistakes", "Script Sampler",
+                                      "Wrapped Pack.zip", "Zoo Carvings"}));
+  EXPECT_EQ(Port::LoadedMods()[4].name, "Wrapped Pack");
 
   // The green background is of the sample sheet's own size and kind.
   samplepack::Pack pack;

@@ -97,6 +97,17 @@ int ProblemPixels(const vktest::Picture& picture) {
   return count;
 }
 
+TEST_P(ModsProgram, ScriptModsStartAndTheConsoleRunsALine) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
+  vktest::ProgramResult run = Run("40 key `\n50 text 1 + 2\n55 key Return\n80 shot " + Shot("console") + "\n81 quit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("lua: [Script Sampler] loaded Script Sampler 1.0\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lua: [console] > 1 + 2\nlua: [console] 3\n"), std::string::npos) << run.err;
+  // The console's window over the menu.
+  EXPECT_FALSE(Load("console").rgba.empty());
+}
+
 TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) {
   // The game's own main screen, before any mod is there.
   vktest::ProgramResult plain = Run("60 shot " + Shot("plain") + "\n61 quit\n");
@@ -121,6 +132,16 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
             std::string::npos)
       << first.err;
   EXPECT_NE(first.err.find("mods: Green Fern (Green Fern): 1 files, 1 replace game files"), std::string::npos);
+  // The script mods of the game start: the sampler, the wrapped zip's and
+  // in the second game Frost Only's.
+  EXPECT_NE(first.err.find("lua: [Script Sampler] hello from Script Sampler 1.0\n"
+                           "lua: [Script Sampler] loaded Script Sampler 1.0\n"),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("lua: [Wrapped Pack.zip] loaded Wrapped Pack 1.0\n"), std::string::npos);
+  EXPECT_NE(first.err.find(GetParam() == 0 ? "lua: [scripts] 2 script mod(s) started\n"
+                                           : "lua: [scripts] 3 script mod(s) started\n"),
+            std::string::npos);
 
   const vktest::Picture plainMenu = Load("plain"), greenMenu = Load("green"), window = Load("window");
   const vktest::Picture applied = Load("applied"), closed = Load("closed");

@@ -24,6 +24,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Package/LooseFilesManager.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/System/LeakCheck.h"
 #include "Port/System/Paths.h"
 #include "Support/GlTestContext.h"
@@ -164,7 +165,8 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
 
   Port::LoadedMods()[0].enabled = false;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
-  const int resets = interim::ContentResetCalls(), reloads = interim::g_scriptReloadRequests;
+  const int resets = interim::ContentResetCalls();
+  Scripts::reloadRequested = false;
   std::string error = "untouched";
   {
     vktest::StderrCapture quiet;
@@ -175,7 +177,8 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
   EXPECT_EQ(files.LookupPath("tree.png"), data + "/tree.png");
   EXPECT_EQ(Port::LoadedMods()[0].fileCount, 0);
   EXPECT_EQ(interim::ContentResetCalls(), resets + 1);
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads + 1);
+  EXPECT_TRUE(Scripts::reloadRequested);
+  Scripts::reloadRequested = false;
   EXPECT_FALSE(Port::ModsWindowChanged());
   EXPECT_EQ(Port::ModsWindowStatus(),
             "Applied (scripts reloaded). Menus and maps that are already loaded change after a restart.");
@@ -187,7 +190,7 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
     EXPECT_TRUE(Port::ApplyMods());
   }
   EXPECT_EQ(interim::ContentResetCalls(), resets + 1);
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads + 2);
+  EXPECT_TRUE(Scripts::reloadRequested);
 }
 
 TEST_F(ModApply, AListThatCannotBeWrittenStopsApplyAndSaysWhy) {
@@ -200,7 +203,8 @@ TEST_F(ModApply, AListThatCannotBeWrittenStopsApplyAndSaysWhy) {
   record.path = mods + "/A";
   Port::LoadedMods().push_back(record);
 
-  const int resets = interim::ContentResetCalls(), reloads = interim::g_scriptReloadRequests;
+  const int resets = interim::ContentResetCalls();
+  Scripts::reloadRequested = false;
   vktest::StderrCapture err;
   std::string error;
   EXPECT_FALSE(Port::ApplyMods(&error));
@@ -208,7 +212,7 @@ TEST_F(ModApply, AListThatCannotBeWrittenStopsApplyAndSaysWhy) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Port::ModsWindowStatus(), "Could not write modlist.txt: " + error + ".");
   EXPECT_EQ(interim::ContentResetCalls(), resets);
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads);
+  EXPECT_FALSE(Scripts::reloadRequested);
   EXPECT_EQ(text.find("data folder"), std::string::npos) << "indexed again: " << text;
 }
 
@@ -390,17 +394,17 @@ TEST_F(ModsWindowTest, RemovingMovesTheSelectionAndAppliesAgainForASwitchedOnMod
   EXPECT_FALSE(Drawn("Keep it"));
   EXPECT_EQ(Folders(), (std::vector<std::string>{"A", "B", "C"}));
 
-  const int reloads = interim::g_scriptReloadRequests;
+  Scripts::reloadRequested = false;
   RemoveSelected();
   EXPECT_EQ(Port::ModsWindowStatus(), "Removed C.");
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods + "/C")));
   EXPECT_EQ(Folders(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(Port::ModsWindowSelection(), 1);  // the new last row
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads);
+  EXPECT_FALSE(Scripts::reloadRequested);
 
   RemoveSelected();  // B, switched on
   EXPECT_EQ(Port::ModsWindowStatus(), "Removed B; the mods are applied again.");
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads + 1);
+  EXPECT_TRUE(Scripts::reloadRequested);
   EXPECT_EQ(Port::ModsWindowSelection(), 0);
   EXPECT_FALSE(Drawn("up 0"));  // one mod: no arrows
   EXPECT_FALSE(Drawn("down 0"));
@@ -431,12 +435,12 @@ TEST_F(ModsWindowTest, AFailedApplyKeepsTheChangedButton) {
   Port::SetBasePathOverride(dir / "plain");
   Click("on 0");
   ASSERT_TRUE(Port::ModsWindowChanged());
-  const int reloads = interim::g_scriptReloadRequests;
+  Scripts::reloadRequested = false;
   Click("Apply");
   EXPECT_EQ(Port::ModsWindowStatus().rfind("Could not write modlist.txt: ", 0), 0u) << Port::ModsWindowStatus();
   EXPECT_EQ(Port::ModsWindowStatus().back(), '.');
   EXPECT_TRUE(Port::ModsWindowChanged());
-  EXPECT_EQ(interim::g_scriptReloadRequests, reloads);
+  EXPECT_FALSE(Scripts::reloadRequested);
 }
 
 }  // namespace

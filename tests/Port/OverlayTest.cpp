@@ -24,6 +24,7 @@
 #include "Port/System/LeakCheck.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/System/Paths.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
 #include "Support/GlTestContext.h"
@@ -70,11 +71,15 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(Port::GetGlProfile(), GetParam() ? Port::kGlProfileDesktop : Port::kGlProfileEs);
   }
   void TearDown() override {
+    {
+      vktest::StderrCapture quiet;
+      Scripts::Stop();
+    }
     Port::ShutdownOverlay();
     if (context) SDL_GL_DestroyContext(context);
     if (window) SDL_DestroyWindow(window);
     if (sdlUp) SDL_Quit();
-    interim::g_scriptConsentPending = false;
+    Scripts::reloadRequested = false;
     interim::g_scriptsDraw = false;
   }
   const char* kind() const { return GetParam() ? "desktop" : "es"; }
@@ -162,9 +167,11 @@ TEST_P(OverlayTest, EventRouting) {
   EXPECT_EQ(QueuedImGuiEvents(), 0);
 
   // F9 reloads once; its repeats do nothing.
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F9)));
+  Scripts::reloadRequested = false;
   EXPECT_FALSE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F9, true)));
-  EXPECT_EQ(interim::g_scriptReloadRequests, 1);
+  EXPECT_FALSE(Scripts::reloadRequested);
+  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F9)));
+  EXPECT_TRUE(Scripts::reloadRequested);
 
   // Held F1 toggles once.
   EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F1)));
@@ -206,7 +213,12 @@ TEST_P(OverlayTest, EventRouting) {
 
   // A consent question waiting: Escape goes to Dear ImGui, which decides.
   const int before = QueuedImGuiEvents();
-  interim::g_scriptConsentPending = true;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Start();
+  }
+  ASSERT_NE(Scripts::state, nullptr);
+  Scripts::consentQueue.push_back({Scripts::consoleMod, "to meet friends"});
   EXPECT_TRUE(Port::OverlayCapturesInput());
   EXPECT_FALSE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_ESCAPE)));
   EXPECT_GT(QueuedImGuiEvents(), before);

@@ -7,6 +7,8 @@
 //   Frost Only/          Rimefall only
 //   Packing Mistakes/    no mod.json, but Mod.json.txt and main.lua.txt
 //   Missing Script/      mod.json names the main script start.lua, which is not there
+//   Script Sampler/      both games; a script mod: print, a module, a
+//                        setting and an event handler
 //   Zoo Carvings/        both games; glTF models for the tree of the maps and
 //                        each game's first species (par2, bronto)
 #include <cstdint>
@@ -71,6 +73,32 @@ const char* const kWrappedMain =
     "local loaded = true\n"
     "return loaded\n";
 
+// Each part tests for its library first, so the script runs in a game
+// that lacks one.
+const char* const kSamplerMain =
+    "-- Script Sampler: a small script mod.\n"
+    "print(\"hello from \" .. mod.name .. \" \" .. mod.version)\n"
+    "\n"
+    "-- A module of the mod's own, lib/greeting.lua.\n"
+    "if require then\n"
+    "  local greeting = require(\"lib.greeting\")\n"
+    "  print(greeting.text)\n"
+    "end\n"
+    "\n"
+    "-- A setting the player changes in the mod menu.\n"
+    "local loud = mod.setting and mod.setting(\"loud\", false, {label = \"Say more\"})\n"
+    "\n"
+    "-- A handler of an event.\n"
+    "if events.on then\n"
+    "  events.on(\"mods_loaded\", function()\n"
+    "    print(loud and \"ALL MODS ARE LOADED\" or \"all mods are loaded\")\n"
+    "  end)\n"
+    "end\n";
+
+const char* const kSamplerModule =
+    "-- Script Sampler's module: what require gives back.\n"
+    "return {text = \"a module of Script Sampler\"}\n";
+
 }  // namespace
 
 bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
@@ -111,6 +139,15 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
                   error) ||
       !WriteBytes(at + "Missing Script/helpers.lua", TextBytes("-- Missing Script: a module, not its main script.\n"),
                   error)) {
+    return false;
+  }
+
+  if (!WriteBytes(at + "Script Sampler/mod.json",
+                  TextBytes(ModJson("Script Sampler", "Prints, loads a module, has a setting and a handler.", both,
+                                    "  \"api\": 4,\n")),
+                  error) ||
+      !WriteBytes(at + "Script Sampler/main.lua", TextBytes(kSamplerMain), error) ||
+      !WriteBytes(at + "Script Sampler/lib/greeting.lua", TextBytes(kSamplerModule), error)) {
     return false;
   }
 

@@ -29,4 +29,9 @@ void UpdateRams(int creature);
 bool IsHunterHidden();
 // A watched creature is being followed.
 bool IsWatching();
+// When the scripts stop: every creature's fight stopped, script control
+// and AI-off flags cleared, the sense multipliers back to 1.
+void ResetScriptControl();
+// When the scripts stop: every developer creature tool off.
+void ResetTools();
 }  // namespace devworld

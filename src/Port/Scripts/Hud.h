@@ -12,6 +12,9 @@ bool HudShown(int element);
 float HudScale(int element);
 Math::Vector2 HudOffset(int element);
 
+// Every HUD element shown again, at scale 1 and offset 0 (the scripts stop).
+void HudReset();
+
 // The compass's place and scale with the scripts' offset and scale applied;
 // false when a script hid the compass.
 bool HudPlaceCompass(float& x, float& y, float& scale);

@@ -1,0 +1,301 @@
+// Every entry into script code: the current mod, a traceback on failure,
+// and the time limit. The count hook stops code that runs past the
+// deadline; once it has, nothing in the scripts can catch that error (the
+// guarded pcall, xpcall and coroutine.resume pass it on) and the hook
+// raises it again at every count until the outermost call has ended.
+// Script finalizers run in a coroutine of their own, where the hook works
+// (Lua turns hooks off while it runs a __gc metamethod itself).
+#include <SDL3/SDL_timer.h>
+
+#include <cstring>
+#include <string>
+
+#include "Port/Scripts/Runtime.h"
+
+namespace Scripts {
+
+int currentMod = -1;
+int callDepth = 0;
+std::uint64_t deadline = 0;
+bool mainRunning = false;
+std::string lastError;
+bool overTime = false;
+
+namespace {
+
+constexpr const char* kTooLong = "the script ran for too long (an endless loop?) and was stopped";
+constexpr const char* kFinalizers = "veld.finalizers";
+constexpr const char* kSentinel = "veld.sentinel";
+
+std::uint64_t RealClock() { return SDL_GetTicks(); }
+Clock g_clock = RealClock;
+
+// The message handler: the stand-alone interpreter's, a traceback after
+// the text.
+int MessageHandler(lua_State* L) {
+  const char* text = lua_tostring(L, 1);
+  if (!text) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
+    text = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, text, 1);
+  return 1;
+}
+
+int FinishPcall(lua_State* L, int status, lua_KContext extra) {
+  if (status != LUA_OK && status != LUA_YIELD) {
+    if (overTime) return lua_error(L);
+    lua_pushboolean(L, 0);
+    lua_pushvalue(L, -2);
+    return 2;
+  }
+  return lua_gettop(L) - static_cast<int>(extra);
+}
+
+int GuardedPcall(lua_State* L) {
+  luaL_checkany(L, 1);
+  lua_pushboolean(L, 1);
+  lua_insert(L, 1);
+  const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, FinishPcall);
+  return FinishPcall(L, status, 0);
+}
+
+// The script's message handler (upvalue 1). After the time limit it is
+// not called: Lua runs a handler at the place of the error, and the
+// limit's error is raised inside the hook, where hooks are off, so the
+// handler could loop for ever.
+int XpcallHandler(lua_State* L) {
+  if (overTime) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+int GuardedXpcall(lua_State* L) {
+  const int n = lua_gettop(L);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_pushvalue(L, 2);
+  lua_pushcclosure(L, XpcallHandler, 1);
+  lua_replace(L, 2);
+  lua_pushboolean(L, 1);
+  lua_pushvalue(L, 1);
+  lua_rotate(L, 3, 2);
+  const int status = lua_pcallk(L, n - 2, LUA_MULTRET, 2, 2, FinishPcall);
+  return FinishPcall(L, status, 2);
+}
+
+// coroutine.resume around the library's own (upvalue 1).
+int GuardedResume(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  if (overTime && lua_toboolean(L, 1) == 0) {
+    lua_settop(L, 2);
+    return lua_error(L);
+  }
+  return lua_gettop(L);
+}
+
+// Runs the finalizer f(object) (on the stack top, f below) in a new
+// coroutine; errors are logged for the current mod.
+void RunFinalizer(lua_State* L) {
+  lua_State* co = lua_newthread(L);
+  lua_rotate(L, -3, 1);  // thread, f, object
+  lua_xmove(L, co, 2);
+  const bool outside = deadline == 0;
+  if (outside) deadline = Now() + kCallLimitMs;
+  int results = 0;
+  const int status = lua_resume(co, L, 1, &results);
+  if (outside) {
+    deadline = 0;
+    overTime = false;
+  }
+  if (status != LUA_OK && status != LUA_YIELD) {
+    const char* text = lua_type(co, -1) == LUA_TSTRING ? lua_tostring(co, -1) : "(no message)";
+    Log(currentMod, std::string("error in a __gc finalizer: ") + KeptErrorText(text), true);
+  }
+  lua_pop(L, 1);
+}
+
+// The finalizer of a sentinel: its table (user value 1) has become garbage;
+// the table's current __gc runs unless another sentinel took its place.
+int SentinelGc(lua_State* L) {
+  if (lua_getiuservalue(L, 1, 1) != LUA_TTABLE) return 0;
+  const int object = lua_gettop(L);
+  if (lua_getfield(L, LUA_REGISTRYINDEX, kFinalizers) != LUA_TTABLE) return 0;
+  const int finalizers = lua_gettop(L);
+  lua_pushvalue(L, object);
+  lua_rawget(L, finalizers);
+  const bool current = lua_rawequal(L, -1, 1);
+  lua_pop(L, 1);
+  if (!current) return 0;
+  lua_pushvalue(L, object);
+  lua_pushnil(L);
+  lua_rawset(L, finalizers);
+  if (luaL_getmetafield(L, object, "__gc") == LUA_TNIL) return 0;
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_pushvalue(L, object);
+  RunFinalizer(L);
+  return 0;
+}
+
+}  // namespace
+
+void SetClock(Clock clock) { g_clock = clock ? clock : RealClock; }
+std::uint64_t Now() { return g_clock(); }
+
+void CountHook(lua_State* L, lua_Debug*) {
+  if (deadline == 0) return;
+  if (!overTime && Now() <= deadline) return;
+  overTime = true;
+  deadline = Now() + kGraceMs;
+  // The running function's place (level 0: a hook runs inside it).
+  luaL_where(L, 0);
+  lua_pushstring(L, kTooLong);
+  lua_concat(L, 2);
+  lua_error(L);
+}
+
+void CheckTimeLimit(lua_State* L) {
+  if (deadline == 0) return;
+  if (!overTime && Now() <= deadline) return;
+  overTime = true;
+  deadline = Now() + kGraceMs;
+  luaL_error(L, "%s", kTooLong);
+}
+
+std::string KeptErrorText(const std::string& text) {
+  std::string kept;
+  int lines = 0;
+  std::size_t at = 0;
+  while (at < text.size() && lines < kMaxErrorLines) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (line.find("[C]: in ?") != std::string_view::npos) continue;
+    if (!kept.empty()) kept += '\n';
+    kept.append(line.data(), line.size());
+    ++lines;
+  }
+  if (kept.size() > kMaxLineBytes) kept.resize(kMaxLineBytes);
+  return kept;
+}
+
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+  const int base = lua_gettop(L) - nargs;
+  const int savedMod = currentMod;
+  currentMod = mod;
+  lua_pushcfunction(L, MessageHandler);
+  lua_rotate(L, base, 1);
+  int status;
+  if (callDepth > 0) {
+    ++callDepth;
+    status = lua_pcallk(L, nargs, nresults, base, 0, nullptr);
+    --callDepth;
+    currentMod = savedMod;
+  } else {
+    deadline = Now() + (mainRunning ? kMainLimitMs : kCallLimitMs);
+    overTime = false;
+    callDepth = 1;
+    status = lua_pcallk(L, nargs, nresults, base, 0, nullptr);
+    callDepth = 0;
+    currentMod = savedMod;
+    deadline = 0;
+    overTime = false;
+  }
+  lua_rotate(L, base, -1);
+  lua_pop(L, 1);
+  if (status == LUA_OK) return true;
+
+  // Only a string is read: turning another value into text could raise.
+  const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+  lastError = KeptErrorText(text ? text : "(no message)");
+  lua_pop(L, 1);
+  Log(mod, std::string("error in ") + what + ": " + lastError, true);
+  if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
+  return false;
+}
+
+void InstallGuardedCalls(lua_State* L) {
+  lua_pushcfunction(L, GuardedPcall);
+  lua_setglobal(L, "pcall");
+  lua_pushcfunction(L, GuardedXpcall);
+  lua_setglobal(L, "xpcall");
+  lua_pushcfunction(L, GuardedSetMetatable);
+  lua_setglobal(L, "setmetatable");
+  lua_getglobal(L, LUA_COLIBNAME);
+  lua_getfield(L, -1, "resume");
+  lua_pushcclosure(L, GuardedResume, 1);
+  lua_setfield(L, -2, "resume");
+  lua_pop(L, 1);
+
+  // The sentinels by their tables (weak keys), and the sentinels' type.
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, kFinalizers);
+  luaL_newmetatable(L, kSentinel);
+  lua_pushcfunction(L, SentinelGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_pop(L, 1);
+}
+
+// setmetatable as the base library has it, except that a metatable with a
+// __gc field does not make Lua finalize the table itself: a sentinel
+// userdata tied to the table (an ephemeron entry) is finalized in its
+// place, and runs the table's __gc as a script call.
+int GuardedSetMetatable(lua_State* L) {
+  const int type = lua_type(L, 2);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+  if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL) return luaL_error(L, "cannot change a protected metatable");
+  lua_settop(L, 2);
+  bool finalizer = false;
+  if (type == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    finalizer = lua_rawget(L, 2) != LUA_TNIL;
+  }
+  if (!finalizer) {
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
+  }
+  // 3: the __gc value. The metatable is set while the field is away.
+  lua_pushliteral(L, "__gc");
+  lua_pushnil(L);
+  lua_rawset(L, 2);
+  lua_pushvalue(L, 2);
+  lua_setmetatable(L, 1);
+  lua_pushliteral(L, "__gc");
+  lua_pushvalue(L, 3);
+  lua_rawset(L, 2);
+
+  lua_getfield(L, LUA_REGISTRYINDEX, kFinalizers);  // 4
+  lua_pushvalue(L, 1);
+  lua_newuserdatauv(L, 0, 1);  // 6
+  lua_pushvalue(L, 1);
+  lua_setiuservalue(L, 6, 1);
+  luaL_setmetatable(L, kSentinel);
+  lua_rawset(L, 4);
+  lua_settop(L, 1);
+  return 1;
+}
+
+void CloseState(lua_State* L) {
+  // The finalizers that run now share one deadline.
+  deadline = Now() + kCloseLimitMs;
+  overTime = false;
+  ++callDepth;
+  lua_close(L);
+  --callDepth;
+  deadline = 0;
+  overTime = false;
+}
+
+}  // namespace Scripts

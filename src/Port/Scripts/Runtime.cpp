@@ -1,0 +1,403 @@
+// The script runtime's life: one Lua state for all script mods of the
+// running game, made by Start (records, state, libraries, prelude,
+// environments, the mods' main scripts in the order of their
+// dependencies) and closed by Stop, which first gives the game back
+// everything the scripts changed. A reload is a stop, a new scan of the
+// mods folder and a start, carried out between frames.
+#include "Port/Scripts/Runtime.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Core/JsonText.h"
+#include "Core/Random.h"
+#include "Port/Data/Data.h"
+#include "Port/DevTools/DevWorld.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Render/Shaders.h"
+#include "Port/Scripts/Hud.h"
+#include "Port/System/Paths.h"
+
+namespace Scripts {
+
+lua_State* state = nullptr;
+std::vector<ModState> mods;
+int consoleMod = -1;
+bool reloadRequested = false;
+std::uint64_t memoryUsed = 0;
+std::uint64_t memoryLimit = kMemoryLimit;
+std::vector<ConsentRequest> consentQueue;
+
+namespace {
+
+ModState& Fallback() {
+  static ModState fallback;
+  fallback = ModState{};
+  fallback.id = "scripts";
+  return fallback;
+}
+
+const rapidjson::Value* FirstMember(const rapidjson::Value& object, const char* name) {
+  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+    if (it->name.IsString() && std::strcmp(it->name.GetString(), name) == 0 &&
+        it->name.GetStringLength() == std::strlen(name)) {
+      return &it->value;
+    }
+  }
+  return nullptr;
+}
+
+void AppendStrings(const rapidjson::Value* value, std::vector<std::string>& out) {
+  if (!value || !value->IsArray()) return;
+  for (const rapidjson::Value& item : value->GetArray()) {
+    if (item.IsString()) out.emplace_back(item.GetString(), item.GetStringLength());
+  }
+}
+
+// main, api, requires and optional of the mod's mod.json; a missing or
+// broken file leaves the defaults (the mod scan reports it).
+void ReadScriptKeys(ModState& record) {
+  std::string text;
+  if (!ReadFile(record.folder + "/mod.json", text)) return;
+  rapidjson::Document document;
+  const JsonText::Outcome outcome =
+      JsonText::Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(document, text.data(),
+                                                                                          text.size());
+  if (!outcome.ok || !document.IsObject()) return;
+  if (const rapidjson::Value* main = FirstMember(document, "main"); main && main->IsString()) {
+    record.main.assign(main->GetString(), main->GetStringLength());
+  }
+  if (const rapidjson::Value* api = FirstMember(document, "api"); api && api->IsInt()) record.api = api->GetInt();
+  AppendStrings(FirstMember(document, "requires"), record.required);
+  AppendStrings(FirstMember(document, "optional"), record.optional);
+}
+
+// Everything that may raise runs protected; should anything not, the line
+// says so before Lua ends the program.
+int Panic(lua_State* L) {
+  const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+  std::fprintf(stderr, "lua: an error outside any protected call: %s\n", text);
+  return 0;
+}
+
+int ModsReload(lua_State*) {
+  reloadRequested = true;
+  return 0;
+}
+
+// Everything of the start that runs Lua before the mods do: libraries,
+// veld.api, the prelude's load. Raises on a memory error, so it runs
+// protected.
+int OpenRuntime(lua_State* L) {
+  static const luaL_Reg kLibraries[] = {{LUA_GNAME, luaopen_base},         {LUA_STRLIBNAME, luaopen_string},
+                                        {LUA_TABLIBNAME, luaopen_table},   {LUA_MATHLIBNAME, luaopen_math},
+                                        {LUA_UTF8LIBNAME, luaopen_utf8},   {LUA_COLIBNAME, luaopen_coroutine},
+                                        {LUA_OSLIBNAME, luaopen_os},       {LUA_DBLIBNAME, luaopen_debug}};
+  for (const luaL_Reg& library : kLibraries) {
+    luaL_requiref(L, library.name, library.func, 1);
+    lua_pop(L, 1);
+  }
+  lua_settop(L, 0);
+  InstallPatternFunctions(L);
+
+  // Compiled functions never leave the state (nothing loads them anyway),
+  // and the strings' metatable stays out of reach: its __index is the
+  // state's own string table, shared by every mod.
+  lua_getglobal(L, LUA_STRLIBNAME);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "dump");
+  lua_pop(L, 1);
+  lua_pushliteral(L, "");
+  if (lua_getmetatable(L, -1)) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  InstallGuardedCalls(L);
+
+  // The mods' random numbers follow the program's seedable source.
+  lua_getglobal(L, LUA_MATHLIBNAME);
+  lua_getfield(L, -1, "randomseed");
+  lua_pushinteger(L, (static_cast<lua_Integer>(Random_Next()) << 15) | Random_Next());
+  lua_pushinteger(L, Random_Next());
+  lua_call(L, 2, 0);
+  lua_pop(L, 1);
+
+  lua_newtable(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, "veld.api");
+
+  lua_newtable(L);
+  RegisterLibrary(L, "events");
+  lua_newtable(L);
+  RegisterLibrary(L, "timer");
+  static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
+  luaL_newlib(L, kMods);
+  RegisterLibrary(L, "mods");
+  lua_newtable(L);
+  RegisterLibrary(L, "touch");
+  RegisterSharedLibraries(L);
+  return 0;
+}
+
+// The console's global reload.
+int SetConsoleReload(lua_State* L) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ModAt(consoleMod).envRef);
+  lua_pushcfunction(L, ModsReload);
+  lua_setfield(L, -2, "reload");
+  return 0;
+}
+
+bool CallProtected(lua_CFunction fn, const char* what) {
+  lua_pushcfunction(state, fn);
+  return ProtectedCall(state, 0, 0, -1, what);
+}
+
+void RunPrelude() {
+  lua_State* L = state;
+  const int status = luaL_loadbufferx(L, kPrelude, std::strlen(kPrelude), "=prelude", "t");
+  if (status != LUA_OK) {
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(no message)";
+    Log(-1, std::string("prelude: ") + text, true);
+    lua_settop(L, 0);
+    return;
+  }
+  ProtectedCall(L, 0, 0, -1, "the prelude");
+}
+
+// The order in which the scripted mods start: a mod waits for the mods it
+// needs or uses that have a script; when every waiting mod waits for
+// another, the first one goes.
+std::vector<int> StartOrder() {
+  std::vector<int> pending, order;
+  for (int i = 0; i < static_cast<int>(mods.size()); ++i) {
+    if (mods[i].scripted) pending.push_back(i);
+  }
+  auto ready = [&order](int index) {
+    auto started = [&order](const std::string& id) {
+      const int other = FindScriptMod(id);
+      if (other < 0) return true;
+      for (int done : order) {
+        if (done == other) return true;
+      }
+      return false;
+    };
+    for (const std::string& id : mods[index].required) {
+      if (!started(id)) return false;
+    }
+    for (const std::string& id : mods[index].optional) {
+      if (!started(id)) return false;
+    }
+    return true;
+  };
+  while (!pending.empty()) {
+    std::size_t pick = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (ready(pending[i])) {
+        pick = i;
+        break;
+      }
+    }
+    order.push_back(pending[pick]);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(pick));
+  }
+  return order;
+}
+
+bool InstalledAndOn(const std::string& folder) {
+  for (const Port::ModRecord& record : Port::LoadedMods()) {
+    if (record.enabled && record.folder == folder) return true;
+  }
+  return false;
+}
+
+// Runs one mod's main script; false when the mod was not attempted (it
+// needs something it does not have).
+bool StartMod(int index) {
+  lua_State* L = state;
+  ModState& mod = mods[index];
+  if (mod.api > kApiVersion) {
+    mod.error = "needs API version " + std::to_string(mod.api) + "; this game has version " +
+                std::to_string(kApiVersion) + ": update the game";
+  }
+  for (const std::string& id : mod.required) {
+    if (!mod.error.empty()) break;
+    if (!InstalledAndOn(id)) {
+      mod.error = "needs the mod \"" + id + "\" (not installed or switched off)";
+    } else if (const int other = FindScriptMod(id); other >= 0 && !mods[other].loaded) {
+      mod.error = "needs the mod \"" + id + "\", which failed to load";
+    }
+  }
+  if (!mod.error.empty()) {
+    Log(index, mod.error, true);
+    return false;
+  }
+  std::string text;
+  if (!ReadFile(mod.folder + "/" + mod.main, text)) {
+    mod.error = "cannot read " + mod.main;
+    Log(index, mod.error, true);
+    return true;
+  }
+  const std::string chunk = "@" + mod.id + "/" + mod.main;
+  if (luaL_loadbufferx(L, text.data(), text.size(), chunk.c_str(), "t") != LUA_OK) {
+    mod.error = lua_type(L, -1) == LUA_TSTRING ? KeptErrorText(lua_tostring(L, -1)) : "syntax error";
+    lua_pop(L, 1);
+    Log(index, mod.error, true);
+    return true;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, mod.envRef);
+  if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+  mainRunning = true;
+  const bool ran = ProtectedCall(L, 0, 0, index, mods[index].main.c_str());
+  mainRunning = false;
+  ModState& after = mods[index];
+  after.loaded = ran;
+  if (ran) {
+    after.error.clear();
+    Log(index, "loaded " + after.name + (after.version.empty() ? "" : " " + after.version), false);
+  } else {
+    after.error = lastError;
+  }
+  return true;
+}
+
+}  // namespace
+
+ModState& ModAt(int index) {
+  if (index < 0 || index >= static_cast<int>(mods.size())) return Fallback();
+  return mods[index];
+}
+
+int CurrentMod() { return currentMod; }
+
+int FindScriptMod(const std::string& id) {
+  for (int i = 0; i < static_cast<int>(mods.size()); ++i) {
+    if (mods[i].scripted && mods[i].id == id) return i;
+  }
+  return -1;
+}
+
+void* Allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+  if (!block) oldSize = 0;
+  if (newSize == 0) {
+    memoryUsed -= oldSize;
+    std::free(block);
+    return nullptr;
+  }
+  if (newSize > oldSize && memoryUsed + (newSize - oldSize) > memoryLimit) return nullptr;
+  void* grown = std::realloc(block, newSize);
+  if (!grown) return nullptr;
+  memoryUsed += newSize;
+  memoryUsed -= oldSize;
+  return grown;
+}
+
+void Start() {
+  if (state) return;
+  mods.clear();
+  for (const Port::ModRecord& record : Port::LoadedMods()) {
+    if (!record.enabled) continue;
+    ModState mod;
+    mod.id = record.folder;
+    mod.name = record.name;
+    mod.version = record.version;
+    mod.folder = record.path;
+    mod.main = "main.lua";
+    ReadScriptKeys(mod);
+    mod.scripted = IsRelativeName(mod.main) && Port::IsFile(mod.folder + "/" + mod.main);
+    mods.push_back(std::move(mod));
+  }
+  ModState console;
+  console.id = "console";
+  console.name = "Console";
+  mods.push_back(std::move(console));
+  consoleMod = static_cast<int>(mods.size()) - 1;
+
+  lua_State* L = lua_newstate(Allocate, nullptr);
+  if (!L) {
+    std::fputs("lua: cannot create the Lua state\n", stderr);
+    return;
+  }
+  state = L;
+  lua_atpanic(L, Panic);
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInstructions);
+  if (!CallProtected(OpenRuntime, "the start")) {
+    // Without its libraries no mod can run: close at once.
+    Stop();
+    return;
+  }
+  RunPrelude();
+  for (int i = 0; i < static_cast<int>(mods.size()); ++i) BuildModEnv(i);
+  if (ModAt(consoleMod).envRef != -2) CallProtected(SetConsoleReload, "the start");
+
+  int started = 0;
+  for (int index : StartOrder()) {
+    if (StartMod(index)) ++started;
+  }
+  if (started != 0) Log(-1, std::to_string(started) + " script mod(s) started", false);
+}
+
+void UndoScriptChanges() { Data::UndoAll(); }
+
+void ClearConsentPrompts() { consentQueue.clear(); }
+
+void Stop() {
+  if (!state) return;
+  Port::HudReset();
+  ClearConsentPrompts();
+  UndoScriptChanges();
+  devworld::ResetScriptControl();
+  Shaders_RevertAll();
+  devworld::ResetTools();
+  CloseState(state);
+  state = nullptr;
+  mods.clear();
+  consoleMod = -1;
+  memoryUsed = 0;
+}
+
+void RequestReload() { reloadRequested = true; }
+
+void ReloadIfRequested() {
+  if (!reloadRequested || callDepth > 0) return;
+  reloadRequested = false;
+  Log(-1, "reloading the script mods", false);
+  Stop();
+  Port::ScanMods();
+  Start();
+}
+
+std::vector<ModStatus>& NetworkModList() {
+  static std::vector<ModStatus> list;
+  list.clear();
+  for (const ModState& mod : mods) {
+    if (!mod.scripted) continue;
+    list.push_back({mod.id, mod.name, mod.loaded, mod.error, mod.errors});
+  }
+  return list;
+}
+
+bool ConsentPending() { return state && !consentQueue.empty(); }
+
+bool NextConsentPrompt(ConsentPrompt& prompt) {
+  while (!consentQueue.empty() &&
+         (consentQueue.front().mod < 0 || consentQueue.front().mod >= static_cast<int>(mods.size()))) {
+    consentQueue.erase(consentQueue.begin());
+  }
+  if (consentQueue.empty()) return false;
+  const ConsentRequest& request = consentQueue.front();
+  prompt.modId = ModAt(request.mod).id;
+  prompt.reason = request.text;
+  prompt.displayName = prompt.modId;
+  for (const ModStatus& status : NetworkModList()) {
+    if (status.id == prompt.modId && !status.displayName.empty()) prompt.displayName = status.displayName;
+  }
+  return true;
+}
+
+}  // namespace Scripts

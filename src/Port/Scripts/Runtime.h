@@ -1,0 +1,141 @@
+#pragma once
+// The script runtime's own state and services, shared by its files and the
+// script libraries: the mods' records, the Lua state's allocator and hook,
+// protected calls with the time limit, environments, the log.
+// Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "Port/Scripts/Scripts.h"
+
+namespace Scripts {
+
+// A setting a mod declared with mod.setting (filled by the settings code).
+struct SettingInfo {
+  std::string key;
+  std::string label;
+};
+
+// The script record of one mod: one per switched-on mod of the running
+// game, in load order, then the console's record. A plain value.
+struct ModState {
+  std::string id;       // the mod's folder name; "console" for the console
+  std::string name;     // display name; "Console" for the console
+  std::string version;
+  std::string folder;   // where its files are read from; empty for the console
+  std::string main;     // main script, relative to folder
+  int envRef = -2;      // registry references; -2 none
+  int modRef = -2;
+  int modulesRef = -2;
+  bool scripted = false;  // main is a relative name of an existing file
+  std::int32_t api = 0;
+  std::vector<std::string> required;  // "requires" of mod.json (a keyword in C++)
+  std::vector<std::string> optional;
+  bool loaded = false;    // its main script ran to its end
+  std::string error;      // why it did not start
+  int errors = 0;         // failed protected calls charged to it
+  std::vector<SettingInfo> settings;
+};
+
+constexpr int kApiVersion = 4;
+constexpr std::uint64_t kMemoryLimit = 1ull << 30;
+constexpr int kHookInstructions = 20000;
+constexpr std::uint64_t kCallLimitMs = 3000;
+constexpr std::uint64_t kMainLimitMs = 10000;
+constexpr std::uint64_t kGraceMs = 1000;
+// How long the finalizers of a closing state may run in all.
+constexpr std::uint64_t kCloseLimitMs = 1000;
+// Longest text kept of a log line or an error (bytes).
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+constexpr int kMaxErrorLines = 9;
+
+extern std::vector<ModState> mods;
+extern int consoleMod;
+extern bool reloadRequested;
+extern std::uint64_t memoryUsed;
+// What the allocator lets the state hold; kMemoryLimit unless a test
+// lowers it.
+extern std::uint64_t memoryLimit;
+
+// The call state of protected calls.
+extern int currentMod;
+extern int callDepth;
+extern std::uint64_t deadline;
+extern bool mainRunning;
+extern std::string lastError;
+// The running outermost call ran out of time: every pcall passes the
+// error on and the hook raises it again until that call has ended.
+extern bool overTime;
+
+// The clock the time limit reads, in milliseconds (SDL_GetTicks unless a
+// test sets another); null restores the real one.
+using Clock = std::uint64_t (*)();
+void SetClock(Clock clock);
+std::uint64_t Now();
+
+// The record of the index, or the fallback record (id "scripts").
+ModState& ModAt(int index);
+int CurrentMod();
+int FindScriptMod(const std::string& id);
+
+void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
+void CountHook(lua_State* L, lua_Debug* ar);
+// For library functions that work long inside C, where the hook cannot
+// run: past the deadline, raises the time limit's error for the script
+// that called them.
+void CheckTimeLimit(lua_State* L);
+// The string library's pattern functions with their work counted.
+void InstallPatternFunctions(lua_State* L);
+
+// The one way into script code (ProtectedCall.cpp): the function lies below
+// its nargs arguments; on success nresults results remain in its place, on
+// failure nothing, and the error is logged once and counted on mod.
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
+// The kept text of an error: at most 9 lines, none holding "[C]: in ?",
+// at most kMaxLineBytes.
+std::string KeptErrorText(const std::string& text);
+// The state's pcall, xpcall and coroutine.resume in their guarded form:
+// they pass a time-limit error on instead of catching it.
+void InstallGuardedCalls(lua_State* L);
+// Runs the closing state's finalizers under a deadline and closes it.
+void CloseState(lua_State* L);
+
+// "[id] text" into the console buffer and as "lua: %s" on the error stream.
+void Log(int mod, const std::string& text, bool error);
+std::string ConsoleInspect(lua_State* L, int index);
+
+void RegisterLibrary(lua_State* L, const char* name);
+void RegisterSharedLibraries(lua_State* L);
+// Builds the record's environment, mod table and module cache; false when
+// that failed (logged).
+bool BuildModEnv(int mod);
+void PushModClosure(lua_State* L, lua_CFunction fn, int mod);
+int UpvalueMod(lua_State* L);
+// Pushes a shallow copy of the table on the stack top.
+void CopyTable(lua_State* L);
+// The environment's guarded setmetatable: a __gc finalizer of a script
+// runs under the time limit, in a coroutine of its own.
+int GuardedSetMetatable(lua_State* L);
+// The prelude's Lua text.
+extern const char* const kPrelude;
+
+bool IsRelativeName(const std::string& name);
+bool ReadFile(const std::string& path, std::string& text);
+
+void UndoScriptChanges();
+void ClearConsentPrompts();
+// Carries out a requested reload when no script call runs (the frame tick).
+void ReloadIfRequested();
+
+// A queued network-consent question.
+struct ConsentRequest {
+  int mod = -1;
+  std::string text;
+};
+extern std::vector<ConsentRequest> consentQueue;
+
+}  // namespace Scripts
