@@ -102,14 +102,27 @@ void SetEnvironmentValue(const char* name, const char* value) {
 
 bool HasEnvironmentValue(const char* name) { return std::getenv(name) != nullptr; }
 
+// The program's name and its arguments as exec takes them, null-ended.
+class ArgumentVector {
+ public:
+  ArgumentVector(const std::string& program, const std::vector<std::string>& args) {
+    items_.reserve(args.size() + 1);
+    items_.push_back(program);
+    items_.insert(items_.end(), args.begin(), args.end());
+    for (std::string& item : items_) pointers_.push_back(item.data());
+    pointers_.push_back(nullptr);
+  }
+  ArgumentVector(const ArgumentVector&) = delete;
+  ArgumentVector& operator=(const ArgumentVector&) = delete;
+  char* const* data() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> items_;
+  std::vector<char*> pointers_;
+};
+
 bool StartProcess(const std::string& program, const std::vector<std::string>& args, unsigned long* error) {
-  std::vector<std::string> items;
-  items.reserve(args.size() + 1);
-  items.push_back(program);
-  items.insert(items.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& item : items) argv.push_back(item.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, args);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -227,13 +240,7 @@ std::unique_ptr<InputPipe> StartProcessWithInput(const std::string& program, con
     return nullptr;
   }
 
-  std::vector<std::string> items;
-  items.reserve(args.size() + 1);
-  items.push_back(program);
-  items.insert(items.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& item : items) argv.push_back(item.data());
-  argv.push_back(nullptr);
+  ArgumentVector argv(program, args);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
