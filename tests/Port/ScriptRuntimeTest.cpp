@@ -134,9 +134,11 @@ TEST_F(ScriptRuntime, StartOrderAndItsMessages) {
         "chunk",
         "[scripts] 2 script mod(s) started"}},
   };
+  int folder = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    root = std::string(c.what) + "/";
+    // A folder of its own for each case, named so that any system takes it.
+    root = "case" + std::to_string(++folder) + "/";
     Install(c.mods);
     Start();
     ASSERT_NE(Scripts::state, nullptr);
