@@ -9,3 +9,17 @@ set(_waiting
 foreach(_test IN LISTS _waiting)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 1 COST 100000)
 endforeach()
+
+# Tests that click the tool overlay's widgets: Dear ImGui's SDL backend
+# reads the system's pointer while the window has the focus, and the
+# window of a program another test starts on the same display can take
+# the focus and the pointer from them. They run with no other test beside.
+set(_pointer
+  "ModsWindowTest.WithoutModsTheHintStandsAndApplyAndCloseStill"
+  "ModsWindowTest.ArrowsMoveModsAndLookAgainRestoresTheFileOrder"
+  "ModsWindowTest.RemovingMovesTheSelectionAndAppliesAgainForASwitchedOnMod"
+  "ModsWindowTest.AModDeletedOutsideIsNotRemoved"
+  "ModsWindowTest.AFailedApplyKeepsTheChangedButton")
+foreach(_test IN LISTS _pointer)
+  set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
+endforeach()
