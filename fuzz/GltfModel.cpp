@@ -61,9 +61,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   }
   Port::ReadGltfMaterials(document);
   if (!Port::ReadGltfAnimations(document)) {
-    vkfuzz::Check(document.error.rfind("animation", 0) == 0 || document.error.rfind("accessor", 0) == 0 ||
-                      document.error.rfind("a missing accessor", 0) == 0 || !document.error.empty(),
-                  "animations that cannot be read say why");
+    vkfuzz::Check(!document.error.empty(), "animations that cannot be read say why");
     return;
   }
   Port::BuildVertexTable(document);

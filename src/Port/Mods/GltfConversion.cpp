@@ -150,7 +150,10 @@ const GltfConversion* ConvertGltfModel(const std::string& model, const GltfFindF
       conversion->error = "not enough memory for the glTF file";
     }
     if (!converted) {
-      *conversion = GltfConversion{conversion->error, nullptr, nullptr, {}};
+      // A failed record holds its reason alone.
+      conversion->model.reset();
+      conversion->texture.reset();
+      conversion->animations.clear();
       std::fprintf(stderr, "veldrakken: glTF: error: %s: %s\n", FileNameOf(path).c_str(), conversion->error.c_str());
     } else {
       std::fprintf(stderr, "veldrakken: glTF: %s: %s\n", FileNameOf(path).c_str(), summary.c_str());
