@@ -297,6 +297,13 @@ void* Allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
   return grown;
 }
 
+void ChargeMemory(lua_State* L, std::size_t bytes) {
+  if (memoryUsed + bytes > memoryLimit) luaL_error(L, "not enough memory");
+  memoryUsed += bytes;
+}
+
+void ReleaseMemory(std::size_t bytes) { memoryUsed = bytes > memoryUsed ? 0 : memoryUsed - bytes; }
+
 void Start() {
   if (state) return;
   mods.clear();

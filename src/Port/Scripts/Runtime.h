@@ -83,6 +83,12 @@ int CurrentMod();
 int FindScriptMod(const std::string& id);
 
 void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
+// What the runtime keeps in C++ for the scripts (handlers, timers, touch
+// buttons) counts against the same limit as the state's own memory:
+// ChargeMemory raises Lua's "not enough memory" error in the calling
+// script when the bytes do not fit; ReleaseMemory gives them back.
+void ChargeMemory(lua_State* L, std::size_t bytes);
+void ReleaseMemory(std::size_t bytes);
 void CountHook(lua_State* L, lua_Debug* ar);
 // For library functions that work long inside C, where the hook cannot
 // run: past the deadline, raises the time limit's error for the script
