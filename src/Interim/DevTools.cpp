@@ -16,6 +16,7 @@ void UpdateWatchCamera(Player*, float, float, float, float) {}
 bool IsWatching() { return false; }
 void ResetScriptControl() {}
 void ResetTools() {}
+void RemoveCharacterByScript(int creature) { interim::AskAiHook("devworld::RemoveCharacterByScript", creature, 0); }
 
 void UpdateFights() { interim::AskAiHook("devworld::UpdateFights", -1, 0); }
 bool UpdatePossessed(int creature) { return interim::AskAiHook("devworld::UpdatePossessed", creature, 1) != 0; }

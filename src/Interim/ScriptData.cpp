@@ -170,6 +170,9 @@ void UndoAll() {
   g_values.clear();
 }
 
+// Without overlays there is nothing to apply again.
+void ReapplyOverlays() {}
+
 }  // namespace Data
 
 namespace Overrides {

@@ -12,6 +12,7 @@
 
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Overrides.h"
@@ -30,8 +31,6 @@ bool g_scriptsDraw = false;
 float g_scriptViewDistanceLimit = -1;
 int g_scriptSpawnEvents = 0;
 std::function<float(float, const char*)> g_scriptDamageHandler;
-std::function<void(lua_State*, const char*)> g_scriptEventHandler;
-std::function<bool(const char*)> g_scriptHasHandlers;
 std::function<bool(const char*)> g_scriptRequestHandler;
 unsigned g_scriptHiddenGameMenu = 0;
 float g_ruleEvacuateDelay = -1;
@@ -60,13 +59,8 @@ bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleRe
 namespace ScriptHooks {
 
 const char* LookupText(const char* key) { return Port::GetPortString(key); }
-void OnFrame(float) {
-  Scripts::ReloadIfRequested();
-  Weather_OnHuntStateChanged();
-}
 void BeforeMenuProcess() {}
 bool OnBackEvent() { return false; }
-float TimeScale() { return 1; }
 bool OnBack() { return false; }
 
 bool OnKey(SDL_Scancode scancode, bool pressed) {
@@ -138,13 +132,10 @@ int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
 
 namespace Scripts {
 
-bool HasHandlers(const char* event) {
-  return state && interim::g_scriptHasHandlers && interim::g_scriptHasHandlers(event);
-}
-
-void Dispatch(lua_State* L, const char* event) {
-  if (interim::g_scriptEventHandler) interim::g_scriptEventHandler(L, event);
-}
+// The creature script slots: no generation moves on yet.
+void NewCreatureGeneration() { interim::AskAiHook("Scripts::NewCreatureGeneration", -1, 0); }
+// No arrival is watched yet.
+void WatchArrivals() { interim::AskAiHook("Scripts::WatchArrivals", -1, 0); }
 
 // The answer takes the question off the queue; nothing is recorded yet.
 void EmitNetConsent(bool) {

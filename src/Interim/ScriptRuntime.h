@@ -27,12 +27,6 @@ extern int g_scriptSpawnEvents;
 // (the whole amount applies). The last cause seen.
 extern std::function<float(float amount, const char* cause)> g_scriptDamageHandler;
 
-// Handlers of script events: Scripts::HasHandlers answers whether one is
-// set for the event, Scripts::Dispatch calls it with the event table on
-// the top of the stack of Scripts::state.
-extern std::function<void(lua_State* L, const char* event)> g_scriptEventHandler;
-extern std::function<bool(const char* event)> g_scriptHasHandlers;
-
 // The in-hunt requests and rules: what the "request" event answers for a
 // kind ("evacuation", "relocation", "resupply"; empty lets everything
 // happen), the game-menu entries hidden by scripts (a bit each), and the

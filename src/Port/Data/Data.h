@@ -42,6 +42,8 @@ extern template void WriteTracked<int>(const std::string&, int*, int, bool);
 
 // Undoes every journalled change, last first, and forgets them.
 void UndoAll();
+// Applies every species overlay of the scripts again.
+void ReapplyOverlays();
 
 // The scripts' gameplay overrides that the hunter reads every frame: the
 // multipliers default to 1; the values are off at -1 and replace the game's

@@ -34,4 +34,7 @@ bool IsWatching();
 void ResetScriptControl();
 // When the scripts stop: every developer creature tool off.
 void ResetTools();
+// A script's removal of a living creature (reason "script"); its fight
+// stops.
+void RemoveCharacterByScript(int creature);
 }  // namespace devworld

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -136,6 +137,7 @@ int Build(lua_State* L) {
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
+  AddModEventFunctions(L, env, mod);
 
   // The mod table.
   const ModState& record = ModAt(mod);

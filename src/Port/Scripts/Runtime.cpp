@@ -20,6 +20,7 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/System/Paths.h"
 
@@ -133,8 +134,10 @@ int OpenRuntime(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, "veld.api");
 
   lua_newtable(L);
+  RegisterEventFunctions(L);
   RegisterLibrary(L, "events");
   lua_newtable(L);
+  RegisterTimerFunctions(L);
   RegisterLibrary(L, "timer");
   static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
   luaL_newlib(L, kMods);
@@ -289,7 +292,11 @@ void* Allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
     std::free(block);
     return nullptr;
   }
-  if (newSize > oldSize && memoryUsed + (newSize - oldSize) > memoryLimit) return nullptr;
+  // The limit holds the scripts: the program's own few bytes between their
+  // calls (the event tables it raises) are never refused, since a memory
+  // error outside a protected call would end the program.
+  const bool scriptsRun = callDepth > 0 || deadline != 0;
+  if (scriptsRun && newSize > oldSize && memoryUsed + (newSize - oldSize) > memoryLimit) return nullptr;
   void* grown = std::realloc(block, newSize);
   if (!grown) return nullptr;
   memoryUsed += newSize;
@@ -346,21 +353,31 @@ void Start() {
   for (int index : StartOrder()) {
     if (StartMod(index)) ++started;
   }
+  Emit("mods_loaded");
   if (started != 0) Log(-1, std::to_string(started) + " script mod(s) started", false);
 }
 
-void UndoScriptChanges() { Data::UndoAll(); }
+void UndoScriptChanges() {
+  Data::UndoAll();
+  timeScale = 1.0f;
+}
+
+void ReapplyOverlays() { Data::ReapplyOverlays(); }
 
 void ClearConsentPrompts() { consentQueue.clear(); }
 
 void Stop() {
   if (!state) return;
+  Emit("unload");
+  ReleaseImages();
   Port::HudReset();
   ClearConsentPrompts();
   UndoScriptChanges();
   devworld::ResetScriptControl();
   Shaders_RevertAll();
   devworld::ResetTools();
+  ClearHandlers();
+  ClearTimers();
   CloseState(state);
   state = nullptr;
   mods.clear();

@@ -14,11 +14,19 @@ extern "C" {
 }
 
 #include "Game/Game.h"
-#include "Interim/ScriptRuntime.h"
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/WeatherFixture.h"
 
 namespace {
+
+// The "lightning" handler in C++: a Lua function calls it with the event
+// table as its argument, on the top of the stack.
+std::function<void(lua_State*)> g_wlHandler;
+int WlHandler(lua_State* L) {
+  g_wlHandler(L);
+  return 0;
+}
 
 class WeatherLightning : public weathertest::WeatherMap {
  protected:
@@ -27,22 +35,25 @@ class WeatherLightning : public weathertest::WeatherMap {
     Weather::Begin();
   }
   void TearDown() override {
-    interim::g_scriptEventHandler = nullptr;
-    interim::g_scriptHasHandlers = nullptr;
+    CloseState();
+    g_wlHandler = nullptr;
+    WeatherMap::TearDown();
+  }
+  static void CloseState() {
+    Scripts::ClearHandlers();
     if (Scripts::state) lua_close(Scripts::state);
     Scripts::state = nullptr;
-    WeatherMap::TearDown();
   }
 
   // A Lua state whose "lightning" handler runs handler with the event
   // table on the top of the stack.
   void OnLightning(std::function<void(lua_State*)> handler) {
-    if (Scripts::state) lua_close(Scripts::state);
-    Scripts::state = luaL_newstate();
-    interim::g_scriptHasHandlers = [](const char* event) { return std::strcmp(event, "lightning") == 0; };
-    interim::g_scriptEventHandler = [handler](lua_State* L, const char* event) {
-      if (std::strcmp(event, "lightning") == 0) handler(L);
-    };
+    CloseState();
+    lua_State* L = Scripts::state = luaL_newstate();
+    g_wlHandler = std::move(handler);
+    lua_pushcfunction(L, WlHandler);
+    Scripts::AddHandler(L, "lightning", -1, -1, 0, false, -1);
+    lua_pop(L, 1);
   }
 
   static double Field(lua_State* L, const char* name) {

@@ -1,0 +1,133 @@
+#pragma once
+// The scripts' events and their sense of time: the handler table with its
+// dispatch, the timers, the script clock and the frame tick, the time
+// scale, the deferral of creature kills and removals, and the image cache
+// that the runtime's stop empties. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace Scripts {
+
+// One registered event handler. A plain value: a dispatch copies them.
+struct Handler {
+  std::int32_t id;
+  std::int32_t mod;
+  std::int32_t ref;       // registry reference of the function
+  std::int32_t priority;
+  bool once;
+  std::int32_t key;       // -1, or the scancode a key binding waits for
+  std::int32_t failures;  // failed calls in a row
+};
+
+// Event name -> its handlers in dispatch order (higher priority first, then
+// in the order registered). Names stay with an empty list.
+using HandlerTable = std::map<std::string, std::vector<Handler>, std::less<>>;
+extern HandlerTable handlers;
+// Ids of handlers, timers and touch buttons alike; 1 at program start and
+// never reset.
+extern std::int32_t nextId;
+// Takes the next id.
+std::int32_t TakeId();
+
+// Registers the function at the stack index (a script error when it is not
+// one); the new handler's id.
+int AddHandler(lua_State* L, const char* event, int index, int mod, int priority, bool once, int key);
+bool RemoveHandler(int id);
+bool HasHandlers(const char* event);
+// Pushes {name = event}.
+void NewEvent(lua_State* L, const char* event);
+void Dispatch(lua_State* L, const char* event);
+// The event table on the stack top: its "cancelled" is true. The readers
+// of an answer read raw: a handler's metatable on the event table cannot
+// run code in the game's own frame, outside any protected call.
+bool EventCancelled(lua_State* L);
+// The number in the field of the event table on the stack top, else
+// fallback.
+float ReadEventNumber(const char* field, float fallback);
+// Raises an event that has no fields but its name.
+void Emit(const char* event);
+// "stage" with the names of the stages left and entered.
+void EmitStage(int from, int to);
+// The stage's name in "stage" events.
+const char* StageName(int stage);
+// Every handler forgotten (the runtime's stop; the state closes next).
+void ClearHandlers();
+
+// One timer of a mod.
+struct Timer {
+  std::int32_t id;
+  std::int32_t mod;
+  std::int32_t ref;
+  double due;
+  double interval;  // 0 for a timer that fires once
+  bool cancelled;
+};
+extern std::vector<Timer> timers;
+// Seconds of script time since the program started.
+extern double clock;
+extern float timeScale;
+extern std::int32_t deferDepth;
+void AddDeferDepth(int delta);
+void ClearTimers();
+
+// A kill or removal a script asked for while the game was inside one of
+// its creature loops.
+struct CreatureAction {
+  std::int32_t creature;
+  std::int32_t generation;
+  bool remove;
+};
+extern std::vector<CreatureAction> creatureActions;
+void RunQueuedCreatureActions();
+
+// The tick: a waiting reload, the clock, the queued creature actions, the
+// network events, the timers and the "frame" event.
+void Tick(float seconds);
+
+// An image that the draw library loaded for the scripts.
+struct ImageRecord {
+  unsigned texture = 0;
+  int width = 0;
+  int height = 0;
+};
+extern std::map<std::string, ImageRecord> images;
+// Deletes the images' textures (when a GL context is current) and empties
+// the cache.
+void ReleaseImages();
+
+// The events, timer and global on functions of the shared libraries and of
+// a mod's environment (the table to fill is on the stack top).
+void RegisterEventFunctions(lua_State* L);
+void RegisterTimerFunctions(lua_State* L);
+void AddModEventFunctions(lua_State* L, int env, int mod);
+void AddModTimerFunctions(lua_State* L, int env, int mod);
+
+// What the tick and the frame hook call of the rest of the scripts:
+// Of the creature script slots: every slot's generation moves on (a new
+// hunt).
+void NewCreatureGeneration();
+// A creature as a script's handle names it: the slot and the generation
+// it had then.
+struct CreatureRef {
+  std::int32_t index;
+  std::int32_t generation;
+};
+// The slot is in use and still holds that generation.
+bool IsCreatureValid(CreatureRef creature);
+// A script's kill (killer "other"); false when the creature cannot act.
+bool KillCreature(int creature);
+// The network events queued since the last tick.
+void EmitNetEvents();
+// "arrive" for the supply bag and the hunter's evacuation or relocation.
+void WatchArrivals();
+// Every species overlay of the scripts applied again.
+void ReapplyOverlays();
+
+}  // namespace Scripts
