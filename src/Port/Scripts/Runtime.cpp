@@ -20,6 +20,7 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/System/Paths.h"
 
@@ -139,8 +140,7 @@ int OpenRuntime(lua_State* L) {
   static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
   luaL_newlib(L, kMods);
   RegisterLibrary(L, "mods");
-  lua_newtable(L);
-  RegisterLibrary(L, "touch");
+  RegisterTouch(L);
   RegisterSharedLibraries(L);
   return 0;
 }
@@ -361,6 +361,9 @@ void Stop() {
   devworld::ResetScriptControl();
   Shaders_RevertAll();
   devworld::ResetTools();
+  ClearDrives();
+  ClearPanels();
+  touchButtons.clear();
   CloseState(state);
   state = nullptr;
   mods.clear();
