@@ -1,5 +1,6 @@
 // Stand-in for the population rules until they are built: no population
-// takes part, so no planned group is changed or cancelled.
+// takes part, so no planned group is changed or cancelled, and no zone
+// exists (a zone's box is the whole map's).
 #include "Port/World/World3.h"
 
 namespace world3 {
@@ -10,5 +11,22 @@ void OnNewGamePlacement() {}
 void OnFrame() {}
 void OnFrameAfterAI() {}
 bool OnSpawnPlanned(int*, bool, int*) { return false; }
+
+void Zone::GetBounds(float& minX, float& minZ, float& maxX, float& maxZ) const {
+  minX = 1024;
+  minZ = -261120;
+  maxX = 261120;
+  maxZ = -1024;
+}
+
+void Zone::GetCentre(float& x, float& z) const {
+  float minX, minZ, maxX, maxZ;
+  GetBounds(minX, minZ, maxX, maxZ);
+  x = (minX + maxX) / 2;
+  z = (minZ + maxZ) / 2;
+}
+
+Zone* FindZone(int) { return nullptr; }
+bool RemoveZone(int) { return false; }
 
 }  // namespace world3

@@ -33,16 +33,6 @@ std::vector<Entry> g_journal;
 std::map<std::string, std::size_t> g_index;
 std::map<std::string, std::shared_ptr<double>> g_values;
 
-std::string FormatNumber(double x) {
-  char text[64];
-  if (std::fabs(x) < 1e15 && x == static_cast<double>(static_cast<long long>(x))) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(x));
-  } else {
-    std::snprintf(text, sizeof text, "%.6g", x);
-  }
-  return text;
-}
-
 template <typename T>
 void JournalValueOf(const std::string& key, T* p, T value, bool perMap) {
   const std::string k = Data::JournalKey(key, perMap);
@@ -55,7 +45,7 @@ void JournalValueOf(const std::string& key, T* p, T value, bool perMap) {
     const int n = Data::MapLoadCount();
     auto s = std::make_shared<double>(static_cast<double>(value));
     g_values[k] = s;
-    Data::Journal(k, FormatNumber(static_cast<double>(old)), [p, old, s, perMap, n] {
+    Data::Journal(k, Data::FormatNumber(static_cast<double>(old)), [p, old, s, perMap, n] {
       if (!Data::OverlaysEnabled()) return;
       const double now = static_cast<double>(*p);
       if (std::isnan(now) || std::isnan(*s) || now != *s) return;
@@ -87,6 +77,16 @@ std::vector<std::string> JournalKeys() {
 }  // namespace interim
 
 namespace Data {
+
+std::string FormatNumber(double x) {
+  char text[64];
+  if (std::fabs(x) < 1e15 && x == static_cast<double>(static_cast<long long>(x))) {
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(x));
+  } else {
+    std::snprintf(text, sizeof text, "%.6g", x);
+  }
+  return text;
+}
 
 int MapLoadCount() { return interim::g_mapLoadCount; }
 void CountMapLoad() { ++interim::g_mapLoadCount; }

@@ -8,6 +8,11 @@
 
 namespace Data {
 
+// x as the scripts read a number in messages: a whole number below 1e15
+// without a fraction ("20"), anything else with up to six significant
+// digits ("0.5", "1e+20", "nan").
+std::string FormatNumber(double x);
+
 // How many maps have started loading since the program started.
 int MapLoadCount();
 // Raises the map-load count by one: the game calls it as each map (hunt

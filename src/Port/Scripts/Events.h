@@ -13,6 +13,8 @@
 
 #include <lua.hpp>
 
+#include "Port/Scripts/Api.h"
+
 namespace Scripts {
 
 // One registered event handler. A plain value: a dispatch copies them.
@@ -109,24 +111,6 @@ void RegisterTimerFunctions(lua_State* L);
 void AddModEventFunctions(lua_State* L, int env, int mod);
 void AddModTimerFunctions(lua_State* L, int env, int mod);
 
-// What the tick and the frame hook call of the rest of the scripts:
-// Of the creature script slots: every slot's generation moves on (a new
-// hunt).
-void NewCreatureGeneration();
-// A creature as a script's handle names it: the slot and the generation
-// it had then.
-struct CreatureRef {
-  std::int32_t index;
-  std::int32_t generation;
-};
-// The slot is in use and still holds that generation.
-bool IsCreatureValid(CreatureRef creature);
-// A script's kill (killer "other"); false when the creature cannot act.
-bool KillCreature(int creature);
-// The network events queued since the last tick.
-void EmitNetEvents();
-// "arrive" for the supply bag and the hunter's evacuation or relocation.
-void WatchArrivals();
 // Every species overlay of the scripts applied again.
 void ReapplyOverlays();
 

@@ -21,6 +21,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/System/Paths.h"
 
@@ -142,8 +143,7 @@ int OpenRuntime(lua_State* L) {
   static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
   luaL_newlib(L, kMods);
   RegisterLibrary(L, "mods");
-  lua_newtable(L);
-  RegisterLibrary(L, "touch");
+  RegisterTouch(L);
   RegisterSharedLibraries(L);
   return 0;
 }
@@ -369,15 +369,18 @@ void ClearConsentPrompts() { consentQueue.clear(); }
 void Stop() {
   if (!state) return;
   Emit("unload");
+  ClearPanels();
   ReleaseImages();
   Port::HudReset();
   ClearConsentPrompts();
+  ClearDrives();
   UndoScriptChanges();
   devworld::ResetScriptControl();
   Shaders_RevertAll();
   devworld::ResetTools();
   ClearHandlers();
   ClearTimers();
+  touchButtons.clear();
   CloseState(state);
   state = nullptr;
   mods.clear();

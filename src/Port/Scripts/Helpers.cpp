@@ -1,0 +1,319 @@
+// The script libraries' shared helpers. Lua errors leave these functions
+// by longjmp, so no object with a destructor is alive where one can be
+// raised: texts for messages are made in scopes that end before the raise.
+#include "Port/Scripts/Helpers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Game/GUIControls.h"
+#include "Port/Data/Data.h"
+#include "Port/Scripts/Api.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/World/World3.h"
+
+namespace Scripts {
+
+std::vector<TouchButton> touchButtons;
+std::vector<int> freeControls;
+std::map<int, SpeciesDrive> speciesDrives;
+std::vector<ScriptPanel> panels;
+std::map<int, bool> cursorRequests;
+int openWindows = 0;
+
+namespace {
+
+struct NamedColor {
+  const char* name;
+  std::uint32_t color;
+};
+
+constexpr NamedColor kColorNames[] = {
+    {"white", PackColor(0xff, 0xff, 0xff, 0xff)},   {"black", PackColor(0x00, 0x00, 0x00, 0xff)},
+    {"red", PackColor(0xff, 0x40, 0x40, 0xff)},     {"green", PackColor(0x40, 0xe0, 0x40, 0xff)},
+    {"blue", PackColor(0x40, 0x80, 0xff, 0xff)},    {"yellow", PackColor(0xff, 0xe0, 0x40, 0xff)},
+    {"magenta", PackColor(0xe0, 0x40, 0xe0, 0xff)}, {"orange", PackColor(0xff, 0xa0, 0x30, 0xff)},
+    {"gray", PackColor(0x90, 0x90, 0x90, 0xff)},    {"grey", PackColor(0x90, 0x90, 0x90, 0xff)},
+    {"cyan", PackColor(0x40, 0xe0, 0xe0, 0xff)},    {"transparent", PackColor(0x00, 0x00, 0x00, 0x00)},
+};
+
+std::uint8_t ChannelByte(float v) {
+  if (!(v > 0)) return 0;  // NaN too
+  if (v >= 1) return 255;
+  return static_cast<std::uint8_t>(v * 255 + 0.5f);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::uint32_t TableColor(lua_State* L, int index) {
+  static const char* const kChannels[] = {"r", "g", "b", "a"};
+  std::uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    float v = 1;
+    if (lua_getfield(L, index, kChannels[i]) == LUA_TNIL) {
+      lua_pop(L, 1);
+      lua_geti(L, index, i + 1);
+    }
+    if (lua_isnumber(L, -1)) v = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    bytes[i] = ChannelByte(v);
+  }
+  return PackColor(bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+// "#rgb", "#rrggbb" or "#rrggbbaa" (the "#" optional) into out; false for
+// any other text.
+bool HexColor(const char* text, std::size_t size, std::uint32_t& out) {
+  if (size > 0 && text[0] == '#') {
+    ++text;
+    --size;
+  }
+  char digits[8];
+  if (size == 3) {
+    for (int i = 0; i < 3; ++i) digits[2 * i] = digits[2 * i + 1] = text[i];
+    digits[6] = digits[7] = 'f';
+  } else if (size == 6 || size == 8) {
+    std::memcpy(digits, text, size);
+    if (size == 6) digits[6] = digits[7] = 'f';
+  } else {
+    return false;
+  }
+  std::uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    const int high = HexDigit(digits[2 * i]), low = HexDigit(digits[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  out = PackColor(bytes[0], bytes[1], bytes[2], bytes[3]);
+  return true;
+}
+
+// The Zone handle at argument 1 and its zone; raises when the zone is gone.
+world3::Zone* CheckLiveZone(lua_State* L) {
+  const ZoneHandle* handle = static_cast<const ZoneHandle*>(luaL_checkudata(L, 1, kZoneType));
+  world3::Zone* zone = world3::FindZone(handle->id);
+  if (!zone) {
+    luaL_error(L, "zone #%d no longer exists (removed, or the scripts were reloaded); test z.valid first",
+               handle->id);
+  }
+  return zone;
+}
+
+// Copies the number as Data::FormatNumber writes it into out.
+void FormatInto(char (&out)[48], double x) {
+  const std::string text = Data::FormatNumber(x);
+  std::snprintf(out, sizeof out, "%s", text.c_str());
+}
+
+}  // namespace
+
+std::uint32_t CheckColor(lua_State* L, int index, std::uint32_t fallback) {
+  if (lua_isnoneornil(L, index)) return fallback;
+  index = lua_absindex(L, index);
+  if (lua_istable(L, index)) return TableColor(L, index);
+  std::size_t size = 0;
+  const char* text = luaL_checklstring(L, index, &size);
+  for (const NamedColor& named : kColorNames) {
+    if (size == std::strlen(named.name) && std::memcmp(text, named.name, size) == 0) return named.color;
+  }
+  std::uint32_t color = 0;
+  if (!HexColor(text, size, color)) {
+    luaL_error(L, "\"%s\" is not a colour (\"#rrggbb\", \"#rrggbbaa\", a name, or {r, g, b, a} from 0 to 1)", text);
+  }
+  return color;
+}
+
+void DefineHandleType(lua_State* L, const char* name, lua_CFunction index, lua_CFunction newindex,
+                      lua_CFunction tostring, lua_CFunction eq, const luaL_Reg* methods) {
+  luaL_newmetatable(L, name);
+  lua_pushcfunction(L, index);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, newindex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushcfunction(L, tostring);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushcfunction(L, eq);
+  lua_setfield(L, -2, "__eq");
+  lua_newtable(L);
+  for (const luaL_Reg* method = methods; method && method->name; ++method) {
+    lua_pushcfunction(L, method->func);
+    lua_setfield(L, -2, method->name);
+  }
+  lua_setfield(L, -2, "methods");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_pop(L, 1);
+}
+
+int RawEqual(lua_State* L) {
+  lua_pushboolean(L, lua_rawequal(L, 1, 2));
+  return 1;
+}
+
+void SetJournalledFloat(lua_State* L, float* p, float reset, const char* key, float minimum, float maximum) {
+  if (lua_isnone(L, 1)) return;
+  float value = reset;
+  if (!lua_isnil(L, 1)) {
+    const lua_Number number = luaL_checknumber(L, 1);
+    if (!(number >= static_cast<double>(minimum) && number <= static_cast<double>(maximum))) {
+      char low[48], high[48];
+      FormatInto(low, minimum);
+      FormatInto(high, maximum);
+      luaL_error(L, "%s: %f is outside %s..%s", key, number, low, high);
+    }
+    value = static_cast<float>(number);
+  }
+  Data::JournalValue<float>(key, p, value, false);
+}
+
+const char* ShaderGroupName(int group) {
+  static const char* const kNames[kShaderGroupCount] = {"shader.world", "shader.screen", "shader.targets"};
+  return group >= 0 && group < kShaderGroupCount ? kNames[group] : "shader";
+}
+
+int ShaderGroupSet(lua_State* L) {
+  const int group = static_cast<int>(lua_tointeger(L, lua_upvalueindex(1)));
+  const char* groupName = ShaderGroupName(group);
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const std::vector<ParamDef>& params = ShaderGroupParams(group);
+  lua_pushnil(L);
+  while (lua_next(L, 2) != 0) {
+    if (lua_type(L, -2) != LUA_TSTRING) luaL_error(L, "%s:set: the keys are field names", groupName);
+    std::size_t size = 0;
+    const char* name = lua_tolstring(L, -2, &size);
+    const ParamDef* def = nullptr;
+    for (const ParamDef& param : params) {
+      if (param.name.size() == size && std::memcmp(param.name.data(), name, size) == 0) {
+        def = &param;
+        break;
+      }
+    }
+    if (!def) luaL_error(L, "%s: no field \"%s\"", groupName, name);
+    SetShaderParam(L, group, *def, lua_gettop(L));
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+void ChargeTouchButton(lua_State* L, const TouchButton& button) { ChargeMemory(L, TouchButtonBytes(button)); }
+
+int TouchLabel(lua_State* L) {
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  const char* text = luaL_checklstring(L, 2, nullptr);
+  const std::size_t size = std::strlen(text);
+  for (std::size_t i = 0; i < touchButtons.size(); ++i) {
+    TouchButton& button = touchButtons[i];
+    if (button.id != id) continue;
+    const std::size_t old = button.label.size();
+    if (size > old) ChargeMemory(L, size - old);
+    button.label.assign(text, size);
+    if (size < old) ReleaseMemory(old - size);
+  }
+  return 0;
+}
+
+int TouchRemove(lua_State* L) {
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  for (std::size_t i = 0; i < touchButtons.size(); ++i) {
+    if (touchButtons[i].id != id) continue;
+    luaL_unref(L, LUA_REGISTRYINDEX, touchButtons[i].onTap);
+    ReleaseMemory(TouchButtonBytes(touchButtons[i]));
+    touchButtons.erase(touchButtons.begin() + static_cast<std::ptrdiff_t>(i));
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+int TouchAvailable(lua_State* L) {
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+void RegisterTouch(lua_State* L) {
+  static const luaL_Reg kTouch[] = {
+      {"label", TouchLabel}, {"remove", TouchRemove}, {"available", TouchAvailable}, {nullptr, nullptr}};
+  luaL_newlib(L, kTouch);
+  RegisterLibrary(L, "touch");
+}
+
+void ReleaseControl(int& index) {
+  if (index < 0) return;
+  GUIControlManager* manager = GUIControlManager::GetInstance();
+  manager->SetEnabled(index, false);
+  manager->SetVisible(index, false);
+  manager->SetPosition(index, -10000, -10000);
+  freeControls.push_back(index);
+  index = -1;
+}
+
+int MakeControl(int group, int mask, int kind, const Math::Vector2* position, const Math::Vector2* size,
+                int alignment, const char* spriteName, const char* altSpriteName, const char* text,
+                const char* fontName, const Math::Vector2* textOffset, int drawOrder) {
+  GUIControlManager* manager = GUIControlManager::GetInstance();
+  int index = -1;
+  manager->AddControl(index, group, mask, kind, position, size, alignment, spriteName, altSpriteName, text, fontName,
+                      textOffset, drawOrder);
+  // The new control is the list's last; a given-back one takes its settings
+  // and its place. Indexes the list no longer reaches are passed over.
+  while (!freeControls.empty()) {
+    const int reused = freeControls.back();
+    freeControls.pop_back();
+    if (reused < 0 || reused >= index) continue;
+    manager->controls[reused] = manager->controls[index];
+    manager->controls.pop_back();
+    index = reused;
+    break;
+  }
+  manager->SetEnabled(index, false);
+  return index;
+}
+
+int ZoneBounds(lua_State* L) {
+  const world3::Zone* zone = CheckLiveZone(L);
+  float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+  zone->GetBounds(minX, minZ, maxX, maxZ);
+  lua_pushnumber(L, minX);
+  lua_pushnumber(L, minZ);
+  lua_pushnumber(L, maxX);
+  lua_pushnumber(L, maxZ);
+  return 4;
+}
+
+int ZoneCenter(lua_State* L) {
+  const world3::Zone* zone = CheckLiveZone(L);
+  float x = 0, z = 0;
+  zone->GetCentre(x, z);
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, z);
+  return 2;
+}
+
+int ZoneRemove(lua_State* L) {
+  const ZoneHandle* handle = static_cast<const ZoneHandle*>(luaL_checkudata(L, 1, kZoneType));
+  lua_pushboolean(L, world3::FindZone(handle->id) && world3::RemoveZone(handle->id));
+  return 1;
+}
+
+int ZonePolygon(lua_State* L) { return ReadZoneShape(L, "polygon"); }
+int ZoneTerrain(lua_State* L) { return ReadZoneShape(L, "terrain"); }
+
+void ClearDrives() { speciesDrives.clear(); }
+
+void ClearPanels() {
+  if (state) {
+    for (const ScriptPanel& panel : panels) luaL_unref(state, LUA_REGISTRYINDEX, panel.ref);
+  }
+  panels.clear();
+  cursorRequests.clear();
+  openWindows = 0;
+}
+
+}  // namespace Scripts

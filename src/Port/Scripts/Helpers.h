@@ -1,0 +1,136 @@
+#pragma once
+// Small services that the script libraries share: reading a colour
+// argument, defining a handle type, writing a journalled setting, the
+// shader groups' set method, the touch buttons, giving back GUI controls,
+// the Zone handle's methods, and the records that the runtime's stop
+// clears (drives, panels). Main thread only, with the runtime's state.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+namespace Math {
+struct Vector2;
+}
+
+namespace Scripts {
+
+// A colour: red in the lowest byte, then green, blue and alpha in the
+// highest (its bytes in memory read r, g, b, a, as ImGui's draw lists
+// take them).
+constexpr std::uint32_t PackColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16 |
+         static_cast<std::uint32_t>(a) << 24;
+}
+
+// The colour argument at index: a name ("red"), "#rgb", "#rrggbb" or
+// "#rrggbbaa" (the "#" optional), or a table {r, g, b, a} (by field or
+// position, each 0 to 1, missing ones 1). Absent or nil gives fallback;
+// anything else raises a script error.
+std::uint32_t CheckColor(lua_State* L, int index, std::uint32_t fallback);
+
+// Makes (or fetches) the registry metatable of name with the four
+// functions, a "methods" table of the listed methods (which index looks
+// in) and __metatable false, so that getmetatable answers false. Leaves
+// the stack as it was.
+void DefineHandleType(lua_State* L, const char* name, lua_CFunction index, lua_CFunction newindex,
+                      lua_CFunction tostring, lua_CFunction eq, const luaL_Reg* methods);
+// __eq of handle types whose handles are equal only to themselves.
+int RawEqual(lua_State* L);
+
+// The body of a setting function: script argument 1 absent changes
+// nothing; nil stores reset; a number from minimum to maximum is stored,
+// another raises "key: value is outside min..max". The store is journalled
+// under key (not per map) for the undo. The caller returns *p itself.
+void SetJournalledFloat(lua_State* L, float* p, float reset, const char* key, float minimum, float maximum);
+
+// The shader parameter groups: 0 world, 1 screen, 2 draw-target switches.
+constexpr int kShaderGroupCount = 3;
+// "shader.world", "shader.screen", "shader.targets"; "shader" for another number.
+const char* ShaderGroupName(int group);
+// group:set{name = value, ...}, with the group number as upvalue 1. Sets
+// the parameters one by one in the table's order; an error stops it with
+// the earlier ones set.
+int ShaderGroupSet(lua_State* L);
+
+// An on-screen button that a mod made with touch.button.
+struct TouchButton {
+  int id = 0;
+  int mod = -1;
+  std::string label;
+  float x = 0, y = 0, w = 0, h = 0;
+  int key = -1;     // a scancode, or -1
+  int onTap = -2;   // registry reference of its function, -2 none
+  int when = 0;     // 0 in a hunt, 1 "menus", 2 "always"
+  bool placed = false;  // placed automatically
+};
+// The buttons in the order made; the runtime's stop empties it.
+extern std::vector<TouchButton> touchButtons;
+// What a button's record counts against the scripts' memory limit.
+inline std::size_t TouchButtonBytes(const TouchButton& button) { return sizeof(TouchButton) + button.label.size(); }
+// Charges a new button's record (touch.button, before appending it);
+// raises the memory error when it does not fit.
+void ChargeTouchButton(lua_State* L, const TouchButton& button);
+// Builds the shared touch table (label, remove, available) and registers it.
+void RegisterTouch(lua_State* L);
+int TouchLabel(lua_State* L);
+int TouchRemove(lua_State* L);
+int TouchAvailable(lua_State* L);
+
+// GUI controls that script pages and buttons gave back, the last given back
+// last; they live as long as the program.
+extern std::vector<int> freeControls;
+// Disables, hides and moves the control out of sight, keeps its index for
+// reuse and sets index to -1.
+void ReleaseControl(int& index);
+// Adds a control as GUIControlManager::AddControl does, but takes the most
+// recently given-back control's place when there is one, so that the
+// manager's list does not grow; the control starts disabled. Its index.
+int MakeControl(int group, int mask, int kind, const Math::Vector2* position, const Math::Vector2* size,
+                int alignment, const char* spriteName, const char* altSpriteName, const char* text,
+                const char* fontName, const Math::Vector2* textOffset, int drawOrder);
+
+// A Zone handle's userdata (metatable "Zone", the zone library's): the id
+// of a zone of the population rules, which may be gone.
+struct ZoneHandle {
+  int id;
+};
+constexpr const char* kZoneType = "Zone";
+// z:bounds() -> minX, minZ, maxX, maxZ; z:center() -> x, z; both raise when
+// the zone is gone. z:remove() -> whether a zone was removed.
+int ZoneBounds(lua_State* L);
+int ZoneCenter(lua_State* L);
+int ZoneRemove(lua_State* L);
+// zone.polygon and zone.terrain: a new zone's handle, or nil.
+int ZonePolygon(lua_State* L);
+int ZoneTerrain(lua_State* L);
+
+// content.drive's registry: species type -> the mod and the function that
+// drives that species.
+struct SpeciesDrive {
+  int mod = -1;
+  int ref = -2;
+};
+extern std::map<int, SpeciesDrive> speciesDrives;
+// Empties the drive registry (the references die with the state).
+void ClearDrives();
+
+// ui.panel's panels, ui.cursor's requests by mod, and the number of
+// ui.window calls in progress (the widgets work only inside one).
+struct ScriptPanel {
+  int mod = -1;
+  std::string name;
+  int ref = -2;
+};
+extern std::vector<ScriptPanel> panels;
+extern std::map<int, bool> cursorRequests;
+extern int openWindows;
+// Releases the panels' function references, empties the panels and the
+// cursor requests and sets openWindows to 0.
+void ClearPanels();
+
+}  // namespace Scripts
