@@ -228,6 +228,29 @@ void EmitStage(int from, int to) {
 
 void ClearHandlers() { handlers.clear(); }
 
+int DropModRegistrations(int mod) {
+  int dropped = 0;
+  for (auto& [name, list] : handlers) {
+    for (auto it = list.begin(); it != list.end();) {
+      if (it->mod != mod) {
+        ++it;
+        continue;
+      }
+      if (state) luaL_unref(state, LUA_REGISTRYINDEX, it->ref);
+      it = list.erase(it);
+      ReleaseMemory(sizeof(Handler));
+      ++dropped;
+    }
+  }
+  for (Timer& timer : timers) {
+    if (timer.mod == mod && !timer.cancelled) {
+      timer.cancelled = true;
+      ++dropped;
+    }
+  }
+  return dropped;
+}
+
 void RegisterEventFunctions(lua_State* L) {
   static const luaL_Reg kShared[] = {{"off", Off}, {"emit", EmitFromScript}, {"has", Has}, {nullptr, nullptr}};
   luaL_setfuncs(L, kShared, 0);

@@ -61,6 +61,8 @@ void EmitStage(int from, int to);
 const char* StageName(int stage);
 // Every handler forgotten (the runtime's stop; the state closes next).
 void ClearHandlers();
+// The mod's handlers removed and its timers cancelled; how many there were.
+int DropModRegistrations(int mod);
 
 // One timer of a mod.
 struct Timer {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -190,6 +191,7 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   lua_pushcfunction(L, MessageHandler);
   lua_rotate(L, base, 1);
   int status;
+  bool timedOut = false;
   if (callDepth > 0) {
     ++callDepth;
     status = lua_pcallk(L, nargs, nresults, base, 0, nullptr);
@@ -203,6 +205,7 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
     callDepth = 0;
     currentMod = savedMod;
     deadline = 0;
+    timedOut = overTime;
     overTime = false;
   }
   lua_rotate(L, base, -1);
@@ -215,6 +218,11 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   lua_pop(L, 1);
   Log(mod, std::string("error in ") + what + ": " + lastError, true);
   if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
+  // A mod that ran out of time would cost the limit again at every event
+  // and timer it has: it keeps none of them.
+  if (timedOut && mod >= 0 && mod < static_cast<int>(mods.size()) && DropModRegistrations(mod) > 0) {
+    Log(mod, "it ran for too long: its event handlers and timers were removed", true);
+  }
   return false;
 }
 

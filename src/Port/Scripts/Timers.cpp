@@ -95,10 +95,14 @@ void RunTimers() {
     lua_pushinteger(L, fired.id);
     const bool ok = ProtectedCall(L, 1, 0, fired.mod, "a timer");
     if (!ok && fired.interval > 0) {
+      bool stopped = false;
       for (Timer& same : timers) {
-        if (same.id == fired.id) same.cancelled = true;
+        if (same.id != fired.id) continue;
+        stopped = stopped || !same.cancelled;
+        same.cancelled = true;
       }
-      Log(fired.mod, "its repeating timer was stopped after the error", true);
+      // (A timer that ran out of time went with all of its mod's.)
+      if (stopped) Log(fired.mod, "its repeating timer was stopped after the error", true);
     }
   }
 }

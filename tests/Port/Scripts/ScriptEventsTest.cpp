@@ -388,6 +388,27 @@ TEST_F(ScriptEvents, WhatScriptsRegisterCountsAgainstTheMemoryLimit) {
   EXPECT_EQ(Printed().back(), "3");
 }
 
+std::uint64_t seNow = 0;
+std::uint64_t SeClock() { return seNow += 50; }
+
+TEST_F(ScriptEvents, AModOutOfTimeLosesItsHandlersAndTimersWithOneLine) {
+  Scripts::SetClock(SeClock);
+  Run("events.on('frame', function() while true do end end) timer.every(0.1, print) "
+      "events.on('other', print)");
+  for (int i = 0; i < 5; ++i) Tick(0.1f);
+  Scripts::SetClock(nullptr);
+  EXPECT_EQ(ErrorLines("ran for too long (an endless loop?)"), 1);
+  EXPECT_EQ(ErrorLines("it ran for too long: its event handlers and timers were removed"), 1);
+  EXPECT_EQ(ErrorLines("its repeating timer was stopped"), 0);
+  EXPECT_FALSE(Scripts::HasHandlers("frame"));
+  EXPECT_FALSE(Scripts::HasHandlers("other"));
+  EXPECT_TRUE(Scripts::timers.empty());
+  // It may register again; a failure that is not the limit keeps them.
+  Run("events.on('frame', function() error('once') end)");
+  Tick(0.1f);
+  EXPECT_TRUE(Scripts::HasHandlers("frame"));
+}
+
 TEST_F(ScriptEvents, TheStopRaisesUnloadAndForgetsTheScriptsRecords) {
   Run("events.on('unload', function() print('unloading') end) timer.every(1, print) "
       "events.on('mods_loaded', print)");
