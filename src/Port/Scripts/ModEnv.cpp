@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/Scripts/Json.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -176,9 +177,10 @@ void RegisterLibrary(lua_State* L, const char* name) {
   lua_pop(L, 1);
 }
 
-void RegisterSharedLibraries(lua_State*) {
+void RegisterSharedLibraries(lua_State* L) {
   // The world, player, game, camera, sound, keys, json, hunt, ai, menu,
   // zone and weather libraries register here as their code is written.
+  RegisterJson(L);
 }
 
 bool BuildModEnv(int mod) {
