@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/Json.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -178,9 +179,10 @@ void RegisterLibrary(lua_State* L, const char* name) {
   lua_pop(L, 1);
 }
 
-void RegisterSharedLibraries(lua_State*) {
-  // The world, player, game, camera, sound, keys, json, hunt, ai, menu,
-  // zone and weather libraries register here as their code is written.
+void RegisterSharedLibraries(lua_State* L) {
+  // The world, player, game, camera, sound, keys, hunt, ai, menu, zone and
+  // weather libraries register here as their code is written.
+  RegisterJson(L);
 }
 
 bool BuildModEnv(int mod) {
