@@ -103,6 +103,8 @@ TEST_P(ModsProgram, ScriptModsStartAndTheConsoleRunsALine) {
   vktest::ProgramResult run = Run("40 key `\n50 text 1 + 2\n55 key Return\n80 shot " + Shot("console") + "\n81 quit\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("lua: [Script Sampler] loaded Script Sampler 1.0\n"), std::string::npos) << run.err;
+  // Its handler of the event raised once every mod has started.
+  EXPECT_NE(run.err.find("lua: [Script Sampler] all mods are loaded\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("lua: [console] > 1 + 2\nlua: [console] 3\n"), std::string::npos) << run.err;
   // The console's window over the menu.
   EXPECT_FALSE(Load("console").rgba.empty());

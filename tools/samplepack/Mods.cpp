@@ -8,7 +8,7 @@
 //   Packing Mistakes/    no mod.json, but Mod.json.txt and main.lua.txt
 //   Missing Script/      mod.json names the main script start.lua, which is not there
 //   Script Sampler/      both games; a script mod: print, a module, a
-//                        setting and an event handler
+//                        setting, event handlers and a timer
 //   Zoo Carvings/        both games; glTF models for the tree of the maps and
 //                        each game's first species (par2, bronto)
 #include <cstdint>
@@ -92,6 +92,17 @@ const char* const kSamplerMain =
     "if events.on then\n"
     "  events.on(\"mods_loaded\", function()\n"
     "    print(loud and \"ALL MODS ARE LOADED\" or \"all mods are loaded\")\n"
+    "  end)\n"
+    "  events.on(\"hunt_start\", function() print(\"the hunt begins\") end)\n"
+    "  events.on(\"hunt_end\", function() print(\"the hunt is over\") end)\n"
+    "end\n"
+    "\n"
+    "-- A timer: a line for every minute of play.\n"
+    "if timer and timer.every then\n"
+    "  local minutes = 0\n"
+    "  timer.every(60, function()\n"
+    "    minutes = minutes + 1\n"
+    "    print(minutes .. \" minute(s) of play\")\n"
     "  end)\n"
     "end\n";
 

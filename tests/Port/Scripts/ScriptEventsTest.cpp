@@ -306,7 +306,10 @@ TEST_F(ScriptEvents, AReloadAskedInAHandlerHappensAtTheNextTickAndTheClockGoesOn
   EXPECT_FALSE(Scripts::reloadRequested);
   EXPECT_FALSE(Scripts::HasHandlers("frame"));
   EXPECT_NEAR(Scripts::clock - before, 0.5, 1e-9);
-  EXPECT_NE(Run("return timer.now()").find(std::to_string(Scripts::clock).substr(0, 4)), std::string::npos);
+  Run("now = timer.now()");
+  PushConsoleGlobal("now");
+  EXPECT_EQ(lua_tonumber(Scripts::state, -1), Scripts::clock);
+  lua_pop(Scripts::state, 1);
 }
 
 TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {

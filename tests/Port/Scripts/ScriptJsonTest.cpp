@@ -360,7 +360,12 @@ int SjPushOnAFullStack(lua_State* L) {
 TEST_F(ScriptJson, AValueTooDeepForTheScriptStackIsAScriptError) {
   // The sanitizer build's leak check would see what the error skipped.
   lua_State* L = Scripts::state;
-  const std::string text = std::string(256, '[') + "\"" + std::string(100, 'x') + "\"" + std::string(256, ']');
+  // Objects take two slots a level (the member's name and its value):
+  // more than the stack's spare room for errors, which some Lua versions
+  // hand out once the stack is at its limit.
+  std::string text;
+  for (int i = 0; i < 255; ++i) text += "{\"a\":";
+  text += "\"" + std::string(100, 'x') + "\"" + std::string(255, '}');
   std::string error;
   SjPush push{&text, &error};
   lua_pushlightuserdata(L, &push);
