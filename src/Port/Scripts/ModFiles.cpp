@@ -5,6 +5,7 @@
 
 #include "Core/JsonText.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/System/Paths.h"
 
 namespace Scripts {
 
@@ -19,6 +20,13 @@ bool IsRelativeName(const std::string& name) {
     start = end + 1;
   }
   return true;
+}
+
+std::string ModDataFolder() { return Port::GetUserDataPath() + "/moddata"; }
+
+std::string ModDataFile(int mod, const char* suffix) {
+  const std::string id = mod >= 0 && mod < static_cast<int>(mods.size()) ? mods[mod].id : std::string();
+  return ModDataFolder() + "/" + id + suffix;
 }
 
 bool ReadFile(const std::string& path, std::string& text) {

@@ -131,6 +131,12 @@ extern const char* const kPrelude;
 
 bool IsRelativeName(const std::string& name);
 bool ReadFile(const std::string& path, std::string& text);
+// The user data folder's "moddata": the mods' saves, settings, data
+// folders and the consent file (created by the writers as needed).
+std::string ModDataFolder();
+// The data folder, the mod's id and the suffix (".json" the save file,
+// ".settings.json" the settings file); the empty id for no record.
+std::string ModDataFile(int mod, const char* suffix);
 
 void UndoScriptChanges();
 void ClearConsentPrompts();
