@@ -20,6 +20,7 @@
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
+#include "Port/Weather/Weather.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -346,6 +347,22 @@ TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {
   EXPECT_EQ(frame(kGameStageMenuMain, nullptr),
             (std::vector<std::string>{"stage hunt>menu_main", "hunt_end", "frame"}));
   EXPECT_EQ(frame(static_cast<GameStage>(42), nullptr), (std::vector<std::string>{"stage menu_main>none", "frame"}));
+
+  // The weather's hook comes last: the "frame" handlers still see the rain
+  // that it silences outside a hunt.
+  lua_State* L = Scripts::state;
+  static float seenRain;
+  seenRain = -1;
+  lua_pushcfunction(L, [](lua_State*) {
+    seenRain = Weather_Sounds().rainLevel;
+    return 0;
+  });
+  Scripts::AddHandler(L, "frame", -1, Scripts::consoleMod, 0, false, -1);
+  lua_pop(L, 1);
+  Weather_Sounds().rainLevel = 0.5f;
+  frame(kGameStageMenuMain, nullptr);
+  EXPECT_EQ(seenRain, 0.5f);
+  EXPECT_EQ(Weather_Sounds().rainLevel, 0.0f);
 }
 
 TEST_F(ScriptEvents, QueuedCreatureActionsRunAtTheTickForCreaturesStillThere) {
