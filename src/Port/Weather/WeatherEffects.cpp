@@ -21,6 +21,7 @@ extern "C" {
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -431,7 +432,7 @@ float Weather_SkyOverlayAlpha() {
 
 bool ScriptHooks::OnLightning(float x, float z, float distance, float delay, bool scripted) {
   lua_State* L = Scripts::state;
-  if (!L || !Scripts::HasHandlers("lightning")) return true;
+  if (!L || !Scripts::HasHandlers("lightning") || !lua_checkstack(L, 4)) return true;
   lua_createtable(L, 0, 7);
   lua_pushstring(L, "lightning");
   lua_setfield(L, -2, "name");
@@ -447,8 +448,7 @@ bool ScriptHooks::OnLightning(float x, float z, float distance, float delay, boo
   lua_setfield(L, -2, "scripted");
   const int table = lua_gettop(L);
   Scripts::Dispatch(L, "lightning");
-  lua_getfield(L, table, "cancelled");
-  const bool cancelled = lua_toboolean(L, -1) != 0;
+  const bool cancelled = Scripts::EventCancelled(L);
   lua_settop(L, table - 1);
   return !cancelled;
 }

@@ -249,6 +249,16 @@ TEST_P(WeatherLightning, HandlersThatStrikeOrSwitchTheWeatherOff) {
   EXPECT_EQ(events, 1);
   EXPECT_EQ(Weather_State().flashes.size(), 2u);
 
+  // A metatable that a handler puts on the event runs no code in the
+  // game's frame when the answer is read.
+  OnLightning([](lua_State* L) {
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State* S) { return luaL_error(S, "no such field"); });
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+  });
+  EXPECT_TRUE(Weather_StrikeLightning(30000, 0, true, true, &x, &z, &d, &delay));
+
   OnLightning([](lua_State*) { Weather_Reset(false); });
   EXPECT_FALSE(Weather_StrikeLightning(30000, 0, true, true, &x, &z, &d, &delay));
   EXPECT_TRUE(Weather_State().flashes.empty());
