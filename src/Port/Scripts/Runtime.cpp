@@ -23,6 +23,7 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/ModFiles.h"
 #include "Port/System/Paths.h"
 
 namespace Scripts {
@@ -140,7 +141,8 @@ int OpenRuntime(lua_State* L) {
   lua_newtable(L);
   RegisterTimerFunctions(L);
   RegisterLibrary(L, "timer");
-  static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
+  static const luaL_Reg kMods[] = {{"reload", ModsReload}, {"get", ModsGet}, {"has", ModsHas},
+                                   {"list", ModsList},     {nullptr, nullptr}};
   luaL_newlib(L, kMods);
   RegisterLibrary(L, "mods");
   RegisterTouch(L);
