@@ -317,7 +317,9 @@ void Start() {
   if (state) return;
   mods.clear();
   for (const Port::ModRecord& record : Port::LoadedMods()) {
-    if (!record.enabled) continue;
+    // A mod whose id is a file name of the mods' data folder would write
+    // that file (the scan names the problem): it gets no record.
+    if (!record.enabled || Port::IsReservedModId(record.folder)) continue;
     ModState mod;
     mod.id = record.folder;
     mod.name = record.name;

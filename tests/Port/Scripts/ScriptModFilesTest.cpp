@@ -1,6 +1,7 @@
 // A mod's files: the names a script may give, reading and listing the mod's
-// folder, the save file, the data files with their bounds, and links that
-// lead out of a folder.
+// folder, the save file, the data files with their bounds, links that lead
+// out of a folder, and the mods whose ids would meet other files of the
+// mods' data folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "Port/Mods/Mods.h"
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptModFixture.h"
@@ -265,6 +267,32 @@ TEST_F(MfModFiles, LinksLeavingAFolderAreNotFollowed) {
   // A link inside the data folder is the mod's to remove; its target stays.
   EXPECT_EQ(In("A", "return mod.deleteData('f')"), "true");
   EXPECT_EQ(vktest::ReadFile(home + "/.ssh/id_rsa"), "SECRET");
+}
+
+TEST_F(MfModFiles, IdsThatMeetOtherFilesOfTheDataFolder) {
+  struct Case {
+    const char* id;
+    bool reserved;
+  };
+  const Case cases[] = {{"netconsent", true},   {"NetConsent", true},    {"netconsent. ", true},
+                        {"x.settings", true},   {"X.SETTINGS", true},    {"a.json", true},
+                        {"a.Json.", true},      {"netconsent2", false},  {"settings", false},
+                        {"x.settings.zip", false}, {"a.jsonx", false}, {"json", false}};
+  for (const Case& c : cases) EXPECT_EQ(Port::IsReservedModId(c.id), c.reserved) << c.id;
+
+  // Such a mod gets no script record: its script never runs, so it cannot
+  // save over the consent file or another mod's settings.
+  const std::string saves = "mod.save({allowed = true})";
+  Install("netconsent", {{"main.lua", saves}});
+  Install("x.settings", {{"main.lua", saves}});
+  Install("x", {{"main.lua", saves}});
+  Start();
+  std::vector<std::string> ids;
+  for (const Scripts::ModState& mod : Scripts::mods) ids.push_back(mod.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"x", "console"}));
+  EXPECT_FALSE(MfExists(ModData() + "/netconsent.json"));
+  EXPECT_FALSE(MfExists(ModData() + "/x.settings.json"));
+  EXPECT_TRUE(MfExists(ModData() + "/x.json"));
 }
 
 }  // namespace
