@@ -11,6 +11,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/ModFixtures.h"
 #include "Port/Mods/Mods.h"
+#include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
 #include "Support/TestSupport.h"
@@ -257,6 +258,40 @@ TEST_F(ModScanTest, WhichEntriesOfTheModsFolderAreMods) {
   EXPECT_EQ(vktest::ReadFile(mods_ + "/modlist.txt"), std::string(Port::kModListHeader) + "Good.zip\nPlain\n__MACOSX\n");
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/.unpacked/Pack")));
   EXPECT_TRUE(Port::ModsScanned());
+}
+
+TEST_F(ModScanTest, IdsThatMeetTheModsDataFilesAreRefused) {
+  // netconsent would save over the consent file, X.Settings over the
+  // settings of a mod X, a.json's data folder would stand where a's save is.
+  const std::vector<std::string> refused = {"X.Settings", "a.json", "netconsent"};
+  for (const std::string& name : refused) vktest::WriteFile(mods_ + "/" + name + "/main.lua", "mod.save(true)");
+  vktest::WriteFile(mods_ + "/ok/main.lua", "mod.save(true)");
+  const std::string err = Scan();
+  ASSERT_EQ(ModScanFolders(Port::LoadedMods()), (std::vector<std::string>{"X.Settings", "a.json", "netconsent", "ok"}));
+  for (const Port::ModRecord& record : Port::LoadedMods()) {
+    SCOPED_TRACE(record.folder);
+    if (record.folder == "ok") {
+      EXPECT_TRUE(record.problems.empty());
+      continue;
+    }
+    EXPECT_EQ(record.problems, std::vector<std::string>{Port::kReservedModIdProblem});
+    EXPECT_NE(err.find("mods: " + record.folder + ": " + Port::kReservedModIdProblem + "\n"), std::string::npos) << err;
+  }
+
+  // The runtime starts none of them.
+  vktest::TempDir user;
+  const std::string oldUser = Port::GetUserDataPath();
+  Port::SetUserDataPath(user.path());
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Start();
+    Scripts::Stop();
+  }
+  Port::SetUserDataPath(oldUser);
+  EXPECT_TRUE(fs::exists(vktest::Utf8(user / "moddata/ok.json")));
+  for (const char* file : {"netconsent.json", "X.Settings.json", "a.json.json"}) {
+    EXPECT_FALSE(fs::exists(vktest::Utf8(user / "moddata/" + file))) << file;
+  }
 }
 
 TEST_F(ModScanTest, SampleModsFolder) {

@@ -391,7 +391,8 @@ TEST_F(ScriptRuntime, FinalizersRunWithinTheLimit) {
 TEST_F(ScriptRuntime, NothingReachesFilesTheProcessOrTheRealGlobals) {
   Install({{"Probe", "x = 1", ""}});
   Start();
-  const char* absent[] = {"io",           "package",        "dofile",         "loadfile",      "require",
+  // require is the mod's own (its modules' tests show it), not Lua's.
+  const char* absent[] = {"io",           "package",        "dofile",         "loadfile",
                           "os.exit",      "os.getenv",      "os.execute",     "os.remove",     "os.rename",
                           "os.tmpname",   "os.setlocale",   "debug.getinfo",  "debug.getregistry",
                           "debug.sethook", "debug.getupvalue", "debug.setmetatable", "string.dump", "('').dump",

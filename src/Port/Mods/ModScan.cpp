@@ -212,6 +212,16 @@ bool ReadFileText(const std::string& path, std::string& text) {
 
 bool ModsScanned() { return g_scanned; }
 
+const char kReservedModIdProblem[] =
+    "its folder name is one the game keeps for its files of mods (netconsent, or a name ending in .settings or "
+    ".json): its script does not run (rename the folder)";
+
+bool IsReservedModId(const std::string& folder) {
+  std::string id = ModText::LowerAscii(folder);
+  while (!id.empty() && (id.back() == '.' || id.back() == ' ')) id.pop_back();
+  return id == "netconsent" || EndsWith(id, ".settings") || EndsWith(id, ".json");
+}
+
 bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
   const std::string marker = destination + "/" + kMarkerName;
   const std::string zipName = PathToUtf8(Utf8Path(zipPath).filename());
@@ -375,6 +385,7 @@ void ScanMods() {
     }
     const std::string mainScript = ReadModJson(record);
     CheckModFolder(record, mainScript);
+    if (IsReservedModId(record.folder)) record.problems.push_back(kReservedModIdProblem);
     for (const std::string& problem : record.problems) {
       std::fprintf(stderr, "mods: %s: %s\n", record.folder.c_str(), problem.c_str());
     }

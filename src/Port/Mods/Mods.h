@@ -83,6 +83,15 @@ bool ModsScanned();
 bool UnpackModZip(const std::string& zipPath, const std::string& destination);
 // The folder that holds the mod: root itself, or its one inner folder.
 std::string FindModFolder(const std::string& root);
+// True when a mod of this folder name would share a file of the mods' data
+// folder with something else: the name "netconsent" (its save file would be
+// the consent file) or one ending in ".settings" (another mod's settings
+// file) or ".json" (its data folder another mod's save), in any letter case
+// and with trailing dots and spaces dropped, as Windows reads names. The
+// scan notes it as a problem and the script runtime starts no such mod.
+bool IsReservedModId(const std::string& folder);
+// The problem sentence of such a mod.
+extern const char kReservedModIdProblem[];
 // Appends what is wrong with the record's folder to its problems.
 void CheckModFolder(ModRecord& record, const std::string& mainScript);
 // Reads the record's mod.json into it; answers the main script's name.

@@ -7,6 +7,7 @@
 
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Json.h"
+#include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -122,6 +123,8 @@ int Build(lua_State* L) {
   lua_setfield(L, env, "print");
   PushModClosure(L, Load, mod);
   lua_setfield(L, env, "load");
+  PushModClosure(L, Require, mod);
+  lua_setfield(L, env, "require");
   lua_pushcfunction(L, CollectGarbage);
   lua_setfield(L, env, "collectgarbage");
 
@@ -153,6 +156,7 @@ int Build(lua_State* L) {
   lua_setfield(L, -2, "exports");
   lua_newtable(L);
   lua_setfield(L, -2, "settings");
+  AddModFileFunctions(L, -1, mod);
   lua_pushvalue(L, -1);
   const int modRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_setfield(L, env, "mod");

@@ -23,6 +23,7 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hud.h"
+#include "Port/Scripts/ModFiles.h"
 #include "Port/System/Paths.h"
 
 namespace Scripts {
@@ -140,7 +141,8 @@ int OpenRuntime(lua_State* L) {
   lua_newtable(L);
   RegisterTimerFunctions(L);
   RegisterLibrary(L, "timer");
-  static const luaL_Reg kMods[] = {{"reload", ModsReload}, {nullptr, nullptr}};
+  static const luaL_Reg kMods[] = {{"reload", ModsReload}, {"get", ModsGet}, {"has", ModsHas},
+                                   {"list", ModsList},     {nullptr, nullptr}};
   luaL_newlib(L, kMods);
   RegisterLibrary(L, "mods");
   RegisterTouch(L);
@@ -315,7 +317,9 @@ void Start() {
   if (state) return;
   mods.clear();
   for (const Port::ModRecord& record : Port::LoadedMods()) {
-    if (!record.enabled) continue;
+    // A mod whose id is a file name of the mods' data folder would write
+    // that file (the scan names the problem): it gets no record.
+    if (!record.enabled || Port::IsReservedModId(record.folder)) continue;
     ModState mod;
     mod.id = record.folder;
     mod.name = record.name;

@@ -12,6 +12,16 @@
 
 namespace Port {
 
+bool IsInside(const std::string& resolved, const std::string& folder) {
+#ifdef _WIN32
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+#else
+  auto separator = [](char c) { return c == '/'; };
+#endif
+  if (folder.empty() || resolved.compare(0, folder.size(), folder) != 0) return false;
+  return resolved.size() == folder.size() || separator(folder.back()) || separator(resolved[folder.size()]);
+}
+
 namespace {
 std::string g_userDataPath;
 std::string g_basePathOverride;
@@ -27,18 +37,6 @@ bool EnterFolder(FolderIds& entered, const std::string& path) {
   System::FileIdentity id;
   if (!System::IdentifyFile(path, &id)) return false;
   return entered.insert(id).second;
-}
-
-// True when resolved (a path with its links resolved) is the folder or lies
-// below it.
-bool IsInside(const std::string& resolved, const std::string& folder) {
-#ifdef _WIN32
-  auto separator = [](char c) { return c == '/' || c == '\\'; };
-#else
-  auto separator = [](char c) { return c == '/'; };
-#endif
-  if (folder.empty() || resolved.compare(0, folder.size(), folder) != 0) return false;
-  return resolved.size() == folder.size() || separator(folder.back()) || separator(resolved[folder.size()]);
 }
 
 SDL_EnumerationResult ScanEntry(void* userdata, const char* /*dirname*/, const char* name) {

@@ -28,6 +28,10 @@ bool EnsureDirectory(const std::string& path);
 // the listing (false); the files found before it stay in out.
 bool ScanFolder(const std::string& root, std::vector<std::string>& out, bool stopAtError = false);
 
+// True when resolved (a path with its links resolved, System::ResolvedPath)
+// is the folder (resolved the same way) or lies below it.
+bool IsInside(const std::string& resolved, const std::string& folder);
+
 struct FolderScan {
   std::string root;      // ends with a separator
   std::string relative;  // empty or ending with "/"
