@@ -213,13 +213,15 @@ bool ReadFileText(const std::string& path, std::string& text) {
 bool ModsScanned() { return g_scanned; }
 
 const char kReservedModIdProblem[] =
-    "its folder name is one the game keeps for its files of mods (netconsent, or a name ending in .settings or "
-    ".json): its script does not run (rename the folder)";
+    "its folder name is one the game keeps for its files of mods (netconsent, console, or a name ending in "
+    ".settings or .json): its script does not run (rename the folder)";
 
 bool IsReservedModId(const std::string& folder) {
   std::string id = ModText::LowerAscii(folder);
   while (!id.empty() && (id.back() == '.' || id.back() == ' ')) id.pop_back();
-  return id == "netconsent" || EndsWith(id, ".settings") || EndsWith(id, ".json");
+  // "console" is the console's own record, whose save and data files the
+  // player's typed lines keep.
+  return id == "netconsent" || id == "console" || EndsWith(id, ".settings") || EndsWith(id, ".json");
 }
 
 bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
