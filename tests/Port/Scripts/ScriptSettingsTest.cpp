@@ -15,6 +15,7 @@
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
+#include "Port/Scripts/ModMenuHarness.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -229,6 +230,70 @@ TEST_F(ScriptSettings, WhatJsonCannotHoldIsLoggedAtTheSaveAndTheOldFileStays) {
     EXPECT_EQ(vktest::ReadFile(SettingsFile("A")), "{\"a\": 2}") << c.what;
     Port::LoadedMods().clear();
   }
+}
+
+// The tab in the overlay: a slider stores, saves and announces at every
+// step, a text field only when it is left; bounds that no widget takes and
+// a mod.settings that is no table leave the frame whole.
+TEST_F(ScriptSettings, TheTabStoresSavesAndAnnouncesAChange) {
+  vktest::ModMenuHarness menu;
+  std::string why;
+  if (!menu.Open(why)) GTEST_SKIP() << why;
+  Install("A",
+          "mod.setting('volume', 0.5, {label = 'Volume', min = 0, max = 1, help = 'How loud'})\n"
+          "mod.setting('name', 'Fern', {label = 'Name'})\n"
+          "mod.setting('odd', 1.5, {label = 'Odd', min = 0/0, max = math.huge})\n"
+          "mod.setting('wide', 5, {label = 'Wide', min = -1e300, max = 1e300})\n"
+          "mod.setting('loud', false, {label = 'Loud'})\n"
+          "mod.setting('pick', 'a', {label = 'Pick', options = {'a', 'b'}})\n"
+          "events.on('setting', function(e) print('setting ' .. e.mod .. ' ' .. e.key .. ' ' .. tostring(e.value)) "
+          "end)\n");
+  Install("B", "mod.setting('x', true, {label = 'Gone'})\nmod.settings = 5\n");
+  Start();
+  menu.Frame(3);
+  menu.Click("tab Settings");
+  ASSERT_TRUE(menu.Drawn("setting A/volume"));
+  EXPECT_TRUE(menu.Drawn("setting A/odd"));
+  EXPECT_TRUE(menu.Drawn("setting A/wide"));
+  EXPECT_FALSE(menu.Drawn("setting B/x"));
+  EXPECT_FALSE(Port::IsFile(SettingsFile("A")));
+  menu.SaveShot("settings");
+
+  // A click on the slider takes the value under the pointer (the item
+  // holds the label too: the slider is its first four fifths).
+  menu.Click("setting A/volume", 0.6f);
+  std::vector<std::string> events = Lines("[A] setting A volume ");
+  ASSERT_EQ(events.size(), 1u);
+  const double clicked = std::stod(events[0]);
+  EXPECT_GT(clicked, 0.6);
+  EXPECT_LT(clicked, 0.9);
+  EXPECT_NE(vktest::ReadFile(SettingsFile("A")).find("\"volume\": " + events[0].substr(0, 5)), std::string::npos)
+      << vktest::ReadFile(SettingsFile("A"));
+  // A drag: a stored value and a written file at every step.
+  menu.Move("setting A/volume", 0.1f);
+  menu.Press(true);
+  const std::string before = vktest::ReadFile(SettingsFile("A"));
+  menu.Move("setting A/volume", 0.25f);
+  const std::string during = vktest::ReadFile(SettingsFile("A"));
+  menu.Move("setting A/volume", 0.4f);
+  menu.Press(false);
+  EXPECT_NE(during, before);
+  EXPECT_NE(vktest::ReadFile(SettingsFile("A")), during);
+  EXPECT_GE(Lines("[A] setting A volume ").size(), 4u);
+
+  // Typing stores nothing until the field is left.
+  menu.Click("setting A/name", 0.3f);
+  menu.Type("X");
+  menu.Type("Y");
+  EXPECT_TRUE(Lines("[A] setting A name ").empty());
+  EXPECT_NE(vktest::ReadFile(SettingsFile("A")).find("\"Fern\""), std::string::npos);
+  menu.Click("setting A/pick", 0.5f, 60);
+  EXPECT_EQ(Lines("[A] setting A name "), std::vector<std::string>{"FernXY"});
+  EXPECT_NE(vktest::ReadFile(SettingsFile("A")).find("\"FernXY\""), std::string::npos);
+
+  menu.Click("setting A/loud", 0.1f);
+  EXPECT_EQ(Lines("[A] setting A loud "), std::vector<std::string>{"true"});
+  menu.SaveShot("settings-changed");
 }
 
 }  // namespace
