@@ -121,6 +121,13 @@ class ModMenuHarness {
     Frame();
   }
 
+  // Pixels of the last frame that are not black.
+  int LitPixels() const {
+    int lit = 0;
+    for (std::size_t i = 0; i + 3 < pixels_.size(); i += 4) lit += (pixels_[i] | pixels_[i + 1] | pixels_[i + 2]) != 0;
+    return lit;
+  }
+
   void SaveShot(const std::string& name) {
     SDL_Surface* surface =
         SDL_CreateSurfaceFrom(kWidth, kHeight, SDL_PIXELFORMAT_ABGR8888, pixels_.data(), kWidth * 4);

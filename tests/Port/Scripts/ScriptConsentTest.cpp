@@ -286,6 +286,11 @@ TEST_F(ScriptConsent, TheNetworkTabChangesTheRecordsAndTheName) {
   if (!menu.Open(why)) GTEST_SKIP() << why;
   Install("A", "to meet friends", "Alpha");
   Start();
+  // The question is a window of its own: drawn with no other one open.
+  Port::GetOverlayState().modMenuOpen = false;
+  menu.Frame(2);
+  EXPECT_GT(menu.LitPixels(), 10000);
+  Port::GetOverlayState().modMenuOpen = true;
   menu.Frame(3);
   menu.SaveShot("question");
   EXPECT_FALSE(menu.Drawn("tab Network"));
