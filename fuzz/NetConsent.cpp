@@ -46,7 +46,8 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 void FuzzSeeds(vkfuzz::Seeds& seeds) {
   seeds.Add("two", "{\n  \"name\": \"Hunter\",\n  \"mods\": {\n    \"alpha\": true,\n    \"beta\": false\n  }\n}\n");
   seeds.Add("none", "{\"name\": \"Fern\", \"mods\": {}}");
-  seeds.Add("odd members", "{\"name\": 5, \"mods\": {\"a\": 1, \"b\": \"yes\", \"c\": null, \"d\": true, \"d\": false}}");
+  seeds.Add("odd members",
+            "{\"name\": 5, \"mods\": {\"a\": 1, \"b\": \"yes\", \"c\": null, \"d\": true, \"d\": false}}");
   seeds.Add("by hand", "{ // a comment\n \"mods\": {\"a\": true,},\n}");
   seeds.Add("escapes", "{\"name\": \"a\\\"b\\\\c\\u0001\\u00e9\\ud83d\\ude00\", \"mods\": {\"\\u0000x\": true}}");
   seeds.Add("bytes", std::string("{\"name\": \"\xFF\xFE\", \"mods\": {\"\xC3\": true}}"));

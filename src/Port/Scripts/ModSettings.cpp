@@ -123,16 +123,17 @@ std::string StackText(lua_State* L, int index) {
 }
 
 std::size_t DeclarationBytes(const SettingInfo& info) {
-  std::size_t bytes = sizeof(SettingInfo) + info.name.size() + info.label.size() + info.help.size();
+  std::size_t bytes =
+      sizeof(SettingInfo) + info.name.size() + info.label.size() + info.help.size() + info.kind.size();
   for (const std::string& option : info.options) bytes += sizeof(std::string) + option.size();
   return bytes;
 }
 
 // What the declaration on mod.setting's stack will hold, for the memory
 // cap.
-std::size_t StackDeclarationBytes(lua_State* L, lua_Integer options) {
+std::size_t StackDeclarationBytes(lua_State* L, Kind kind, lua_Integer options) {
   std::size_t bytes = sizeof(SettingInfo) + TextBytes(L, kName) + TextBytes(L, kLabel) + TextBytes(L, kHelp) +
-                      std::strlen("choice");
+                      std::strlen(kKindNames[kind]);
   for (lua_Integer i = 1; i <= options; ++i) {
     lua_rawgeti(L, kOptions, i);
     bytes += sizeof(std::string) + TextBytes(L, -1);
@@ -371,7 +372,8 @@ bool DrawSetting(int mod, const SettingInfo& info, const ShownValue& shown, NewV
   out.type = LUA_TNUMBER;
   out.integer = false;
   bool changed = false;
-  const lua_Integer whole = shown.type != LUA_TNUMBER ? 0 : shown.integer ? shown.whole : SaturatedInteger(shown.number);
+  const lua_Integer whole =
+      shown.type != LUA_TNUMBER ? 0 : shown.integer ? shown.whole : SaturatedInteger(shown.number);
   const float single = shown.type != LUA_TNUMBER ? 0.0f : SaturatedFloat(shown.number);
   if (info.kind == "bool") {
     bool on = shown.truth;
@@ -540,7 +542,7 @@ int ModSetting(lua_State* L) {
   if (mod >= 0 && mod < static_cast<int>(mods.size())) {
     // The record's strings count against the scripts' memory, so a mod
     // that declares without end meets the cap, not the machine's limit.
-    const std::size_t bytes = StackDeclarationBytes(L, options);
+    const std::size_t bytes = StackDeclarationBytes(L, kind, options);
     std::size_t size = 0;
     const char* name = lua_tolstring(L, kName, &size);
     const SettingInfo* existing = FindDeclaration(mod, name, size);
@@ -624,8 +626,8 @@ void DrawSettingsTab() {
     // values to show.
     if (!CallOver(ReadValues, &request, 0) || !request.table) continue;
     ImGui::PushID(mod);
-    const bool open = ImGui::TreeNodeEx("##settings", ImGuiTreeNodeFlags_CollapsingHeader | ImGuiTreeNodeFlags_DefaultOpen,
-                                        "%s", title.c_str());
+    const bool open = ImGui::TreeNodeEx(
+        "##settings", ImGuiTreeNodeFlags_CollapsingHeader | ImGuiTreeNodeFlags_DefaultOpen, "%s", title.c_str());
     if (open) {
       for (std::size_t i = 0; i < list.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

@@ -113,7 +113,8 @@ TEST_F(ScriptSettings, KindsRangesAndChoicesOverTheStoredValues) {
     main += std::string("show('") + c.key + "', mod.setting('" + c.key + "', " + c.args + "))\n";
   }
   main += "print('bad default: ' .. select(2, pcall(mod.setting, 'bad', {})))\n";
-  main += "print('stored: ' .. mod.settings['above max'] .. ' ' .. mod.settings.truncated .. ' ' .. mod.settings.int)\n";
+  main += "print('stored: ' .. mod.settings['above max'] .. ' ' .. mod.settings.truncated .. ' ' .. "
+          "mod.settings.int)\n";
   vktest::WriteFile(SettingsFile("A"), file + "}");
   Install("A", main);
   Start();
@@ -153,6 +154,19 @@ TEST_F(ScriptSettings, TheDescriptionAndADeclarationMadeAgain) {
   // The options stop at the first that is no string or number.
   EXPECT_EQ(declared[1].options, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(declared[1].kind, "choice");
+
+  // The records count against the scripts' memory; declaring again, as a
+  // mod that reads its value every frame does, costs nothing more.
+  const std::string again = "for i = 1, 20000 do mod.setting('c', 1, {label = 'Again', options = {'a'}}) end "
+                            "collectgarbage('collect')";
+  {
+    vktest::StderrCapture quiet;
+    Scripts::RunConsoleLine(again);
+    const std::uint64_t before = Scripts::memoryUsed;
+    Scripts::RunConsoleLine(again);
+    EXPECT_LT(Scripts::memoryUsed, before + 4096);
+  }
+  EXPECT_EQ(Scripts::ModAt(Scripts::consoleMod).settings.size(), 1u);
 }
 
 TEST_F(ScriptSettings, AValueSurvivesAStopAndAStartAndUndeclaredKeysGoAlong) {
