@@ -7,6 +7,7 @@
 
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(ScriptConsole, 0)
@@ -18,6 +19,7 @@ std::uint64_t g_now = 0;
 std::uint64_t FuzzClock() { return g_now += 50; }
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  Port::SetUserDataPath(vkfuzz::ScratchFolder() + "/user");
   Scripts::SetClock(FuzzClock);
   Scripts::memoryLimit = 64u << 20;
   const std::string folder = vkfuzz::ScratchFolder() + "/mods/Fuzzed";

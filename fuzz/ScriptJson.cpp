@@ -8,6 +8,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(ScriptJson, 0)
@@ -53,6 +54,7 @@ return "decoded"
 )";
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  Port::SetUserDataPath(vkfuzz::ScratchFolder() + "/user");
   Scripts::memoryLimit = 64u << 20;
   Port::LoadedMods().clear();
   Scripts::Start();

@@ -19,7 +19,9 @@ set(_pointer
   "ModsWindowTest.ArrowsMoveModsAndLookAgainRestoresTheFileOrder"
   "ModsWindowTest.RemovingMovesTheSelectionAndAppliesAgainForASwitchedOnMod"
   "ModsWindowTest.AModDeletedOutsideIsNotRemoved"
-  "ModsWindowTest.AFailedApplyKeepsTheChangedButton")
+  "ModsWindowTest.AFailedApplyKeepsTheChangedButton"
+  "ScriptSettings.TheTabStoresSavesAndAnnouncesAChange"
+  "ScriptConsent.TheNetworkTabChangesTheRecordsAndTheName")
 foreach(_test IN LISTS _pointer)
   set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
 endforeach()

@@ -1,8 +1,7 @@
 // Stand-in for the parts of the script runtime not built yet: no script
 // sets a text (the text lookup answers the program's own table only), the
-// event hooks answer what the tests ask of them (interim::g_script*), a
-// consent answer is not recorded, and the HUD, drawing and pages of the
-// scripts do nothing.
+// event hooks answer what the tests ask of them (interim::g_script*), and
+// the HUD, drawing and pages of the scripts do nothing.
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -136,11 +135,6 @@ namespace Scripts {
 void NewCreatureGeneration() { interim::AskAiHook("Scripts::NewCreatureGeneration", -1, 0); }
 // No arrival is watched yet.
 void WatchArrivals() { interim::AskAiHook("Scripts::WatchArrivals", -1, 0); }
-
-// The answer takes the question off the queue; nothing is recorded yet.
-void EmitNetConsent(bool) {
-  if (!consentQueue.empty()) consentQueue.erase(consentQueue.begin());
-}
 
 bool DrawFrame() { return interim::g_scriptsDraw; }
 void EmitDraw() {}

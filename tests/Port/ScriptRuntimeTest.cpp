@@ -33,6 +33,9 @@ struct SrMod {
 
 class ScriptRuntime : public ::testing::Test {
  protected:
+  // Outlives the runtime that SetUp starts and TearDown stops.
+  vktest::UserDataFolder userData_;
+
   void SetUp() override {
     Scripts::ClearConsole();
     Port::LoadedMods().clear();

@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Port/System/Paths.h"
 #include "Port/Package/DataInstall.h"
 
 #ifdef _WIN32
@@ -74,6 +75,9 @@ void SetVariable(const std::string& name, const char* value) {
 #endif
 }
 }  // namespace
+
+UserDataFolder::UserDataFolder() : old_(Port::GetUserDataPath()) { Port::SetUserDataPath(dir_.path()); }
+UserDataFolder::~UserDataFolder() { Port::SetUserDataPath(old_); }
 
 TempDir::~TempDir() {
   // With the install's retries: on Windows a program that has just ended

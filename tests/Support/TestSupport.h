@@ -25,6 +25,23 @@ class TempDir {
   std::string path_;
 };
 
+// The program's user data folder (Port::SetUserDataPath) is a fresh
+// temporary folder for the object's lifetime: what the scripts keep there
+// (the mods' files, settings and the consent file) stays out of the
+// machine's own.
+class UserDataFolder {
+ public:
+  UserDataFolder();
+  ~UserDataFolder();
+  UserDataFolder(const UserDataFolder&) = delete;
+  UserDataFolder& operator=(const UserDataFolder&) = delete;
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string old_;
+};
+
 // Sets or unsets environment variables for the guard's lifetime.
 class EnvGuard {
  public:

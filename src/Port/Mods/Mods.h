@@ -140,6 +140,11 @@ struct ModsWindowItem {
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 const std::vector<ModsWindowItem>& ModsWindowItems();
+// The same for the mod menu's tabs in their last frame ("tab Settings",
+// "tab Network"; in the tabs' bodies "setting MODID/NAME", "Your name",
+// "allow MODID"); NoteModMenuItem notes the last widget drawn.
+const std::vector<ModsWindowItem>& ModMenuItems();
+void NoteModMenuItem(std::string id);
 
 // The lines of a mod's details under its title, as the window shows them.
 struct ModDetailLine {

@@ -43,6 +43,7 @@ struct WindowState {
 
 WindowState g_window;
 int g_modsButton = -1;
+std::vector<ModsWindowItem> g_menuItems;
 
 // Notes the last widget drawn under the id.
 void NoteItem(std::string id) {
@@ -339,6 +340,7 @@ void DrawModsWindow() {
 }
 
 void DrawModsTabs() {
+  g_menuItems.clear();
   if (ImGui::BeginTabItem("Installed")) {
     ImGui::TextWrapped(
         "The mods folder serves both games; this is %s. A mod names its games in mod.json \"games\" (without it: "
@@ -368,7 +370,30 @@ void DrawModsTabs() {
     ImGui::EndTabItem();
   }
   if (!Scripts::state) return;
-  // The mods' own panels, Settings and Network follow while scripts run.
+  // The mods' own panels come first here once ui.panel is built.
+  if (Scripts::SettingsDeclared()) {
+    const bool open = ImGui::BeginTabItem("Settings");
+    NoteModMenuItem("tab Settings");
+    if (open) {
+      Scripts::DrawSettingsTab();
+      ImGui::EndTabItem();
+    }
+  }
+  if (Scripts::NetworkWanted()) {
+    const bool open = ImGui::BeginTabItem("Network");
+    NoteModMenuItem("tab Network");
+    if (open) {
+      Scripts::DrawNetworkTab();
+      ImGui::EndTabItem();
+    }
+  }
+}
+
+const std::vector<ModsWindowItem>& ModMenuItems() { return g_menuItems; }
+
+void NoteModMenuItem(std::string id) {
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  g_menuItems.push_back({std::move(id), min.x, min.y, max.x, max.y});
 }
 
 void ResetModsWindowStatus() {

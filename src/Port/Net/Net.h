@@ -1,7 +1,12 @@
 #pragma once
 // Multiplayer over UDP, as the main loop drives it: one receive step and
-// one send step a frame, and leaving the session at exit; and what the test
-// driver asks of the shared hunt.
+// one send step a frame, and leaving the session at exit; what the test
+// driver asks of the shared hunt; and the session as the mod menu shows it,
+// with the permission that the mods' network consent gives.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Net {
 
@@ -34,5 +39,39 @@ bool UpdateMirroredCreature(int creature);
 void RestoreLocalHunter();
 // True when the network layer takes the hunter's shot hit on the creature.
 bool OnShotHit(int creature, int faceFlags, int slot);
+
+// The session: one is active (hosting, joining or joined); it is
+// established (the host listens, or the host took this client in); this
+// game hosts it.
+bool IsActive();
+bool IsConnected();
+bool IsHost();
+// Whether any mod may use the network at all; withdrawing it during a
+// session leaves the session. Off at start.
+bool IsAllowed();
+void SetAllowed(bool allowed);
+// Leaves the active session; the host ends it for every player.
+void Leave();
+// The UDP port of the game's socket.
+unsigned Port();
+
+// One player of the session.
+struct Player {
+  int id = 0;
+  std::string name;
+  float pingMs = 0;
+  bool host = false;
+  bool self = false;  // this game's player
+};
+// The session's players, by id.
+std::vector<Player> Peers();
+
+// The transport's figures for the session.
+struct TransportStats {
+  float sendRate = 0;     // bytes a second
+  float receiveRate = 0;  // bytes a second
+  std::uint64_t resends = 0;
+};
+TransportStats Stats();
 
 }  // namespace Net

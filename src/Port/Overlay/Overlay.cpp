@@ -434,7 +434,8 @@ void DrawOverlay() {
   if (!s.controlsOpen) s.controlsShown = false;
   if (!s.modsOpen) s.modsShown = false;
   const bool scriptsDraw = Scripts::DrawFrame();
-  if (!AnyWindowOpen() && !scriptsDraw) return;
+  // A mod's network question is a window of its own.
+  if (!AnyWindowOpen() && !scriptsDraw && !Scripts::ConsentPending()) return;
 
   if (s.testRun < 0) s.testRun = std::getenv("VELDRAKKEN_SCRIPT") ? 1 : 0;
   if (!s.testRun && !SDL_GetWindowRelativeMouseMode(s.window)) {

@@ -8,6 +8,8 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/ModFiles.h"
+#include "Port/Scripts/ModSettings.h"
+#include "Port/Scripts/NetConsent.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -142,6 +144,7 @@ int Build(lua_State* L) {
   }
   lua_pop(L, 1);
   AddModEventFunctions(L, env, mod);
+  AddModNetFunctions(L, env, mod);
 
   // The mod table.
   const ModState& record = ModAt(mod);
@@ -154,9 +157,11 @@ int Build(lua_State* L) {
   lua_setfield(L, -2, "version");
   lua_newtable(L);
   lua_setfield(L, -2, "exports");
-  lua_newtable(L);
+  PushModSettings(L, mod);
   lua_setfield(L, -2, "settings");
   AddModFileFunctions(L, -1, mod);
+  PushModClosure(L, ModSetting, mod);
+  lua_setfield(L, -2, "setting");
   lua_pushvalue(L, -1);
   const int modRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_setfield(L, env, "mod");

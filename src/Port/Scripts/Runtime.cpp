@@ -24,6 +24,8 @@
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/Scripts/ModFiles.h"
+#include "Port/Scripts/ModSettings.h"
+#include "Port/Scripts/NetConsent.h"
 #include "Port/System/Paths.h"
 
 namespace Scripts {
@@ -357,6 +359,7 @@ void Start() {
   for (int index : StartOrder()) {
     if (StartMod(index)) ++started;
   }
+  ApplyNetConsent();
   Emit("mods_loaded");
   if (started != 0) Log(-1, std::to_string(started) + " script mod(s) started", false);
 }
@@ -373,6 +376,9 @@ void ClearConsentPrompts() { consentQueue.clear(); }
 void Stop() {
   if (!state) return;
   Emit("unload");
+  for (int i = 0; i < static_cast<int>(mods.size()); ++i) {
+    if (!mods[i].settings.empty()) SaveModSettings(i);
+  }
   ClearPanels();
   ReleaseImages();
   Port::HudReset();
@@ -413,7 +419,14 @@ std::vector<ModStatus>& NetworkModList() {
   return list;
 }
 
-bool ConsentPending() { return state && !consentQueue.empty(); }
+bool ConsentPending() {
+  if (!state) return false;
+  if (!consentQueue.empty()) return true;
+  for (const auto& [mod, shown] : cursorRequests) {
+    if (shown) return true;
+  }
+  return false;
+}
 
 bool NextConsentPrompt(ConsentPrompt& prompt) {
   while (!consentQueue.empty() &&

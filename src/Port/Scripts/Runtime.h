@@ -14,10 +14,16 @@
 
 namespace Scripts {
 
-// A setting a mod declared with mod.setting (filled by the settings code).
+// A setting a mod declared with mod.setting, as the Settings tab shows it.
 struct SettingInfo {
-  std::string key;
-  std::string label;
+  std::string name;   // its key in mod.settings
+  std::string label;  // the widget's text; the name when not given
+  std::string help;   // the tooltip; empty for none
+  std::string kind;   // "bool", "int", "number", "string" or "choice"
+  double min = 0;     // the bounds, when hasRange
+  double max = 0;
+  bool hasRange = false;
+  std::vector<std::string> options;  // a "choice"'s options, in order
 };
 
 // The script record of one mod: one per switched-on mod of the running

@@ -56,6 +56,16 @@ bool ConsentPending();
 bool NextConsentPrompt(ConsentPrompt& prompt);
 // The user's answer to the first waiting question.
 void EmitNetConsent(bool allowed);
+// The mod menu's Network tab is wanted: a mod has a consent record or a
+// multiplayer session exists (the consent file is read the first time).
+bool NetworkWanted();
+// The Network tab's body: the session, the player's name, the records.
+void DrawNetworkTab();
+// A script mod of the running runtime declared a setting.
+bool SettingsDeclared();
+// The Settings tab's body: a header per mod that declared settings, a
+// widget per setting; a change is stored, saved and announced at once.
+void DrawSettingsTab();
 // The script mods of this game in load order (rebuilt on each call).
 std::vector<ModStatus>& NetworkModList();
 // The scripts have something for the overlay this frame.

@@ -88,6 +88,9 @@ int ShZone(lua_State* L) {
 
 class ScriptHelpers : public ::testing::Test {
  protected:
+  // Outlives the runtime that SetUp starts and TearDown stops.
+  vktest::UserDataFolder userData_;
+
   void SetUp() override {
     Scripts::ClearConsole();
     Port::LoadedMods().clear();

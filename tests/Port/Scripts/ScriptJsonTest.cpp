@@ -20,6 +20,9 @@ namespace {
 
 class ScriptJson : public ::testing::Test {
  protected:
+  // Outlives the runtime that SetUp starts and TearDown stops.
+  vktest::UserDataFolder userData_;
+
   void SetUp() override {
     Scripts::ClearConsole();
     Port::LoadedMods().clear();
