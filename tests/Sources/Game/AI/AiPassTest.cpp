@@ -348,3 +348,35 @@ TEST_F(AiPass, PreyWandersFleesAndCalmsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "creature_ai" handler that cancels every step holds a wandering herd
+// where it stands for as long as it says so; the herd walks on after.
+TEST_F(AiPass, AScriptCancellingEveryAiStepHoldsTheHerdInPlace) {
+  std::vector<Character*> herd;
+  for (int i = 0; i < 6; ++i) {
+    Character& c = Creature(18, Centre(400 + 8 * i, 400));
+    c.phase = 1;
+    herd.push_back(&c);
+  }
+  vktest::ScriptHandlers scripts;
+  scripts.On("creature_ai", "held = (held or 0) + 1 e.cancelled = hold");
+  scripts.Run("hold = true");
+  std::vector<Math::Vector3> at;
+  for (const Character* c : herd) at.push_back(c->pos);
+  for (int frame = 0; frame < 120; ++frame) UpdateAI();
+  EXPECT_EQ(scripts.Number("held"), 120 * 6);
+  for (std::size_t i = 0; i < herd.size(); ++i) {
+    EXPECT_EQ(herd[i]->pos.x, at[i].x) << i;
+    EXPECT_EQ(herd[i]->pos.z, at[i].z) << i;
+    EXPECT_EQ(herd[i]->targetTime, 0) << i;
+  }
+  scripts.Run("hold = false");
+  for (int frame = 0; frame < 120; ++frame) UpdateAI();
+  float travelled = 0;
+  for (std::size_t i = 0; i < herd.size(); ++i) travelled += std::hypot(herd[i]->pos.x - at[i].x, herd[i]->pos.z - at[i].z);
+  EXPECT_GT(travelled, 100) << "let go, it wanders";
+}
+
+}  // namespace
