@@ -34,9 +34,9 @@ namespace {
 
 bool IsHunterType(int type) { return type == 6 || (Port::GetCurrentGame() == 1 && type == 40); }
 
-CreatureAiRow g_rows[kCreatureSlots];
-
 }  // namespace
+
+CreatureAiRow creatureAiRows[kCreatureSlots];
 
 void PushSpeciesId(lua_State* L, int type) {
   if (IsHunterType(type)) {
@@ -54,8 +54,8 @@ CreatureAiRow& CreatureAiState(int creature) {
     outside = CreatureAiRow{};
     return outside;
   }
-  CreatureAiRow& row = g_rows[creature];
-  const std::int32_t generation = CreatureGeneration(creature);
+  CreatureAiRow& row = creatureAiRows[creature];
+  const std::int32_t generation = creatureSlots[creature].generation;
   if (row.generation != generation) {
     if (row.brain.ref != -2 && state) luaL_unref(state, LUA_REGISTRYINDEX, row.brain.ref);
     row = CreatureAiRow{};

@@ -5,6 +5,8 @@
 // run for every creature in every frame: each answers from the slot, or
 // from the handler table's remembered answers, before any work.
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
@@ -29,7 +31,7 @@ std::int32_t g_huntCount = 1;
 bool InSlots(int creature) { return creature >= 0 && creature < kCreatureSlots; }
 
 // Which of the per-creature events have handlers, asked again only when
-// the handler table or the state changed.
+// the handler table changed. (Every hook asks for the state first.)
 struct CreatureEvents {
   bool ai = false;
   bool afterAi = false;
@@ -37,26 +39,37 @@ struct CreatureEvents {
   bool huntEnd = false;
   bool flee = false;
   bool fleeEnd = false;
+  bool afterStep = false;  // any event of the after-step hook
 };
+CreatureEvents g_events;
+// handlersVersion only moves up from 0: this one is never its value at
+// the start.
+std::uint32_t g_eventsVersion = UINT32_MAX;
 
-const CreatureEvents& Listening() {
-  static CreatureEvents events;
-  static std::uint32_t version = 0;
-  static const lua_State* seen = nullptr;
-  static bool asked = false;
-  if (!asked || version != handlersVersion || seen != state) {
-    asked = true;
-    version = handlersVersion;
-    seen = state;
-    events.ai = HasHandlers("creature_ai");
-    events.afterAi = HasHandlers("creature_after_ai");
-    events.hunt = HasHandlers("creature_hunt");
-    events.huntEnd = HasHandlers("creature_hunt_end");
-    events.flee = HasHandlers("creature_flee");
-    events.fleeEnd = HasHandlers("creature_flee_end");
-  }
-  return events;
+bool Handled(const char* event) {
+  const auto it = handlers.find(std::string_view(event));
+  return it != handlers.end() && !it->second.empty();
 }
+
+[[gnu::noinline]] void AskListening() {
+  g_eventsVersion = handlersVersion;
+  CreatureEvents& e = g_events;
+  e.ai = Handled("creature_ai");
+  e.afterAi = Handled("creature_after_ai");
+  e.hunt = Handled("creature_hunt");
+  e.huntEnd = Handled("creature_hunt_end");
+  e.flee = Handled("creature_flee");
+  e.fleeEnd = Handled("creature_flee_end");
+  e.afterStep = e.afterAi || e.hunt || e.huntEnd || e.flee || e.fleeEnd;
+}
+
+inline const CreatureEvents& Listening() {
+  if (g_eventsVersion != handlersVersion) AskListening();
+  return g_events;
+}
+
+// The species brains, looked at by every creature's brain runner.
+const std::map<std::int32_t, Brain>* const g_speciesBrains = &SpeciesBrains();
 
 Character& CharacterAt(int creature) { return CharactersManager::GetInstance()->m_characters[creature]; }
 
@@ -78,10 +91,7 @@ bool FreeToChase(int creature, const Player* hunter) {
          !devworld::HasFightState(creature) && creature != devworld::GetPossessedCharacter();
 }
 
-bool EmitCreatureAI(int creature) {
-  if (!state) return true;
-  if (StockAIOff(creature) || SpeciesDrive(creature)) return false;
-  if (!Listening().ai) return true;
+[[gnu::noinline]] bool RaiseCreatureAI(int creature) {
   Deferral deferral;
   Outgoing e("creature_ai");
   if (!e) return true;
@@ -90,7 +100,19 @@ bool EmitCreatureAI(int creature) {
   return !e.Cancelled();
 }
 
-void EmitAfterAI(int creature) {
+// Whether the AI step runs: not while the stock AI is off or the species'
+// drive did it, nor when a handler cancelled it.
+inline bool EmitCreatureAI(int creature) {
+  if (!state) return true;
+  if (StockAIOff(creature)) return false;
+  // The drive registry is the content library's; without a drive no
+  // species has one.
+  if (!speciesDrives.empty() && SpeciesDrive(creature)) return false;
+  if (!Listening().ai) return true;
+  return RaiseCreatureAI(creature);
+}
+
+[[gnu::noinline]] void EmitAfterAI(int creature) {
   if (!state || !Listening().afterAi) return;
   Deferral deferral;
   Outgoing e("creature_after_ai");
@@ -192,6 +214,46 @@ void EmitState(int creature, const char* event, bool start, const char* reason, 
   CreatureAiRow& row = CreatureAiState(creature);
   row.fleeTimer = 0;
   row.*reported = false;
+}
+
+// The brain runner past its quick answers: the flight, or the brain of the
+// creature or of its species.
+[[gnu::noinline]] int RunScriptBrain(int creature, int brainType) {
+  std::map<std::int32_t, Brain>& brains = SpeciesBrains();
+  CreatureAiRow& row = CreatureAiState(creature);
+  if (brains.empty() && row.brain.kind == kBrainNone && !(row.fleeTimer > 0)) return brainType;
+  const Character& c = CharacterAt(creature);
+  if (!(c.health > 0)) return brainType;
+  const float dt = CurrentAiFrame().dt;
+  if (row.fleeTimer > 0) {
+    Flee(creature, dt);
+    return -1;
+  }
+  const bool own = row.brain.kind != kBrainNone;
+  const Brain* brain = own ? &row.brain : nullptr;
+  if (!own) {
+    const auto it = brains.find(c.cType);
+    if (it != brains.end() && it->second.kind != kBrainNone) brain = &it->second;
+  }
+  if (!brain) return brainType;
+  switch (brain->kind) {
+    case kBrainSpecies:
+      // A species outside the table is no species at all: the creature's own.
+      if (brain->value < 0 || brain->value >= kBrainRemapSize) return brainType;
+      return BrainTypeOf(brain->value);
+    case kBrainGeneric: {
+      const int value = brain->value;
+      devworld::SwapHunterWithPossessed(creature, true);
+      UpdateSenses(creature, value);
+      devworld::SwapHunterWithPossessed(creature, false);
+      return -1;
+    }
+    case kBrainFunction:
+      RunFunctionBrain(creature, own, c.cType, *brain, dt);
+      return -1;
+    default:
+      return brainType;
+  }
 }
 
 }  // namespace
@@ -320,45 +382,18 @@ bool CreatureAI(int creature) {
 int RunBrain(int creature, int brainType) {
   using namespace Scripts;
   if (!state || !InSlots(creature)) return brainType;
-  std::map<std::int32_t, Brain>& brains = SpeciesBrains();
-  // A row of an older creature comes back fresh: nothing of its own.
-  CreatureAiRow& row = CreatureAiState(creature);
-  if (brains.empty() && row.brain.kind == kBrainNone && !(row.fleeTimer > 0)) return brainType;
-  const Character& c = CharacterAt(creature);
-  if (!(c.health > 0)) return brainType;
-  const float dt = CurrentAiFrame().dt;
-  if (row.fleeTimer > 0) {
-    Flee(creature, dt);
-    return -1;
+  if (g_speciesBrains->empty()) {
+    // Nothing of its own: a row of an older creature, or one without a
+    // brain and a flight.
+    const CreatureAiRow& row = creatureAiRows[creature];
+    if (row.generation != creatureSlots[creature].generation) return brainType;
+    if (row.brain.kind == kBrainNone && !(row.fleeTimer > 0)) return brainType;
   }
-  const bool own = row.brain.kind != kBrainNone;
-  const Brain* brain = own ? &row.brain : nullptr;
-  if (!own) {
-    const auto it = brains.find(c.cType);
-    if (it != brains.end() && it->second.kind != kBrainNone) brain = &it->second;
-  }
-  if (!brain) return brainType;
-  switch (brain->kind) {
-    case kBrainSpecies:
-      // A species outside the table is no species at all: the creature's own.
-      if (brain->value < 0 || brain->value >= kBrainRemapSize) return brainType;
-      return BrainTypeOf(brain->value);
-    case kBrainGeneric: {
-      const int value = brain->value;
-      devworld::SwapHunterWithPossessed(creature, true);
-      UpdateSenses(creature, value);
-      devworld::SwapHunterWithPossessed(creature, false);
-      return -1;
-    }
-    case kBrainFunction:
-      RunFunctionBrain(creature, own, c.cType, *brain, dt);
-      return -1;
-    default:
-      return brainType;
-  }
+  return RunScriptBrain(creature, brainType);
 }
 
 void AfterCreatureAI(int creature) {
+  if (!Scripts::state || !Scripts::Listening().afterStep) return;
   Scripts::EmitCreatureStates(creature);
   Scripts::EmitAfterAI(creature);
 }

@@ -51,6 +51,10 @@ struct CreatureAiRow {
   float fleeTimer = 0;  // seconds of a scripted flight left
 };
 
+// The rows by character index. Read and write them through
+// CreatureAiState; a reader that only asks whether a creature has
+// something of its own may look at a row as it stands.
+extern CreatureAiRow creatureAiRows[1024];
 // The row of the creature (0 to 1023), made fresh first when it belongs
 // to an older generation of the slot (its function's reference released).
 CreatureAiRow& CreatureAiState(int creature);
