@@ -1,7 +1,8 @@
-// Stand-in for the parts of the script runtime not built yet: no script
-// sets a text (the text lookup answers the program's own table only), the
-// event hooks answer what the tests ask of them (interim::g_script*), and
-// the HUD, drawing and pages of the scripts do nothing.
+// Stand-in for the parts of the script runtime not built yet: the
+// overrides of the data layer answer what the tests ask of them
+// (interim::g_script*, interim::g_rule*), and the HUD, drawing and pages of
+// the scripts do nothing (no page is open to take the back key, no menu
+// item raises an event).
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -21,29 +22,15 @@
 #include "Port/Weather/Weather.h"
 
 namespace interim {
-std::function<bool(int, bool)> g_scriptKeyHandler;
-std::function<bool(const char*, bool, float, float, float)> g_scriptMouseHandler;
-std::function<bool(const char*, bool)> g_scriptEquipmentHandler;
 unsigned g_scriptHiddenHud = 0;
 bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
 float g_scriptViewDistanceLimit = -1;
-int g_scriptSpawnEvents = 0;
-std::function<float(float, const char*)> g_scriptDamageHandler;
-std::function<bool(const char*)> g_scriptRequestHandler;
-unsigned g_scriptHiddenGameMenu = 0;
 float g_ruleEvacuateDelay = -1;
 float g_ruleRelocateDelay = -1;
 float g_ruleResupplyThreshold = -1;
 bool g_ruleResupplyInWater = false;
 }  // namespace interim
-
-namespace ScriptHooks {
-bool OnRequest(const char* kind) { return !interim::g_scriptRequestHandler || interim::g_scriptRequestHandler(kind); }
-bool GameMenuButtonShown(int index) {
-  return index < 0 || index > 2 || !(interim::g_scriptHiddenGameMenu & (1u << index));
-}
-}  // namespace ScriptHooks
 
 namespace Overrides {
 float EvacuateDelay(float fallback) { return interim::g_ruleEvacuateDelay >= 0 ? interim::g_ruleEvacuateDelay : fallback; }
@@ -54,59 +41,6 @@ float ResupplyThreshold(float fallback) {
 bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleResupplyInWater; }
 }  // namespace Overrides
 
-
-namespace ScriptHooks {
-
-const char* LookupText(const char* key) { return Port::GetPortString(key); }
-void BeforeMenuProcess() {}
-bool OnBackEvent() { return false; }
-bool OnBack() { return false; }
-
-bool OnKey(SDL_Scancode scancode, bool pressed) {
-  return interim::g_scriptKeyHandler && interim::g_scriptKeyHandler(static_cast<int>(scancode), pressed);
-}
-
-bool OnMouse(const char* button, bool down, float x, float y, float wheel) {
-  return interim::g_scriptMouseHandler && interim::g_scriptMouseHandler(button, down, x, y, wheel);
-}
-
-bool OnEquipment(const char* item, bool on) {
-  const bool allowed = !interim::g_scriptEquipmentHandler || interim::g_scriptEquipmentHandler(item, on);
-  return !on || allowed;
-}
-
-float OnPlayerDamage(float amount, const char* cause) {
-  return interim::g_scriptDamageHandler ? interim::g_scriptDamageHandler(amount, cause) : amount;
-}
-
-void OnSpawn(int) { ++interim::g_scriptSpawnEvents; }
-bool CreatureTint(int, float&, float&, float&) { return false; }
-
-bool CreatureAI(int creature) { return interim::AskAiHook("ScriptHooks::CreatureAI", creature, 1) != 0; }
-float SpeedScale(int creature) { return interim::AskAiHook("ScriptHooks::SpeedScale", creature, 1); }
-int RunBrain(int creature, int brainType) {
-  return static_cast<int>(interim::AskAiHook("ScriptHooks::RunBrain", creature, static_cast<float>(brainType)));
-}
-float SenseScale(int creature, int sense) {
-  return interim::AskAiHook(sense == 0 ? "ScriptHooks::SenseScale(sight)" : sense == 1 ? "ScriptHooks::SenseScale(smell)"
-                                                                          : "ScriptHooks::SenseScale(hearing)",
-                            creature, 1);
-}
-bool OnNotice(int creature, const char* sense) {
-  const std::string hook = std::string("ScriptHooks::OnNotice(") + sense + ")";
-  return interim::AskAiHook(hook.c_str(), creature, 1) != 0;
-}
-void OnShot(int slot) { interim::AskAiHook("ScriptHooks::OnShot", slot, 0); }
-bool OnReload(int) { return true; }
-bool OnWeaponChange(int, int) { return true; }
-float OnHit(int, int, float) { return 0; }
-float OnHunterHit(int, int, float damage) { return damage; }
-void OnKill(int, int) {}
-int OnTrophy(int, int points) { return points; }
-bool OnCall(int type) { return interim::AskAiHook("ScriptHooks::OnCall", type, 1) != 0; }
-float OnNoise(float, float, float, float radius) { return radius; }
-
-}  // namespace ScriptHooks
 
 namespace Overrides {
 
@@ -131,10 +65,6 @@ int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
 
 namespace Scripts {
 
-// The creature script slots: no generation moves on yet.
-void NewCreatureGeneration() { interim::AskAiHook("Scripts::NewCreatureGeneration", -1, 0); }
-// No arrival is watched yet.
-void WatchArrivals() { interim::AskAiHook("Scripts::WatchArrivals", -1, 0); }
 
 bool DrawFrame() { return interim::g_scriptsDraw; }
 void EmitDraw() {}
@@ -157,4 +87,6 @@ Math::Vector2 HudOffset(int) { return {0, 0}; }
 namespace Scripts {
 void Layer::OnUpdate(float) {}
 void Layer::Render() {}
+void BeforeMenuProcess() {}
+bool PageBack() { return false; }
 }  // namespace Scripts

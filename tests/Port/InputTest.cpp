@@ -21,6 +21,7 @@
 #include "Port/Input/Input.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/System/Paths.h"
+#include "Support/ScriptHandlers.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
 
@@ -72,8 +73,6 @@ class InputTest : public ::testing::Test {
     Game::GetInstance()->currentStage = kGameStageMenuMain;
     Game::GetInstance()->player = nullptr;
     *GameGUI::GetInstance() = GameGUI();
-    interim::g_scriptKeyHandler = nullptr;
-    interim::g_scriptMouseHandler = nullptr;
   }
   // A hunt in progress with the hunter alive and nothing in the way.
   void StartHunt(int guiState = GameGUIState_Hunt) {
@@ -117,18 +116,18 @@ TEST_F(InputTest, LeftButtonIsAFingerOutsideLookingMode) {
 
 TEST_F(InputTest, KeyRepeatGivesOnePressAndNoScriptEvents) {
   StartHunt();
-  int scriptKeys = 0;
-  interim::g_scriptKeyHandler = [&](int, bool) { ++scriptKeys; return false; };
+  vktest::ScriptHandlers scripts;
+  scripts.On("key", "keys = (keys or 0) + 1");
   Send(Key(true, SDL_SCANCODE_B));
   EXPECT_TRUE(gui->m_binocularsRequest);
   gui->m_binocularsRequest = false;
   Send(Key(true, SDL_SCANCODE_B, true));
   Send(Key(true, SDL_SCANCODE_B, true));
   EXPECT_FALSE(gui->m_binocularsRequest);
-  EXPECT_EQ(scriptKeys, 1);
+  EXPECT_EQ(scripts.Number("keys"), 1);
   EXPECT_EQ(state.keys[SDL_SCANCODE_B], 1);
   Send(Key(false, SDL_SCANCODE_B));
-  EXPECT_EQ(scriptKeys, 2);
+  EXPECT_EQ(scripts.Number("keys"), 2);
   EXPECT_EQ(state.keys[SDL_SCANCODE_B], 0);
 }
 
@@ -157,10 +156,10 @@ TEST_F(InputTest, AConsumedPressStillReleases) {
   StartHunt();
   Port::SetBinding(Port::kActionCall, 1, 1000 + SDL_BUTTON_MIDDLE);
   Capture();
-  interim::g_scriptKeyHandler = [](int, bool pressed) { return pressed; };
-  interim::g_scriptMouseHandler = [](const char* button, bool down, float, float, float) {
-    return down && std::string(button) == "middle";
-  };
+  // The handlers cancel the releases too: a release is never held back.
+  vktest::ScriptHandlers scripts;
+  scripts.On("key", "e.cancelled = true");
+  scripts.On("mouse", "e.cancelled = e.button == 'middle'");
   Send(Key(true, SDL_SCANCODE_C));
   EXPECT_EQ(state.keys[SDL_SCANCODE_C], 0);  // consumed: not even the state byte
   Send(Key(false, SDL_SCANCODE_C));
@@ -443,12 +442,13 @@ TEST_F(InputTest, PhotoWheelAndInjectedTouches) {
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   Send(wheel);
   EXPECT_EQ(gui->m_wheelSteps, -1);
-  interim::g_scriptMouseHandler = [](const char* button, bool, float, float, float) {
-    return std::string(button) == "wheel";
-  };
-  gui->m_wheelSteps = 0;
-  Send(wheel);
-  EXPECT_EQ(gui->m_wheelSteps, 0);
+  {
+    vktest::ScriptHandlers scripts;
+    scripts.On("mouse", "e.cancelled = e.button == 'wheel' and e.wheel == 1 and not e.down");
+    gui->m_wheelSteps = 0;
+    Send(wheel);
+    EXPECT_EQ(gui->m_wheelSteps, 0);
+  }
   CharactersManager::GetInstance()->m_currentWeapon = -1;
 
   touches.clear();

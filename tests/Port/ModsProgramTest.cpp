@@ -137,6 +137,7 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   // The script mods of the game start: the sampler, the wrapped zip's and
   // in the second game Frost Only's.
   EXPECT_NE(first.err.find("lua: [Script Sampler] hello from Script Sampler 1.0\n"
+                           "lua: [Script Sampler] a module of Script Sampler\n"
                            "lua: [Script Sampler] loaded Script Sampler 1.0\n"),
             std::string::npos)
       << first.err;

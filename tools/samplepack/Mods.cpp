@@ -8,7 +8,8 @@
 //   Packing Mistakes/    no mod.json, but Mod.json.txt and main.lua.txt
 //   Missing Script/      mod.json names the main script start.lua, which is not there
 //   Script Sampler/      both games; a script mod: print, a module, a
-//                        setting, event handlers and a timer
+//                        setting, event handlers (the hunt's creatures
+//                        among them) and a timer
 //   Zoo Carvings/        both games; glTF models for the tree of the maps and
 //                        each game's first species (par2, bronto)
 #include <cstdint>
@@ -99,6 +100,8 @@ const char* const kSamplerMain =
     "  end)\n"
     "  events.on(\"hunt_start\", function() print(\"the hunt begins\") end)\n"
     "  events.on(\"hunt_end\", function() print(\"the hunt is over\") end)\n"
+    "  -- Each creature as it takes its place in the hunt.\n"
+    "  events.on(\"spawn\", function(e) print(\"a creature arrives: \" .. tostring(e.creature)) end)\n"
     "end\n"
     "\n"
     "-- A timer: a line for every minute of play.\n"

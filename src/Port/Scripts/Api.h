@@ -1,8 +1,8 @@
 #pragma once
 // What the runtime uses of the script libraries: the shader library's
 // parameter groups, the zone library's reading of a new zone's shape, the
-// creature script slots and creature calls of the frame tick, the network
-// events and the arrival watcher. Main thread only.
+// creature script slots and creature calls of the frame tick, the species
+// ids, the network events and the arrival watcher. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +39,10 @@ struct CreatureRef {
 bool IsCreatureValid(CreatureRef creature);
 // A script's kill (killer "other"); false when the creature cannot act.
 bool KillCreature(int creature);
+// Pushes the species id of the character type: a content species' id,
+// "hunter" for the hunter's type, the build's own name of the species, or
+// "type%d". Raises nothing.
+void PushSpeciesId(lua_State* L, int type);
 // The network events queued since the last tick.
 void EmitNetEvents();
 // "arrive" for the supply bag and the hunter's evacuation or relocation.

@@ -5,6 +5,8 @@
 #include "Port/Scripts/Events.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "Port/Scripts/Runtime.h"
@@ -13,6 +15,7 @@ namespace Scripts {
 
 HandlerTable handlers;
 std::int32_t nextId = 1;
+std::uint32_t handlersVersion = 0;
 
 namespace {
 
@@ -91,6 +94,7 @@ int AddHandler(lua_State* L, const char* event, int index, int mod, int priority
                                    [](int p, const Handler& h) { return p > h.priority; });
   Handler& added = *list.insert(at, handler);
   added.ref = ref;
+  ++handlersVersion;
   return added.id;
 }
 
@@ -101,6 +105,7 @@ bool RemoveHandler(int id) {
       if (state) luaL_unref(state, LUA_REGISTRYINDEX, it->ref);
       list.erase(it);
       ReleaseMemory(sizeof(Handler));
+      ++handlersVersion;
       return true;
     }
   }
@@ -186,14 +191,24 @@ bool EventCancelled(lua_State* L) {
   return cancelled;
 }
 
-float ReadEventNumber(const char* field, float fallback) {
+bool ReadEventValue(const char* field, double& value) {
   lua_State* L = state;
-  if (!L) return fallback;
+  if (!L) return false;
   lua_pushstring(L, field);
   lua_rawget(L, -2);
-  const float value = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : fallback;
+  const bool number = lua_type(L, -1) == LUA_TNUMBER;
+  const double read = number ? static_cast<double>(lua_tonumber(L, -1)) : 0;
   lua_pop(L, 1);
-  return value;
+  // NaN and the infinities are no answer: 0/0 must not reach a health.
+  if (!number || !std::isfinite(read)) return false;
+  value = read;
+  return true;
+}
+
+float ReadEventNumber(const char* field, float fallback) {
+  double value = 0;
+  if (!ReadEventValue(field, value)) return fallback;
+  return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 void Emit(const char* event) {
@@ -226,7 +241,10 @@ void EmitStage(int from, int to) {
   lua_pop(L, 1);
 }
 
-void ClearHandlers() { handlers.clear(); }
+void ClearHandlers() {
+  handlers.clear();
+  ++handlersVersion;
+}
 
 int DropModRegistrations(int mod) {
   int dropped = 0;
@@ -239,6 +257,7 @@ int DropModRegistrations(int mod) {
       if (state) luaL_unref(state, LUA_REGISTRYINDEX, it->ref);
       it = list.erase(it);
       ReleaseMemory(sizeof(Handler));
+      ++handlersVersion;
       ++dropped;
     }
   }

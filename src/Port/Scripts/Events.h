@@ -43,6 +43,9 @@ std::int32_t TakeId();
 int AddHandler(lua_State* L, const char* event, int index, int mod, int priority, bool once, int key);
 bool RemoveHandler(int id);
 bool HasHandlers(const char* event);
+// Moves on whenever a handler is added or removed: the hooks that run for
+// every creature keep their answers of HasHandlers until it moves.
+extern std::uint32_t handlersVersion;
 // Pushes {name = event}.
 void NewEvent(lua_State* L, const char* event);
 void Dispatch(lua_State* L, const char* event);
@@ -50,9 +53,12 @@ void Dispatch(lua_State* L, const char* event);
 // of an answer read raw: a handler's metatable on the event table cannot
 // run code in the game's own frame, outside any protected call.
 bool EventCancelled(lua_State* L);
-// The number in the field of the event table on the stack top, else
-// fallback.
+// The number in the field of the event table on the stack top when it is
+// a finite one, else fallback; held to the range of a float.
 float ReadEventNumber(const char* field, float fallback);
+// The same read for a double: false, and value untouched, when the field
+// holds no finite number.
+bool ReadEventValue(const char* field, double& value);
 // Raises an event that has no fields but its name.
 void Emit(const char* event);
 // "stage" with the names of the stages left and entered.

@@ -307,6 +307,8 @@ int ZoneTerrain(lua_State* L) { return ReadZoneShape(L, "terrain"); }
 
 void ClearDrives() { speciesDrives.clear(); }
 
+void PushTypeName(lua_State* L, int type) { PushSpeciesId(L, type); }
+
 void ClearPanels() {
   if (state) {
     for (const ScriptPanel& panel : panels) luaL_unref(state, LUA_REGISTRYINDEX, panel.ref);

@@ -109,6 +109,10 @@ int ZoneRemove(lua_State* L);
 int ZonePolygon(lua_State* L);
 int ZoneTerrain(lua_State* L);
 
+// Pushes the species id of a creature kind (a character type) as the
+// creature library names it; raises nothing.
+void PushTypeName(lua_State* L, int type);
+
 // content.drive's registry: species type -> the mod and the function that
 // drives that species.
 struct SpeciesDrive {

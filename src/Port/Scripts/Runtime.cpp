@@ -20,8 +20,10 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/ModSettings.h"
@@ -366,7 +368,10 @@ void Start() {
 
 void UndoScriptChanges() {
   Data::UndoAll();
+  // Generations start at 1: no creature keeps a wish made before.
+  for (CreatureSlot& slot : creatureSlots) slot.aiOffGeneration = slot.overrideGeneration = 0;
   timeScale = 1.0f;
+  textOverrides.clear();
 }
 
 void ReapplyOverlays() { Data::ReapplyOverlays(); }
@@ -385,6 +390,10 @@ void Stop() {
   ClearConsentPrompts();
   ClearDrives();
   UndoScriptChanges();
+  // Every script AI row fresh, of generation 0, so that its next use
+  // starts it anew.
+  for (int i = 0; i < kCreatureSlots; ++i) CreatureAiState(i) = CreatureAiRow{};
+  SpeciesBrains().clear();
   devworld::ResetScriptControl();
   Shaders_RevertAll();
   devworld::ResetTools();

@@ -317,11 +317,6 @@ TEST_F(ScriptEvents, AReloadAskedInAHandlerHappensAtTheNextTickAndTheClockGoesOn
 }
 
 TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {
-  std::vector<std::string> order;
-  interim::g_aiHook = [&order](const char* hook, int, float neutral) {
-    order.push_back(hook);
-    return neutral;
-  };
   Player hunter;
   game_->currentStage = kGameStageMenuHunt;
   Frame(0.01f);  // the first frame: no "stage"
@@ -329,7 +324,6 @@ TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {
       "events.on(n, function(e) print(e.name .. (e.from and (' ' .. e.from .. '>' .. e.to) or '')) end) end");
   auto frame = [&](GameStage stage, Player* player) {
     Scripts::ClearConsole();
-    order.clear();
     game_->currentStage = stage;
     game_->player = player;
     Frame(0.01f);
@@ -338,7 +332,6 @@ TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {
   EXPECT_EQ(frame(kGameStageMenuHunt, nullptr), (std::vector<std::string>{"frame"}));
   EXPECT_EQ(frame(kGameStageGame, nullptr), (std::vector<std::string>{"stage menu_hunt>hunt", "frame"}));
   EXPECT_EQ(frame(kGameStageGame, &hunter), (std::vector<std::string>{"hunt_start", "frame"}));
-  EXPECT_NE(std::find(order.begin(), order.end(), "Scripts::WatchArrivals"), order.end());
   EXPECT_EQ(frame(kGameStageGame, &hunter), (std::vector<std::string>{"frame"}));
 
   // A reload in the middle of the hunt raises no second hunt_start.

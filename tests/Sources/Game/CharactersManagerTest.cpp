@@ -19,9 +19,11 @@
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
 #include "Interim/ScriptRuntime.h"
+#include "Port/Scripts/Hooks.h"
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
+#include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -350,13 +352,24 @@ TEST(CharacterSlots, AddPlaceReuseAndTheSlotLimit) {
   m.m_characterInfos[200].health0 = 9;
   Math::Vector3 at{512, 10, -768};
   int a = -1, b = -1;
-  const int spawns = interim::g_scriptSpawnEvents;
-  m.Character_Add(&a, 200, &at);
-  m.Character_Add(&b, 200, &at);
+  // The scripts hear of each creature once its slot is filled, the slot's
+  // generation moved on.
+  std::vector<std::string> spawned;
+  const int generations[2] = {Scripts::CreatureGeneration(0), Scripts::CreatureGeneration(1)};
+  {
+    vktest::ScriptHandlers scripts;
+    scripts.On("spawn", [&](lua_State* L) {
+      const int slot = static_cast<int>(vktest::EventField(L, "creature"));
+      spawned.push_back(std::to_string(slot) + " health " + std::to_string(static_cast<int>(m.m_characters[slot].health)) +
+                        " generation +" + std::to_string(Scripts::CreatureGeneration(slot) - generations[slot & 1]));
+    });
+    m.Character_Add(&a, 200, &at);
+    m.Character_Add(&b, 200, &at);
+  }
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 1);
   EXPECT_EQ(m.m_charactersCount, 2);
-  EXPECT_EQ(interim::g_scriptSpawnEvents, spawns + 2);
+  EXPECT_EQ(spawned, (std::vector<std::string>{"0 health 9 generation +1", "1 health 9 generation +1"}));
   const Character& c = m.m_characters[0];
   EXPECT_TRUE(c.inUse);
   EXPECT_EQ(c.visible, 1);

@@ -26,6 +26,7 @@
 #include "Port/Audio/Audio.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Support/SampleData.h"
+#include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -871,6 +872,28 @@ TEST_F(HuntShots, AMortalZoneKillsWhateverTheHealthAndScoresTheKill) {
     EXPECT_EQ(t.bleeding, killed ? 0 : 90000);
   }
   for (std::size_t f = 12; f < 24; ++f) model->faces[f].flags &= ~0x10u;
+}
+
+// The scripts on the shot's own path: a "damage" handler that answers 0
+// spares the creature; a "kill" handler hears the hunter's kill.
+TEST_F(HuntShots, AScriptCanTakeAHitsDamageAwayAndHearsTheKill) {
+  vktest::ScriptHandlers scripts;
+  scripts.On("damage", "if spare then e.amount = 0 end");
+  scripts.On("kill", "kills = (kills or '') .. e.creature .. (e.byHunter and ' by the hunter;' or ';')");
+  const int target = Ahead(1500, 5);
+  for (const bool spare : {true, false}) {
+    SCOPED_TRACE(spare ? "spared" : "killed");
+    scripts.Run(spare ? "spare = true" : "spare = false");
+    Slot(1).state = 1;
+    Slot(1).cooldown = 0;
+    Slot(1).ammo = Slot(1).loaded = 2;
+    cm->FireWeapon();
+    EXPECT_EQ(cm->m_characters[target].health, spare ? 5 : 0);
+    EXPECT_EQ(game->trophyCount, spare ? 0 : 1);
+  }
+  lua_getglobal(scripts.L(), "kills");
+  EXPECT_STREQ(lua_tostring(scripts.L(), -1), (std::to_string(target) + " by the hunter;").c_str());
+  lua_pop(scripts.L(), 1);
 }
 
 TEST_F(HuntShots, TheCrossbowBoltDrops) {

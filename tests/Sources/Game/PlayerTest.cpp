@@ -21,10 +21,10 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Interim/InterimCalls.h"
-#include "Interim/ScriptRuntime.h"
 #include "Port/Audio/Audio.h"
 #include "Port/Data/Data.h"
 #include "Support/SampleData.h"
+#include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -56,7 +56,6 @@ class HunterTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    interim::g_scriptDamageHandler = nullptr;
     Data::GetOverrides() = Data::Overrides{};
     g_survivalMode = false;
     g_gamePaused = false;
@@ -356,18 +355,20 @@ TEST_F(HunterTest, UnderWaterHeDrownsInSixteenSecondsAndTheScriptsCanSaveHim) {
 
   // A script that cancels the drowning damage keeps him alive; the fog and
   // other damage would still be asked for.
-  std::vector<std::string> causes;
-  interim::g_scriptDamageHandler = [&](float amount, const char* cause) {
-    causes.push_back(cause);
-    return std::string(cause) == "drowning" ? 0.0f : amount;
-  };
-  for (int f = 0; f < 60 * 30; ++f) Step(0, 0);
-  EXPECT_EQ(hunter.health, 128);
-  EXPECT_EQ(causes.size(), 60u * 30);
-  EXPECT_EQ(hunter.eyeHeight, 180) << "eased down under water";
-  EXPECT_GT(hunter.breath, 29.9f);
+  {
+    std::vector<std::string> causes;
+    vktest::ScriptHandlers scripts;
+    scripts.On("player_damage", [&](lua_State* L) {
+      causes.push_back(vktest::EventText(L, "cause"));
+      if (causes.back() == "drowning") vktest::CancelEvent(L);
+    });
+    for (int f = 0; f < 60 * 30; ++f) Step(0, 0);
+    EXPECT_EQ(hunter.health, 128);
+    EXPECT_EQ(causes, std::vector<std::string>(60u * 30, "drowning"));
+    EXPECT_EQ(hunter.eyeHeight, 180) << "eased down under water";
+    EXPECT_GT(hunter.breath, 29.9f);
+  }
 
-  interim::g_scriptDamageHandler = nullptr;
   int frames = 0;
   while (hunter.health > 0 && frames < 60 * 40) {
     Step(0, 0);

@@ -6,12 +6,16 @@
 #include <cmath>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AiWorld.h"
 #include "Core/ParticleSystem.h"
+#include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Hooks.h"
+#include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -35,9 +39,12 @@ class AiPass : public vktest::AiWorld {
   }
   void TearDown() override {
     g_gameTimeStep = 0;
+    scripts.reset();
     AiWorld::TearDown();
   }
-  // Every hook call of the pass, "name creature".
+  // Every hook call of the pass, "name creature", and the scripts' events
+  // of the creatures, "event creature"; an answer of 0 for an event
+  // cancels it.
   void Record() {
     interim::g_aiHook = [this](const char* hook, int creature, float neutral) {
       const std::string name(hook);
@@ -45,9 +52,18 @@ class AiPass : public vktest::AiWorld {
       const auto answer = answers.find(name + " " + std::to_string(creature));
       return answer != answers.end() ? answer->second : neutral;
     };
+    scripts = std::make_unique<vktest::ScriptHandlers>();
+    for (const char* event : {"creature_ai", "creature_after_ai"}) {
+      scripts->On(event, [this, event](lua_State* L) {
+        const std::string call = std::string(event) + " " + std::to_string(static_cast<int>(vktest::EventField(L, "creature")));
+        calls.push_back(call);
+        if (answers.count(call) && answers[call] == 0) vktest::CancelEvent(L);
+      });
+    }
   }
   std::vector<std::string> calls;
   std::map<std::string, float> answers;
+  std::unique_ptr<vktest::ScriptHandlers> scripts;
 };
 
 TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
@@ -61,12 +77,11 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   Record();
   UpdateAI();
   const std::vector<std::string> expected{
-      "devworld::UpdateFights -1",        "Net::RunAiForRemoteHunters -1",   "Net::UpdateMirroredCreature 0",
-      "devworld::UpdatePossessed 0",      "ScriptHooks::CreatureAI 0",       "ScriptHooks::SpeedScale 0",
-      "ScriptHooks::RunBrain 0",          "devworld::UpdateRams 0",          "Net::UpdateMirroredCreature 3",
-      "devworld::UpdatePossessed 3",      "ScriptHooks::CreatureAI 3",       "ScriptHooks::SpeedScale 3",
-      "ScriptHooks::RunBrain 3",          "devworld::UpdateRams 3",          "Net::UpdateMirroredCreature 4",
-      "devworld::UpdatePossessed 4",      "Net::RestoreLocalHunter -1",
+      "devworld::UpdateFights -1",   "Net::RunAiForRemoteHunters -1", "Net::UpdateMirroredCreature 0",
+      "devworld::UpdatePossessed 0", "creature_ai 0",                 "devworld::UpdateRams 0",
+      "creature_after_ai 0",         "Net::UpdateMirroredCreature 3", "devworld::UpdatePossessed 3",
+      "creature_ai 3",               "devworld::UpdateRams 3",        "creature_after_ai 3",
+      "Net::UpdateMirroredCreature 4", "devworld::UpdatePossessed 4", "Net::RestoreLocalHunter -1",
   };
   EXPECT_EQ(calls, expected);
   EXPECT_FLOAT_EQ(cm().m_characters[0].targetTime, kFrame);
@@ -80,7 +95,7 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     std::size_t next;  // where the next creature's questions start
   };
   for (const TakeOver& k : {TakeOver{"Net::UpdateMirroredCreature 0", 3}, TakeOver{"devworld::UpdatePossessed 0", 4},
-                            TakeOver{"ScriptHooks::CreatureAI 0", 5}}) {
+                            TakeOver{"creature_ai 0", 5}}) {
     SCOPED_TRACE(k.hook);
     calls.clear();
     answers.clear();
@@ -106,11 +121,13 @@ TEST_F(AiPass, TimeScaleScriptBrainAndPhaseCorrection) {
   a.phase = b.phase = -1;
   a.tgx += 3000;
   b.tgx += 3000;
-  answers["ScriptHooks::SpeedScale 0"] = 2;
-  answers["ScriptHooks::RunBrain 0"] = -1;
   a.bleeding = 10000;
   b.bleeding = 10000;
   Record();
+  // A script's speed for the first creature, and a brain of its own that
+  // takes the step (the built-in prey brain, which does nothing here).
+  Scripts::ClaimCreatureSlot(0).speed = 2;
+  Scripts::CreatureAiState(0).brain = Scripts::Brain{Scripts::kBrainGeneric, 0, -2, -1, 0};
   float seenByB = 0;
   UpdateAI();
   seenByB = CurrentAiFrame().frameMs;
@@ -328,6 +345,38 @@ TEST_F(AiPass, PreyWandersFleesAndCalmsDown) {
   EXPECT_LE(runningAfterCalm, static_cast<int>(1 / kFrame) + 1) << "the run ends with its animation";
   EXPECT_GT(afterPhases.size(), 1u);
   EXPECT_NE(c.phase, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A "creature_ai" handler that cancels every step holds a wandering herd
+// where it stands for as long as it says so; the herd walks on after.
+TEST_F(AiPass, AScriptCancellingEveryAiStepHoldsTheHerdInPlace) {
+  std::vector<Character*> herd;
+  for (int i = 0; i < 6; ++i) {
+    Character& c = Creature(18, Centre(400 + 8 * i, 400));
+    c.phase = 1;
+    herd.push_back(&c);
+  }
+  vktest::ScriptHandlers scripts;
+  scripts.On("creature_ai", "held = (held or 0) + 1 e.cancelled = hold");
+  scripts.Run("hold = true");
+  std::vector<Math::Vector3> at;
+  for (const Character* c : herd) at.push_back(c->pos);
+  for (int frame = 0; frame < 120; ++frame) UpdateAI();
+  EXPECT_EQ(scripts.Number("held"), 120 * 6);
+  for (std::size_t i = 0; i < herd.size(); ++i) {
+    EXPECT_EQ(herd[i]->pos.x, at[i].x) << i;
+    EXPECT_EQ(herd[i]->pos.z, at[i].z) << i;
+    EXPECT_EQ(herd[i]->targetTime, 0) << i;
+  }
+  scripts.Run("hold = false");
+  for (int frame = 0; frame < 120; ++frame) UpdateAI();
+  float travelled = 0;
+  for (std::size_t i = 0; i < herd.size(); ++i) travelled += std::hypot(herd[i]->pos.x - at[i].x, herd[i]->pos.z - at[i].z);
+  EXPECT_GT(travelled, 100) << "let go, it wanders";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AiWorld.h"
+#include "Port/Scripts/Hooks.h"
+#include "Support/ScriptHandlers.h"
 
 namespace {
 
@@ -207,36 +209,40 @@ TEST_F(Perception, WhoIsTestedAndTheHooks) {
 
   // The developer tools hide the hunter; a script cancels the notice or
   // halves the creature's sight.
-  std::vector<std::string> asked;
-  float sightScale = 1;
+  std::vector<std::string> asked, notices;
   bool hidden = true, allow = true;
   interim::g_aiHook = [&](const char* hook, int creature, float neutral) -> float {
     asked.push_back(std::string(hook) + " " + std::to_string(creature));
     if (std::string(hook) == "devworld::IsHunterHidden") return hidden;
-    if (std::string(hook) == "ScriptHooks::SenseScale(sight)") return sightScale;
-    if (std::string(hook) == "ScriptHooks::OnNotice(sight)") return allow;
     return neutral;
   };
+  vktest::ScriptHandlers scripts;
+  scripts.On("notice", [&](lua_State* L) {
+    notices.push_back(vktest::EventText(L, "sense") + " " + std::to_string(static_cast<int>(vktest::EventField(L, "creature"))));
+    if (!allow) vktest::CancelEvent(L);
+  });
   SetUp();
   Character& c = Scene(9760);
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
   EXPECT_EQ(asked, std::vector<std::string>{"devworld::IsHunterHidden -1"});
+  EXPECT_TRUE(notices.empty());
   hidden = false;
   allow = false;
   asked.clear();
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
-  EXPECT_EQ(asked, (std::vector<std::string>{"devworld::IsHunterHidden -1", "ScriptHooks::SenseScale(sight) 0",
-                                             "ScriptHooks::SenseScale(smell) 0", "ScriptHooks::OnNotice(sight) 0"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"devworld::IsHunterHidden -1", "devworld::IsScriptControlled 0"}));
+  EXPECT_EQ(notices, std::vector<std::string>{"sight 0"});
   allow = true;
-  sightScale = 0.5f;
+  Scripts::ClaimCreatureSlot(0).sight = 0.5f;
   UpdatePerception();
   EXPECT_EQ(c.state, 0) << "w 0.583 doubled";
-  sightScale = 2;
+  Scripts::ClaimCreatureSlot(0).sight = 2;
   UpdatePerception();
   EXPECT_EQ(c.state, 2);
   EXPECT_NEAR(c.afraid, 10 / (0.583f / 2 + 0.1f), 1e-2f);
+  EXPECT_EQ(notices.size(), 2u) << "the halved sight notices nothing";
 }
 
 }  // namespace

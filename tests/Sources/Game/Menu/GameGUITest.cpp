@@ -23,9 +23,10 @@
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Interim/InterimCalls.h"
-#include "Interim/ScriptRuntime.h"
+#include "Port/Scripts/Events.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
+#include "Support/ScriptHandlers.h"
 
 namespace {
 
@@ -66,15 +67,13 @@ class GameGUITest : public ::testing::Test {
     cm_->m_licensedSpeciesCount = 0;
     cm_->m_callTimer = 0;
     // The weapons tell the scripts of every shot and call.
-    interim::g_aiHook = [this](const char* hook, int, float neutral) {
-      if (std::strcmp(hook, "ScriptHooks::OnShot") == 0) ++shots_;
-      if (std::strcmp(hook, "ScriptHooks::OnCall") == 0) ++calls_;
-      return neutral;
-    };
+    scripts_ = std::make_unique<vktest::ScriptHandlers>();
+    scripts_->On("shot", [this](lua_State*) { ++shots_; });
+    scripts_->On("call", [this](lua_State*) { ++calls_; });
   }
 
   void TearDown() override {
-    interim::g_aiHook = nullptr;
+    scripts_.reset();
     gui_->Release();
     *gui_ = GameGUI();
     GUIControlManager::GetInstance()->Init();
@@ -88,7 +87,6 @@ class GameGUITest : public ::testing::Test {
     ClearSlots();
     cm_->m_playerWeaponsCount = 0;
     cm_->m_licensedSpeciesCount = 0;
-    interim::g_scriptEquipmentHandler = nullptr;
     VirtualScreenSize = savedScreen_;
     VirtualScreenCenterX = savedScreen_.x / 2;
     VirtualScreenCenterY = savedScreen_.y / 2;
@@ -155,6 +153,7 @@ class GameGUITest : public ::testing::Test {
   void ClearSlots() {
     for (WeaponSlot& s : cm_->m_weaponSlots) s = WeaponSlot{};
   }
+  std::unique_ptr<vktest::ScriptHandlers> scripts_;
   int shots_ = 0;  // shots fired
   int calls_ = 0;  // animal calls made
 
@@ -599,12 +598,12 @@ TEST_F(GameGUITest, BinocularsAndMapFollowTheirRequestsAndTheScripts) {
   gui_->m_event = GameGUIState_Hunt | GameGUIState_SecondSlotTarget;
   gui_->m_menuTimer = 5;
   // A script cancels taking the binoculars up.
-  interim::g_scriptEquipmentHandler = [](const char* item, bool) { return std::string(item) != "binoculars"; };
+  const int refusal = scripts_->On("equipment", "if e.item == 'binoculars' then e.cancelled = true end");
   gui_->m_binocularsRequest = true;
   gui_->Process();
   EXPECT_EQ(player_.binoculars, 0);
   EXPECT_EQ(gui_->m_event, GameGUIState_Hunt) << "the cells close all the same";
-  interim::g_scriptEquipmentHandler = nullptr;
+  Scripts::RemoveHandler(refusal);
   const int used = Game::GetInstance()->m_statistics.m_binocularsUsed;
   gui_->m_binocularsRequest = true;
   gui_->Process();
@@ -629,9 +628,12 @@ TEST_F(GameGUITest, BinocularsAndMapFollowTheirRequestsAndTheScripts) {
   EXPECT_EQ(player_.mapOpen, 1);
   EXPECT_FALSE(Game::GetInstance()->relocateTargetSet);
   EXPECT_EQ(cm_->m_weaponSlots[1].action, 5);
+  // A script that cancels every change of equipment cannot keep it open.
+  const int all = scripts_->On("equipment", "e.cancelled = true");
   gui_->m_mapRequest = true;
   gui_->Process();
   EXPECT_EQ(player_.mapOpen, 0);
+  Scripts::RemoveHandler(all);
   // Not through the scope.
   player_.scoped = 1;
   gui_->m_mapRequest = true;

@@ -27,9 +27,12 @@
 #include "Game/Menu/RevivePopup.h"
 #include "Game/Render.h"
 #include "Interim/ScriptRuntime.h"
+#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Hooks.h"
 #include "Utils/AnalyticsManager.h"
 #include "ScreenObjectFixture.h"
 #include "Support/RecordedAnalytics.h"
+#include "Support/ScriptHandlers.h"
 
 namespace {
 
@@ -66,8 +69,7 @@ class GameMenuTest : public vktest::ScreenObjectFixture {
     gui->m_event = GameGUIState_Hunt;
   }
   void TearDown() override {
-    interim::g_scriptHiddenGameMenu = 0;
-    interim::g_scriptRequestHandler = nullptr;
+    scripts.reset();
     Menu::GetInstance()->resourcePopup = nullptr;
     Menu::GetInstance()->renderableObjects.clear();
     Menu::GetInstance()->huntCost = 0;
@@ -100,6 +102,7 @@ class GameMenuTest : public vktest::ScreenObjectFixture {
   Game* game = Game::GetInstance();
   Player hunter;
   GetResourceInGamePopup* popup = nullptr;
+  std::unique_ptr<vktest::ScriptHandlers> scripts;
 };
 
 TEST_F(GameMenuTest, ResourcePopupSellsAtExactlyThePriceAndNeverShowsTheVideoButton) {
@@ -287,10 +290,12 @@ TEST_F(GameMenuTest, RelocationTargetIsClampedAndTheCooldownGreysTheButton) {
   // A relocation spends one, never going below none, and a script can
   // refuse it.
   game->relocateTargetSet = true;
-  interim::g_scriptRequestHandler = [](const char* kind) { return std::strcmp(kind, "relocation") != 0; };
-  EXPECT_FALSE(gui->Relocate());
-  EXPECT_EQ(hunter.exitState, 0);
-  interim::g_scriptRequestHandler = nullptr;
+  {
+    vktest::ScriptHandlers refusal;
+    refusal.On("request", "e.cancelled = e.kind == 'relocation'");
+    EXPECT_FALSE(gui->Relocate());
+    EXPECT_EQ(hunter.exitState, 0);
+  }
   profile().relocates = 0;
   EXPECT_TRUE(gui->Relocate());
   EXPECT_EQ(profile().relocates, 0);
@@ -347,7 +352,8 @@ TEST_F(GameMenuTest, ExitCountdownWaitsForTheReviveOfferAndTheArrivalStartsTheCo
 
 TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
   // A script hides the restart entry: its cell does nothing, leaving works.
-  interim::g_scriptHiddenGameMenu = 1u << 1;
+  scripts = std::make_unique<vktest::ScriptHandlers>();
+  Scripts::hiddenGameButtons[1] = 1;
   gui->m_event = GameGUIState_GameMenu;
   g_gamePaused = true;
   Click(gui->m_menuRestart);
@@ -361,7 +367,7 @@ TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
   EXPECT_FLOAT_EQ(hunter.exitTimer, 2.5f);
   EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
   EXPECT_FALSE(g_gamePaused);
-  interim::g_scriptHiddenGameMenu = 0;
+  Scripts::hiddenGameButtons[1] = 0;
 
   // The restart entry asks first; no returns to play.
   hunter.exitState = 0;
@@ -377,11 +383,14 @@ TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
 
   // A script refusing the evacuation leaves the hunter where he is.
   gui->m_event = GameGUIState_GameMenu;
-  interim::g_scriptRequestHandler = [](const char*) { return false; };
+  const int refusal = scripts->On("request", "requests = (requests or '') .. e.kind e.cancelled = true");
   Click(gui->m_menuEscape);
   gui->ProcessMenuEntries();
   EXPECT_EQ(hunter.exitState, 0);
-  interim::g_scriptRequestHandler = nullptr;
+  Scripts::RemoveHandler(refusal);
+  lua_getglobal(scripts->L(), "requests");
+  EXPECT_STREQ(lua_tostring(scripts->L(), -1), "evacuation");
+  lua_pop(scripts->L(), 1);
 
   // The options entry leaves for the options screen.
   RecordedAnalytics& analytics = Recorded();

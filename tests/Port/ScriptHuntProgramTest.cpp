@@ -1,0 +1,164 @@
+// Script mods in a hunt of the program itself: the sample mods beside a
+// copy of the program and a mod of the test's that cancels every
+// creature's AI step; a hunt on area1 started by clicks through the hunt
+// set-up, on recorded time. The sampler logs each creature of the hunt as
+// it takes its place, and the creatures held from the hunt's second
+// second on stand still from one picture to the next one a second and a
+// half later.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Port/App/GameTable.h"
+#include "SamplePack.h"
+#include "Support/SampleData.h"
+#include "Support/Screenshots.h"
+#include "Support/TestPrograms.h"
+#include "Support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The clicks of tests/Port/GameMainTest.cpp's HuntByClicks (the window's
+// 16:10 shape): the first game's greeting closed, the hunt button, the
+// area step's next button, species 0, the species step's next button and
+// the hunt button.
+std::string ShHuntByClicks(int game) {
+  std::string s = game == 0 ? "20 click 0.5 0.75\n" : "";
+  s += "40 click 0.36 0.515\n80 click 0.8398 0.9656\n";
+  s += game == 0 ? "120 click 0.0889 0.2566\n" : "120 click 0.1664 0.2100\n";
+  return s + "160 click 0.8398 0.9656\n200 click 0.8398 0.9656\n";
+}
+
+// Holds every creature where it stands from the hunt's second second on,
+// once the creatures have settled on the ground.
+constexpr const char* kShHoldStill =
+    "local frames, held, seen = 0, 0, {}\n"
+    "events.on('hunt_start', function() frames = 0 end)\n"
+    "events.on('frame', function() frames = frames + 1 end)\n"
+    "events.on('creature_ai', function(e)\n"
+    "  if frames <= 60 then return end\n"
+    "  held = held + 1\n"
+    "  seen[e.creature] = true\n"
+    "  e.cancelled = true\n"
+    "end)\n"
+    "events.on('unload', function()\n"
+    "  local n = 0\n"
+    "  for _ in pairs(seen) do n = n + 1 end\n"
+    "  print('held ' .. n .. ' creatures for ' .. held .. ' steps')\n"
+    "end)\n";
+
+// The sample creatures' yellow below the interface's top line, where the
+// grass and the trees are green: how many pixels and their middle.
+struct ShYellow {
+  int count = 0;
+  double x = 0, y = 0;
+};
+ShYellow ShYellowPixels(const vktest::Picture& p) {
+  ShYellow out;
+  for (int y = p.height / 10; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+      const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+      if (r > 150 && g > 100 && b < 90 && r > g) {
+        ++out.count;
+        out.x += x;
+        out.y += y;
+      }
+    }
+  }
+  if (out.count > 0) {
+    out.x /= out.count;
+    out.y /= out.count;
+  }
+  return out;
+}
+
+class ScriptHuntProgram : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    fs::create_directories(vktest::Utf8(base()));
+    const fs::path program = vktest::Utf8(VK_PROGRAM);
+    std::error_code linked;
+    fs::create_hard_link(program, vktest::Utf8(Program()), linked);
+    if (linked) fs::copy_file(program, vktest::Utf8(Program()));
+#ifdef _WIN32
+    fs::copy_file(program.parent_path() / "SDL3.dll", vktest::Utf8(base() + "/SDL3.dll"));
+#endif
+    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(GetParam(), dir_ / "data"));
+    std::string error;
+    ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
+  }
+
+  std::string base() const { return dir_ / "base"; }
+  std::string mods() const { return base() + "/mods"; }
+  std::string Program() const {
+#ifdef _WIN32
+    return base() + "/veldrakken.exe";
+#else
+    return base() + "/veldrakken";
+#endif
+  }
+  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
+
+  vktest::ProgramResult Run(const std::string& lines) {
+    vktest::WriteFile(dir_ / "script.txt", ShHuntByClicks(GetParam()) + lines);
+    std::map<std::string, std::optional<std::string>> env = {
+        {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {vktest::kAppDataVariable, dir_ / "xdg"},
+        {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
+        {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
+        {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
+    vktest::UseStandInEncoder(env, dir_ / "encoder");
+    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width", "640",
+                                          "--height", "400", dir_ / "data"},
+                              env);
+  }
+
+  vktest::TempDir dir_;
+};
+
+// The sampler's lines for the creatures of the hunt, in the order they
+// came.
+std::vector<std::string> ShArrivals(const std::string& err) {
+  return vktest::LinesWith(err, "lua: [Script Sampler] a creature arrives: ");
+}
+
+TEST_P(ScriptHuntProgram, TheSamplerLogsEachCreatureAndAHeldHerdStandsStill) {
+  vktest::WriteFile(mods() + "/Hold Still/mod.json",
+                    "{\"name\": \"Hold Still\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Hold Still/main.lua", kShHoldStill);
+  const vktest::ProgramResult held =
+      Run("330 shot " + Shot("held-early") + "\n420 shot " + Shot("held-late") + "\n421 quit\n");
+  ASSERT_EQ(held.exitCode, 0) << held.err;
+  EXPECT_NE(held.err.find("lua: [Script Sampler] the hunt begins\n"), std::string::npos) << held.err;
+  // One line a creature, the slots in order from the first.
+  const std::vector<std::string> arrivals = ShArrivals(held.err);
+  ASSERT_FALSE(arrivals.empty()) << held.err;
+  for (std::size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(arrivals[i], std::to_string(i));
+  // Every one of them was held at every frame of the hunt.
+  const std::vector<std::string> summary = vktest::LinesWith(held.err, "lua: [Hold Still] held ");
+  ASSERT_EQ(summary.size(), 1u) << held.err;
+  EXPECT_EQ(summary[0].substr(0, summary[0].find(' ')), std::to_string(arrivals.size())) << summary[0];
+
+  // The held creatures stand where they stood a second and a half before
+  // (the grass sways in front of them); in the first game one stands in
+  // the hunter's view.
+  vktest::Picture early, late;
+  ASSERT_TRUE(vktest::LoadBmp(Shot("held-early"), early));
+  ASSERT_TRUE(vktest::LoadBmp(Shot("held-late"), late));
+  const ShYellow before = ShYellowPixels(early), after = ShYellowPixels(late);
+  if (GetParam() == 0) EXPECT_GT(before.count, 20);
+  EXPECT_NEAR(after.count, before.count, 2 + before.count / 10);
+  EXPECT_NEAR(after.x, before.x, 3);
+  EXPECT_NEAR(after.y, before.y, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
