@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -266,6 +267,18 @@ int DropModRegistrations(int mod) {
       timer.cancelled = true;
       ++dropped;
     }
+  }
+  auto drop = [mod, &dropped](Brain& brain) {
+    if (brain.kind == kBrainNone || brain.mod != mod) return false;
+    if (state && brain.ref >= 0) luaL_unref(state, LUA_REGISTRYINDEX, brain.ref);
+    brain = Brain{};
+    ++dropped;
+    return true;
+  };
+  for (CreatureAiRow& row : creatureAiRows) drop(row.brain);
+  std::map<std::int32_t, Brain>& species = SpeciesBrains();
+  for (auto it = species.begin(); it != species.end();) {
+    it = drop(it->second) ? species.erase(it) : std::next(it);
   }
   return dropped;
 }

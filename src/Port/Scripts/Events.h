@@ -67,7 +67,8 @@ void EmitStage(int from, int to);
 const char* StageName(int stage);
 // Every handler forgotten (the runtime's stop; the state closes next).
 void ClearHandlers();
-// The mod's handlers removed and its timers cancelled; how many there were.
+// The mod's handlers removed, its timers cancelled and its creatures' and
+// species' brains given up; how many there were.
 int DropModRegistrations(int mod);
 
 // One timer of a mod.

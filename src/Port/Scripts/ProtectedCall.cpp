@@ -218,10 +218,10 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   lua_pop(L, 1);
   Log(mod, std::string("error in ") + what + ": " + lastError, true);
   if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
-  // A mod that ran out of time would cost the limit again at every event
-  // and timer it has: it keeps none of them.
+  // A mod that ran out of time would cost the limit again at every event,
+  // timer and brain it has: it keeps none of them.
   if (timedOut && mod >= 0 && mod < static_cast<int>(mods.size()) && DropModRegistrations(mod) > 0) {
-    Log(mod, "it ran for too long: its event handlers and timers were removed", true);
+    Log(mod, "it ran for too long: its event handlers, timers and brains were removed", true);
   }
   return false;
 }

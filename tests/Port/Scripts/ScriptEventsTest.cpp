@@ -15,6 +15,7 @@
 #include "Game/Player.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Mods/Mods.h"
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -411,14 +412,23 @@ TEST_F(ScriptEvents, AModOutOfTimeLosesItsHandlersAndTimersWithOneLine) {
   Scripts::SetClock(SeClock);
   Run("events.on('frame', function() while true do end end) timer.every(0.1, print) "
       "events.on('other', print)");
+  // A creature's brain and a species' brain of the same mod, and one of
+  // another mod.
+  Scripts::creatureAiRows[3].brain = {Scripts::kBrainGeneric, 1, -2, Scripts::consoleMod, 0};
+  Scripts::SpeciesBrains()[5] = {Scripts::kBrainGeneric, 0, -2, Scripts::consoleMod, 0};
+  Scripts::SpeciesBrains()[6] = {Scripts::kBrainGeneric, 0, -2, Scripts::consoleMod + 1, 0};
   for (int i = 0; i < 5; ++i) Tick(0.1f);
   Scripts::SetClock(nullptr);
   EXPECT_EQ(ErrorLines("ran for too long (an endless loop?)"), 1);
-  EXPECT_EQ(ErrorLines("it ran for too long: its event handlers and timers were removed"), 1);
+  EXPECT_EQ(ErrorLines("it ran for too long: its event handlers, timers and brains were removed"), 1);
   EXPECT_EQ(ErrorLines("its repeating timer was stopped"), 0);
   EXPECT_FALSE(Scripts::HasHandlers("frame"));
   EXPECT_FALSE(Scripts::HasHandlers("other"));
   EXPECT_TRUE(Scripts::timers.empty());
+  EXPECT_EQ(Scripts::creatureAiRows[3].brain.kind, Scripts::kBrainNone);
+  EXPECT_EQ(Scripts::SpeciesBrains().count(5), 0u);
+  EXPECT_EQ(Scripts::SpeciesBrains().count(6), 1u);
+  Scripts::SpeciesBrains().clear();
   // It may register again; a failure that is not the limit keeps them.
   Run("events.on('frame', function() error('once') end)");
   Tick(0.1f);
