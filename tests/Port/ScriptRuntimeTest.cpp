@@ -13,6 +13,7 @@
 
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
+#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Support/TestSupport.h"
@@ -672,6 +673,18 @@ TEST_F(ScriptRuntime, RealClockEndsEndlessLoops) {
   EXPECT_FALSE(Find("Loop")->loaded);
   EXPECT_NE(Find("Loop")->error.find("too long"), std::string::npos);
   EXPECT_NE(Run("while true do pcall(function() while true do end end) end").find("too long"), std::string::npos);
+  // A handler that the game calls, and then none of it is left.
+  Run("events.on('srLoop', function() while true do end end)");
+  Scripts::ClearConsole();
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("srLoop");
+  }
+  const std::vector<std::string> lines = Texts();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("error in srLoop: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("too long"), std::string::npos) << lines[0];
+  EXPECT_FALSE(Scripts::HasHandlers("srLoop"));
 }
 
 }  // namespace
