@@ -13,6 +13,7 @@
 
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
+#include "Support/ModdedProgram.h"
 #include "Support/SampleData.h"
 #include "Support/Screenshots.h"
 #include "Support/TestPrograms.h"
@@ -51,54 +52,13 @@ int MmTitlePixels(const vktest::Picture& picture) {
   return count;
 }
 
-class ModMenuProgram : public ::testing::Test {
+class ModMenuProgram : public ::testing::Test, protected vktest::ModdedProgram {
  protected:
-  void SetUp() override {
-    fs::create_directories(vktest::Utf8(base()));
-    const fs::path program = vktest::Utf8(VK_PROGRAM);
-    std::error_code linked;
-    fs::create_hard_link(program, vktest::Utf8(Program()), linked);
-    if (linked) fs::copy_file(program, vktest::Utf8(Program()));
-#ifdef _WIN32
-    fs::copy_file(program.parent_path() / "SDL3.dll", vktest::Utf8(base() + "/SDL3.dll"));
-    std::error_code noFont;
-    fs::copy_file(program.parent_path() / "DejaVuSans.ttf", vktest::Utf8(base() + "/DejaVuSans.ttf"), noFont);
-#endif
-    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(0, dir_ / "data"));
-  }
-
-  std::string base() const { return dir_ / "base"; }
-  std::string mods() const { return base() + "/mods"; }
-  std::string moddata() const { return dir_ / "xdg/veldrakken/moddata"; }
-  std::string Program() const {
-#ifdef _WIN32
-    return base() + "/veldrakken.exe";
-#else
-    return base() + "/veldrakken";
-#endif
-  }
-  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
+  void SetUp() override { ASSERT_TRUE(Prepare(0)); }
 
   // One start of the first game on the script's lines, its greeting closed
   // first.
-  vktest::ProgramResult Run(const std::string& lines) {
-    vktest::WriteFile(dir_ / "script.txt", "20 click 0.5 0.75\n" + lines);
-    std::map<std::string, std::optional<std::string>> env = {
-        {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {vktest::kAppDataVariable, dir_ / "xdg"},
-        {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
-        {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
-        {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
-    vktest::UseStandInEncoder(env, dir_ / "encoder");
-    return vktest::RunProgram(Program(),
-                              {"--game", Port::GetGameInfo(0).id, "--windowed", "--width", "640", "--height", "400",
-                               dir_ / "data"},
-                              env);
-  }
-  vktest::Picture Load(const std::string& name) {
-    vktest::Picture picture;
-    EXPECT_TRUE(vktest::LoadBmp(Shot(name), picture)) << Shot(name);
-    return picture;
-  }
+  vktest::ProgramResult Run(const std::string& lines) { return ModdedProgram::Run(0, "20 click 0.5 0.75\n" + lines); }
   void KeepPictures(std::initializer_list<const char*> names) {
     const char* keep = std::getenv("VK_MODS_PICTURES");
     if (!keep) return;
@@ -108,8 +68,6 @@ class ModMenuProgram : public ::testing::Test {
                     fs::copy_options::overwrite_existing, ignored);
     }
   }
-
-  vktest::TempDir dir_;
 };
 
 TEST_F(ModMenuProgram, AllowIsRememberedAndTheSamplersSliderWritesItsSettings) {

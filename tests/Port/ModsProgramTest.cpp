@@ -13,6 +13,7 @@
 
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
+#include "Support/ModdedProgram.h"
 #include "Support/SampleData.h"
 #include "Support/Screenshots.h"
 #include "Support/TestPrograms.h"
@@ -31,59 +32,15 @@ const char* GreenFernOnBox(int game) { return game == 0 ? "0.170 0.3925" : "0.17
 constexpr const char* kApplyButton = "0.189 0.715";
 constexpr const char* kCloseButton = "0.273 0.715";
 
-class ModsProgram : public ::testing::TestWithParam<int> {
+class ModsProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
-  void SetUp() override {
-    fs::create_directories(vktest::Utf8(base()));
-    const fs::path program = vktest::Utf8(VK_PROGRAM);
-    std::error_code linked;
-    fs::create_hard_link(program, vktest::Utf8(Program()), linked);
-    if (linked) fs::copy_file(program, vktest::Utf8(Program()));
-#ifdef _WIN32
-    // With the overlay's font from beside the program, as in the players' zip,
-    // the Mods window is laid out as on Linux.
-    fs::copy_file(program.parent_path() / "SDL3.dll", vktest::Utf8(base() + "/SDL3.dll"));
-    std::error_code noFont;
-    fs::copy_file(program.parent_path() / "DejaVuSans.ttf", vktest::Utf8(base() + "/DejaVuSans.ttf"), noFont);
-#endif
-    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(GetParam(), dir_ / "data"));
-  }
-
-  std::string base() const { return dir_ / "base"; }
-  std::string mods() const { return base() + "/mods"; }
-  std::string Program() const {
-#ifdef _WIN32
-    return base() + "/veldrakken.exe";
-#else
-    return base() + "/veldrakken";
-#endif
-  }
-  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
+  void SetUp() override { ASSERT_TRUE(Prepare(GetParam())); }
 
   // One start of the game on the script's lines, with the first game's
   // greeting closed first (the second game opens on its menu).
   vktest::ProgramResult Run(const std::string& lines, int width = 640, int height = 400) {
-    std::string script = GetParam() == 0 ? "20 click 0.5 0.75\n" : "";
-    script += lines;
-    vktest::WriteFile(dir_ / "script.txt", script);
-    std::map<std::string, std::optional<std::string>> env = {
-        {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {vktest::kAppDataVariable, dir_ / "xdg"},
-        {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
-        {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
-        {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
-    vktest::UseStandInEncoder(env, dir_ / "encoder");
-    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width",
-                                          std::to_string(width), "--height", std::to_string(height), dir_ / "data"},
-                              env);
+    return ModdedProgram::Run(GetParam(), (GetParam() == 0 ? "20 click 0.5 0.75\n" : "") + lines, width, height);
   }
-
-  vktest::Picture Load(const std::string& name) {
-    vktest::Picture picture;
-    EXPECT_TRUE(vktest::LoadBmp(Shot(name), picture)) << Shot(name);
-    return picture;
-  }
-
-  vktest::TempDir dir_;
 };
 
 // Pixels of the problem colour (an orange: 255, 191, 102), the text of a mod

@@ -16,6 +16,7 @@
 
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
+#include "Support/ModdedProgram.h"
 #include "Support/SampleData.h"
 #include "Support/Screenshots.h"
 #include "Support/TestPrograms.h"
@@ -80,47 +81,17 @@ ShYellow ShYellowPixels(const vktest::Picture& p) {
   return out;
 }
 
-class ScriptHuntProgram : public ::testing::TestWithParam<int> {
+class ScriptHuntProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
   void SetUp() override {
-    fs::create_directories(vktest::Utf8(base()));
-    const fs::path program = vktest::Utf8(VK_PROGRAM);
-    std::error_code linked;
-    fs::create_hard_link(program, vktest::Utf8(Program()), linked);
-    if (linked) fs::copy_file(program, vktest::Utf8(Program()));
-#ifdef _WIN32
-    fs::copy_file(program.parent_path() / "SDL3.dll", vktest::Utf8(base() + "/SDL3.dll"));
-#endif
-    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(GetParam(), dir_ / "data"));
+    ASSERT_TRUE(Prepare(GetParam()));
     std::string error;
     ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
   }
 
-  std::string base() const { return dir_ / "base"; }
-  std::string mods() const { return base() + "/mods"; }
-  std::string Program() const {
-#ifdef _WIN32
-    return base() + "/veldrakken.exe";
-#else
-    return base() + "/veldrakken";
-#endif
-  }
-  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
-
   vktest::ProgramResult Run(const std::string& lines) {
-    vktest::WriteFile(dir_ / "script.txt", ShHuntByClicks(GetParam()) + lines);
-    std::map<std::string, std::optional<std::string>> env = {
-        {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {vktest::kAppDataVariable, dir_ / "xdg"},
-        {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
-        {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
-        {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
-    vktest::UseStandInEncoder(env, dir_ / "encoder");
-    return vktest::RunProgram(Program(), {"--game", Port::GetGameInfo(GetParam()).id, "--windowed", "--width", "640",
-                                          "--height", "400", dir_ / "data"},
-                              env);
+    return ModdedProgram::Run(GetParam(), ShHuntByClicks(GetParam()) + lines);
   }
-
-  vktest::TempDir dir_;
 };
 
 // The sampler's lines for the creatures of the hunt, in the order they

@@ -24,6 +24,7 @@
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -75,38 +76,17 @@ class CsCreatures : public ::testing::Test {
     Port::LoadedMods().clear();
   }
 
-  static void Start() {
-    vktest::StderrCapture quiet;
-    Scripts::Start();
-  }
-  static void Stop() {
-    vktest::StderrCapture quiet;
-    Scripts::Stop();
-  }
-  static std::string Run(const std::string& line) {
-    vktest::StderrCapture quiet;
-    return Scripts::RunConsoleLine("do " + line + " end");
-  }
+  static void Start() { scripttest::StartQuietly(); }
+  static void Stop() { scripttest::StopQuietly(); }
+  static std::string Run(const std::string& line) { return scripttest::RunBlock(line); }
   // What the scripts printed since the last call, and the error lines
   // holding a text.
   static std::vector<std::string> Printed() {
-    std::vector<std::string> out;
-    const std::string prefix = "[console] ";
-    for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
-      if (!line.error && line.text.rfind(prefix, 0) == 0 && line.text.find("> ", prefix.size()) != prefix.size()) {
-        out.push_back(line.text.substr(prefix.size()));
-      }
-    }
+    std::vector<std::string> out = scripttest::PrintedLines(false);
     Scripts::ClearConsole();
     return out;
   }
-  static int ErrorLines(const std::string& part) {
-    int n = 0;
-    for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
-      if (line.error && line.text.find(part) != std::string::npos) ++n;
-    }
-    return n;
-  }
+  static int ErrorLines(const std::string& part) { return scripttest::ErrorLinesWith(part); }
   // A registry reference of the console's global.
   static int Ref(const char* global) {
     lua_State* L = Scripts::state;

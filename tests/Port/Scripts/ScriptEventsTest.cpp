@@ -18,6 +18,7 @@
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
@@ -55,37 +56,11 @@ class ScriptEvents : public ::testing::Test {
     Port::LoadedMods().clear();
   }
 
-  static void StartRuntime() {
-    vktest::StderrCapture quiet;
-    Scripts::Start();
-  }
-  // Runs a line in the console's environment as a block (a statement
-  // shows no results); what it returned, or its error.
-  static std::string Run(const std::string& line) {
-    vktest::StderrCapture quiet;
-    return Scripts::RunConsoleLine("do " + line + " end");
-  }
-  // The lines the scripts printed ("[console] " taken off), oldest first,
-  // and the error lines as they stand.
-  static std::vector<std::string> Printed() {
-    std::vector<std::string> out;
-    for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
-      const std::string prefix = "[console] ";
-      if (line.error) {
-        out.push_back(line.text);
-      } else if (line.text.rfind(prefix, 0) == 0 && line.text.find("> ", prefix.size()) != prefix.size()) {
-        out.push_back(line.text.substr(prefix.size()));
-      }
-    }
-    return out;
-  }
-  static int ErrorLines(const std::string& part) {
-    int n = 0;
-    for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
-      if (line.error && line.text.find(part) != std::string::npos) ++n;
-    }
-    return n;
-  }
+  static void StartRuntime() { scripttest::StartQuietly(); }
+  static std::string Run(const std::string& line) { return scripttest::RunBlock(line); }
+  // What the scripts printed and the error lines, oldest first.
+  static std::vector<std::string> Printed() { return scripttest::PrintedLines(true); }
+  static int ErrorLines(const std::string& part) { return scripttest::ErrorLinesWith(part); }
   static void Tick(float seconds) {
     vktest::StderrCapture quiet;
     Scripts::Tick(seconds);

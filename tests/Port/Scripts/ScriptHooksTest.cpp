@@ -30,6 +30,7 @@
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Port/System/PortStrings.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -79,27 +80,12 @@ class GhHooks : public ::testing::Test {
     Port::LoadedMods().clear();
   }
 
-  static void Start() {
-    vktest::StderrCapture quiet;
-    Scripts::Start();
-  }
-  static void Stop() {
-    vktest::StderrCapture quiet;
-    Scripts::Stop();
-  }
-  static std::string Run(const std::string& line) {
-    vktest::StderrCapture quiet;
-    return Scripts::RunConsoleLine("do " + line + " end");
-  }
+  static void Start() { scripttest::StartQuietly(); }
+  static void Stop() { scripttest::StopQuietly(); }
+  static std::string Run(const std::string& line) { return scripttest::RunBlock(line); }
   // What the scripts printed since the last call ("[console] " taken off).
   static std::vector<std::string> Printed() {
-    std::vector<std::string> out;
-    const std::string prefix = "[console] ";
-    for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
-      if (!line.error && line.text.rfind(prefix, 0) == 0 && line.text.find("> ", prefix.size()) != prefix.size()) {
-        out.push_back(line.text.substr(prefix.size()));
-      }
-    }
+    std::vector<std::string> out = scripttest::PrintedLines(false);
     Scripts::ClearConsole();
     return out;
   }

@@ -1,0 +1,60 @@
+#include "Support/ModdedProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "Port/App/GameTable.h"
+#include "Support/SampleData.h"
+#include "Support/TestPrograms.h"
+
+namespace fs = std::filesystem;
+
+namespace vktest {
+
+bool ModdedProgram::Prepare(int game) {
+  std::error_code ec;
+  fs::create_directories(Utf8(base()), ec);
+  const fs::path program = Utf8(VK_PROGRAM);
+  std::error_code linked;
+  fs::create_hard_link(program, Utf8(Program()), linked);
+  if (linked && !fs::copy_file(program, Utf8(Program()), ec)) return false;
+#ifdef _WIN32
+  if (!fs::copy_file(program.parent_path() / "SDL3.dll", Utf8(base() + "/SDL3.dll"), ec)) return false;
+  std::error_code noFont;
+  fs::copy_file(program.parent_path() / "DejaVuSans.ttf", Utf8(base() + "/DejaVuSans.ttf"), noFont);
+#endif
+  return LinkOrWriteSampleFolder(game, dir_ / "data");
+}
+
+std::string ModdedProgram::Program() const {
+#ifdef _WIN32
+  return base() + "/veldrakken.exe";
+#else
+  return base() + "/veldrakken";
+#endif
+}
+
+ProgramResult ModdedProgram::Run(int game, const std::string& script, int width, int height) {
+  WriteFile(dir_ / "script.txt", script);
+  std::map<std::string, std::optional<std::string>> env = {
+      {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {kAppDataVariable, dir_ / "xdg"},
+      {"HOME", dir_.path()},                          {"VELDRAKKEN_RECORD", dir_ / "take"},
+      {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
+      {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
+  UseStandInEncoder(env, dir_ / "encoder");
+  return RunProgram(Program(),
+                    {"--game", Port::GetGameInfo(game).id, "--windowed", "--width", std::to_string(width), "--height",
+                     std::to_string(height), dir_ / "data"},
+                    env);
+}
+
+Picture ModdedProgram::Load(const std::string& name) const {
+  Picture picture;
+  EXPECT_TRUE(LoadBmp(Shot(name), picture)) << Shot(name);
+  return picture;
+}
+
+}  // namespace vktest

@@ -1,0 +1,37 @@
+#pragma once
+// The program run as a player runs it with mods: a copy of it in a folder
+// of its own, so that the mods folder beside it ("base/mods") is the
+// test's, with the game's sample data and a user data folder in the same
+// temporary folder, on a test-driver script in a 640 x 400 window unless
+// said otherwise.
+
+#include <string>
+
+#include "Support/Screenshots.h"
+#include "Support/TestSupport.h"
+
+namespace vktest {
+
+class ModdedProgram {
+ public:
+  // Links or copies the program (on Windows with SDL and the overlay's
+  // font, as in the players' zip, so the overlay is laid out as on Linux)
+  // and the game's sample data folder; false when either failed.
+  bool Prepare(int game);
+
+  std::string base() const { return dir_ / "base"; }
+  std::string mods() const { return base() + "/mods"; }
+  // The mods' data folder of the first game.
+  std::string moddata() const { return dir_ / "xdg/veldrakken/moddata"; }
+  std::string Program() const;
+  std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
+
+  // One start of the game on the script's lines as they stand.
+  ProgramResult Run(int game, const std::string& script, int width = 640, int height = 400);
+  // A picture the script wrote with "shot" (a test failure when missing).
+  Picture Load(const std::string& name) const;
+
+  TempDir dir_;
+};
+
+}  // namespace vktest
