@@ -111,8 +111,6 @@ float OnNoise(float, float, float, float radius) { return radius; }
 
 namespace Overrides {
 
-void ApplySpeciesOverrides(int) {}
-
 float ClampViewDistance(float value) {
   const float limit = interim::g_scriptViewDistanceLimit;
   return limit >= 0 && limit < value ? limit : value;
