@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct lua_State;
@@ -201,11 +201,17 @@ struct OverlayAnim {
   std::int32_t applied = 0;
 };
 
+// Animation entries by animation index, in index order: a sorted flat map,
+// which the tick walks at little cost.
+using OverlayAnims = std::vector<std::pair<int, OverlayAnim>>;
+// The animation's entry, null when it has none.
+const OverlayAnim* FindAnim(const OverlayAnims& anims, int animation);
+
 // What the scripts set of one character type's definition.
 struct Overlay {
   std::vector<OverlayField> fields;
-  std::map<int, OverlayAnim> animFps;
-  std::map<int, OverlayAnim> animSounds;
+  OverlayAnims animFps;
+  OverlayAnims animSounds;
 };
 
 // Set a type's field, an animation's frames per second or sound through

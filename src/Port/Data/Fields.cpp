@@ -237,17 +237,7 @@ const Field* FieldTable::Find(const char* name) const {
   return nullptr;
 }
 
-double ReadNumber(void* const* bases, const Field& field) {
-  const char* p = Address(bases, field);
-  switch (field.type) {
-    case kInt32: return Load<std::int32_t>(p);
-    case kFloat: return Load<float>(p);
-    case kBool: return *p != 0 ? 1.0 : 0.0;
-    case kByte: return static_cast<unsigned char>(*p);
-    case kUInt64: return static_cast<double>(Load<std::uint64_t>(p));
-    default: return 0.0;
-  }
-}
+double ReadNumber(void* const* bases, const Field& field) { return ReadMember(bases, field); }
 
 void PushValue(lua_State* L, void* const* bases, const Field& field) {
   const char* p = Address(bases, field);

@@ -165,7 +165,9 @@ void JournalBytes(const std::string& key, void* p, std::uint64_t size, bool perM
   auto copy = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(size));
   if (size != 0) std::memcpy(copy->data(), p, copy->size());
   const int mapLoad = MapLoadCount();
-  Journal(k, "(" + std::to_string(size) + " bytes)", [p, copy, perMap, mapLoad] {
+  char original[40];
+  std::snprintf(original, sizeof original, "(%llu bytes)", static_cast<unsigned long long>(size));
+  Journal(k, original, [p, copy, perMap, mapLoad] {
     if (!OverlaysEnabled() || (perMap && MapLoadCount() != mapLoad)) return;
     if (!copy->empty()) std::memcpy(p, copy->data(), copy->size());
   });

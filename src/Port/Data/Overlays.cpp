@@ -4,9 +4,11 @@
 // the definitions anew. Each overlay remembers the definition's own values
 // for the journal's undo. And the spawn basis: per creature slot, the
 // species values its creature was made with.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <memory>
+#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Port/Data/Data.h"
@@ -26,14 +28,39 @@ struct Basis {
   bool set = false;
 };
 
-std::map<int, Overlay>& Overlays() {
-  static std::map<int, Overlay> overlays;
-  return overlays;
+// The overlays by type: a slot per character type, and the types that have
+// one in ascending order, which the tick walks.
+std::unique_ptr<Overlay>* Slots() {
+  static std::unique_ptr<Overlay> slots[kMaxCharacterTypes];
+  return slots;
+}
+std::vector<int>& Active() {
+  static std::vector<int> types;
+  return types;
 }
 
 Basis g_basis[kMaxCharacters];
 
 bool IsType(int species) { return species >= 0 && species < kMaxCharacterTypes; }
+
+Overlay* Find(int species) { return IsType(species) ? Slots()[species].get() : nullptr; }
+
+// The type's overlay, made empty when it has none.
+Overlay& Make(int species) {
+  std::unique_ptr<Overlay>& slot = Slots()[species];
+  if (!slot) {
+    slot = std::make_unique<Overlay>();
+    std::vector<int>& types = Active();
+    types.insert(std::lower_bound(types.begin(), types.end(), species), species);
+  }
+  return *slot;
+}
+
+void Drop(int species) {
+  Slots()[species].reset();
+  std::vector<int>& types = Active();
+  types.erase(std::remove(types.begin(), types.end(), species), types.end());
+}
 
 CharacterInfo& InfoOf(int species) { return CharactersManager::GetInstance()->m_characterInfos[species]; }
 
@@ -63,6 +90,12 @@ OverlayField* EntryFor(Overlay& overlay, const Field* field) {
   return nullptr;
 }
 
+// Where the animation's entry is or would go.
+OverlayAnims::iterator Position(OverlayAnims& anims, int animation) {
+  return std::lower_bound(anims.begin(), anims.end(), animation,
+                          [](const std::pair<int, OverlayAnim>& e, int a) { return e.first < a; });
+}
+
 const char* ShownName(const Field& field) { return field.alias ? field.alias : field.name; }
 
 // Whether text is "anim N fps" or "anim N sound".
@@ -78,9 +111,9 @@ bool IsAnimationKey(const std::string& text) {
 }
 
 void UndoField(int species, const Field* field) {
-  auto found = Overlays().find(species);
-  if (found == Overlays().end()) return;
-  Overlay& overlay = found->second;
+  Overlay* found = Find(species);
+  if (!found) return;
+  Overlay& overlay = *found;
   for (auto e = overlay.fields.begin(); e != overlay.fields.end(); ++e) {
     if (e->field != field) continue;
     if (OverlaysEnabled() && IsType(species)) {
@@ -95,12 +128,12 @@ void UndoField(int species, const Field* field) {
 }
 
 void UndoSpeed(int species, int animation) {
-  auto found = Overlays().find(species);
-  if (found == Overlays().end()) return;
-  auto entry = found->second.animFps.find(animation);
-  if (entry == found->second.animFps.end()) return;
+  Overlay* found = Find(species);
+  if (!found) return;
+  auto entry = Position(found->animFps, animation);
+  if (entry == found->animFps.end() || entry->first != animation) return;
   const OverlayAnim e = entry->second;
-  found->second.animFps.erase(entry);
+  found->animFps.erase(entry);
   if (!OverlaysEnabled() || !IsType(species)) return;
   CharacterInfo& info = InfoOf(species);
   if (!HasAnimation(info, animation) || e.original <= 0) return;
@@ -109,12 +142,12 @@ void UndoSpeed(int species, int animation) {
 }
 
 void UndoSound(int species, int animation) {
-  auto found = Overlays().find(species);
-  if (found == Overlays().end()) return;
-  auto entry = found->second.animSounds.find(animation);
-  if (entry == found->second.animSounds.end()) return;
+  Overlay* found = Find(species);
+  if (!found) return;
+  auto entry = Position(found->animSounds, animation);
+  if (entry == found->animSounds.end() || entry->first != animation) return;
   const OverlayAnim e = entry->second;
-  found->second.animSounds.erase(entry);
+  found->animSounds.erase(entry);
   if (!OverlaysEnabled() || !IsType(species)) return;
   CharacterInfo& info = InfoOf(species);
   if (!HasAnimation(info, animation) || e.original == kNoAnimation) return;
@@ -124,31 +157,40 @@ void UndoSound(int species, int animation) {
 // The first setting of an animation's speed or sound, or a later one.
 void SetAnimValue(int species, int animation, int value, const std::string& key, bool speed) {
   if (!IsType(species)) return;
-  Overlay& overlay = Overlays()[species];
-  std::map<int, OverlayAnim>& entries = speed ? overlay.animFps : overlay.animSounds;
+  Overlay& overlay = Make(species);
+  OverlayAnims& entries = speed ? overlay.animFps : overlay.animSounds;
   const std::string k = key + " anim " + std::to_string(animation) + (speed ? " fps" : " sound");
-  auto found = entries.find(animation);
-  if (found != entries.end()) {
+  auto found = Position(entries, animation);
+  if (found != entries.end() && found->first == animation) {
     found->second.value = value;
     Journal(k, "", nullptr);
   } else {
     const CharacterInfo& info = InfoOf(species);
     std::int32_t original = kNoAnimation;
     if (HasAnimation(info, animation)) original = speed ? info.animations[animation].kps : info.animSound[animation];
-    entries[animation] = OverlayAnim{value, original, original};
+    entries.insert(found, {animation, OverlayAnim{value, original, original}});
     Journal(k, original == kNoAnimation ? "?" : std::to_string(original),
             [species, animation, speed] { speed ? UndoSpeed(species, animation) : UndoSound(species, animation); });
   }
-  if (OverlaysEnabled()) ApplyOverlay(species, Overlays()[species]);
+  if (OverlaysEnabled()) ApplyOverlay(species, overlay);
 }
 
 }  // namespace
 
-void ClearOverlays() { Overlays().clear(); }
+const OverlayAnim* FindAnim(const OverlayAnims& anims, int animation) {
+  auto found = std::lower_bound(anims.begin(), anims.end(), animation,
+                                [](const std::pair<int, OverlayAnim>& e, int a) { return e.first < a; });
+  return found != anims.end() && found->first == animation ? &found->second : nullptr;
+}
+
+void ClearOverlays() {
+  for (int t : Active()) Slots()[t].reset();
+  Active().clear();
+}
 
 void SetOverlay(int species, const Field& field, double value, const std::string& key) {
   if (!IsType(species)) return;
-  Overlay& overlay = Overlays()[species];
+  Overlay& overlay = Make(species);
   const std::string k = key + " " + ShownName(field);
   if (OverlayField* e = EntryFor(overlay, &field)) {
     e->value = value;
@@ -171,18 +213,20 @@ void SetAnimSound(int species, int animation, int sound, const std::string& key)
   SetAnimValue(species, animation, sound, key, false);
 }
 
-void ApplyOverlay(int species, Overlay& overlay) {
-  if (!IsType(species)) return;
-  CharacterInfo& info = InfoOf(species);
+namespace {
+
+inline void ApplyTo(CharacterInfo& info, int species, Overlay& overlay) {
   void* bases[1] = {&info};
   for (OverlayField& e : overlay.fields) {
-    const double current = ReadNumber(bases, *e.field);
+    const double current = ReadMember(bases, *e.field);
+    // As the overlay left it, and as the scripts want it: the tick's case.
+    if (current == e.applied && current == e.value) continue;
     // Another value than the overlay left: the record was read again (or
     // changed by someone else), and that is the value to restore now.
     if (current != e.applied) e.original = current;
     if (current != e.value) {
       Write(bases, *e.field, e.value);
-      e.applied = ReadNumber(bases, *e.field);
+      e.applied = ReadMember(bases, *e.field);
     } else {
       e.applied = current;
     }
@@ -191,8 +235,10 @@ void ApplyOverlay(int species, Overlay& overlay) {
     if (!HasAnimation(info, animation)) continue;
     CharacterAnimation& a = info.animations[animation];
     const std::int32_t current = a.kps;
+    const bool unset = e.value == current || e.value <= 0;
+    if (current == e.applied && unset) continue;  // the tick's case
     if (current != e.applied) e.original = current;
-    if (e.value == current || e.value <= 0) {
+    if (unset) {
       e.applied = current;
       continue;
     }
@@ -208,11 +254,17 @@ void ApplyOverlay(int species, Overlay& overlay) {
   }
 }
 
+}  // namespace
+
+void ApplyOverlay(int species, Overlay& overlay) {
+  if (IsType(species)) ApplyTo(InfoOf(species), species, overlay);
+}
+
 void ReapplyOverlays() {
   if (!OverlaysEnabled()) return;
-  for (auto& [species, overlay] : Overlays()) {
-    if (IsType(species)) ApplyOverlay(species, overlay);
-  }
+  CharacterInfo* infos = CharactersManager::GetInstance()->m_characterInfos;
+  std::unique_ptr<Overlay>* slots = Slots();
+  for (int t : Active()) ApplyTo(infos[t], t, *slots[t]);
 }
 
 void RefitAnimTimes(int species, int animation, float length) {
@@ -245,25 +297,21 @@ void RevertSpecies(int species, const std::string& key) {
     }
     return false;
   });
-  auto found = Overlays().find(species);
-  if (found != Overlays().end() && found->second.fields.empty() && found->second.animFps.empty() &&
-      found->second.animSounds.empty()) {
-    Overlays().erase(found);
-  }
+  const Overlay* left = Find(species);
+  if (left && left->fields.empty() && left->animFps.empty() && left->animSounds.empty()) Drop(species);
 }
 
 double OverlayValue(int species, const Field& field, double fallback) {
-  auto found = Overlays().find(species);
-  if (found == Overlays().end()) return fallback;
-  const OverlayField* e = EntryFor(found->second, &field);
+  Overlay* found = Find(species);
+  if (!found) return fallback;
+  const OverlayField* e = EntryFor(*found, &field);
   return e ? e->original : fallback;
 }
 
-bool HasOverlay(int species) { return Overlays().count(species) != 0; }
+bool HasOverlay(int species) { return Find(species) != nullptr; }
 
 const Overlay* FindOverlay(int species) {
-  auto found = Overlays().find(species);
-  return found == Overlays().end() ? nullptr : &found->second;
+  return Find(species);
 }
 
 void SetSpawnBasis(int creature, float health0, float scaleMin, float scaleRange) {
@@ -286,8 +334,7 @@ namespace Overrides {
 
 void ApplySpeciesOverrides(int type) {
   if (type < 0 || type >= kMaxCharacterTypes) return;
-  auto found = Data::Overlays().find(type);
-  if (found != Data::Overlays().end() && Data::OverlaysEnabled()) Data::ApplyOverlay(type, found->second);
+  if (Data::Overlay* overlay = Data::Find(type); overlay && Data::OverlaysEnabled()) Data::ApplyOverlay(type, *overlay);
   // The slot the new creature takes.
   const CharactersManager& m = *CharactersManager::GetInstance();
   const CharacterInfo& info = m.m_characterInfos[type];

@@ -172,7 +172,8 @@ TEST_P(DataOverlays, AFasterAnimationRefitsTheRunningTimesOfItsSpeciesOnly) {
   Data::ReapplyOverlays();
   EXPECT_EQ(Info().animations[0].kps, 5);
   EXPECT_FLOAT_EQ(Info().animations[0].length, 2.0f);
-  EXPECT_EQ(Data::FindOverlay(kDoType)->animFps.at(0).original, 10);
+  ASSERT_NE(Data::FindAnim(Data::FindOverlay(kDoType)->animFps, 0), nullptr);
+  EXPECT_EQ(Data::FindAnim(Data::FindOverlay(kDoType)->animFps, 0)->original, 10);
 
   // The undo puts the file's speed back; shorter again, so the times are
   // refitted.
@@ -229,7 +230,8 @@ TEST_P(DataOverlays, AnimationsTheTypeDoesNotHaveAreKeptButNeverApplied) {
   EXPECT_EQ(DoEntry("species lizard anim 3 sound")->original, "?");
   EXPECT_EQ(DoEntry("species lizard anim -1 fps")->original, "?");
   ASSERT_NE(Data::FindOverlay(kDoType), nullptr);
-  EXPECT_EQ(Data::FindOverlay(kDoType)->animFps.count(7), 1u);
+  EXPECT_NE(Data::FindAnim(Data::FindOverlay(kDoType)->animFps, 7), nullptr);
+  EXPECT_EQ(Data::FindOverlay(kDoType)->animFps.front().first, -1) << "in animation order";
   Data::ReapplyOverlays();
   EXPECT_EQ(Info().animations[7].kps, before.kps);
   EXPECT_EQ(Info().animations[7].length, before.length);
