@@ -44,8 +44,6 @@ bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleRe
 
 namespace Overrides {
 
-void ApplySpeciesOverrides(int) {}
-
 float ClampViewDistance(float value) {
   const float limit = interim::g_scriptViewDistanceLimit;
   return limit >= 0 && limit < value ? limit : value;

@@ -1,7 +1,8 @@
 // The character types each game loads: a ".cat" description, a ".3dn" model
 // of boxes and its ".ani" key frames for every weapon, the hunter, the
 // ships, the supply bag and every species, with as many animations as the
-// creature's behaviour plays, and the few sounds they name.
+// creature's behaviour plays, and the few sounds they name; and a species of
+// the tests, whose animations each have a sound.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,8 @@ struct CharacterFileSpec {
   int animations;
   float size;        // the body's length in world units
   const char* sound;  // the sound of animation 0, or null
+  // More sounds, bound to animations 1, 2 ... in turn.
+  const char* moreSounds[2] = {nullptr, nullptr};
 };
 
 // clang-format off
@@ -30,6 +33,7 @@ constexpr CharacterFileSpec kShared[] = {
     {"x_bow", 4, 56, "weapon_shot"},   {"rifle", 4, 72, "weapon_shot"},   {"sniper", 4, 80, "weapon_shot"},
     {"revolver", 4, 48, "weapon_shot"}, {"hunter1", 13, 96, nullptr},     {"ship2a", 1, 640, "ship_engine"},
     {"sship1", 1, 512, "ship_engine"}, {"bag1", 0, 48, nullptr},
+    {kOverlaySpecies, 3, 180, "lizard_voice", {"lizard_step", "lizard_hiss"}},
 };
 
 constexpr CharacterFileSpec kFernmoor[] = {
@@ -151,6 +155,11 @@ std::string CharacterFileText(const CharacterFileDescription& d) {
 
 int SampleAnimationFrames(int animation) { return 5 + animation % 3; }
 
+int SampleAnimationFrames(const std::string& file, int animation) {
+  if (file == kOverlaySpecies && animation == 0) return 11;
+  return SampleAnimationFrames(animation);
+}
+
 std::vector<std::string> SampleCharacterFiles(int game) {
   std::vector<std::string> names;
   for (const auto& c : kShared) names.push_back(c.file);
@@ -179,13 +188,17 @@ void AddCharacters(Pack& pack) {
     for (int k = 0; k < c.animations; ++k) {
       const std::string name = std::string(c.file) + "_a" + std::to_string(k);
       d.animations.push_back(name);
-      d.animSounds.push_back(k == 0 && c.sound ? 0 : -1);
-      const int frames = SampleAnimationFrames(k);
+      const bool bound = k == 0 ? c.sound != nullptr : k <= 2 && c.moreSounds[k - 1] != nullptr;
+      d.animSounds.push_back(bound ? k : -1);
+      const int frames = SampleAnimationFrames(c.file, k);
       pack.Add("characters/" + name + ".ani",
                AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),
                               CharacterAnimationFrames(model, k, frames)));
     }
     if (c.sound) d.sounds.push_back(c.sound);
+    for (const char* more : c.moreSounds) {
+      if (more) d.sounds.push_back(more);
+    }
     pack.Add(std::string("characters/") + c.file + ".cat", CharacterFileText(d));
   };
   for (const auto& c : kShared) add(c);
@@ -208,6 +221,9 @@ void AddCharacters(Pack& pack) {
   pack.Add("sounds/creature_voice.wav", MakeWav(mono, tone(180, 0.3f, 22050)));
   pack.Add("sounds/weapon_shot.wav", MakeWav(mono, tone(90, 0.15f, 22050)));
   pack.Add("sounds/ship_engine.wav", MakeWav(mono, tone(60, 0.4f, 22050)));
+  pack.Add("sounds/lizard_voice.wav", MakeWav(mono, tone(440, 0.2f, 22050)));
+  pack.Add("sounds/lizard_step.wav", MakeWav(mono, tone(120, 0.1f, 22050)));
+  pack.Add("sounds/lizard_hiss.wav", MakeWav(mono, tone(900, 0.25f, 22050)));
   pack.Add("textures/character.tga", [] {
     Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 32, 8};
     for (int y = 0; y < 8; ++y) {

@@ -5,6 +5,7 @@
 // volume, round and model-shaped objects, a yard of flat ground with a steep
 // ridge and square crates, and three hunter start markers; the places the
 // game puts the hunter or its creatures stay dry, open and clear of fog.
+// The fourth map has a sky sphere, the others the flat sky.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -152,7 +153,7 @@ std::string Rst(const SampleMap& m) {
       t += line;
     }
   }
-  t += "[sky]\nuse_sky_sphere = 0\nsnow_density = 0.25\n";
+  t += "[sky]\nuse_sky_sphere = " + std::string(m.skySphere ? "1" : "0") + "\nsnow_density = 0.25\n";
   const char* times[3] = {"dawn", "day", "night"};
   const char* colours[3][3] = {{"255, 190, 150", "230, 200, 160", "90, 80, 90"},
                                {"150, 190, 240", "255, 250, 235", "110, 120, 140"},
@@ -160,6 +161,7 @@ std::string Rst(const SampleMap& m) {
   for (int d = 0; d < 3; ++d) {
     std::string p = times[d];
     t += p + "_sky_texture = map_sky_" + p + "\n";
+    if (m.skySphere) t += p + "_sky_sphere_texture = map_sky_" + p + "\n";
     t += p + "_clouds_shadows_texture = map_clouds\n";
     t += p + "_sky_color = " + colours[d][0] + "\n";
     t += p + "_sun_color = " + colours[d][1] + "\n";
@@ -226,6 +228,7 @@ SampleMap SampleMapParameters(int game, const std::string& name) {
   m.yardHeight = 40;
   m.crates = {{605, 390}, {605, 400}, {605, 410}};
   m.markers = {{512, 500}, {512, 512}, {512, 524}};
+  m.skySphere = name == "area4";
   if (m.index % 2 == 1 && name != "trophy") m.extraBirthplaces = {{65536.0f + 1024 * k, -66048.0f, 180.0f}};
   m.rst = Rst(m);
   return m;

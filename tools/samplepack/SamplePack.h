@@ -181,6 +181,7 @@ struct SampleMap {
   std::vector<std::pair<int, int>> crates;  // cells
   std::vector<std::pair<int, int>> markers;  // start markers (cells) in the object layer
   std::vector<std::array<float, 3>> extraBirthplaces;  // x, z, alpha added by the description
+  bool skySphere = false;  // a sky sphere in place of the flat sky (area4)
   std::string rst;
   Bytes heights, shadows[3], flags, farRotation;
   Bytes tiles, farTiles, objects, objectHeights, water, fog, ambient;
@@ -216,6 +217,13 @@ Port::ModelFileData CharacterModel(float size);
 std::vector<std::int16_t> CharacterAnimationFrames(const Port::ModelFileData& model, int animation, int frameCount);
 // Key frames of sample animation k (all at 10 key frames a second).
 int SampleAnimationFrames(int animation);
+// Key frames of animation k of a sample character file: those of
+// SampleAnimationFrames, but the tests' species kOverlaySpecies starts with
+// an animation of one second (11 key frames).
+int SampleAnimationFrames(const std::string& file, int animation);
+// A species that only the tests load, in both games: three animations,
+// each with a sound of its own (animation k plays sound k).
+inline constexpr const char* kOverlaySpecies = "lizard";
 // The character descriptions of a game's package, by file name.
 std::vector<std::string> SampleCharacterFiles(int game);
 

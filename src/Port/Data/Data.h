@@ -1,17 +1,144 @@
 #pragma once
-// The script data layer as the game code uses it: the map-load counter and
-// the journal that undoes the scripts' changes to the game's live values.
+// The script data layer: the game's members described as named, typed and
+// range-checked fields that the script libraries read and write; the
+// journal that undoes every change the scripts make to the game's
+// definitions and settings; the species overlays that keep those changes
+// across map loads; the spawn basis of each creature slot.
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
+
+struct lua_State;
 
 namespace Data {
 
-// x as the scripts read a number in messages: a whole number below 1e15
-// without a fraction ("20"), anything else with up to six significant
-// digits ("0.5", "1e+20", "nan").
+// ---- fields ----
+
+// Storage types of a field.
+enum : std::uint8_t {
+  kInt32 = 0,   // signed 32-bit integer
+  kFloat = 1,   // 32-bit float
+  kBool = 2,    // one byte holding 0 or 1
+  kByte = 3,    // unsigned 8-bit integer
+  kUInt64 = 4,  // unsigned 64-bit count, never written
+  kText = 5,    // character array of `size` bytes, never written
+};
+
+// Access rights of a field.
+enum : std::uint8_t {
+  kReadOnly = 0,   // "r"
+  kReadWrite = 1,  // "rw"
+  kRecomputed = 2, // "rw!": written, but the game computes it again (see `recomputed`)
+};
+
+// Which game builds have a field: bit 1 Fernmoor Chase, bit 2 Rimefall.
+enum : std::int32_t { kFernmoor = 1, kRimefall = 2, kBothGames = 3 };
+
+constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+
+// A value check: null to accept the value, else why it is refused (a text
+// in the check buffer, valid until the next check).
+using CheckHook = const char* (*)(void* base, double value);
+// Run by the set functions after the value is stored.
+using AfterWriteHook = void (*)(void* base);
+
+// One described member: it lies at bases[baseSlot] + offset. Its texts are
+// literals or interned; a descriptor owns nothing.
+struct Field {
+  const char* name = "";            // the member text, e.g. "m_camera.alpha"
+  const char* alias = nullptr;      // the script name, e.g. "cameraYaw"
+  std::uint8_t type = kFloat;
+  std::uint8_t baseSlot = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;           // capacity of a text member
+  std::uint8_t access = kReadOnly;
+  double min = kNoBound;
+  double max = kNoBound;
+  const char* recomputed = nullptr; // what in the game rewrites it, and when
+  const char* note = nullptr;
+  CheckHook check = nullptr;
+  AfterWriteHook afterWrite = nullptr;
+  std::int32_t games = kBothGames;
+};
+
+// The fields of one structure (or a few, through base slots), in the order
+// of `fields()` and of the lookup. Each table is a function-local static of
+// its accessor, filled on the first call and never changed afterwards.
+struct FieldTable {
+  const char* name = "";
+  std::vector<Field> fields;
+
+  // Appends the descriptor when its games include the running game.
+  void Add(const Field& field);
+  // name.x, name.y, name.z (floats at offset, +4, +8) with the aliases
+  // alias + "x" ... when the alias is empty or ends in ".", else
+  // alias + "X" ...; for both games.
+  void AddVector3(const char* name, const char* alias, std::uint64_t offset, std::uint8_t access, const char* note,
+                  const char* recomputed, std::uint8_t baseSlot);
+  // name.r, .g, .b (and .a for 4 channels), aliases alias.r ... (none
+  // without an alias); float channels bounded to 0..1; bytes a byte apart,
+  // other types 4.
+  void AddColour(const char* name, const char* alias, std::uint64_t offset, int channels, std::uint8_t type,
+                 std::uint8_t access, const char* note, const char* recomputed, AfterWriteHook afterWrite);
+  // The first field whose member text or alias is exactly the text; null
+  // when none.
+  const Field* Find(const char* name) const;
+};
+
+// A copy of the text that lives until the program ends.
+const char* Intern(const std::string& text);
+
+// The member as a number (0 for a text).
+double ReadNumber(void* const* bases, const Field& field);
+// The member as one Lua value.
+void PushValue(lua_State* L, void* const* bases, const Field& field);
+// The table's `fields()` list: one row per field.
+void PushFields(lua_State* L, const FieldTable& table);
+// The Lua value at index as a value to write into the field; raises the
+// Lua error that says why not. `what` is the caller's label ("c:set").
+double CheckValue(lua_State* L, int index, void* const* bases, const Field& field, const char* what);
+// Stores the number into the member by its type, without check, journal or
+// after-write hook; the read-only types are left alone.
+void Write(void* const* bases, const Field& field, double value);
+
+// x as the scripts read a number in messages and in the journal: a whole
+// number below 1e15 without a fraction ("20"), anything else with up to six
+// significant digits ("0.5", "1e+20", "nan").
 std::string FormatNumber(double x);
+// "both" for 3, "fernmoor" for 1, else "rimefall".
+const char* GamesName(int games);
+
+// The value checks and after-write hooks that fields of the tables carry.
+// Base of the weapon slot's: the `WeaponSlot`; of the creature's: its
+// `Character`; of the wind's: the `Game`; of the weather's: the `Terrain`.
+const char* CheckLoadedRounds(void* slot, double value);
+const char* CheckAnimation(void* creature, double value);
+const char* CheckAnimTime(void* creature, double value);
+const char* CheckPrevAnimTime(void* creature, double value);
+const char* CheckHealthAboveZero(void* hunter, double value);
+void AfterAnimChange(void* creature);
+void AfterPrevAnimChange(void* creature);
+void AfterWindAngle(void* game);
+void AfterLightColour(void* terrain);
+void AfterSkyPlaneColour(void* terrain);
+
+// ---- journal ----
+
+// One journalled thing.
+struct JournalEntry {
+  std::string what;       // the key, unique in the journal
+  std::string original;   // the value before the first change, as text
+  std::vector<int> mods;  // the mods that changed it, first change first
+  std::function<void()> undo;
+};
+
+// The journal's entries, first change first.
+const std::vector<JournalEntry>& JournalEntries();
 
 // How many maps have started loading since the program started.
 int MapLoadCount();
@@ -25,12 +152,16 @@ bool IsJournalled(const std::string& key);
 // journalled key only gets the current mod added.
 void Journal(const std::string& key, const std::string& formerValueText, std::function<void()> undo);
 // Journals the change of *p (its present value the first time) and stores
-// value into *p.
+// value into *p. The undo restores the first value only while *p still
+// holds what was set last and, per map, the map is still loaded.
 template <typename T>
 void JournalValue(const std::string& key, T* p, T value, bool perMap);
 // Per map load: the first time, an entry whose undo runs the action while
 // the map-load count is still the same.
 void JournalDerived(const std::string& key, std::function<void()> undo);
+// Journals a copy of the size bytes at p (the first time); the caller
+// writes the new bytes.
+void JournalBytes(const std::string& key, void* p, std::uint64_t size, bool perMap);
 // With a sky sphere: journals the map's 18 sky colours under "weather sky
 // colours" for this map load and rebuilds them from the sky-plane colour.
 void JournalSkyColours();
@@ -38,17 +169,78 @@ void JournalSkyColours();
 // that its undo still restores the value from before the first change.
 template <typename T>
 void WriteTracked(const std::string& key, T* p, T value, bool perMap);
+// Undoes and forgets the entries whose key begins with the prefix, newest
+// first.
+void Revert(const std::string& prefix);
 // False only while the journal is undone after the application is gone.
 bool OverlaysEnabled();
 extern template void JournalValue<float>(const std::string&, float*, float, bool);
 extern template void JournalValue<int>(const std::string&, int*, int, bool);
+extern template void JournalValue<double>(const std::string&, double*, double, bool);
 extern template void WriteTracked<float>(const std::string&, float*, float, bool);
 extern template void WriteTracked<int>(const std::string&, int*, int, bool);
 
-// Undoes every journalled change, last first, and forgets them.
+// Undoes every journalled change, last first, forgets them, drops the
+// overlays and resets the overrides.
 void UndoAll();
+// The journal as a Lua array of {what, original, mods = {ids}}.
+void PushJournal(lua_State* L);
+
+// ---- species overlays ----
+
+struct OverlayField {
+  const Field* field = nullptr;  // of the species (or weapon) table
+  double value = 0;              // what the scripts set
+  double original = 0;           // the definition's own value
+  double applied = 0;            // the member right after the overlay wrote it
+};
+
+struct OverlayAnim {
+  std::int32_t value = 0;     // frames per second (0 or less: none) or sound
+  std::int32_t original = 0;  // the definition's own; -1000 for an animation it did not have
+  std::int32_t applied = 0;
+};
+
+// Animation entries by animation index, in index order: a sorted flat map,
+// which the tick walks at little cost.
+using OverlayAnims = std::vector<std::pair<int, OverlayAnim>>;
+// The animation's entry, null when it has none.
+const OverlayAnim* FindAnim(const OverlayAnims& anims, int animation);
+
+// What the scripts set of one character type's definition.
+struct Overlay {
+  std::vector<OverlayField> fields;
+  OverlayAnims animFps;
+  OverlayAnims animSounds;
+};
+
+// Set a type's field, an animation's frames per second or sound through
+// its overlay, journalled under key + " " + the field's name, key +
+// " anim N fps", key + " anim N sound"; applied at once.
+void SetOverlay(int species, const Field& field, double value, const std::string& key);
+void SetAnimFps(int species, int animation, int fps, const std::string& key);
+void SetAnimSound(int species, int animation, int sound, const std::string& key);
+// Writes the overlay into the type's record, taking a reloaded value as the
+// new original.
+void ApplyOverlay(int species, Overlay& overlay);
 // Applies every species overlay of the scripts again.
 void ReapplyOverlays();
+// Running times of the type's creatures within a new, shorter length.
+void RefitAnimTimes(int species, int animation, float length);
+// Undoes the type's journalled changes; drops its overlay once empty.
+void RevertSpecies(int species, const std::string& key);
+// The definition's own value that the overlay keeps for the field, else
+// the fallback.
+double OverlayValue(int species, const Field& field, double fallback);
+bool HasOverlay(int species);
+// The overlay of the type, null when it has none.
+const Overlay* FindOverlay(int species);
+
+// The species values a creature slot's creature was made with.
+void SetSpawnBasis(int creature, float health0, float scaleMin, float scaleRange);
+bool SpawnBasis(int creature, float* health0, float* scaleMin, float* scaleRange);
+
+// ---- overrides ----
 
 // The scripts' gameplay overrides that the hunter reads every frame: the
 // multipliers default to 1; the values are off at -1 and replace the game's

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Application.h"
 #include "Game/GUIControls.h"
-#include "Interim/ScriptData.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/ShaderParams.h"
@@ -46,6 +46,13 @@ int ShColor(lua_State* L) {
   ShFormatColor(text, Scripts::CheckColor(L, 1, kShFallback));
   lua_pushstring(L, text);
   return 1;
+}
+
+// The journal's keys in entry order.
+std::vector<std::string> ShJournalKeys() {
+  std::vector<std::string> keys;
+  for (const Data::JournalEntry& e : Data::JournalEntries()) keys.push_back(e.what);
+  return keys;
 }
 
 // A setting function as the libraries write them, over shSetting.
@@ -219,17 +226,20 @@ TEST_F(ScriptHelpers, JournalledSettingChecksAndIsUndone) {
   EXPECT_EQ(Eval("return shSetting(0/0)").rfind(kShWhere + "x: ", 0), 0u);
   EXPECT_EQ(Eval("return shSetting('a')"), kShWhere + "bad argument #1 to 'shSetting' (number expected, got string)");
   EXPECT_EQ(shSetting, 7);
-  EXPECT_TRUE(interim::JournalKeys().empty());
+  EXPECT_TRUE(ShJournalKeys().empty());
 
   EXPECT_EQ(Eval("return shSetting(20)"), "20.0");
   EXPECT_EQ(Eval("return shSetting(12.5)"), "12.5");
   EXPECT_EQ(Eval("return shSetting()"), "12.5");
   EXPECT_EQ(Eval("return shSetting(nil)"), "1.5");
   // One entry under the key itself, not one per map load.
-  EXPECT_EQ(interim::JournalKeys(), std::vector<std::string>{"x"});
+  EXPECT_EQ(ShJournalKeys(), std::vector<std::string>{"x"});
   {
+    // The undo writes back while the application object exists.
+    Application::Create();
     vktest::StderrCapture quiet;
     Data::UndoAll();
+    Application::Destroy();
   }
   EXPECT_EQ(shSetting, 7);
 

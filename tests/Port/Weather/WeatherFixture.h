@@ -1,16 +1,17 @@
 #pragma once
 // A hunt in progress on a map whose values the tests set by hand (no map
-// file, no GL): the hunter stands at the origin, the data layer's journal is
-// empty, the weather is off.
+// file, no GL): a map load of its own, the hunter stands at the origin, the
+// data layer's journal is empty, the weather is off. The application object
+// exists, so that the journal's undo writes the values back.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "Core/AppCore.h"
+#include "Core/Application.h"
 #include "Core/ParticleSystem.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-#include "Interim/ScriptData.h"
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
 #include "Port/Weather/Weather.h"
@@ -22,6 +23,8 @@ class WeatherMap : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    Application::Create();
+    Data::CountMapLoad();
     Game* g = Game::GetInstance();
     g->player = &hunter;
     g->currentStage = kGameStageGame;
@@ -38,8 +41,6 @@ class WeatherMap : public ::testing::TestWithParam<int> {
     t.m_useSkySphere = true;
     t.BuildShadeTable();
     ParticleSystem::GetInstance().m_snowDensity = 0;
-    interim::g_mapLoadCount = 1;
-    interim::g_overlaysEnabled = true;
     g_gamePaused = false;
     g_gameTimeStep = 0.25f;
     g_frameTime = 0.25f;
@@ -48,6 +49,7 @@ class WeatherMap : public ::testing::TestWithParam<int> {
   void TearDown() override {
     Data::UndoAll();
     Weather_Reset(true);
+    Application::Destroy();
     Game* g = Game::GetInstance();
     g->player = nullptr;
     g->currentStage = kGameStageMenuMain;

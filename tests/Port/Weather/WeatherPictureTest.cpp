@@ -9,7 +9,6 @@
 #include <tuple>
 
 #include "Game/Game.h"
-#include "Interim/ScriptData.h"
 #include "Port/Data/Data.h"
 #include "Port/Weather/Weather.h"
 #include "Sources/Game/HuntScene.h"

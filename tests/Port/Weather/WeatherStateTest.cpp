@@ -178,7 +178,7 @@ TEST_P(WeatherFades, NewMapLoadResetsAndTheNextBeginStartsFromTheNewMap) {
   SetPreset("storm", 0);
   Set(kWeatherFogEnd, 100, 10);
   const float fogStart = t.m_fogStart;
-  ++interim::g_mapLoadCount;
+  Data::CountMapLoad();
   t.m_fogEnd = 7000;  // the new map's own value
   Weather_Update();
   EXPECT_FALSE(Weather_State().active);
@@ -194,9 +194,8 @@ TEST_P(WeatherFades, NewMapLoadResetsAndTheNextBeginStartsFromTheNewMap) {
   EXPECT_TRUE(Weather_State().active);
   EXPECT_FLOAT_EQ(Weather_GetChannel(kWeatherFogEnd), 7000);
   EXPECT_FLOAT_EQ(Weather_GetChannel(kWeatherRain), 0);
-  const std::vector<std::string> keys = interim::JournalKeys();
-  EXPECT_NE(std::find(keys.begin(), keys.end(), "weather effects (map load 2)"), keys.end());
-  EXPECT_NE(std::find(keys.begin(), keys.end(), "weather fogEnd (map load 2)"), keys.end());
+  EXPECT_TRUE(Data::IsJournalled(Data::JournalKey("weather effects", true)));
+  EXPECT_TRUE(Data::IsJournalled(Data::JournalKey("weather fogEnd", true)));
 }
 
 TEST_P(WeatherFades, BeginOutsideAMapAnswersWithZeros) {
@@ -305,7 +304,7 @@ TEST_P(WeatherLight, UndoOfAnEarlierMapLoadLeavesTheNewMapAlone) {
   Terrain& t = *Terrain::GetInstance();
   Weather::Begin();
   SetPreset("fog", 0);
-  ++interim::g_mapLoadCount;
+  Data::CountMapLoad();
   t.m_fogStart = 5000;  // the new map's own values
   t.m_fogEnd = 8000;
   Data::UndoAll();

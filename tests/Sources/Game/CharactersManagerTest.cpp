@@ -61,7 +61,17 @@ TEST_P(CharacterFiles, EverySampleCharacterLoadsWholeAndReleases) {
     ASSERT_TRUE(model && model->loaded);
     for (int a = 0; a < info.aniCount; ++a) {
       EXPECT_EQ(info.animations[a].vertexCount, model->vertexCount);
-      EXPECT_EQ(info.animations[a].frameCount, samplepack::SampleAnimationFrames(a));
+      EXPECT_EQ(info.animations[a].frameCount, samplepack::SampleAnimationFrames(files[k], a));
+    }
+    // The tests' species binds a sound of its own to each animation.
+    if (files[k] == samplepack::kOverlaySpecies) {
+      ASSERT_EQ(info.aniCount, 3);
+      EXPECT_EQ(info.soundCount, 3);
+      EXPECT_FLOAT_EQ(info.animations[0].length, 1.0f);
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(info.animSound[a], a);
+        EXPECT_GE(info.sounds[a], 0);
+      }
     }
   }
   // The brains' animations: the hunter's body plays the kill animations of

@@ -97,6 +97,7 @@ void ExpectMap(const Terrain& t, const samplepack::SampleMap& m, int timeOfDay) 
   EXPECT_EQ(t.m_fogs[0].poisonous, m.fogPoisonous);
   EXPECT_EQ(t.m_soundsCount, 2u);
   EXPECT_EQ(t.m_ambientsCount, 2u);
+  EXPECT_EQ(t.m_useSkySphere, m.skySphere);
   ASSERT_EQ(t.m_objects.size(), 3u);
   // The lake holds water above its ground, the fog volume stands where the
   // generator put it.
@@ -288,6 +289,14 @@ TEST_P(TerrainLoad, EveryMapLoadsAndAMissingLayerFileFails) {
     int timeOfDay = name == "area3" ? 2 : 1;
     LoadAll(t, name, timeOfDay);
     ExpectMap(t, samplepack::MakeSampleMap(GetParam(), name), timeOfDay);
+    if (name == "area4") {
+      // The sky sphere's model and textures.
+      EXPECT_TRUE(t.m_useSkySphere);
+      ASSERT_GE(t.m_skySphereModel, 0);
+      EXPECT_TRUE(ModelManager::GetInstance().models[t.m_skySphereModel].loaded);
+      EXPECT_GE(t.m_skySphereTextureId, 0);
+      EXPECT_GE(t.m_skyPlaneTextureId, 0);
+    }
     if (name == "area5") {
       ExpectWalkable(t, 65388.617f, -89330.13f, "survival spawn");
       for (float x : {43230.77f, 45230.77f, 47230.77f})
