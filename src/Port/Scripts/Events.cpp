@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Outgoing.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -214,12 +215,7 @@ float ReadEventNumber(const char* field, float fallback) {
 
 void Emit(const char* event) {
   if (std::strcmp(event, "new_hunt") == 0) NewCreatureGeneration();
-  if (!HasHandlers(event)) return;
-  lua_State* L = state;
-  if (!lua_checkstack(L, 4)) return;
-  NewEvent(L, event);
-  Dispatch(L, event);
-  lua_pop(L, 1);
+  if (Outgoing outgoing(event); outgoing) outgoing.Send();
 }
 
 const char* StageName(int stage) {
@@ -230,16 +226,11 @@ const char* StageName(int stage) {
 }
 
 void EmitStage(int from, int to) {
-  if (!HasHandlers("stage")) return;
-  lua_State* L = state;
-  if (!lua_checkstack(L, 4)) return;
-  NewEvent(L, "stage");
-  lua_pushstring(L, StageName(from));
-  lua_setfield(L, -2, "from");
-  lua_pushstring(L, StageName(to));
-  lua_setfield(L, -2, "to");
-  Dispatch(L, "stage");
-  lua_pop(L, 1);
+  Outgoing event("stage");
+  if (!event) return;
+  event.Text("from", StageName(from));
+  event.Text("to", StageName(to));
+  event.Send();
 }
 
 void ClearHandlers() {

@@ -10,6 +10,7 @@
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/Outgoing.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Weather/Weather.h"
@@ -142,22 +143,17 @@ void RunQueuedCreatureActions() {
 
 void Tick(float seconds) {
   ReloadIfRequested();
-  lua_State* L = state;
-  if (!L) return;
+  if (!state) return;
   clock += seconds;
   RunQueuedCreatureActions();
   EmitNetEvents();
   if (!state) return;
   RunTimers();
   SweepTimers();
-  if (!HasHandlers("frame")) return;
-  L = state;
-  if (!lua_checkstack(L, 4)) return;
-  NewEvent(L, "frame");
-  lua_pushnumber(L, seconds);
-  lua_setfield(L, -2, "dt");
-  Dispatch(L, "frame");
-  lua_pop(L, 1);
+  Outgoing frame("frame");
+  if (!frame) return;
+  frame.Number("dt", seconds);
+  frame.Send();
 }
 
 void ReleaseImages() {

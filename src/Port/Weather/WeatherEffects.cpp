@@ -21,7 +21,7 @@ extern "C" {
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Outgoing.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"
@@ -431,26 +431,15 @@ float Weather_SkyOverlayAlpha() {
 }
 
 bool ScriptHooks::OnLightning(float x, float z, float distance, float delay, bool scripted) {
-  lua_State* L = Scripts::state;
-  if (!L || !Scripts::HasHandlers("lightning") || !lua_checkstack(L, 4)) return true;
-  lua_createtable(L, 0, 7);
-  lua_pushstring(L, "lightning");
-  lua_setfield(L, -2, "name");
-  lua_pushnumber(L, x);
-  lua_setfield(L, -2, "x");
-  lua_pushnumber(L, z);
-  lua_setfield(L, -2, "z");
-  lua_pushnumber(L, distance);
-  lua_setfield(L, -2, "distance");
-  lua_pushnumber(L, delay);
-  lua_setfield(L, -2, "delay");
-  lua_pushboolean(L, scripted);
-  lua_setfield(L, -2, "scripted");
-  const int table = lua_gettop(L);
-  Scripts::Dispatch(L, "lightning");
-  const bool cancelled = Scripts::EventCancelled(L);
-  lua_settop(L, table - 1);
-  return !cancelled;
+  Scripts::Outgoing event("lightning");
+  if (!event) return true;
+  event.Number("x", x);
+  event.Number("z", z);
+  event.Number("distance", distance);
+  event.Number("delay", delay);
+  event.Boolean("scripted", scripted);
+  event.Send();
+  return !event.Cancelled();
 }
 
 bool Weather_StrikeLightning(float x, float z, bool atPoint, bool scripted, float* outX, float* outZ,

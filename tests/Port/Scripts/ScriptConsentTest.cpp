@@ -32,12 +32,14 @@ class ScriptConsent : public ::testing::Test {
   void SetUp() override {
     Scripts::ClearConsole();
     Port::LoadedMods().clear();
+    oldUserFolder_ = Port::GetUserDataPath();
     Port::SetUserDataPath(dir / "user");
     Scripts::ForgetNetConsent();
     Net::SetAllowed(false);
   }
   void TearDown() override {
     Stop();
+    Port::SetUserDataPath(oldUserFolder_);
     Port::LoadedMods().clear();
     Scripts::ForgetNetConsent();
     Net::SetAllowed(false);
@@ -80,6 +82,7 @@ class ScriptConsent : public ::testing::Test {
   }
 
   vktest::TempDir dir;
+  std::string oldUserFolder_;
 };
 
 TEST_F(ScriptConsent, OneQuestionAModInRequestOrderAndTheWindowsNames) {

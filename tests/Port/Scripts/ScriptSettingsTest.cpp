@@ -25,11 +25,13 @@ class ScriptSettings : public ::testing::Test {
   void SetUp() override {
     Scripts::ClearConsole();
     Port::LoadedMods().clear();
+    oldUserFolder_ = Port::GetUserDataPath();
     Port::SetUserDataPath(dir / "user");
     Scripts::ForgetNetConsent();
   }
   void TearDown() override {
     Stop();
+    Port::SetUserDataPath(oldUserFolder_);
     Port::LoadedMods().clear();
     Scripts::ForgetNetConsent();
   }
@@ -61,6 +63,7 @@ class ScriptSettings : public ::testing::Test {
   }
 
   vktest::TempDir dir;
+  std::string oldUserFolder_;
 };
 
 TEST_F(ScriptSettings, KindsRangesAndChoicesOverTheStoredValues) {
