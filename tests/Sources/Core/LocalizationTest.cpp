@@ -74,6 +74,15 @@ TEST(Localization, Utf8ToLatin1) {
   }
 }
 
+// Each byte from 0x80 up becomes two; the way back gives the bytes again.
+TEST(Localization, Latin1ToUtf8) {
+  EXPECT_EQ(Port::Latin1ToUtf8("H\xD6HLENB\xC4R"), "H\xC3\x96HLENB\xC3\x84R");
+  EXPECT_EQ(Port::Latin1ToUtf8("plain"), "plain");
+  EXPECT_EQ(Port::Latin1ToUtf8("\x80\xFF"), "\xC2\x80\xC3\xBF");
+  EXPECT_EQ(Port::Latin1ToUtf8(nullptr), "");
+  EXPECT_EQ(Port::Utf8ToLatin1(Port::Latin1ToUtf8("\xE9t\xE9")), "\xE9t\xE9");
+}
+
 TEST(Localization, PortStringsAndKilledByText) {
   LocalizationManager& lm = LocalizationManager::GetInstance();
   EXPECT_EQ(std::string(Port::GetPortString("STR_PORT_QUIT")), "quit") << "no language selected yet: English";
@@ -176,7 +185,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
   EXPECT_EQ(Text("STR_DINOSAURS_HUNTED"), Latin1("Animaux chassés : "));
   // The last row of strings_rf.csv has no line end; it stays a row of its own
   // and the header of strings.csv stays one too.
-  EXPECT_EQ(Text("STR_KILLED_BIGFOOT"), Latin1("TUÉ PAR UN BIGFOOT !"));
+  EXPECT_EQ(Text("STR_KILLED_TITANIS"), Latin1("TUÉ PAR UN TITANIS !"));
   int header = CSV_FindRow("STRING_ID");
   EXPECT_EQ(header, 0);
   int commonHeader = -1;
@@ -185,7 +194,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
   }
   ASSERT_GT(commonHeader, 0);
   EXPECT_STREQ(CSV_GetCell(3, commonHeader), "fr");
-  EXPECT_STREQ(CSV_GetCell(0, commonHeader - 1), "STR_KILLED_BIGFOOT");
+  EXPECT_STREQ(CSV_GetCell(0, commonHeader - 1), "STR_KILLED_TITANIS");
 }
 
 TEST(Localization, MissingTablesAndNoLanguage) {
