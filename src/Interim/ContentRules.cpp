@@ -1,10 +1,14 @@
 // Stand-in for the content rules until they are built: no mod content, so
 // loading the rules adds nothing to the balance table, and there is
-// nothing to license, rank or save.
+// nothing to license, rank or save. The species definitions are the ones
+// a test adds (interim::AddContentSpecies), at revision 0 until it bumps it.
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -16,6 +20,9 @@ int g_saves = 0;
 int g_loads = 0;
 int g_grants = 0;
 int g_resets = 0;
+int g_revision = 0;
+std::vector<Content::SpeciesDef> g_species;
+std::vector<std::pair<std::string, std::string>> g_speciesTexts;  // file, name of each
 }  // namespace
 
 namespace interim {
@@ -23,7 +30,28 @@ int ContentSaveCalls() { return g_saves; }
 int ContentLoadCalls() { return g_loads; }
 int GrantedLicenceCalls() { return g_grants; }
 int ContentResetCalls() { return g_resets; }
+void AddContentSpecies(int type, const char* file, const char* name, bool builtin) {
+  Content::SpeciesDef def;
+  def.id = name;
+  def.type = type;
+  def.builtin = builtin;
+  g_species.push_back(def);
+  g_speciesTexts.emplace_back(file, name);
+}
+void ClearContentSpecies() {
+  g_species.clear();
+  g_speciesTexts.clear();
+}
+void BumpContentRevision() { ++g_revision; }
 }  // namespace interim
+
+namespace {
+int SpeciesAt(int type) {
+  for (std::size_t i = 0; i < g_species.size(); ++i)
+    if (g_species[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+}  // namespace
 
 namespace Content {
 
@@ -43,7 +71,28 @@ bool PlaceCreatures() { return false; }
 bool LoadSpecies(int) { return false; }
 bool LoadWeapon(int) { return false; }
 // Without mods every species is a built-in one, whose file the game knows.
-const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
+const char* SpeciesFile(int type) {
+  const int at = SpeciesAt(type);
+  if (at >= 0) return g_speciesTexts[at].first.empty() ? nullptr : g_speciesTexts[at].first.c_str();
+  return type >= 0 ? "" : nullptr;
+}
+int Revision() { return g_revision; }
+const SpeciesDef* SpeciesByType(int type) {
+  const int at = SpeciesAt(type);
+  return at >= 0 ? &g_species[at] : nullptr;
+}
+bool LoadSpeciesModel(int type) {
+  const int at = SpeciesAt(type);
+  if (at < 0 || type < 0 || type >= kMaxCharacterTypes) return false;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->CharacterInfo_Load(type, g_speciesTexts[at].first.c_str());
+  const CharacterInfo& info = cm->m_characterInfos[type];
+  return info.modelIndex >= 0 && info.aniCount > 0;
+}
+std::string SpeciesName(int type) {
+  const int at = SpeciesAt(type);
+  return at >= 0 ? g_speciesTexts[at].second : std::string();
+}
 bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
 bool AddedItemAtButton(int, int, char*) { return false; }

@@ -2,6 +2,9 @@
 // The content rules of the mods: definitions, balance values, prices and
 // licences of added content.
 
+#include <string>
+#include <vector>
+
 namespace Content {
 
 // Reads the content rules of the enabled mods the first time; later calls
@@ -42,6 +45,24 @@ bool LoadSpecies(int type);
 bool LoadWeapon(int slot);
 // The character file of the type's species record, null when none.
 const char* SpeciesFile(int type);
+// The revision of the definitions, raised by every change of one.
+int Revision();
+// A species definition of the registry (its leading fields).
+struct SpeciesDef {
+  std::string id;
+  std::string source;
+  std::vector<std::string> sources;
+  bool builtin = false;
+  int type = -1;
+};
+// The first species definition of the type, null when none.
+const SpeciesDef* SpeciesByType(int type);
+// Loads the model and animations of the type's species at run time (the
+// base species' file when its own fails), without sounds or values; false
+// when no definition has the type.
+bool LoadSpeciesModel(int type);
+// The name of the type's species definition, UTF-8; "" when none.
+std::string SpeciesName(int type);
 // The type has a loaded character info.
 bool SpeciesHasInfo(int type);
 // Frees what added species took for the hunt.
