@@ -404,7 +404,9 @@ void Game::ProcessPlayerInput() {
     strafe *= factor;
     forward *= factor;
   }
-  if (forward > 0) forward *= BalanceManager_GetValue("PLAYER_FORWARD_SPEED_SCALE");
+  if (forward > 0) {
+    forward *= Overrides::GameMultiplier(static_cast<float>(BalanceManager_GetValue("PLAYER_FORWARD_SPEED_SCALE")));
+  }
 
   float yawDelta = dx * 0.1875f * s;
   float pitchDelta = dy * 0.1875f * s;
