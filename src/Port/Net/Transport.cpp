@@ -459,6 +459,11 @@ void Transport::AnswerConnect(const Address& sender, const std::uint8_t* data, s
       }
     }
     if (victim < 0) {
+      // Full of players: said. Full of places held less than a second for
+      // clients that have not spoken yet: no answer, and the newcomer's next
+      // CONNECT finds out whether they were players.
+      const int players = static_cast<int>(ConnectedPeerIds().size()) - (earlier ? 1 : 0);
+      if (players < maxClients_) return;
       const long room = AnswerRoom(sender, size, LeastLength(kReject), now);
       if (room != kNoAnswer) SendReject(sender, connect.nonce, kRejectFull, "the game is full", room);
       return;

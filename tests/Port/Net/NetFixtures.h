@@ -109,12 +109,14 @@ class MemorySession {
   // so the host's round trip of it is not sampled.
   Net::Transport& Join(const std::string& name, int n = -1) {
     Net::Transport& client = StartClient(name, n);
+    network.SetFilter([](const Net::MemoryDatagram& d) { return !(d.from == kHostAt && d.bytes[2] == Net::kPing); });
     for (int i = 0; i < 100; ++i) {
       client.Update();
       host.Update();
       if (client.IsConnected() && host.FindPeer(client.SelfId()) && host.FindPeer(client.SelfId())->confirmed) break;
       clock.now += 0.01;
     }
+    network.SetFilter(nullptr);
     EXPECT_TRUE(client.IsConnected()) << name << " did not join";
     TakeHostEvents();
     return client;
