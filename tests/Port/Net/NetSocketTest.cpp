@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,8 @@ struct LossCase {
   double lowest, highest;  // the share of 10,000 datagrams dropped
   const char* line;        // the test-mode line, or empty
 };
+
+void PrintTo(const LossCase& c, std::ostream* out) { *out << "VELDRAKKEN_NET_LOSS=" << c.value; }
 
 class NetLossVariable : public ::testing::TestWithParam<LossCase> {};
 
