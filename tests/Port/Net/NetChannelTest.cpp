@@ -112,11 +112,15 @@ TEST(NetChannel, MessagesBecomeRecordsAndPiecesWithinTheirLimits) {
         EXPECT_EQ(r.kind, !c.reliable ? Net::kUnreliableRecord
                           : c.size <= Net::kPieceSize ? Net::kReliableRecord
                                                       : Net::kFragmentRecord);
-        if (r.kind == Net::kFragmentRecord) EXPECT_EQ(r.count, 2);
+        if (r.kind == Net::kFragmentRecord) {
+          EXPECT_EQ(r.count, 2);
+        }
       }
     }
     EXPECT_EQ(sizes, c.records);
-    if (!c.reliable && !*c.refusal) EXPECT_EQ(data.at(0).size(), 1200u);
+    if (!c.reliable && !*c.refusal) {
+      EXPECT_EQ(data.at(0).size(), 1200u);
+    }
   }
   // The largest message: 7,626 pieces of 1100 bytes and one of 8.
   Pair p;
@@ -319,7 +323,9 @@ TEST(NetChannel, TheReceiverTakesRecordsInOrderOnceAndAcknowledgesThem) {
     p.s.host.Flush();
     const std::vector<Bytes> sent = p.HostData();
     EXPECT_EQ(sent.size(), c.acknowledges ? 1u : 0u);
-    if (c.acknowledges && !sent.empty()) EXPECT_EQ(sent[0].size(), 13u);
+    if (c.acknowledges && !sent.empty()) {
+      EXPECT_EQ(sent[0].size(), 13u);
+    }
     EXPECT_EQ(capture.Take(), c.line);
     EXPECT_EQ(p.s.host.ReceiveMemory(), p.s.host.CountReceiveMemory());
   }
@@ -469,7 +475,9 @@ TEST(NetChannel, APeerThatAnswersPingsButAcknowledgesNothingTimesOut) {
       }
     }
     p.s.hostEvents.clear();
-    if (leftAt < 0) EXPECT_LT(p.s.clock.now - p.s.host.FindPeer(p.id)->lastHeard, 1.0) << "the client is heard";
+    if (leftAt < 0) {
+      EXPECT_LT(p.s.clock.now - p.s.host.FindPeer(p.id)->lastHeard, 1.0) << "the client is heard";
+    }
   }
   EXPECT_NEAR(leftAt - firstSent, 15.0, 0.06);
   EXPECT_EQ(reason, "timed out");

@@ -158,10 +158,14 @@ TEST_P(NetEndToEnd, EveryReliableMessageArrivesOnceWholeAndInOrder) {
     SCOPED_TRACE("stream " + std::to_string(i));
     EXPECT_EQ(streams[i].reliableTaken, kReliable);
     EXPECT_EQ(streams[i].faults, 0);
-    if (GetParam() == 0) EXPECT_GT(streams[i].unreliableTaken.size(), kUnreliable * 9 / 10);
+    if (GetParam() == 0) {
+      EXPECT_GT(streams[i].unreliableTaken.size(), kUnreliable * 9 / 10);
+    }
   }
   const Net::TransportStats total = host.TotalTraffic();
-  if (GetParam() > 0) EXPECT_GT(total.resends, 0u);
+  if (GetParam() > 0) {
+    EXPECT_GT(total.resends, 0u);
+  }
   // The end: the clients are told (or, when all three LEAVEs are lost, time out).
   for (auto& c : clients) c.SetTimeout(2);
   host.Close("the host ended the game");
