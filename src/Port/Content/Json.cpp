@@ -6,7 +6,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "Core/JsonText.h"
 #include "Core/LocalizationManager.h"
@@ -19,41 +24,70 @@ bool SameName(const std::string& name, const char* wanted, std::size_t length) {
   return name.size() == length && std::memcmp(name.data(), wanted, length) == 0;
 }
 
-// The document is at most JsonText's 256 levels deep, so this recursion is
-// bounded by the parse.
-void Convert(const rapidjson::Value& from, JsonValue& to) {
-  switch (from.GetType()) {
-    case rapidjson::kNullType:
-      to.kind = JsonKind::Null;
-      break;
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType:
-      to.kind = JsonKind::Bool;
-      to.boolean = from.GetBool();
-      break;
-    case rapidjson::kNumberType:
-      to.kind = JsonKind::Number;
-      to.number = from.GetDouble();
-      break;
-    case rapidjson::kStringType:
-      to.kind = JsonKind::String;
-      to.text.assign(from.GetString(), from.GetStringLength());
-      break;
-    case rapidjson::kArrayType:
-      to.kind = JsonKind::Array;
-      to.items.resize(from.Size());
-      for (rapidjson::SizeType i = 0; i < from.Size(); ++i) Convert(from[i], to.items[i]);
-      break;
-    case rapidjson::kObjectType:
-      to.kind = JsonKind::Object;
-      to.members.reserve(from.MemberCount());
-      for (auto m = from.MemberBegin(); m != from.MemberEnd(); ++m) {
-        to.members.emplace_back(std::string(m->name.GetString(), m->name.GetStringLength()), JsonValue{});
-        Convert(m->value, to.members.back().second);
+// Builds the tree while RapidJSON reads, in one pass: iteratively (no
+// recursion), no deeper than JsonText's limit, and refusing a number beyond
+// the double's range, which RapidJSON reads as infinity when its digits are
+// many ("1e400" it refuses itself).
+struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
+  JsonValue root;
+  std::vector<JsonValue*> open;  // the arrays and objects being read; adding to the last moves none of them
+  std::string key;
+
+  JsonValue& Add(JsonKind kind) {
+    JsonValue* added = &root;
+    if (!open.empty()) {
+      JsonValue& parent = *open.back();
+      if (parent.kind == JsonKind::Array) {
+        added = &parent.items.emplace_back();
+      } else {
+        added = &parent.members.emplace_back(std::move(key), JsonValue{}).second;
+        key.clear();
       }
-      break;
+    }
+    added->kind = kind;
+    return *added;
   }
-}
+  bool Number(double x) {
+    if (!std::isfinite(x)) return false;
+    Add(JsonKind::Number).number = x;
+    return true;
+  }
+  bool Open(JsonKind kind) {
+    if (open.size() >= static_cast<std::size_t>(JsonText::kMaxJsonNesting)) return false;
+    open.push_back(&Add(kind));
+    return true;
+  }
+  bool Close() {
+    open.pop_back();
+    return true;
+  }
+
+  bool Null() {
+    Add(JsonKind::Null);
+    return true;
+  }
+  bool Bool(bool b) {
+    Add(JsonKind::Bool).boolean = b;
+    return true;
+  }
+  bool Int(int i) { return Number(i); }
+  bool Uint(unsigned u) { return Number(u); }
+  bool Int64(std::int64_t i) { return Number(static_cast<double>(i)); }
+  bool Uint64(std::uint64_t u) { return Number(static_cast<double>(u)); }
+  bool Double(double d) { return Number(d); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    Add(JsonKind::String).text.assign(text, length);
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    key.assign(text, length);
+    return true;
+  }
+  bool StartObject() { return Open(JsonKind::Object); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool StartArray() { return Open(JsonKind::Array); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+};
 
 void WriteString(std::ostream& out, const std::string& text) {
   out.put('"');
@@ -203,21 +237,20 @@ std::string Text::Get() const {
 
 JsonValue ParseJson(const std::string& text, std::string* error) {
   const std::size_t length = std::min(text.size(), std::strlen(text.c_str()));
-  rapidjson::Document document;
-  const JsonText::Outcome outcome =
-      JsonText::Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(document, text.data(),
-                                                                                           length);
-  JsonValue value;
-  if (!outcome.ok) {
+  constexpr unsigned kFlags =
+      rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseIterativeFlag;
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream bytes(text.data(), length);
+  TreeBuilder builder;
+  if (reader.Parse<kFlags>(bytes, builder).IsError()) {
     if (error != nullptr) {
-      const std::size_t end = std::min(outcome.errorOffset, length);
+      const std::size_t end = std::min(reader.GetErrorOffset(), length);
       const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
       *error = "JSON syntax error on line " + std::to_string(line);
     }
-    return value;
+    return {};
   }
-  Convert(document, value);
-  return value;
+  return std::move(builder.root);
 }
 
 void WriteJson(std::ostream& out, const JsonValue& value, int indent) {

@@ -58,6 +58,8 @@ TEST(ContentJson, WhatParsesAndTheLineOfWhatDoesNot) {
       {"missing comma on the third line", "{\n  \"a\": 1,\n  \"b\": 2 \"c\": 3\n}", "JSON syntax error on line 3"},
       {"block comment never closed", "{\"a\": 1 /* open", "JSON syntax error on line 1"},
       {"NaN is no number", "{\"a\": NaN}", "JSON syntax error on line 1"},
+      {"a number beyond the double's range", "{\"a\":\n 1e400}", "JSON syntax error on line 2"},
+      {"the same in many digits", "{\"a\":\n " + std::string(200, '9') + "e300}", "JSON syntax error on line 2"},
       {"raw control byte in a string", "[\"a\tb\"]", "JSON syntax error on line 1"},
       {"256 levels", std::string(256, '[') + std::string(256, ']'), ""},
       {"257 levels", std::string(257, '[') + std::string(257, ']'), "JSON syntax error on line 1"},
@@ -278,8 +280,10 @@ TEST(ContentJson, TheWriterSText) {
   named.kind = JsonKind::Object;
   named.members.emplace_back("say \"hi\"\\", CjString("tab\there\r\nbell\x07"));
   EXPECT_EQ(CjWrite(named), "{\n  \"say \\\"hi\\\"\\\\\": \"tab\\there\\r\\nbell\\u0007\"\n}");
-  EXPECT_EQ(CjParse(CjWrite(named)).members[0].first, named.members[0].first);
-  EXPECT_EQ(CjParse(CjWrite(named)).members[0].second.text, named.members[0].second.text);
+  const JsonValue again = CjParse(CjWrite(named));
+  ASSERT_EQ(again.members.size(), 1u);
+  EXPECT_EQ(again.members[0].first, named.members[0].first);
+  EXPECT_EQ(again.members[0].second.text, named.members[0].second.text);
 
   // Whole numbers exactly; no NaN or infinity in JSON.
   struct Case {

@@ -21,6 +21,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/System/Paths.h"
+#include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -35,8 +36,9 @@ TEST_P(ContentSample, WithoutModsTheGameSOwnContentIsSummed) {
   vktest::SampleData data(GetParam());
   ASSERT_TRUE(data.initialised());
   LocalizationManager::GetInstance().SetLanguage("en");
-  vktest::StderrCapture capture;
   BalanceManager_Init();
+  vktest::StderrCapture capture;
+  Content::Reset();  // an earlier test of the process may have loaded the content
   const std::string log = capture.Take();
   Port::SetBasePathOverride("");
   EXPECT_EQ(vktest::LinesWith(log, "content: "),
@@ -53,6 +55,36 @@ TEST_P(ContentSample, WithoutModsTheGameSOwnContentIsSummed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentSample, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+using ContentSampleMod = vktest::ContentGame;
+
+TEST_P(ContentSampleMod, TheSampleContentModLoadsInBothGames) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteContentMod(Mods() + "/Content Sampler", &error)) << error;
+  const std::string log = Reload();
+  const bool fc = Fernmoor();
+  EXPECT_EQ(ContentLines(log),
+            (std::vector<std::string>{
+                fc ? "Content Sampler: species t-rex (type 24) changed" : "Content Sampler: species mammoth (type 123) changed",
+                fc ? "Content Sampler: species raptor (type 21) changed"
+                   : "Content Sampler: species sabertooth (type 122) changed",
+                fc ? "Content Sampler: new species swift (type 36, ai velociraptor, file velo2.cat)"
+                   : "Content Sampler: new species swift (type 36, ai wolf, file wolf.cat)",
+                "Content Sampler: new weapon long_rifle (type 255, slot 4 of rifle, file rifle.cat)",
+                fc ? "26 species (1 added), 9 weapons (1 added), 7 maps (0 added)"
+                   : "18 species (1 added), 9 weapons (1 added), 5 maps (0 added)",
+            }))
+      << log;
+  const Content::SpeciesDef* swift = Content::FindSpecies("swift");
+  ASSERT_NE(swift, nullptr);
+  EXPECT_EQ(swift->price, 60);
+  EXPECT_EQ(swift->groupMax, 4);
+  EXPECT_EQ(swift->maps.size(), fc ? 2u : 1u);
+  EXPECT_EQ(BalanceManager_GetValue(fc ? "DINO_T_REX_PRICE" : "DINO_MAMMOTH_PRICE"), fc ? 1400 : 900);
+  EXPECT_EQ(Content::FindWeapon("long_rifle")->price, 420);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ContentSampleMod, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 // Mods Alpha and Beta with content, Off switched off, Plain without any.
 class ContentMods : public vktest::ContentGame {
