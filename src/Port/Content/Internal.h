@@ -17,6 +17,15 @@ bool ReadFileName(const JsonValue& definition, const char* source, const char* w
                   std::string& file);
 // A new load says every negative price again.
 void ForgetNegativePrices();
+// What a species or weapon definition just read asks of the game's balance
+// table: Content::PublishPrices. While the mods' content loads nothing
+// else writes the table and every other price is published already, so
+// its own prices are all that is written, which leaves the table the same.
+void PublishPricesAfter(const SpeciesDef* s);
+void PublishPricesAfter(const WeaponDef* w);
+// True while Content::LoadRules reads the mods' content (after its first
+// Content::SyncWithGame).
+bool ModContentLoading();
 // Held to the int range, toward zero (NaN gives 0).
 int TruncatedInt(double x);
 

@@ -10,9 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include "Core/JsonText.h"
 #include "Core/LocalizationManager.h"
 
@@ -24,10 +21,10 @@ bool SameName(const std::string& name, const char* wanted, std::size_t length) {
   return name.size() == length && std::memcmp(name.data(), wanted, length) == 0;
 }
 
-// Builds the tree while RapidJSON reads, in one pass: iteratively (no
-// recursion), no deeper than JsonText's limit, and refusing a number beyond
-// the double's range, which RapidJSON reads as infinity when its digits are
-// many ("1e400" it refuses itself).
+// Builds the tree while RapidJSON reads (JsonText::ParseInto: one pass,
+// iterative, no deeper than its limit), refusing a number beyond the
+// double's range, which RapidJSON reads as infinity when its digits are many
+// ("1e400" it refuses itself).
 struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
   JsonValue root;
   std::vector<JsonValue*> open;  // the arrays and objects being read; adding to the last moves none of them
@@ -53,7 +50,6 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     return true;
   }
   bool Open(JsonKind kind) {
-    if (open.size() >= static_cast<std::size_t>(JsonText::kMaxJsonNesting)) return false;
     open.push_back(&Add(kind));
     return true;
   }
@@ -237,14 +233,13 @@ std::string Text::Get() const {
 
 JsonValue ParseJson(const std::string& text, std::string* error) {
   const std::size_t length = std::min(text.size(), std::strlen(text.c_str()));
-  constexpr unsigned kFlags =
-      rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseIterativeFlag;
-  rapidjson::Reader reader;
-  rapidjson::MemoryStream bytes(text.data(), length);
   TreeBuilder builder;
-  if (reader.Parse<kFlags>(bytes, builder).IsError()) {
+  const JsonText::Outcome outcome =
+      JsonText::ParseInto<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(builder, text.data(),
+                                                                                               length);
+  if (!outcome.ok) {
     if (error != nullptr) {
-      const std::size_t end = std::min(reader.GetErrorOffset(), length);
+      const std::size_t end = std::min(outcome.errorOffset, length);
       const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
       *error = "JSON syntax error on line " + std::to_string(line);
     }

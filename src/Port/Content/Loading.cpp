@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "Game/BalanceManager.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/Internal.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
@@ -25,6 +27,7 @@ namespace {
 
 bool g_huntRunning = false;
 bool g_resetWaiting = false;
+bool g_modContentLoading = false;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
 
@@ -45,6 +48,15 @@ std::vector<std::string> JsonFilesIn(const std::string& folder, const char* only
   return names;
 }
 
+// The whole text of a file its folder's listing called a regular one.
+bool ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(Port::Utf8Path(path), std::ios::binary);
+  if (!in) return false;
+  char buffer[16384];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
+}
+
 // Journal entries that point into a definition are undone and forgotten
 // before the definition is freed.
 template <typename Def>
@@ -53,6 +65,8 @@ void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
 }
 
 }  // namespace
+
+bool ModContentLoading() { return g_modContentLoading; }
 
 void EnsureLoaded() {
   if (!GetRegistry().loaded) LoadRules();
@@ -63,7 +77,9 @@ void LoadRules() {
   BuildBuiltins();
   r.loaded = true;
   SyncWithGame();
+  g_modContentLoading = true;
   LoadModContent();
+  g_modContentLoading = false;
   SyncWithGame();
   BumpRevision();
   auto added = [](const auto& list) {
@@ -124,7 +140,7 @@ std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, con
     for (const std::string& name : JsonFilesIn(contentFolder + "/" + prefix, onlyName)) {
       const std::string label = prefix + name;
       std::string text;
-      if (!Port::ModText::ReadFileText(contentFolder + "/" + label, text)) text.clear();
+      if (!ReadWhole(contentFolder + "/" + label, text)) text.clear();
       std::string error;
       JsonValue value = ParseJson(text, &error);
       if (!error.empty()) {

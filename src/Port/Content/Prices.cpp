@@ -1,11 +1,14 @@
 // Keeping the definitions and the game's tables in step: built-in
 // definitions read the game's values and prices back, and every price a
 // definition set goes into the game's balance table under the game's name.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Game/AI/AiFrame.h"
@@ -18,17 +21,51 @@ namespace Content {
 
 namespace {
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 // The row of that name as the table stores it: a name longer than the 31
 // bytes the table keeps meets its cut form, so it never adds a second row.
+// The row each name was last found at is remembered and checked at every
+// use, since the prices are published again after every definition a mod
+// gives.
 BalanceEntry* FindRow(const char* name) {
+  static std::unordered_map<std::string, int, NameHash, std::equal_to<>> lastRow;
   BalanceTable& table = BalanceManager_GetTable();
   const std::size_t length = std::strlen(name);
-  const std::size_t stored = length < kBalanceNameSize - 1 ? length : kBalanceNameSize - 1;
+  const std::string_view stored(name, length < kBalanceNameSize - 1 ? length : kBalanceNameSize - 1);
+  auto holds = [&](int i) {
+    const BalanceEntry& e = table.entries[i];
+    return std::memcmp(e.name, stored.data(), stored.size()) == 0 && e.name[stored.size()] == 0;
+  };
+  const auto known = lastRow.find(stored);
+  if (known != lastRow.end() && known->second < table.count && holds(known->second)) {
+    return &table.entries[known->second];
+  }
   for (int i = 0; i < table.count; ++i) {
-    BalanceEntry& e = table.entries[i];
-    if (std::strlen(e.name) == stored && std::memcmp(e.name, name, stored) == 0) return &e;
+    if (!holds(i)) continue;
+    if (known != lastRow.end()) {
+      known->second = i;
+    } else {
+      lastRow.emplace(stored, i);
+    }
+    return &table.entries[i];
   }
   return nullptr;
+}
+
+// The balance name a + b + c, in a buffer of the caller's (cut to fit).
+const char* JoinName(char (&buffer)[96], std::string_view a, const std::string& b, std::string_view c) {
+  std::size_t used = 0;
+  for (const std::string_view part : {a, std::string_view(b), c}) {
+    const std::size_t n = std::min(part.size(), sizeof buffer - 1 - used);
+    std::memcpy(buffer + used, part.data(), n);
+    used += n;
+  }
+  buffer[used] = 0;
+  return buffer;
 }
 
 // The negative prices said so far, by balance name and price.
@@ -39,15 +76,15 @@ std::set<std::pair<std::string, int>>& NegativePricesSaid() {
 
 // A price below 0 would pay the player for buying: 0 goes to the game
 // instead, with a line once a load of the content.
-void PublishPrice(const std::string& name, int price, const char* what, const std::string& id) {
+void PublishPrice(const char* name, int price, const char* what, const std::string& id) {
   if (price < 0) {
     if (NegativePricesSaid().insert({name, price}).second) {
       std::fprintf(stderr, "content: %s %s: the price %d is below 0, %s = 0 for the game\n", what, id.c_str(), price,
-                   name.c_str());
+                   name);
     }
     price = 0;
   }
-  SetGameBalance(name.c_str(), price);
+  SetGameBalance(name, price);
 }
 
 }  // namespace
@@ -158,28 +195,58 @@ void RefreshMapPrice(MapDef* map) {
   map->price = TruncatedInt(BalanceValueOr(key, map->price));
 }
 
+namespace {
+
+void PublishSpeciesPrice(const Registry& r, std::size_t i) {
+  const SpeciesDef& s = *r.species[i];
+  const std::string& balanceName = r.speciesRuntime[i].balanceName;
+  if ((s.changed & kSpeciesPrice) && !balanceName.empty()) {
+    char name[96];
+    PublishPrice(JoinName(name, "DINO_", balanceName, "_PRICE"), s.price, "species", s.id);
+  }
+}
+
+void PublishWeaponPrices(const Registry& r, std::size_t i) {
+  const WeaponDef& w = *r.weapons[i];
+  const std::string& balanceName = r.weaponBalanceNames[i];
+  if (balanceName.empty()) return;
+  char name[96];
+  if (w.changed & kWeaponPrice) {
+    PublishPrice(JoinName(name, "WEAPON_", balanceName, "_PRICE"), w.price, "weapon", w.id);
+  }
+  if (w.changed & kWeaponAmmoPrice) {
+    PublishPrice(JoinName(name, "WEAPON_", balanceName, "_AMMO_COST"), w.ammoPrice, "weapon", w.id);
+  }
+}
+
+}  // namespace
+
 void PublishPrices() {
   const Registry& r = GetRegistry();
-  for (const auto& [name, value] : r.balance) SetGameBalance(name.c_str(), value);
-  for (std::size_t i = 0; i < r.species.size() && i < r.speciesRuntime.size(); ++i) {
-    const SpeciesDef& s = *r.species[i];
-    const std::string& balanceName = r.speciesRuntime[i].balanceName;
-    if ((s.changed & kSpeciesPrice) && !balanceName.empty()) {
-      PublishPrice("DINO_" + balanceName + "_PRICE", s.price, "species", s.id);
-    }
-  }
-  for (std::size_t i = 0; i < r.weapons.size() && i < r.weaponBalanceNames.size(); ++i) {
-    const WeaponDef& w = *r.weapons[i];
-    const std::string& name = r.weaponBalanceNames[i];
-    if (name.empty()) continue;
-    if (w.changed & kWeaponPrice) PublishPrice("WEAPON_" + name + "_PRICE", w.price, "weapon", w.id);
-    if (w.changed & kWeaponAmmoPrice) PublishPrice("WEAPON_" + name + "_AMMO_COST", w.ammoPrice, "weapon", w.id);
-  }
+  for (const auto& [set, value] : r.balance) SetGameBalance(set.c_str(), value);
+  for (std::size_t i = 0; i < r.species.size() && i < r.speciesRuntime.size(); ++i) PublishSpeciesPrice(r, i);
+  for (std::size_t i = 0; i < r.weapons.size() && i < r.weaponBalanceNames.size(); ++i) PublishWeaponPrices(r, i);
   for (const auto& m : r.maps) {
     if (!m->builtin || !(m->changed & 0x01)) continue;
-    char key[32];
-    std::snprintf(key, sizeof key, "AREA%d_PRICE", m->menuIndex + 1);
-    PublishPrice(key, m->price, "map", m->id);
+    char name[32];
+    std::snprintf(name, sizeof name, "AREA%d_PRICE", m->menuIndex + 1);
+    PublishPrice(name, m->price, "map", m->id);
+  }
+}
+
+void PublishPricesAfter(const SpeciesDef* s) {
+  if (!ModContentLoading()) return PublishPrices();
+  const Registry& r = GetRegistry();
+  for (std::size_t i = 0; i < r.species.size() && i < r.speciesRuntime.size(); ++i) {
+    if (r.species[i].get() == s) return PublishSpeciesPrice(r, i);
+  }
+}
+
+void PublishPricesAfter(const WeaponDef* w) {
+  if (!ModContentLoading()) return PublishPrices();
+  const Registry& r = GetRegistry();
+  for (std::size_t i = 0; i < r.weapons.size() && i < r.weaponBalanceNames.size(); ++i) {
+    if (r.weapons[i].get() == w) return PublishWeaponPrices(r, i);
   }
 }
 

@@ -228,7 +228,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   if (s->hunt && s->menuIndex < 0) s->menuIndex = r.speciesButtons++;
   if (r.loaded) {
     RefreshSpecies(s);
-    PublishPrices();
+    PublishPricesAfter(s);
   }
   BumpRevision();
   if (isNew) {

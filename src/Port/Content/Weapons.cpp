@@ -89,7 +89,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
 
   if (r.loaded) {
     RefreshWeapon(w);
-    PublishPrices();
+    PublishPricesAfter(w);
   }
   BumpRevision();
   std::fprintf(stderr, "content: %s: %s weapon %s (type %d, slot %d of %s, file %s.cat)\n", label,
