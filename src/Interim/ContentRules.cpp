@@ -1,6 +1,6 @@
-// Stand-in for the content rules until they are built: no mod content, so
-// loading the rules adds nothing to the balance table, and there is
-// nothing to license, rank or save.
+// Stand-in for the parts of the content rules not built yet: map and
+// equipment definitions and rules files are not read, and there is nothing
+// to license, rank or save; hunts run on the game's own set-up.
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
@@ -15,27 +15,29 @@ namespace {
 int g_saves = 0;
 int g_loads = 0;
 int g_grants = 0;
-int g_resets = 0;
 }  // namespace
 
 namespace interim {
 int ContentSaveCalls() { return g_saves; }
 int ContentLoadCalls() { return g_loads; }
 int GrantedLicenceCalls() { return g_grants; }
-int ContentResetCalls() { return g_resets; }
 }  // namespace interim
 
 namespace Content {
 
-void EnsureLoaded() {}
-void Reset() { ++g_resets; }
+MapDef* ReadMap(const JsonValue&, const char*, std::string* error) {
+  if (error != nullptr) *error = "map definitions are not read yet";
+  return nullptr;
+}
+// Neither an equipment definition nor a rules file is read; they say nothing.
+EquipmentDef* ReadEquipment(const JsonValue&, const char*, std::string*) { return nullptr; }
+bool ReadRules(const JsonValue&, const char*, std::string*) { return true; }
+
 void GrantLicence(int, int) { ++g_grants; }
 bool HasLicence(int, int) { return false; }
 int TrophyPriority(int) { return -1; }
 void Load() { ++g_loads; }
 void Save() { ++g_saves; }
-void ApplySpeciesInfo(int) {}
-void ApplyWeaponInfo(int) {}
 void ApplyEquipmentSenses(float&, float&) {}
 
 bool SetUpHunt() { return false; }
@@ -52,11 +54,9 @@ const HuntRulesRecord& HuntRules() {
   static const HuntRulesRecord rules;
   return rules;
 }
-int BaseWeaponType(int type) { return type; }
 const char* WeaponIcon(int) { return nullptr; }
 const char* SpeciesIcon(int) { return nullptr; }
 const char* TrophyLabel(int) { return nullptr; }
-int EquipmentCount() { return 1; }
 float AddedScoreBonus() { return 0; }
 // Without mods the built-in calls, the variant modulo the species' number.
 int CallVariants(int species, int variant) {

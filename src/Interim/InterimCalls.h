@@ -12,7 +12,6 @@ namespace interim {
 int ContentSaveCalls();
 int ContentLoadCalls();
 int GrantedLicenceCalls();
-int ContentResetCalls();
 
 }  // namespace interim
 

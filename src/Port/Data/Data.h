@@ -141,6 +141,9 @@ struct JournalEntry {
   std::string original;   // the value before the first change, as text
   std::vector<int> mods;  // the mods that changed it, first change first
   std::function<void()> undo;
+  // The member or block an undo writes (JournalValue, JournalBytes), else null.
+  const void* target = nullptr;
+  std::uint64_t targetSize = 0;
 };
 
 // The journal's entries, first change first.
@@ -178,6 +181,10 @@ void WriteTracked(const std::string& key, T* p, T value, bool perMap);
 // Undoes and forgets the entries whose key begins with the prefix, newest
 // first.
 void Revert(const std::string& prefix);
+// Undoes and forgets the entries whose member or block lies within the
+// size bytes at p, newest first: the owner of a record calls it before the
+// record is freed.
+void RevertWithin(const void* p, std::uint64_t size);
 // False only while the journal is undone after the application is gone.
 bool OverlaysEnabled();
 extern template void JournalValue<float>(const std::string&, float*, float, bool);

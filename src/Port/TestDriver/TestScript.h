@@ -72,6 +72,9 @@ class TestScript {
  private:
   // The input commands; false when the name is not one of them.
   bool RunInputCommand(const Entry& entry, float x, float y);
+  // "content report", "reload", "species JSON", "weapon JSON"
+  // (TestScriptContent.cpp); other words do nothing.
+  void RunContentCommand(const std::string& args);
   // The per-frame steps after the entries, in this order; each acts only on
   // what its commands set up.
   void LogNetEvents(std::uint32_t frame);
