@@ -20,6 +20,9 @@ foreach(dir src tools/samplepack tests)
   endif()
 endforeach()
 
+# The network's sockets (Windows Sockets 2) and random source (BCryptGenRandom).
+target_link_libraries(veldrakken_game PUBLIC ws2_32 bcrypt)
+
 set_target_properties(veldrakken PROPERTIES WIN32_EXECUTABLE TRUE)
 target_link_libraries(veldrakken PRIVATE shell32)
 target_link_libraries(veldrakken-console PRIVATE shell32)

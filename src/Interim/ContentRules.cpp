@@ -1,14 +1,12 @@
-// Stand-in for the content rules until they are built: no mod content, so
-// loading the rules adds nothing to the balance table, and there is
-// nothing to license, rank or save. The species definitions are the ones
-// a test adds (interim::AddContentSpecies), at revision 0 until it bumps it.
+// Stand-in for the parts of the content rules not built yet: map and
+// equipment definitions and rules files are not read, and there is nothing
+// to license, rank or save; hunts run on the game's own set-up. A species
+// definition's file and name come straight from the registry.
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
 #include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -19,79 +17,53 @@ namespace {
 int g_saves = 0;
 int g_loads = 0;
 int g_grants = 0;
-int g_resets = 0;
-int g_revision = 0;
-std::vector<Content::SpeciesDef> g_species;
-std::vector<std::pair<std::string, std::string>> g_speciesTexts;  // file, name of each
 }  // namespace
 
 namespace interim {
 int ContentSaveCalls() { return g_saves; }
 int ContentLoadCalls() { return g_loads; }
 int GrantedLicenceCalls() { return g_grants; }
-int ContentResetCalls() { return g_resets; }
-void AddContentSpecies(int type, const char* file, const char* name, bool builtin) {
-  Content::SpeciesDef def;
-  def.id = name;
-  def.type = type;
-  def.builtin = builtin;
-  g_species.push_back(def);
-  g_speciesTexts.emplace_back(file, name);
-}
-void ClearContentSpecies() {
-  g_species.clear();
-  g_speciesTexts.clear();
-}
-void BumpContentRevision() { ++g_revision; }
 }  // namespace interim
-
-namespace {
-int SpeciesAt(int type) {
-  for (std::size_t i = 0; i < g_species.size(); ++i)
-    if (g_species[i].type == type) return static_cast<int>(i);
-  return -1;
-}
-}  // namespace
 
 namespace Content {
 
-void EnsureLoaded() {}
-void Reset() { ++g_resets; }
+MapDef* ReadMap(const JsonValue&, const char*, std::string* error) {
+  if (error != nullptr) *error = "map definitions are not read yet";
+  return nullptr;
+}
+// Neither an equipment definition nor a rules file is read; they say nothing.
+EquipmentDef* ReadEquipment(const JsonValue&, const char*, std::string*) { return nullptr; }
+bool ReadRules(const JsonValue&, const char*, std::string*) { return true; }
+
 void GrantLicence(int, int) { ++g_grants; }
 bool HasLicence(int, int) { return false; }
 int TrophyPriority(int) { return -1; }
 void Load() { ++g_loads; }
 void Save() { ++g_saves; }
-void ApplySpeciesInfo(int) {}
-void ApplyWeaponInfo(int) {}
 void ApplyEquipmentSenses(float&, float&) {}
 
 bool SetUpHunt() { return false; }
 bool PlaceCreatures() { return false; }
 bool LoadSpecies(int) { return false; }
 bool LoadWeapon(int) { return false; }
-// Without mods every species is a built-in one, whose file the game knows.
+// The file of the type's definition; without one every species is a
+// built-in one, whose file the game knows.
 const char* SpeciesFile(int type) {
-  const int at = SpeciesAt(type);
-  if (at >= 0) return g_speciesTexts[at].first.empty() ? nullptr : g_speciesTexts[at].first.c_str();
+  if (const SpeciesDef* def = SpeciesByType(type)) return def->file.empty() ? nullptr : def->file.c_str();
   return type >= 0 ? "" : nullptr;
 }
-int Revision() { return g_revision; }
-const SpeciesDef* SpeciesByType(int type) {
-  const int at = SpeciesAt(type);
-  return at >= 0 ? &g_species[at] : nullptr;
-}
+// The definition's own file only, without sounds or values.
 bool LoadSpeciesModel(int type) {
-  const int at = SpeciesAt(type);
-  if (at < 0 || type < 0 || type >= kMaxCharacterTypes) return false;
+  const SpeciesDef* def = SpeciesByType(type);
+  if (!def || def->file.empty() || type < 0 || type >= kMaxCharacterTypes) return false;
   CharactersManager* cm = CharactersManager::GetInstance();
-  cm->CharacterInfo_Load(type, g_speciesTexts[at].first.c_str());
+  cm->CharacterInfo_Load(type, def->file.c_str());
   const CharacterInfo& info = cm->m_characterInfos[type];
   return info.modelIndex >= 0 && info.aniCount > 0;
 }
 std::string SpeciesName(int type) {
-  const int at = SpeciesAt(type);
-  return at >= 0 ? g_speciesTexts[at].second : std::string();
+  const SpeciesDef* def = SpeciesByType(type);
+  return def ? def->name.Get() : std::string();
 }
 bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
@@ -101,11 +73,9 @@ const HuntRulesRecord& HuntRules() {
   static const HuntRulesRecord rules;
   return rules;
 }
-int BaseWeaponType(int type) { return type; }
 const char* WeaponIcon(int) { return nullptr; }
 const char* SpeciesIcon(int) { return nullptr; }
 const char* TrophyLabel(int) { return nullptr; }
-int EquipmentCount() { return 1; }
 float AddedScoreBonus() { return 0; }
 // Without mods the built-in calls, the variant modulo the species' number.
 int CallVariants(int species, int variant) {

@@ -12,15 +12,6 @@ namespace interim {
 int ContentSaveCalls();
 int ContentLoadCalls();
 int GrantedLicenceCalls();
-int ContentResetCalls();
-
-// Species definitions of the content rules' stand-in, for the tests until
-// the registry is built: one of the type with its character file and name,
-// built-in or added by a pack; and a change of definitions (the revision
-// moves on).
-void AddContentSpecies(int type, const char* file, const char* name, bool builtin);
-void ClearContentSpecies();
-void BumpContentRevision();
 
 }  // namespace interim
 

@@ -39,7 +39,7 @@ void SetAllowed(bool allowed) {
 void Leave() {}
 unsigned Port() { return 0; }
 std::vector<Player> Peers() { return {}; }
-TransportStats Stats() { return {}; }
+TrafficStats Stats() { return {}; }
 
 }  // namespace Net
 

@@ -1,8 +1,7 @@
-// Stand-in for the parts of the script runtime not built yet: the
-// overrides of the data layer answer what the tests ask of them
-// (interim::g_script*, interim::g_rule*), and the HUD, drawing and pages of
-// the scripts do nothing (no page is open to take the back key, no menu
-// item raises an event).
+// Stand-in for the parts of the script runtime not built yet: the HUD,
+// drawing and pages of the scripts answer what the tests ask of them
+// (interim::g_script*) and do nothing else (no page is open to take the
+// back key, no menu item raises an event).
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -15,7 +14,6 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hud.h"
 #include "Port/Scripts/Layer.h"
-#include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
@@ -25,41 +23,7 @@ namespace interim {
 unsigned g_scriptHiddenHud = 0;
 bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
-float g_scriptViewDistanceLimit = -1;
-float g_ruleEvacuateDelay = -1;
-float g_ruleRelocateDelay = -1;
-float g_ruleResupplyThreshold = -1;
-bool g_ruleResupplyInWater = false;
 }  // namespace interim
-
-namespace Overrides {
-float EvacuateDelay(float fallback) { return interim::g_ruleEvacuateDelay >= 0 ? interim::g_ruleEvacuateDelay : fallback; }
-float RelocateDelay(float fallback) { return interim::g_ruleRelocateDelay >= 0 ? interim::g_ruleRelocateDelay : fallback; }
-float ResupplyThreshold(float fallback) {
-  return interim::g_ruleResupplyThreshold >= 0 ? interim::g_ruleResupplyThreshold : fallback;
-}
-bool ResupplyBlockedInWater(bool inWater) { return inWater && !interim::g_ruleResupplyInWater; }
-}  // namespace Overrides
-
-
-namespace Overrides {
-
-float ClampViewDistance(float value) {
-  const float limit = interim::g_scriptViewDistanceLimit;
-  return limit >= 0 && limit < value ? limit : value;
-}
-
-float ClampDrawDistance(float value) {
-  const float limit = interim::g_scriptViewDistanceLimit;
-  if (limit < 0) return value;
-  const float start = limit - 3072 > 0 ? limit - 3072 : 0;
-  return value < start ? value : start;
-}
-
-bool Flag(const char*) { return false; }
-int ForcedTimeOfDay(const char*, int timeOfDay) { return timeOfDay; }
-
-}  // namespace Overrides
 
 namespace Scripts {
 

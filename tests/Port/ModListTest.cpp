@@ -11,6 +11,7 @@
 #include "Port/ModFixtures.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
+#include "Port/System/System.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -25,6 +26,14 @@ std::string ModListFile(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> ModListLoaded() { return vktest::ModOrderLines(Port::LoadedMods()); }
+
+// No temporary file of the list is left in the folder.
+bool NoListTemporary(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(vktest::Utf8(folder), ec))
+    if (entry.path().filename().string().rfind("modlist.txt.tmp", 0) == 0) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -133,7 +142,27 @@ TEST_F(ModListTest, OtherGamesLinesStayWhereTheyStood) {
   std::string error;
   ASSERT_TRUE(Port::WriteModList(&error)) << error;
   EXPECT_EQ(ModList(), ModListFile({"C", "A", "X", "B", "-Y"}));
-  EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/modlist.txt.tmp")));
+  EXPECT_TRUE(NoListTemporary(mods_));
+}
+
+// Both games' programs write the one list at every start, and may start
+// together: a list that holds the text already is not written again, and a
+// temporary file of another program's in the way stops nothing.
+TEST_F(ModListTest, AnUnchangedListIsLeftAloneAndAnotherProgramsTemporaryStopsNothing) {
+  AddMod("A");
+  ScanQuietly();
+  ASSERT_EQ(ModList(), ModListFile({"A"}));
+  Port::System::FileIdentity before, after;
+  ASSERT_TRUE(Port::System::IdentifyFile(mods_ + "/modlist.txt", &before));
+  std::string error;
+  ASSERT_TRUE(Port::WriteModList(&error)) << error;
+  ASSERT_TRUE(Port::System::IdentifyFile(mods_ + "/modlist.txt", &after));
+  EXPECT_EQ(before, after) << "the list was written again";
+
+  vktest::MakeDirs(mods_ + "/modlist.txt.tmp/another program's");
+  Port::LoadedMods()[0].enabled = false;
+  ASSERT_TRUE(Port::WriteModList(&error)) << error;
+  EXPECT_EQ(ModList(), ModListFile({"-A"}));
 }
 
 TEST(ModList, LinesMergeTheOtherGamesAfterTheFolderBefore) {
@@ -178,7 +207,7 @@ TEST_F(ModListTest, FailedWriteIsReportedAndLeavesTheOldList) {
   EXPECT_FALSE(Port::WriteModList(&error));
   EXPECT_NE(error.find("modlist.txt"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(vktest::Utf8(mods_ + "/modlist.txt/kept")));
-  EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/modlist.txt.tmp")));
+  EXPECT_TRUE(NoListTemporary(mods_));
 
   // The program folder is a regular file: no mods folder can be made.
   vktest::WriteFile(dir_ / "file", "not a folder");

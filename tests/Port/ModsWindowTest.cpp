@@ -17,7 +17,7 @@
 
 #include "Core/FilesManager.h"
 #include "Game/Game.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Content/Content.h"
 #include "Interim/ScriptRuntime.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/GameWindow.h"
@@ -165,7 +165,8 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
 
   Port::LoadedMods()[0].enabled = false;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
-  const int resets = interim::ContentResetCalls();
+  // A reset of the content raises its revision by at least 3.
+  const int revision = Content::Revision();
   Scripts::reloadRequested = false;
   std::string error = "untouched";
   {
@@ -176,7 +177,8 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
   EXPECT_NE(vktest::ReadFile(mods + "/modlist.txt").find("\n-A"), std::string::npos);
   EXPECT_EQ(files.LookupPath("tree.png"), data + "/tree.png");
   EXPECT_EQ(Port::LoadedMods()[0].fileCount, 0);
-  EXPECT_EQ(interim::ContentResetCalls(), resets + 1);
+  const int applied = Content::Revision();
+  EXPECT_GE(applied, revision + 3);
   EXPECT_TRUE(Scripts::reloadRequested);
   Scripts::reloadRequested = false;
   EXPECT_FALSE(Port::ModsWindowChanged());
@@ -189,7 +191,7 @@ TEST_F(ModApply, WritesTheListIndexesAgainAndResetsTheContentOnlyOutsideAHunt) {
     vktest::StderrCapture quiet;
     EXPECT_TRUE(Port::ApplyMods());
   }
-  EXPECT_EQ(interim::ContentResetCalls(), resets + 1);
+  EXPECT_EQ(Content::Revision(), applied);
   EXPECT_TRUE(Scripts::reloadRequested);
 }
 
@@ -203,7 +205,7 @@ TEST_F(ModApply, AListThatCannotBeWrittenStopsApplyAndSaysWhy) {
   record.path = mods + "/A";
   Port::LoadedMods().push_back(record);
 
-  const int resets = interim::ContentResetCalls();
+  const int revision = Content::Revision();
   Scripts::reloadRequested = false;
   vktest::StderrCapture err;
   std::string error;
@@ -211,7 +213,7 @@ TEST_F(ModApply, AListThatCannotBeWrittenStopsApplyAndSaysWhy) {
   const std::string text = err.Take();
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Port::ModsWindowStatus(), "Could not write modlist.txt: " + error + ".");
-  EXPECT_EQ(interim::ContentResetCalls(), resets);
+  EXPECT_EQ(Content::Revision(), revision);
   EXPECT_FALSE(Scripts::reloadRequested);
   EXPECT_EQ(text.find("data folder"), std::string::npos) << "indexed again: " << text;
 }

@@ -12,6 +12,8 @@
 //                        among them) and a timer
 //   Zoo Carvings/        both games; glTF models for the tree of the maps and
 //                        each game's first species (par2, bronto)
+//
+// and, written on its own, a mod of content definitions (WriteContentMod).
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +179,65 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
          WriteBytes(at + "Zoo Carvings/models/map_tree.glb", SampleTreeGlb(), error) &&
          WriteBytes(at + "Zoo Carvings/models/par2.glb", SampleCreatureGlb(420 / 128.0f, 6), error) &&
          WriteBytes(at + "Zoo Carvings/models/bronto.glb", SampleCreatureGlb(420 / 128.0f, 10), error);
+}
+
+// What a modder's content folder holds for both games:
+//   content/weapons/long_rifle.json        a rifle of its own, from the game's rifle
+//   content/species/swift.json             a species' texts and values, for both games
+//   content/fernmoor/species/swift.json    its template in Fernmoor Chase, merged over them
+//   content/rimefall/species/swift.json    and in Rimefall
+//   content/fernmoor/species/changes.json  changes of the game's own species, as an array
+//   content/rimefall/species/changes.json
+//   content/rules.json                     the mod's rules
+const std::vector<std::pair<std::string, std::string>>& ContentModFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = {
+      {"mod.json", ModJson("Content Sampler", "Adds a rifle and a swift hunter, and changes two of the game's species.",
+                           "[\"fernmoor\", \"rimefall\"]")},
+      {"content/weapons/long_rifle.json",
+       "// A weapon of its own in the rifle's slot.\n"
+       "{\n"
+       "  \"id\": \"long_rifle\",\n"
+       "  \"copy\": \"rifle\",\n"
+       "  \"name\": {\"en\": \"Long Rifle\", \"de\": \"Langes Gewehr\", \"fr\": \"Fusil long\", \"es\": \"Rifle largo\"},\n"
+       "  \"power\": 6.5,\n"
+       "  \"precision\": 1.4,\n"
+       "  \"price\": 420,\n"
+       "  \"ammoPrice\": 12,\n"
+       "  \"iconColor\": [200, 220, 255],\n"
+       "}\n"},
+      {"content/species/swift.json",
+       "{\n"
+       "  \"id\": \"swift\",\n"
+       "  \"name\": {\"en\": \"Swift Hunter\", \"de\": \"Flinker J\u00e4ger\"},\n"
+       "  \"card\": {\"length\": \"3 m\", \"diet\": \"meat\"},\n"
+       "  \"health\": 4,\n"
+       "  \"scale\": [0.9, 1.2],\n"
+       "  \"group\": [2, 4],\n"
+       "  \"price\": 60,\n"
+       "  \"order\": 1,\n"
+       "}\n"},
+      {"content/fernmoor/species/swift.json", "{\"copy\": \"velociraptor\", \"maps\": [\"area1\", \"area2\"]}\n"},
+      {"content/rimefall/species/swift.json", "{\"copy\": \"wolf\", \"maps\": [\"area1\"]}\n"},
+      {"content/fernmoor/species/changes.json",
+       "[\n"
+       "  {\"id\": \"T-Rex\", \"health\": 30, \"price\": 1400},\n"
+       "  {\"id\": \"raptor\", \"dangerous\": true, \"calls\": [\"call6_a\", \"call6_b\"]},\n"
+       "]\n"},
+      {"content/rimefall/species/changes.json",
+       "[\n"
+       "  {\"id\": \"mammoth\", \"health\": 40, \"price\": 900},\n"
+       "  {\"id\": \"Sabertooth\", \"sight\": 0.9},\n"
+       "]\n"},
+      {"content/rules.json", "{\"score\": {\"multiplier\": 1.1}, \"priceScale\": {\"ammo\": 0.9}}\n"},
+  };
+  return files;
+}
+
+bool WriteContentMod(const std::string& modFolder, std::string* error) {
+  for (const auto& [path, text] : ContentModFiles()) {
+    if (!WriteBytes(modFolder + "/" + path, TextBytes(text), error)) return false;
+  }
+  return true;
 }
 
 }  // namespace samplepack

@@ -50,6 +50,12 @@ Bytes ApkBytes(const Pack& pack);
 // mistakes, the same bytes on every run. Written into what the folder
 // holds; a mod's files are replaced.
 bool WriteModsFolder(const std::string& modsFolder, std::string* error);
+// A mod of content definitions for both games, "Content Sampler" (a new
+// weapon, a new species whose per-game files name its template, changes of
+// the games' own species, a rules file): its files by path below the mod's
+// folder, and the mod written into modFolder.
+const std::vector<std::pair<std::string, std::string>>& ContentModFiles();
+bool WriteContentMod(const std::string& modFolder, std::string* error);
 
 // The texture of the menus' backgrounds ("textures/ui_backgrounds_0.tga"),
 // and a 32-bit TGA as the interface's sheets are written: RGBA pixels

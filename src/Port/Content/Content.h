@@ -1,19 +1,126 @@
 #pragma once
 // The content rules of the mods: definitions, balance values, prices and
-// licences of added content.
+// licences of added content. Main thread only; each build has its own
+// registry.
 
 #include <string>
 #include <vector>
 
+#include "Port/Content/Definitions.h"
+#include "Port/Content/Json.h"
+
+namespace Port {
+struct ModRecord;
+}
+
 namespace Content {
+
+// ---- the registry ----
+
+Registry& GetRegistry();
+int Revision();
+Registry& BumpRevision();
+// Lower case (A to Z only), every space turned into "_".
+std::string NormalizeId(const std::string& text);
+// By normalised id, after the kind's aliases (maps have none); null when
+// none has it, a null id included.
+SpeciesDef* FindSpecies(const char* id);
+WeaponDef* FindWeapon(const char* id);
+MapDef* FindMap(const char* id);
+EquipmentDef* FindEquipment(const char* id);
+// The first definition of that character type in registry order, or null.
+SpeciesDef* SpeciesByType(int type);
+WeaponDef* WeaponByType(int type);
+// The weapon in the hunter's slot (0-7), null outside.
+WeaponDef* WeaponInSlot(int slot);
+// The game's own weapon type of the slot of the weapon with this type;
+// the type itself when no weapon has it or it has no slot.
+int BaseWeaponType(int type);
+std::vector<SpeciesDef*> SpeciesList();
+std::vector<WeaponDef*> WeaponList();
+std::vector<MapDef*> MapList();
+std::vector<EquipmentDef*> EquipmentList();
+// The ids of the build's own species table, whatever the registry holds.
+std::vector<std::string> AiNames();
+// The credits of a flyer's kill (the rules' score "flyer").
+int FlyerScore();
+// Fill an empty registry with the build's own definitions.
+void BuildBuiltins();
+void BuildBuiltinEquipment();
+// Set by the equipment reader when mods customise the equipment.
+bool& EquipmentCustomised();
+
+// ---- loading ----
 
 // Reads the content rules of the enabled mods the first time; later calls
 // do nothing. Their balance values reach the game through BalanceManager_SetValue.
 void EnsureLoaded();
-// Drops every definition that mods added (species, weapons, maps,
-// equipment) and restores the built-in values; the rules are read again
-// when they are next needed.
+// The built-in definitions, every enabled mod's content, the summary line.
+void LoadRules();
+// Publishes balance values and prices to the game and refreshes every
+// definition from the game's tables.
+void SyncWithGame();
+// Reads the content folder of every enabled mod of this game, in load order.
+void LoadModContent();
+// One usable file of a kind folder, the per-game file merged over it.
+struct ContentFile {
+  std::string label;  // relative to the content folder, "a.json + fernmoor/a.json" when merged
+  JsonValue value;
+};
+// The ".json" files of contentFolder/kindFolder and of the per-game
+// folder, by file name (onlyName: that name alone); one line a dropped file.
+std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
+                                           const Port::ModRecord& mod, const char* onlyName);
+// Objects merge member by member, anything else is replaced.
+void MergeJson(JsonValue& target, const JsonValue& source);
+// One definition or an array of them (arrays may nest); true when every one
+// was read. error receives the last failure.
+bool ReadDefinitions(int kind, const JsonValue& value, const char* source, std::string* error);
+bool ReadEquipmentList(const JsonValue& value, const char* source, std::string* error);
+// Parses the text and reads it as definitions of the kind.
+bool DefineFromText(int kind, const std::string& text, const char* source, std::string* error);
+// Empties the registry, restores the game's own balance values and loads
+// everything again; asked while a hunt runs it waits for the hunt's end.
 void Reset();
+// The hunt's beginning (Game::StartLoading) and end (Game::Exit): a reset
+// asked in between runs at the end.
+void BeginHunt();
+void EndHunt();
+// True when a file name a mod gives (a model file, a call sound) is a plain
+// name that the file manager finds among the data's own files: no "/",
+// backslash, ":", ".." or control byte.
+bool IsPlainFileName(const std::string& name);
+
+// ---- definitions ----
+
+SpeciesDef* ReadSpecies(const JsonValue& definition, const char* source, std::string* error);
+WeaponDef* ReadWeapon(const JsonValue& definition, const char* source, std::string* error);
+MapDef* ReadMap(const JsonValue& definition, const char* source, std::string* error);
+EquipmentDef* ReadEquipment(const JsonValue& definition, const char* source, std::string* error);
+bool ReadRules(const JsonValue& rules, const char* source, std::string* error);
+// A game's type (below 36, and 41; in Rimefall 40 too) or one a species or
+// weapon definition has.
+bool IsTypeTaken(int type);
+
+// ---- prices ----
+
+// The game's balance value of exactly that name, else the fallback.
+double BalanceValueOr(const char* name, double fallback);
+std::string WeaponBalanceName(const WeaponDef* weapon);
+// The game's species or weapon values of the definition's type, with the
+// definition laid over them, read back into it; built-in prices no
+// definition set from the balance table.
+void RefreshSpecies(SpeciesDef* species);
+void RefreshWeapon(WeaponDef* weapon);
+void RefreshMapPrice(MapDef* map);
+// The rules' balance values and every price a definition set, into the
+// game's balance table.
+void PublishPrices();
+// One row of the game's balance table, set or added.
+void SetGameBalance(const char* name, double value);
+
+// The content listing: one row per species, weapon, map and equipment item.
+std::string DumpListing();
 
 // Kinds: 0 maps, 1 species, 2 weapons. Records a licence of the added item.
 void GrantLicence(int kind, int id);
@@ -45,18 +152,6 @@ bool LoadSpecies(int type);
 bool LoadWeapon(int slot);
 // The character file of the type's species record, null when none.
 const char* SpeciesFile(int type);
-// The revision of the definitions, raised by every change of one.
-int Revision();
-// A species definition of the registry (its leading fields).
-struct SpeciesDef {
-  std::string id;
-  std::string source;
-  std::vector<std::string> sources;
-  bool builtin = false;
-  int type = -1;
-};
-// The first species definition of the type, null when none.
-const SpeciesDef* SpeciesByType(int type);
 // Loads the model and animations of the type's species at run time (the
 // base species' file when its own fails), without sounds or values; false
 // when no definition has the type.
@@ -85,8 +180,6 @@ struct HuntRulesRecord {
 const HuntRulesRecord& HuntRules();
 // The built-in type of the slot an added weapon occupies; others unchanged.
 int BaseWeaponType(int type);
-// The credits a flyer kill is worth (the rules' flyer value).
-int EquipmentCount();
 // The score bonus of the added equipment in use, a fraction; 0 without.
 float AddedScoreBonus();
 // The call sound of a species' variant, -1 for none.

@@ -85,6 +85,9 @@ struct FieldTable {
   // other types 4.
   void AddColour(const char* name, const char* alias, std::uint64_t offset, int channels, std::uint8_t type,
                  std::uint8_t access, const char* note, const char* recomputed, AfterWriteHook afterWrite);
+  // The four members every character-info record begins with: name,
+  // model, animation and sound counts (read-only).
+  void AddModelInfo();
   // The first field whose member text or alias is exactly the text; null
   // when none.
   const Field* Find(const char* name) const;
@@ -95,7 +98,8 @@ const char* Intern(const std::string& text);
 
 // The member as a number (0 for a text).
 double ReadNumber(void* const* bases, const Field& field);
-// The member as one Lua value.
+// The member as one Lua value; a text member holds Latin-1 and is pushed
+// as UTF-8.
 void PushValue(lua_State* L, void* const* bases, const Field& field);
 // The table's `fields()` list: one row per field.
 void PushFields(lua_State* L, const FieldTable& table);
@@ -114,9 +118,11 @@ std::string FormatNumber(double x);
 const char* GamesName(int games);
 
 // The value checks and after-write hooks that fields of the tables carry.
-// Base of the weapon slot's: the `WeaponSlot`; of the creature's: its
+// Base of the weapon slot's: the `WeaponSlot`; of the weapon's: its
+// `CharacterInfo`; of the hunter's: the `Player`; of the creature's: its
 // `Character`; of the wind's: the `Game`; of the weather's: the `Terrain`.
 const char* CheckLoadedRounds(void* slot, double value);
+const char* CheckRateAboveZero(void* weapon, double value);
 const char* CheckAnimation(void* creature, double value);
 const char* CheckAnimTime(void* creature, double value);
 const char* CheckPrevAnimTime(void* creature, double value);
@@ -135,6 +141,9 @@ struct JournalEntry {
   std::string original;   // the value before the first change, as text
   std::vector<int> mods;  // the mods that changed it, first change first
   std::function<void()> undo;
+  // The member or block an undo writes (JournalValue, JournalBytes), else null.
+  const void* target = nullptr;
+  std::uint64_t targetSize = 0;
 };
 
 // The journal's entries, first change first.
@@ -172,6 +181,10 @@ void WriteTracked(const std::string& key, T* p, T value, bool perMap);
 // Undoes and forgets the entries whose key begins with the prefix, newest
 // first.
 void Revert(const std::string& prefix);
+// Undoes and forgets the entries whose member or block lies within the
+// size bytes at p, newest first: the owner of a record calls it before the
+// record is freed.
+void RevertWithin(const void* p, std::uint64_t size);
 // False only while the journal is undone after the application is gone.
 bool OverlaysEnabled();
 extern template void JournalValue<float>(const std::string&, float*, float, bool);
@@ -240,22 +253,57 @@ const Overlay* FindOverlay(int species);
 void SetSpawnBasis(int creature, float health0, float scaleMin, float scaleRange);
 bool SpawnBasis(int creature, float* health0, float* scaleMin, float* scaleRange);
 
+// ---- field tables ----
+
+// The tables the script libraries read and write through: "player" (base
+// 0 the hunter), "profile" (base 0 the profile record, 1 the item-status
+// record), "species" and "weapon" (base 0 the type's character-info
+// record), "slot" (base 0 a weapon slot) and "hunt" (base 0 the `Game`, 1
+// the `CharactersManager`, 2 the `GameGUI`). Each is built on its first
+// call, for the running game.
+const FieldTable& PlayerFields();
+const FieldTable& ProfileFields();
+const FieldTable& SpeciesFields();
+const FieldTable& WeaponFields();
+const FieldTable& SlotFields();
+const FieldTable& HuntFields();
+
 // ---- overrides ----
 
-// The scripts' gameplay overrides that the hunter reads every frame: the
-// multipliers default to 1; the values are off at -1 and replace the game's
-// value when 0 or more (maxHealth only when above 0).
+// The scripts' gameplay overrides of constants in the game's code, read
+// where each constant stands (the accessors of Port/Scripts/Overrides.h).
+// A multiplier's default 1 and a value's -1 leave the game's own value;
+// the value replaces it from 0 on (maxHealth above 0). A member that is not
+// finite leaves the game's value too. Written through the journal only, so
+// the undo restores it; UndoAll resets the whole block.
 struct Overrides {
-  float speed = 1;
-  float runScale = 1;
-  float jumpPower = 1;
-  float gravity = -1;
-  float eyeHeight = -1;
-  float regenRate = -1;
-  float drownRate = -1;
-  float fogRate = -1;
-  float maxHealth = -1;
+  float speed = 1;       // player.speed: the walking speed factors
+  float runScale = 1;    // player.runScale: "PLAYER_FORWARD_SPEED_SCALE"
+  float jumpPower = 1;   // player.jumpPower: a jump's upward speed
+  float gravity = -1;    // player.gravity, else 3000
+  float eyeHeight = -1;  // player.eyeHeight, else 256
+  float regenRate = -1;  // player.regenRate, else 4 a second
+  float drownRate = -1;  // player.drownRate, else 12 a second
+  float fogRate = -1;    // player.fogRate, else 64 a second
+  float maxHealth = -1;  // player.maxHealth, else 128
+  float spreadScale = 1;  // weapons.spreadScale: the shot's spread
+  float rangeScale = 1;   // weapons.rangeScale: the shot trace's length
+  float recoilScale = 1;  // weapons.recoilScale: the camera's kick
+  bool windLocked = false;      // the wind's "locked": no wind step
+  std::int32_t nextTime = -1;   // world.nextTime: 0 dawn, 1 day, 2 night for the next maps
+  float viewDistance = -1;      // the weather's "viewDistance", lowering 19456
+  float relocateDelay = -1;     // the hunt rules, else 60 s,
+  float evacuateDelay = -1;     // 3.7 s
+  float resupplyThreshold = -1; // and 0.67
+  bool resupplyInWater = false; // a supply drop may land in water
 };
 Overrides& GetOverrides();
+
+// The journal key of a hunt rule: "rules " + its name, the one prefix the
+// rules are journalled, read back and reverted under.
+std::string RuleKey(const std::string& name);
+// The overrides' booleans: journalled once under the key with the original
+// "false" and an undo that sets the flag false, then set.
+void JournalFlag(const std::string& key, bool* flag, bool value);
 
 }  // namespace Data

@@ -249,9 +249,20 @@ void PushValue(lua_State* L, void* const* bases, const Field& field) {
       lua_pushboolean(L, *p != 0);
       return;
     case kText: {
-      std::size_t n = 0;
-      while (n < field.size && p[n] != 0) ++n;
-      lua_pushlstring(L, p, n);
+      // Latin-1 up to the first 0 byte, as UTF-8: a byte from 0x80 on is
+      // two bytes there. Lua's buffer, since a push may raise.
+      luaL_Buffer b;
+      luaL_buffinit(L, &b);
+      for (std::size_t n = 0; n < field.size && p[n] != 0; ++n) {
+        const unsigned char c = static_cast<unsigned char>(p[n]);
+        if (c < 0x80) {
+          luaL_addchar(&b, static_cast<char>(c));
+        } else {
+          luaL_addchar(&b, static_cast<char>(0xC0 | (c >> 6)));
+          luaL_addchar(&b, static_cast<char>(0x80 | (c & 0x3F)));
+        }
+      }
+      luaL_pushresult(&b);
       return;
     }
     default: {

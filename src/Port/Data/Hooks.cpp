@@ -53,6 +53,17 @@ const char* CheckLoadedRounds(void* slot, double value) {
     std::snprintf(g_checkBuffer, sizeof g_checkBuffer, "more than its magazine (%d)", magazine);
     return g_checkBuffer;
   }
+  // The loaded rounds are among those left: more would be rounds out of
+  // nothing, fired without counting down.
+  if (value > s.ammo) {
+    std::snprintf(g_checkBuffer, sizeof g_checkBuffer, "more than its ammo (%d)", s.ammo);
+    return g_checkBuffer;
+  }
+  return nullptr;
+}
+
+const char* CheckRateAboveZero(void*, double value) {
+  if (!(value > 0)) return "use a value above 0 (the cooldown is 1 / rate)";
   return nullptr;
 }
 

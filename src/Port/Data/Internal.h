@@ -35,6 +35,37 @@ inline double ReadMember(void* const* bases, const Field& field) {
   return 0.0;
 }
 
+// A row of a field table, of base slot 0 for both games, and the same
+// with its bounds (a NaN bound: none).
+inline Field Row(const char* name, const char* alias, std::uint8_t type, std::uint64_t offset, std::uint8_t access,
+                 const char* note, const char* recomputed = nullptr) {
+  Field f;
+  f.name = name;
+  f.alias = alias;
+  f.type = type;
+  f.offset = offset;
+  f.access = access;
+  f.note = note;
+  f.recomputed = recomputed;
+  return f;
+}
+inline Field Bounded(Field f, double min, double max) {
+  f.min = min;
+  f.max = max;
+  return f;
+}
+
+// The table that Build fills, built on the first call.
+template <void (*Build)(FieldTable&)>
+const FieldTable& Built() {
+  static const FieldTable table = [] {
+    FieldTable t;
+    Build(t);
+    return t;
+  }();
+  return table;
+}
+
 // FormatNumber into a buffer (64 bytes hold every number).
 void FormatNumberInto(char* out, std::size_t size, double x);
 // Undoes and forgets the entries whose key the test picks, newest first.

@@ -44,6 +44,14 @@ void RebuildIndex(JournalState& s) {
   for (std::size_t i = 0; i < s.entries.size(); ++i) s.index[s.entries[i].what] = i;
 }
 
+// The entry of the key notes what its undo writes.
+void NoteTarget(JournalState& s, const std::string& key, const void* p, std::uint64_t size) {
+  auto found = s.index.find(key);
+  if (found == s.index.end()) return;
+  s.entries[found->second].target = p;
+  s.entries[found->second].targetSize = size;
+}
+
 template <typename T>
 void JournalValueOf(const std::string& key, T* p, T value, bool perMap) {
   JournalState& s = State();
@@ -65,6 +73,7 @@ void JournalValueOf(const std::string& key, T* p, T value, bool perMap) {
       if (perMap && now.mapLoads != mapLoad) return;
       *p = old;
     });
+    NoteTarget(s, k, p, sizeof(T));
   }
   *p = value;
   found = s.remembered.find(k);
@@ -79,12 +88,12 @@ void WriteTrackedOf(const std::string& key, T* p, T value, bool perMap) {
   if (found != s.remembered.end()) *found->second = static_cast<double>(*p);
 }
 
-// Undoes and forgets the entries whose key the test picks, newest first.
+// Undoes and forgets the entries the test picks, newest first.
 template <typename Picks>
 void RevertWhere(Picks picks) {
   JournalState& s = State();
   std::vector<JournalEntry> taken, kept;
-  for (JournalEntry& e : s.entries) (picks(e.what) ? taken : kept).push_back(std::move(e));
+  for (JournalEntry& e : s.entries) (picks(e) ? taken : kept).push_back(std::move(e));
   s.entries = std::move(kept);
   RebuildIndex(s);
   for (auto e = taken.rbegin(); e != taken.rend(); ++e) {
@@ -102,7 +111,9 @@ std::uint8_t SkyByte(float v) {
 
 }  // namespace
 
-void RevertMatching(const std::function<bool(const std::string&)>& picks) { RevertWhere(picks); }
+void RevertMatching(const std::function<bool(const std::string&)>& picks) {
+  RevertWhere([&picks](const JournalEntry& e) { return picks(e.what); });
+}
 
 const std::vector<JournalEntry>& JournalEntries() { return State().entries; }
 
@@ -171,6 +182,7 @@ void JournalBytes(const std::string& key, void* p, std::uint64_t size, bool perM
     if (!OverlaysEnabled() || (perMap && MapLoadCount() != mapLoad)) return;
     if (!copy->empty()) std::memcpy(p, copy->data(), copy->size());
   });
+  NoteTarget(State(), k, p, size);
 }
 
 void JournalSkyColours() {
@@ -185,7 +197,15 @@ void JournalSkyColours() {
 }
 
 void Revert(const std::string& prefix) {
-  RevertWhere([&prefix](const std::string& key) { return key.compare(0, prefix.size(), prefix) == 0; });
+  RevertWhere([&prefix](const JournalEntry& e) { return e.what.compare(0, prefix.size(), prefix) == 0; });
+}
+
+void RevertWithin(const void* p, std::uint64_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  RevertWhere([&](const JournalEntry& e) {
+    const auto at = reinterpret_cast<std::uintptr_t>(e.target);
+    return e.target != nullptr && at >= begin && at - begin < size;
+  });
 }
 
 bool OverlaysEnabled() { return State().live; }

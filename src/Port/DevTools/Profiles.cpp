@@ -15,7 +15,6 @@
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/System/PortStrings.h"
 
 namespace devworld {
 namespace {
@@ -208,7 +207,7 @@ bool GetFightProfile(int type, FightProfileInfo* out) {
 std::string GetSpeciesDisplayName(int type) {
   const FightProfile* p = FindFightProfile(type);
   if (!p) return IsHunterType(type) ? "Hunter" : "";
-  if (p->textKey) return Port::Latin1ToUtf8(LocalizationManager::GetInstance().get(p->textKey));
+  if (p->textKey) return Content::Latin1ToUtf8(LocalizationManager::GetInstance().get(p->textKey));
   if (type == 35) return "Dilophosaurus";
   return Content::SpeciesName(type);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
+#include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/System/Paths.h"
@@ -111,9 +112,15 @@ bool WriteModList(std::string* error) {
   for (const std::string& line : ModListLines()) text += line + "\n";
 
   // The whole text goes to a file beside the list first, so that a full
-  // disk or a failed write never leaves the list half written.
+  // disk or a failed write never leaves the list half written. Both games
+  // keep this one list, and each start writes it: a list that already
+  // holds the text is left alone, and the temporary file is this
+  // process's own, so that two programs starting together never move each
+  // other's file away.
   const std::string target = folder + "/modlist.txt";
-  const std::string temporary = target + ".tmp";
+  std::string present;
+  if (ModText::ReadFileText(target, present) && present == text) return true;
+  const std::string temporary = target + ".tmp." + std::to_string(System::ProcessId());
   auto fail = [&](const std::string& reason) {
     std::error_code ignored;
     fs::remove(Utf8Path(temporary), ignored);

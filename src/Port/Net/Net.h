@@ -67,11 +67,11 @@ struct Player {
 std::vector<Player> Peers();
 
 // The transport's figures for the session.
-struct TransportStats {
+struct TrafficStats {
   float sendRate = 0;     // bytes a second
   float receiveRate = 0;  // bytes a second
   std::uint64_t resends = 0;
 };
-TransportStats Stats();
+TrafficStats Stats();
 
 }  // namespace Net

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Port/App/Recording.h"
+#include "Port/Render/Shaders.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ void Shaders_PackParams(double t) {
   set(k.u_p[4], s.mirror ? 1.0f : 0.0f, s.flip ? 1.0f : 0.0f, s.letterbox, s.kaleidoscope);
   set(k.u_p[5], s.halftone, s.crtMask, static_cast<float>(std::fmod(t, 120.0)), 0);
   set(k.u_p[6], s.outlineColor[0], s.outlineColor[1], s.outlineColor[2], s.vhs ? 1.0f : 0.0f);
+  Shaders_BuildEffectsWhereNeeded();
 }
 
 void Shaders_PackParams() {

@@ -22,6 +22,15 @@ struct ShaderFile {
   std::string original;
   std::string current;
   int ownerMod = -1;
+  // The file's programs run the API's code; until the effects are first
+  // needed for one of them they run the text as it stands, which draws the
+  // same picture (the API's code with zeros changes nothing) at a fraction
+  // of the cost in a software renderer, where a branch on a uniform still
+  // runs both of its sides.
+  bool withApi = false;
+  // Its text does not compile or link with the API's code: its programs
+  // never get the effects.
+  bool apiRefused = false;
 };
 
 struct ShaderProgramRecord {
@@ -40,7 +49,11 @@ std::map<std::string, ShaderFile> g_files;
 std::vector<ShaderProgramRecord> g_programs;
 std::unordered_map<GLuint, std::size_t> g_programIndex;
 unsigned char g_targets[kDrawTargetCount] = {1, 1, 1, 1, 1, 1, 0, 0};
+// The draw targets whose programs all run the API's code (or cannot).
+unsigned g_builtTargets = 0;
 const float kZeros[36] = {};
+
+std::string FileKey(const std::string& name, bool fragment) { return name + (fragment ? ".fsh" : ".vsh"); }
 
 int TargetOf(const std::string& key) {
   auto has = [&](const char* part) { return key.find(part) != std::string::npos; };
@@ -66,10 +79,28 @@ void RebuildIndex() {
   for (std::size_t i = 0; i < g_programs.size(); ++i) g_programIndex[g_programs[i].effect->GetProgram()] = i;
 }
 
-// withApi false compiles the text as it stands, as the game's start does
-// for a game text that only compiles without the API.
+// Compiles source for the programs of file f. With checkApi the text must
+// compile with the API's code, and is built with it when the file's
+// programs run the effects (else as it stands); without, it is built as it
+// stands, as the game's start does for a game text that only compiles
+// without the API.
+GLuint CompileFor(ShaderFile& f, bool fragment, const std::string& source, bool checkApi, std::string* message) {
+  const std::string plain = Shaders_ForContext(source);
+  if (!checkApi) return Shaders_CompileShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, plain, message);
+  bool found = false;
+  const std::string withApi = Shaders_ForContext(Shaders_InjectApi(source, fragment, &found));
+  const GLuint shader = Shaders_CompileShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, withApi, message);
+  if (!shader || f.withApi || withApi == plain) return shader;
+  // A text that leans on the API's own functions keeps the API's code.
+  if (!TryCompileShader(shader, plain.c_str())) {
+    TryCompileShader(shader, withApi.c_str());
+    f.withApi = true;
+  }
+  return shader;
+}
+
 bool Recompile(const std::string& file, const std::string& source, int ownerMod, std::string* error,
-               bool withApi = true) {
+               bool checkApi = true, bool quiet = false) {
   auto it = g_files.find(file);
   if (it == g_files.end()) {
     if (error) *error = "no shader file " + file + " is loaded";
@@ -77,11 +108,12 @@ bool Recompile(const std::string& file, const std::string& source, int ownerMod,
   }
   const bool fragment = file.size() > 4 && file.compare(file.size() - 4, 4, ".fsh") == 0;
   const std::string base = file.size() >= 4 ? file.substr(0, file.size() - 4) : file;
-  bool found = false;
-  const std::string text = Shaders_ForContext(withApi ? Shaders_InjectApi(source, fragment, &found) : source);
   std::string message;
-  const GLuint shader = Shaders_CompileShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, text, &message);
+  ShaderFile& f = it->second;
+  const bool wasWithApi = f.withApi;
+  const GLuint shader = CompileFor(f, fragment, source, checkApi, &message);
   if (!shader) {
+    f.withApi = wasWithApi;
     if (error) *error = message;
     return false;
   }
@@ -117,6 +149,7 @@ bool Recompile(const std::string& file, const std::string& source, int ownerMod,
   }
   if (failed) {
     glDeleteShader(shader);
+    f.withApi = wasWithApi;
     if (error) *error = message;
     return false;
   }
@@ -136,10 +169,17 @@ bool Recompile(const std::string& file, const std::string& source, int ownerMod,
     d.record->valuesApplied = false;
   }
   if (done.empty()) glDeleteShader(shader);
-  it->second.current = source;
-  it->second.ownerMod = ownerMod;
-  std::fprintf(stderr, "veldrakken: shaders: %s compiled into %d program(s)\n", file.c_str(),
-               static_cast<int>(done.size()));
+  f.current = source;
+  f.ownerMod = ownerMod;
+  if (!checkApi) {
+    f.withApi = false;
+    f.apiRefused = true;
+  } else {
+    f.apiRefused = false;
+  }
+  if (!quiet)
+    std::fprintf(stderr, "veldrakken: shaders: %s compiled into %d program(s)\n", file.c_str(),
+                 static_cast<int>(done.size()));
   return true;
 }
 
@@ -148,12 +188,64 @@ bool Recompile(const std::string& file, const std::string& source, int ownerMod,
 std::string Shaders_PrepareSource(const char* name, bool fragment, const char* source) {
   const std::string text = source ? source : "";
   if (name) {
-    ShaderFile& f = g_files[std::string(name) + (fragment ? ".fsh" : ".vsh")];
+    ShaderFile& f = g_files[FileKey(name, fragment)];
     f.original = f.current = text;
     f.ownerMod = -1;
   }
   bool found = false;
   return Shaders_ForContext(Shaders_InjectApi(text, fragment, &found));
+}
+
+bool Shaders_FileRunsApi(const char* name, bool fragment) {
+  auto it = name ? g_files.find(FileKey(name, fragment)) : g_files.end();
+  return it != g_files.end() && it->second.withApi;
+}
+
+void Shaders_NoteBuild(const char* name, bool fragment, bool withApi, bool apiRefused) {
+  auto it = name ? g_files.find(FileKey(name, fragment)) : g_files.end();
+  if (it == g_files.end()) return;
+  it->second.withApi = withApi;
+  it->second.apiRefused = apiRefused;
+}
+
+void Shaders_BuildEffectsWhereNeeded() {
+  if (!Shaders_Packed().changed) return;
+  unsigned wanted = 0;
+  for (int t = 0; t < kDrawTargetCount; ++t)
+    if (g_targets[t] == 1) wanted |= 1u << t;
+  if ((wanted & ~g_builtTargets) == 0) return;
+  // The vertex files first: a fragment with the API's code reads the depth
+  // its vertex stage writes.
+  // A fragment file's every program gets its vertex file with the API's
+  // code too, whatever its target.
+  std::vector<std::string> files[2];
+  auto add = [&](int stage, const std::string& key) {
+    auto it = g_files.find(key);
+    if (it == g_files.end() || it->second.withApi || it->second.apiRefused) return;
+    if (std::find(files[stage].begin(), files[stage].end(), key) == files[stage].end()) files[stage].push_back(key);
+  };
+  for (const ShaderProgramRecord& r : g_programs) {
+    if (!(wanted & (1u << r.target))) continue;
+    add(0, FileKey(r.vertexName, false));
+    add(1, FileKey(r.fragmentName, true));
+  }
+  for (const ShaderProgramRecord& r : g_programs) {
+    if (std::find(files[1].begin(), files[1].end(), FileKey(r.fragmentName, true)) != files[1].end())
+      add(0, FileKey(r.vertexName, false));
+  }
+  for (const std::vector<std::string>& stage : files) {
+    for (const std::string& key : stage) {
+      ShaderFile& f = g_files[key];
+      f.withApi = true;
+      std::string error;
+      if (Recompile(key, f.current, f.ownerMod, &error, true, true)) continue;
+      f.withApi = false;
+      f.apiRefused = true;
+      std::fprintf(stderr, "veldrakken: shaders: %s does not build with the shader API's code, its effects are off: %s\n",
+                   key.c_str(), error.c_str());
+    }
+  }
+  g_builtTargets |= wanted;
 }
 
 std::string Shaders_ReadGameOwnSource(const char* name, bool fragment) {
@@ -178,6 +270,7 @@ void Shaders_RegisterProgram(GraphicsEffect* effect, const char* vertexName, con
   r.vertexName = vertexName;
   r.fragmentName = fragmentName;
   r.target = TargetOf(r.vertexName + ":" + r.fragmentName);
+  g_builtTargets &= ~(1u << r.target);
   auto it = g_programIndex.find(effect->GetProgram());
   if (it != g_programIndex.end()) {
     g_programs[it->second] = std::move(r);

@@ -46,6 +46,16 @@ std::string Shaders_ForContext(const std::string& text);
 // Records the file name + ".vsh" (".fsh" when fragment) with the text and
 // returns the text to compile.
 std::string Shaders_PrepareSource(const char* name, bool fragment, const char* source);
+// Whether the programs of the file run the API's code now. Until the
+// effects are first needed for a program it runs its texts as they stand.
+bool Shaders_FileRunsApi(const char* name, bool fragment);
+// How the game's start built the file: with the API's code, and whether its
+// text compiles with it at all.
+void Shaders_NoteBuild(const char* name, bool fragment, bool withApi, bool apiRefused);
+// Once a frame after the parameters were packed: while they differ from
+// their defaults, the files of every program of a switched-on target are
+// built again with the API's code (once; each stays so).
+void Shaders_BuildEffectsWhereNeeded();
 // The game's own text of a file that a mod's file replaces; empty otherwise.
 std::string Shaders_ReadGameOwnSource(const char* name, bool fragment);
 // Adds the program's record, or refreshes the record of the same GL program.

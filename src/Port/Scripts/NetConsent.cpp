@@ -101,7 +101,7 @@ void DrawSession() {
     ImGui::BulletText("%d  %s%s%s   %.0f ms", player.id, player.name.c_str(), player.host ? "  (host)" : "",
                       player.self ? "  (you)" : "", static_cast<double>(player.pingMs));
   }
-  const Net::TransportStats stats = Net::Stats();
+  const Net::TrafficStats stats = Net::Stats();
   ImGui::TextDisabled("sending %.1f KB/s, receiving %.1f KB/s, %llu resends", stats.sendRate / 1024.0,
                       stats.receiveRate / 1024.0, static_cast<unsigned long long>(stats.resends));
   if (ImGui::Button(host ? "End the session" : "Leave")) Net::Leave();

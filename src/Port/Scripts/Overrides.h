@@ -1,6 +1,7 @@
 #pragma once
-// The scripts' overrides of creature values and of the world that the game
-// object reads.
+// The scripts' gameplay overrides as the game reads them, each accessor
+// where the game's own constant stands (the block is Data::Overrides): the
+// game's value unless a script set one.
 
 namespace Overrides {
 
@@ -11,7 +12,7 @@ void ApplySpeciesOverrides(int type);
 float ClampViewDistance(float value);
 // The distance fade's start held to the limit less the fade, when set.
 float ClampDrawDistance(float value);
-// A boolean world override by name, e.g. "world.wind.locked".
+// A boolean world override by name: "world.wind.locked" stops the wind.
 bool Flag(const char* name);
 // The scripts' forced time of day for every map but "trophy", else timeOfDay.
 int ForcedTimeOfDay(const char* mapName, int timeOfDay);
@@ -19,6 +20,8 @@ int ForcedTimeOfDay(const char* mapName, int timeOfDay);
 // The hunter's values through the scripts' overrides: the game's value
 // times the multiplier, or the override in its place.
 float HunterMultiplierA(float speed);
+// The balance value "PLAYER_FORWARD_SPEED_SCALE" times player.runScale.
+float GameMultiplier(float forwardScale);
 float JumpMultiplier(float jumpPower);
 float HunterValueB(float gravity);
 float HunterValueD(float eyeHeight);

@@ -135,21 +135,6 @@ std::string Utf8ToLatin1(const std::string& text) {
   return out;
 }
 
-std::string Latin1ToUtf8(const char* text) {
-  std::string out;
-  if (!text) return out;
-  for (const char* at = text; *at; ++at) {
-    const unsigned char c = static_cast<unsigned char>(*at);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 std::string KilledByText(const std::string& creatureName) {
   std::string name = Utf8ToLatin1(creatureName);
   for (char& ch : name) {

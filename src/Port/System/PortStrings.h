@@ -1,6 +1,6 @@
 #pragma once
 // The program's own texts in four languages, the interface language of the
-// environment and the conversions between UTF-8 texts and the game's Latin-1.
+// environment and the conversion of UTF-8 texts to the game fonts' Latin-1.
 
 #include <string>
 
@@ -15,8 +15,6 @@ const char* GetPortString(const char* key);
 // Latin-1 of a UTF-8 text; characters past U+00FF keep their low 8 bits,
 // longer sequences and stray bytes are dropped, and no 0 byte is produced.
 std::string Utf8ToLatin1(const std::string& text);
-// UTF-8 of a Latin-1 text (a null text gives ""); it ends at its first 0.
-std::string Latin1ToUtf8(const char* text);
 // "YOU'VE BEEN KILLED BY <NAME>!" in the interface language.
 std::string KilledByText(const std::string& creatureName);
 

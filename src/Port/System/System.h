@@ -153,6 +153,10 @@ std::string ErrorText(unsigned long error);
 // when it failed.
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error);
 
+// This process's id (getpid, GetCurrentProcessId): the name of a temporary
+// file that another program's process may write beside it at the same time.
+unsigned long ProcessId();
+
 // What tells one file or folder from every other on the machine: its
 // device and inode on Linux (stat), its volume's serial number and file
 // index on Windows (GetFileInformationByHandle; the C run time's stat has no

@@ -36,6 +36,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   if (std::rename(from.c_str(), to.c_str()) == 0) {
     error.clear();

@@ -62,6 +62,8 @@ void HandOnStandardStreams(STARTUPINFOW& startup) {
 }
 }  // namespace
 
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 bool MoveReplacing(const std::string& from, const std::string& to, std::error_code& error) {
   if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error.clear();

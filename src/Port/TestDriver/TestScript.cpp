@@ -180,10 +180,12 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
       fpsCap_ = ReadInt(entry.args.c_str());
       fpsCapPending_ = true;
       std::fprintf(stderr, "veldrakken: frame %ld: fps cap %d\n", static_cast<long>(frame), fpsCap_);
+    } else if (entry.command == "content") {
+      RunContentCommand(entry.args);
     }
-    // "shot" is taken by SaveShots after the frame is drawn; the content
-    // and network commands join with their subsystems, and until then their
-    // names pass like any unknown one.
+    // "shot" is taken by SaveShots after the frame is drawn; the network
+    // commands join with their subsystem, and until then their names pass
+    // like any unknown one.
   }
   if (netEventLogOn_) LogNetEvents(frame);
   WatchStep();

@@ -86,6 +86,9 @@ class TestScript {
   // map ones; false when the name is not one of them.
   bool RunCreatureCommand(std::uint32_t frame, const Entry& entry);
   bool RunAimingCommand(std::uint32_t frame, const Entry& entry);
+  // "content report", "reload", "species JSON", "weapon JSON"
+  // (TestScriptContent.cpp); other words do nothing.
+  void RunContentCommand(const std::string& args);
   // The per-frame steps after the entries, in this order; each acts only on
   // what its commands set up.
   void LogNetEvents(std::uint32_t frame);

@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,40 @@ struct DepthCounter : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DepthCount
   }
 };
 
+// Passes RapidJSON's events on to a handler and stops the read past the
+// limit.
+template <typename Handler>
+struct DepthLimited {
+  Handler& handler;
+  int depth = 0;
+  bool tooDeep = false;
+  bool Open() {
+    if (++depth <= kMaxJsonNesting) return true;
+    tooDeep = true;
+    return false;
+  }
+  bool Null() { return handler.Null(); }
+  bool Bool(bool b) { return handler.Bool(b); }
+  bool Int(int i) { return handler.Int(i); }
+  bool Uint(unsigned u) { return handler.Uint(u); }
+  bool Int64(std::int64_t i) { return handler.Int64(i); }
+  bool Uint64(std::uint64_t u) { return handler.Uint64(u); }
+  bool Double(double d) { return handler.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return handler.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return handler.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return handler.Key(s, n, copy); }
+  bool StartObject() { return Open() && handler.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) {
+    --depth;
+    return handler.EndObject(n);
+  }
+  bool StartArray() { return Open() && handler.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) {
+    --depth;
+    return handler.EndArray(n);
+  }
+};
+
 }  // namespace detail
 
 // Parses size bytes of text into document. ParseFlags are RapidJSON's
@@ -76,6 +111,23 @@ Outcome Parse(rapidjson::Document& document, const char* text, std::size_t size)
   if (!outcome.ok) {
     outcome.errorCode = static_cast<int>(document.GetParseError());
     outcome.errorOffset = document.GetErrorOffset();
+  }
+  return outcome;
+}
+
+// Reads size bytes of text in one pass into handler, a RapidJSON SAX
+// handler, with the same flags, iteration and limit as Parse.
+template <unsigned ParseFlags, typename Handler>
+Outcome ParseInto(Handler& handler, const char* text, std::size_t size) {
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream bytes(text, size);
+  detail::DepthLimited<Handler> limited{handler};
+  Outcome outcome;
+  outcome.ok = !reader.Parse<ParseFlags | rapidjson::kParseIterativeFlag>(bytes, limited).IsError();
+  if (!outcome.ok) {
+    outcome.tooDeep = limited.tooDeep;
+    outcome.errorCode = static_cast<int>(reader.GetParseErrorCode());
+    outcome.errorOffset = reader.GetErrorOffset();
   }
   return outcome;
 }

@@ -404,7 +404,9 @@ void Game::ProcessPlayerInput() {
     strafe *= factor;
     forward *= factor;
   }
-  if (forward > 0) forward *= BalanceManager_GetValue("PLAYER_FORWARD_SPEED_SCALE");
+  if (forward > 0) {
+    forward *= Overrides::GameMultiplier(static_cast<float>(BalanceManager_GetValue("PLAYER_FORWARD_SPEED_SCALE")));
+  }
 
   float yawDelta = dx * 0.1875f * s;
   float pitchDelta = dy * 0.1875f * s;
@@ -484,6 +486,7 @@ void Game::StartLoading(const char* mapName, int timeOfDay) {
   Data::CountMapLoad();  // before the new map's time of day is chosen
   Terrain::GetInstance()->SetMap(mapName, Overrides::ForcedTimeOfDay(mapName, timeOfDay));
   g_huntSpeciesCount = 0;
+  Content::BeginHunt();
 }
 
 void Game::ContinueLoading() {
@@ -800,6 +803,7 @@ void Game::Exit() {
   for (int type = first; type <= last; ++type) cm->CharacterInfo_Release(type);
   for (int type : {0, 1, 2, 3, 4, 5, 34, 41}) cm->CharacterInfo_Release(type);
   Content::ReleaseHunt();
+  Content::EndHunt();
   FeaturesManager::GetInstance()->CheckDailyReward();
   LifeCycle("Game.<Main Menu>");
 }

@@ -12,6 +12,7 @@
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Terrain/Terrain.h"
+#include "Port/Scripts/Overrides.h"
 #include "Utils/CrashReportManager.h"
 
 namespace {
@@ -333,7 +334,10 @@ void CharactersManager::Ship_PushToRender(const Math::Camera& camera, const Math
 void CharactersManager::Supply_Start(Math::Vector3* point) {
   const Player* hunter = Game::GetInstance()->player;
   if (m_supplyInProgress || point == nullptr || hunter == nullptr || hunter->observer) return;
-  if (Terrain::GetInstance()->GetWaterLevel(point->x, point->z, 0) > Ground(point->x, point->z)) return;
+  // A point in water only where the scripts' hunt rule allows it, as the
+  // interface asked before it spent the resupply.
+  const bool inWater = Terrain::GetInstance()->GetWaterLevel(point->x, point->z, 0) > Ground(point->x, point->z);
+  if (Overrides::ResupplyBlockedInWater(inWater)) return;
   m_supplyInProgress = 1;
   const CharacterInfo& info = m_characterInfos[kSupplyShipType];
   if (info.soundCount > 1) {

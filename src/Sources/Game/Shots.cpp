@@ -319,7 +319,7 @@ void CharactersManager::KillScoring(int ci) {
     return;
   }
   if (info.flags & kSpeciesFlyer) {
-    game->credits += 2 * Content::EquipmentCount();
+    game->credits += 2 * Content::FlyerScore();
     return;
   }
   const bool tranquilizer = hunter != nullptr && hunter->tranquilizer;

@@ -384,6 +384,7 @@ TEST_P(DataFieldHooks, CreatureAnimationChecksAndTheirAfterWrites) {
 TEST_P(DataFieldHooks, MagazineHealthAndWind) {
   WeaponSlot slot;
   slot.type = kType;
+  slot.ammo = 20;
   EXPECT_STREQ(Data::CheckLoadedRounds(&slot, 7), "more than its magazine (6)");
   EXPECT_EQ(Data::CheckLoadedRounds(&slot, 6), nullptr);
   EXPECT_STREQ(Data::CheckHealthAboveZero(nullptr, 0),

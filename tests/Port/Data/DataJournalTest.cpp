@@ -18,6 +18,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Runtime.h"
+#include "JournalFixture.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -35,29 +36,8 @@ const Data::JournalEntry* DjEntry(const std::string& key) {
   return nullptr;
 }
 
-// Two mods "alpha" and "beta"; the application object exists (so the
-// undos write), each test on a map load of its own.
-class DataJournal : public ::testing::Test {
+class DataJournal : public vktest::JournalFixture {
  protected:
-  void SetUp() override {
-    Scripts::mods.clear();
-    Scripts::mods.resize(2);
-    Scripts::mods[0].id = "alpha";
-    Scripts::mods[1].id = "beta";
-    Scripts::currentMod = -1;
-    Application::Create();
-    Data::CountMapLoad();
-  }
-  void TearDown() override {
-    Scripts::currentMod = -1;
-    {
-      vktest::StderrCapture quiet;
-      Data::UndoAll();
-    }
-    Application::Destroy();
-    Scripts::mods.clear();
-  }
-
   static std::string UndoAllLine() {
     vktest::StderrCapture capture;
     Data::UndoAll();

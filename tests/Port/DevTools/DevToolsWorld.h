@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Core/ModelManager.h"
 #include "Game/BalanceManager.h"
 #include "Game/Game.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Input/Input.h"
 #include "Port/TestDriver/TestScript.h"
@@ -71,14 +72,17 @@ class DevToolsWorld : public AiWorld, public ::testing::WithParamInterface<int> 
     hunter.pitch = 0;
     g_gameTimeStep = g_frameTime = 1 / 60.0f;
     g_playerDead = false;
-    interim::ClearContentSpecies();
   }
   void TearDown() override {
     ModelManager::GetInstance().GetModel(kModel)->loaded = false;
     Game::GetInstance()->currentStage = savedStage_;
     g_gameTimeStep = g_frameTime = 0;
     g_playerDead = false;
-    interim::ClearContentSpecies();
+    std::vector<std::unique_ptr<Content::SpeciesDef>>& defs = Content::GetRegistry().species;
+    for (const Content::SpeciesDef* added : added_)
+      defs.erase(std::remove_if(defs.begin(), defs.end(), [added](const auto& d) { return d.get() == added; }),
+                 defs.end());
+    if (!added_.empty()) Content::BumpRevision();
     AiWorld::TearDown();
   }
 
@@ -108,11 +112,24 @@ class DevToolsWorld : public AiWorld, public ::testing::WithParamInterface<int> 
   // The point d units north of the hunter (his view at yaw 0).
   Math::Vector3 Ahead(float d) const { return {hunter.x, kGround * 64.0f, hunter.z - d}; }
   static int Index(const Character& c) { return static_cast<int>(&c - cm().m_characters); }
+  // A species a content pack added, with its character file and name, in
+  // the registry until the test ends; the content revision moves on.
+  void AddPackSpecies(int type, const char* file, const char* name) {
+    auto def = std::make_unique<Content::SpeciesDef>();
+    def->id = file;
+    def->type = type;
+    def->file = file;
+    def->name.byLanguage[""] = name;
+    added_.push_back(def.get());
+    Content::GetRegistry().species.push_back(std::move(def));
+    Content::BumpRevision();
+  }
 
   DevSpecies species = SpeciesOf(GetParam());
 
  private:
   GameStage savedStage_ = kGameStageMenuMain;
+  std::vector<const Content::SpeciesDef*> added_;
 };
 
 // What the tools and the driver wrote of a capture: their own lines, not

@@ -12,7 +12,7 @@
 
 #include "Core/LocalizationManager.h"
 #include "Game/AI/Ai.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/DevTools/DevToolsWorld.h"
 #include "Support/SampleData.h"
@@ -234,7 +234,7 @@ TEST_P(DevProfiles, AContentSpeciesBorrowsTheProfileOfItsBrain) {
   constexpr int kType = 200;
   const int base = species.pack;
   BrainRemapTable()[kType] = base + 1;
-  interim::AddContentSpecies(kType, "bluefang", "Blue Fang", false);
+  AddPackSpecies(kType, "bluefang", "Blue Fang");
   cm().m_characterInfos[kType].flags = kSpeciesDangerous;
   const devworld::FightProfile* p = devworld::FindFightProfile(kType);
   const devworld::FightProfile* raptor = devworld::FindFightProfile(base);
@@ -254,13 +254,13 @@ TEST_P(DevProfiles, AContentSpeciesBorrowsTheProfileOfItsBrain) {
   // The flag changes; the cache holds until the content changes.
   cm().m_characterInfos[kType].flags = 0;
   EXPECT_EQ(devworld::FindFightProfile(kType)->predator, 1);
-  interim::BumpContentRevision();
+  Content::BumpRevision();
   EXPECT_EQ(devworld::FindFightProfile(kType)->predator, 0);
 
   // A brain entry pointing at the type itself is no base: no profile, no
   // spawn.
   BrainRemapTable()[201] = 202;
-  interim::AddContentSpecies(201, "selfish", "Selfish", false);
+  AddPackSpecies(201, "selfish", "Selfish");
   EXPECT_EQ(devworld::FindFightProfile(201), nullptr);
   vktest::StderrCapture err;
   EXPECT_EQ(devworld::SpawnCreature(201, Ahead(2000), 0), -1);

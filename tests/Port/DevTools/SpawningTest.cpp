@@ -147,6 +147,35 @@ TEST_P(DevSpawning, ASpeciesTheHuntDidNotLoadIsLoadedOnce) {
   cm().CharacterInfo_Release(type);
 }
 
+// A species a content pack added loads through the content rules, from its
+// own file under its own name; one whose file is missing is not spawned.
+TEST_P(DevSpawning, AnAddedSpeciesLoadsThroughTheContentRules) {
+  vktest::SampleData data(GetParam());
+  ASSERT_TRUE(data.initialised());
+  const char* file = GetParam() == 1 ? "hyaenodon" : "dilophosaurus";
+  constexpr int kType = 200, kMissing = 201;
+  for (int type : {kType, kMissing}) {
+    BrainRemapTable()[type] = species.pack + 1;
+    cm().m_characterInfos[type].modelIndex = -1;
+  }
+  AddPackSpecies(kType, file, "Blue Fang");
+  AddPackSpecies(kMissing, "nosuchfile", "Nobody");
+  vktest::StderrCapture err;
+  ASSERT_GE(devworld::SpawnCreature(kType, Ahead(2500), 0), 0) << vktest::Said(err);
+  EXPECT_EQ(devworld::SpawnCreature(kMissing, Ahead(2600), 0), -1);
+  const std::string said = vktest::Said(err);
+  EXPECT_EQ(vktest::CountOf(said, "devworld: loaded Blue Fang at run time (" + std::string(file) + ".cat: model "), 1)
+      << said;
+  EXPECT_EQ(vktest::CountOf(said, "devworld: spawn: cannot load Nobody (nosuchfile.cat; model -1, 0 animations)\n"),
+            1)
+      << said;
+  EXPECT_GT(cm().m_characterInfos[kType].aniCount, 0);
+  for (int type : {kType, kMissing}) {
+    cm().CharacterInfo_Release(type);
+    BrainRemapTable()[type] = 0;
+  }
+}
+
 TEST_P(DevSpawning, RemovalTrimsTheEndAndMarksTheMiddle) {
   vktest::ScriptHandlers scripts;
   RecordRemovals(scripts);

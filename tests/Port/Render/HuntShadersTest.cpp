@@ -1,7 +1,8 @@
 // A hunt frame of the sample package through the shader layer and the
 // screen-effect stage, in both GL context kinds: the API's defaults leave
 // the frame as it is, a change of the world parameters reaches the world's
-// programs and a change back gives the frame back, and a post shader
+// programs (built with the API's code from then on) and a change back gives
+// the frame back, and a post shader
 // processes the whole frame on its way to the window.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,17 @@ TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
   const std::vector<std::uint8_t> brighter = frame();
   EXPECT_GT(Sum(brighter), Sum(plain) * 13 / 10);
   Shaders_GetColorParams()->exposure = 0;
-  EXPECT_EQ(frame(), plain) << "back at the defaults the frame is as before";
+  // The programs run the API's code from the first change on; at the
+  // defaults it draws the frame of the game's own texts but for rounding.
+  const std::vector<std::uint8_t> back = frame();
+  ASSERT_EQ(back.size(), plain.size());
+  int rounded = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_LE(std::abs(back[i] - plain[i]), 2) << "byte " << i;
+    rounded += back[i] != plain[i];
+  }
+  EXPECT_LE(rounded, static_cast<int>(plain.size()) / 20) << "back at the defaults the frame is as before";
+  EXPECT_EQ(frame(), back) << "and stays so";
 
   // Through the stage to the window, inverted by a mod's post shader.
   std::string error;
@@ -72,7 +83,7 @@ TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
   int off = 0, worst = 0;
   for (std::size_t i = 0; i < plain.size(); i += 4) {
     int d = 0;
-    for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(window[i + c] - (255 - plain[i + c])));
+    for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(window[i + c] - (255 - back[i + c])));
     off += d > 1;
     worst = std::max(worst, d);
   }

@@ -89,13 +89,36 @@ TEST_P(ShaderLayerTest, EveryProgramIsBuiltWithTheApiAndRecorded) {
   Start();
   std::string log = err.Take();
   EXPECT_FALSE(LayerContains(log, "does not compile")) << log;
+  // The programs run the game's texts as they stand until the effects are
+  // needed: the parameters changed, the targets switched on, once packed,
+  // every program is built with the API's code, and stays so.
   RenderPipeline* pipeline = RenderPipeline::GetInstance();
+  auto apiLocations = [&](GraphicsEffect* effect) {
+    return std::make_pair(glGetUniformLocation(effect->GetProgram(), "sl_v"),
+                          glGetUniformLocation(effect->GetProgram(), "sl_f"));
+  };
   for (int i = 0; i < kProgramCount; ++i) {
     GraphicsEffect* effect = pipeline->programs[i];
     ASSERT_NE(effect, nullptr) << i;
     ASSERT_TRUE(effect->Apply()) << effect->GetName();
-    EXPECT_GE(glGetUniformLocation(effect->GetProgram(), "sl_v"), 0) << effect->GetName();
-    EXPECT_GE(glGetUniformLocation(effect->GetProgram(), "sl_f"), 0) << effect->GetName();
+    EXPECT_EQ(apiLocations(effect), std::make_pair(-1, -1)) << effect->GetName();
+  }
+  Shaders_PackParams(1.0);
+  EXPECT_EQ(apiLocations(pipeline->programs[kProgramGuiEmpty]), std::make_pair(-1, -1)) << "defaults: nothing built";
+  Shaders_GetColorParams()->exposure = 1;
+  for (int t = 0; t < kDrawTargetCount; ++t) *Shaders_TargetFlag(t) = 1;
+  Shaders_PackParams(1.0);
+  Shaders_ResetColorParams();
+  Shaders_ResetTargets();
+  Shaders_PackParams(1.0);
+  log = err.Take();
+  EXPECT_FALSE(LayerContains(log, "shaders:")) << log;
+  for (int i = 0; i < kProgramCount; ++i) {
+    GraphicsEffect* effect = pipeline->programs[i];
+    ASSERT_TRUE(effect->Apply()) << effect->GetName();
+    const auto [v, f] = apiLocations(effect);
+    EXPECT_GE(v, 0) << effect->GetName();
+    EXPECT_GE(f, 0) << effect->GetName();
   }
 
   const std::vector<ShaderProgramInfo> programs = Shaders_ListPrograms();
@@ -219,6 +242,17 @@ TEST_P(ShaderLayerTest, AGameTextThatOnlyCompilesWithoutTheApiIsPutBackWithoutIt
   std::string log = start.Take();
   EXPECT_TRUE(LayerContains(log, "shaders: sh_gui_empty.fsh does not compile with the shader API's code")) << log;
   EXPECT_EQ(DrawGrey(), Grey(96));
+  // Once the effects are needed it is left as it is, without a word, frame
+  // after frame.
+  Shaders_GetColorParams()->exposure = 1;
+  *Shaders_TargetFlag(kDrawInterface) = 1;
+  StderrCapture effects;
+  EXPECT_EQ(DrawGrey(), Grey(96));
+  EXPECT_EQ(DrawGrey(), Grey(96));
+  log = effects.Take();
+  EXPECT_FALSE(LayerContains(log, "shaders")) << log;
+  Shaders_ResetColorParams();
+  Shaders_ResetTargets();
 
   // A revert of one file and a full revert both put the game's text back
   // in force, built as the game's start built it.

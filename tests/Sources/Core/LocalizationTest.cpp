@@ -74,15 +74,6 @@ TEST(Localization, Utf8ToLatin1) {
   }
 }
 
-// Each byte from 0x80 up becomes two; the way back gives the bytes again.
-TEST(Localization, Latin1ToUtf8) {
-  EXPECT_EQ(Port::Latin1ToUtf8("H\xD6HLENB\xC4R"), "H\xC3\x96HLENB\xC3\x84R");
-  EXPECT_EQ(Port::Latin1ToUtf8("plain"), "plain");
-  EXPECT_EQ(Port::Latin1ToUtf8("\x80\xFF"), "\xC2\x80\xC3\xBF");
-  EXPECT_EQ(Port::Latin1ToUtf8(nullptr), "");
-  EXPECT_EQ(Port::Utf8ToLatin1(Port::Latin1ToUtf8("\xE9t\xE9")), "\xE9t\xE9");
-}
-
 TEST(Localization, PortStringsAndKilledByText) {
   LocalizationManager& lm = LocalizationManager::GetInstance();
   EXPECT_EQ(std::string(Port::GetPortString("STR_PORT_QUIT")), "quit") << "no language selected yet: English";

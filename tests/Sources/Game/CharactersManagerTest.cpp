@@ -18,9 +18,9 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
-#include "Interim/ScriptRuntime.h"
-#include "Port/Scripts/Hooks.h"
 #include "Port/App/GameTable.h"
+#include "Port/Data/Data.h"
+#include "Port/Scripts/Hooks.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
@@ -465,7 +465,7 @@ class CharacterFrame : public ::testing::Test {
   }
   void TearDown() override {
     ModelManager::GetInstance().models[kModel] = Model{};
-    interim::g_scriptViewDistanceLimit = -1;
+    Data::GetOverrides().viewDistance = -1;
   }
   void At(float distance) {
     c_->pos = {0, 0, -distance};
@@ -490,7 +490,7 @@ TEST_F(CharacterFrame, DistanceFadeAndCulling) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.limit) + " " + std::to_string(k.distance));
-    interim::g_scriptViewDistanceLimit = k.limit;
+    Data::GetOverrides().viewDistance = k.limit;
     c_->color.a = -7;
     At(k.distance);
     EXPECT_EQ(c_->visible, k.visible);

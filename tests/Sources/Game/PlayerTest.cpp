@@ -16,13 +16,16 @@
 #include "Core/ModelManager.h"
 #include "Core/SoundManager.h"
 #include "Game/AI/AiFrame.h"
+#include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Audio/Audio.h"
 #include "Port/Data/Data.h"
+#include "Port/Input/Input.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -300,6 +303,71 @@ TEST_F(HunterTest, JumpsLandAfterTheirAirTimeWithTheLandingStep) {
   hunter.jumpKey = 1;
   Step(0, 0);
   EXPECT_EQ(hunter.verticalSpeed, 0);
+}
+
+TEST_F(HunterTest, TheScriptsTuningScalesHisWalkHisJumpAndHisHealth) {
+  Data::Overrides& o = Data::GetOverrides();
+  // A 120-frame walk: twice as far at speed 2, nowhere at 0.
+  auto walk = [this] {
+    StandAt(256, 256, 90);
+    const float x0 = hunter.x;
+    for (int f = 0; f < 120; ++f) Step(0, 1);
+    return hunter.x - x0;
+  };
+  const float plain = walk();
+  EXPECT_NEAR(plain, 1400, 2);
+  o.speed = 2;
+  EXPECT_NEAR(walk(), 2 * plain, 2);
+  o.speed = 0;
+  EXPECT_EQ(walk(), 0);
+  o.speed = 1;
+
+  // Twice the gravity: a standing jump is in the air half as long.
+  auto airTime = [this] {
+    StandAt(256, 256, 0);
+    hunter.jumpKey = 1;
+    Step(0, 0);
+    hunter.jumpKey = 0;
+    int frames = 1;
+    for (; hunter.verticalSpeed != 0 && frames < 200; ++frames) Step(0, 0);
+    return frames * kPlayerStep;
+  };
+  const float jump = airTime();
+  EXPECT_NEAR(jump, 0.533f, 3 * kPlayerStep);
+  o.gravity = 6000;
+  EXPECT_NEAR(airTime(), 0.267f, 3 * kPlayerStep);
+  o.gravity = -1;
+
+  // Regeneration (4 a second) stops at the maximum health.
+  StandAt(256, 256, 0);
+  hunter.health = 127;
+  for (int f = 0; f < 30; ++f) Step(0, 0);
+  EXPECT_EQ(hunter.health, 128);
+  o.maxHealth = 200;
+  for (int f = 0; f < 60 * 19; ++f) Step(0, 0);
+  EXPECT_EQ(hunter.health, 200);
+}
+
+TEST_F(HunterTest, TheRunScaleScalesTheForwardPartOfTheInputOnly) {
+  const double balance = BalanceManager_GetValue("PLAYER_FORWARD_SPEED_SCALE");
+  BalanceManager_SetValue("PLAYER_FORWARD_SPEED_SCALE", 1.25);
+  GameGUI* gui = GameGUI::GetInstance();
+  gui->m_moveKeys[0] = gui->m_moveKeys[3] = true;  // forward and right
+  Port::SetRunHeld(true);
+  struct Row {
+    float runScale, forward, strafe;
+  };
+  for (const Row& row : {Row{1, 1.25f * 0.7f, 0.49f}, Row{2, 2.5f * 0.7f, 0.49f}}) {
+    Data::GetOverrides().runScale = row.runScale;
+    StandAt(256, 256, 0);
+    g_frameTime = g_gameTimeStep = kPlayerStep;
+    Game::GetInstance()->ProcessPlayerInput();
+    EXPECT_FLOAT_EQ(hunter.forwardSpeed, row.forward) << row.runScale;
+    EXPECT_FLOAT_EQ(hunter.strafeSpeed, row.strafe) << row.runScale;
+  }
+  Port::SetRunHeld(false);
+  gui->m_moveKeys[0] = gui->m_moveKeys[3] = false;
+  BalanceManager_SetValue("PLAYER_FORWARD_SPEED_SCALE", balance);
 }
 
 TEST_F(HunterTest, SubStepsFollowTheFrameTime) {

@@ -24,7 +24,15 @@ GLuint CompileShader(GLenum type, const char* name, bool fragment, const char* s
   const std::string plain = Shaders_ForContext(source);
   GLuint shader = glCreateShader(type);
   if (!shader) return 0;
-  if (TryCompileShader(shader, prepared.c_str())) return shader;
+  if (TryCompileShader(shader, prepared.c_str())) {
+    // The text compiles with the API's code; until the effects are needed
+    // the program runs it as it stands (the layer builds it again then).
+    if (prepared == plain || Shaders_FileRunsApi(name, fragment)) return shader;
+    if (TryCompileShader(shader, plain.c_str())) return shader;
+    TryCompileShader(shader, prepared.c_str());
+    Shaders_NoteBuild(name, fragment, true, false);
+    return shader;
+  }
 
   char log[1024] = {};
   glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
@@ -32,15 +40,25 @@ GLuint CompileShader(GLenum type, const char* name, bool fragment, const char* s
   if (prepared != plain && TryCompileShader(shader, plain.c_str())) {
     LOG_E("shaders: %s.%s does not compile with the shader API's code, it is used as it is: %s", name, extension,
           log);
+    Shaders_NoteBuild(name, fragment, false, true);
     return shader;
   }
   std::string own = Shaders_ReadGameOwnSource(name, fragment);
   if (!own.empty()) {
     LOG_E("shaders: the mod's %s.%s does not compile, the game's own is used: %s", name, extension, log);
     std::string ownPrepared = Shaders_PrepareSource(name, fragment, own.c_str());
-    if (TryCompileShader(shader, ownPrepared.c_str())) return shader;
-    if (TryCompileShader(shader, Shaders_ForContext(own).c_str())) return shader;
+    const std::string ownPlain = Shaders_ForContext(own);
+    if (TryCompileShader(shader, ownPrepared.c_str())) {
+      if (ownPrepared == ownPlain || Shaders_FileRunsApi(name, fragment)) return shader;
+      if (TryCompileShader(shader, ownPlain.c_str())) return shader;
+      TryCompileShader(shader, ownPrepared.c_str());
+      Shaders_NoteBuild(name, fragment, true, false);
+      return shader;
+    }
+    Shaders_NoteBuild(name, fragment, false, true);
+    if (TryCompileShader(shader, ownPlain.c_str())) return shader;
   }
+  Shaders_NoteBuild(name, fragment, false, true);
   TryCompileShader(shader, plain.c_str());
   return shader;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Core/DrawRecorder.h"
 #include "Core/Font.h"
 #include "Core/LocalizationManager.h"
 #include "Core/RenderPipeline/GraphicsEffect.h"
@@ -26,7 +27,8 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/RevivePopup.h"
 #include "Game/Render.h"
-#include "Interim/ScriptRuntime.h"
+#include "Game/Terrain/Terrain.h"
+#include "Port/Data/Data.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hooks.h"
 #include "Utils/AnalyticsManager.h"
@@ -359,10 +361,10 @@ TEST_F(GameMenuTest, MenuEntriesObeyTheScriptsAndTheHuntKind) {
   Click(gui->m_menuRestart);
   gui->ProcessMenuEntries();
   EXPECT_EQ(gui->m_event, GameGUIState_GameMenu);
-  interim::g_ruleEvacuateDelay = 2.5f;
+  Data::GetOverrides().evacuateDelay = 2.5f;
   Click(gui->m_menuEscape);
   gui->ProcessMenuEntries();
-  interim::g_ruleEvacuateDelay = -1;
+  Data::GetOverrides() = Data::Overrides{};
   EXPECT_EQ(hunter.exitState, 1);
   EXPECT_FLOAT_EQ(hunter.exitTimer, 2.5f);
   EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
@@ -472,6 +474,61 @@ TEST_F(GameMenuTest, PlayAgainTellsItsPriceAndIsGreyWhenShort) {
   Click(gui->m_statsContinueOnly);
   gui->ProcessMenuEntries();
   EXPECT_EQ(gui->m_event, GameGUIState_TrophyRoom);
+}
+
+TEST_F(GameMenuTest, AResupplyInWaterIsRefusedUnlessTheRuleAllowsIt) {
+  // A lake of water level 10 over flat ground at 0 around the drop point,
+  // which lies 256 units off the hunter in x and z.
+  Terrain& t = *Terrain::GetInstance();
+  const std::uint64_t savedWaters = t.m_watersCount;
+  t.m_waters[1].level = 10;
+  t.m_watersCount = 2;
+  for (int i = 96; i < 104; ++i) {
+    for (int j = 96; j < 104; ++j) {
+      t.m_heightMap[i * 1024 + j] = 0;
+      t.m_cellFlags[i * 1024 + j] |= 0x80;
+      t.m_waterFogMap[(i / 2) * 512 + j / 2] = static_cast<std::uint8_t>((t.m_waterFogMap[(i / 2) * 512 + j / 2] & 0xF0) | 1);
+    }
+  }
+  hunter.x = 100.5f * 256;
+  hunter.z = -100.5f * 256;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->m_supplyInProgress = 0;
+  gui->m_resupplies = 2;
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  auto notified = [&drawn](const char* key) {
+    drawn.clear();
+    g_frameTime = 100;  // what was on show goes
+    for (int i = 0; i < 3; ++i) Menu::GetInstance()->RenderNotificationBar();
+    for (const DrawRecord& d : drawn) {
+      if (d.text && d.name == Localize_Text(key)) return true;
+    }
+    return false;
+  };
+
+  gui->Resupply(false);
+  EXPECT_EQ(cm->m_supplyInProgress, 0);
+  EXPECT_EQ(gui->m_resupplies, 2) << "nothing is spent";
+  EXPECT_TRUE(notified("STR_NO_RESUPPLY_IN_WATER"));
+
+  // With the rule the supply ship comes over the water, and the drop it is
+  // charged for is under way.
+  Data::GetOverrides().resupplyInWater = true;
+  gui->Resupply(false);
+  EXPECT_EQ(cm->m_supplyInProgress, 1);
+  EXPECT_EQ(cm->m_ship2.state, 0);
+  EXPECT_EQ(gui->m_resupplies, 1);
+  EXPECT_FALSE(notified("STR_NO_RESUPPLY_IN_WATER"));
+
+  g_drawRecorder = nullptr;
+  Data::GetOverrides() = Data::Overrides{};
+  cm->Supply_Reset();
+  cm->m_supplyInProgress = 0;
+  for (int i = 96; i < 104; ++i) {
+    for (int j = 96; j < 104; ++j) t.m_cellFlags[i * 1024 + j] &= 0x7F;
+  }
+  t.m_watersCount = savedWaters;
 }
 
 TEST_F(GameMenuTest, TrophyLockTogglesAndDeleteEmptiesTheSlot) {

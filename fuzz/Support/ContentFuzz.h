@@ -1,0 +1,61 @@
+#pragma once
+// What the content rules' targets share: the registry loaded once a process
+// (the program folder in the sandbox, so that no mods folder of the machine
+// is read) and the properties a registry keeps whatever it read.
+
+#include <set>
+#include <string>
+
+#include "Game/BalanceManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Content/Content.h"
+#include "Port/Mods/Mods.h"
+#include "Port/System/Paths.h"
+#include "Support/FuzzTarget.h"
+
+namespace vkfuzz {
+
+inline void StartContent() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  Port::SetBasePathOverride(ScratchFolder() + "/app");
+  Port::LoadedMods().clear();
+  BalanceManager_Init();
+}
+
+inline void CheckContentRegistry() {
+  const Content::Registry &r = Content::GetRegistry();
+  Check(r.loaded, "the content stays loaded");
+  Check(r.species.size() == r.speciesRuntime.size(), "every species has its runtime entry");
+  Check(r.weapons.size() == r.weaponBalanceNames.size(), "every weapon has its balance name");
+  const bool rimefall = Port::GetCurrentGame() == 1;
+  std::set<int> types;
+  auto checkType = [&](int type, bool builtin) {
+    Check(type >= 0 && type <= 255, "a definition's type is a character type");
+    Check(types.insert(type).second, "no two definitions share a type");
+    if (!builtin) Check(type >= 36 && type != 41 && !(rimefall && type == 40), "an added type is a free one");
+  };
+  for (const auto &s : r.species) {
+    checkType(s->type, s->builtin);
+    Check(s->groupMin >= 1 && s->groupMax >= s->groupMin, "a group has at least one member");
+    Check(Content::IsPlainFileName(s->file), "a species' file is a plain name");
+    for (const std::string &call : s->calls) Check(Content::IsPlainFileName(call), "a call is a plain name");
+    if (!s->builtin) Check(s->menuIndex >= 0 && s->menuIndex < r.speciesButtons, "an added species has a button");
+  }
+  for (const auto &w : r.weapons) {
+    checkType(w->type, w->builtin);
+    Check(w->slot >= 0 && w->slot <= 7, "a weapon stands in a hunter slot");
+    Check(Content::IsPlainFileName(w->file), "a weapon's file is a plain name");
+    Check(Content::BaseWeaponType(w->type) == Content::kSlotWeaponTypes[w->slot], "a weapon's base is its slot's");
+  }
+  const BalanceTable &table = BalanceManager_GetTable();
+  Check(table.count >= 0 && table.count <= kBalanceMaxEntries, "the balance table keeps its size");
+  for (std::size_t i = 0; i < r.species.size(); ++i) {
+    const std::string &name = r.speciesRuntime[i].balanceName;
+    if (name.empty() || !(r.species[i]->changed & Content::kSpeciesPrice)) continue;
+    Check(Content::BalanceValueOr(("DINO_" + name + "_PRICE").c_str(), 0) >= 0, "no price below 0 reaches the game");
+  }
+}
+
+}  // namespace vkfuzz

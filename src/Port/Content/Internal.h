@@ -1,0 +1,32 @@
+#pragma once
+// What the content rules' files share beyond Content.h.
+
+#include <string>
+
+#include "Port/Content/Content.h"
+
+namespace Content {
+
+// The text (UTF-8) as the game's 8-bit name of a character type: its
+// first 31 bytes; an empty text leaves the name as it was.
+void CopyNameToInfo(char (&name)[32], const Text& text);
+// "file" of a species or weapon into `file`, the ".cat" ending (lower
+// case, after at least one byte) removed: true when read. A name that is no
+// plain file name is refused with a line, and `file` stays.
+bool ReadFileName(const JsonValue& definition, const char* source, const char* what, const std::string& id,
+                  std::string& file);
+// A new load says every negative price again.
+void ForgetNegativePrices();
+// What a species or weapon definition just read asks of the game's balance
+// table: Content::PublishPrices. While the mods' content loads nothing
+// else writes the table and every other price is published already, so
+// its own prices are all that is written, which leaves the table the same.
+void PublishPricesAfter(const SpeciesDef* s);
+void PublishPricesAfter(const WeaponDef* w);
+// True while Content::LoadRules reads the mods' content (after its first
+// Content::SyncWithGame).
+bool ModContentLoading();
+// Held to the int range, toward zero (NaN gives 0).
+int TruncatedInt(double x);
+
+}  // namespace Content

@@ -1,0 +1,102 @@
+#pragma once
+// The content rules' JSON: the value tree every definition reader works on,
+// the parse (RapidJSON with comments and one trailing comma, iterative and
+// at most 256 levels deep) and the writer, the typed member reads, the
+// localized texts of definitions and the two conversions between the
+// game's 8-bit Latin-1 texts and the definitions' UTF-8.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Content {
+
+enum class JsonKind : std::int32_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
+
+struct Text;
+struct JsonValue;
+using JsonMember = std::pair<std::string, JsonValue>;
+
+// A JSON value; it owns its text, items and members. Fields that do not
+// belong to its kind stay empty.
+struct JsonValue {
+  JsonKind kind = JsonKind::Null;
+  bool boolean = false;
+  double number = 0;
+  std::string text;                 // a String's bytes, escapes resolved
+  std::vector<JsonValue> items;     // an Array's elements
+  std::vector<JsonMember> members;  // an Object's members in document order, repeats kept
+
+  // Copies copy the whole tree; a move leaves the source's payload empty.
+  // Defined where the member type is complete.
+  JsonValue();
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue();
+
+  bool IsObject() const { return kind == JsonKind::Object; }
+  bool IsArray() const { return kind == JsonKind::Array; }
+
+  // The value of the first member of that name (bytes compared exactly),
+  // null when there is none or this is no object.
+  const JsonValue* Find(const char* name) const;
+  // Each read answers true when the member exists in the accepted form and
+  // leaves the output alone otherwise.
+  // A Number rounded half away from zero and held to the 32-bit range.
+  bool GetInt(const char* name, int& out) const;
+  bool GetFloat(const char* name, float& out) const;
+  bool GetString(const char* name, std::string& out) const;
+  // A Bool, or a Number (true when not 0).
+  bool GetBool(const char* name, bool& out) const;
+  // ReadText of the member.
+  bool GetText(const char* name, Text& out) const;
+  // Empties the list as soon as the member exists; a String gives a list of
+  // one, an Array its String elements; another kind answers false.
+  bool GetStringList(const char* name, std::vector<std::string>& out) const;
+  // "iconColor" as an Array of at least 3 elements: red, green, blue,
+  // alpha, each a Number held to 0..255 and truncated, else 255.
+  bool GetIconColor(std::array<std::uint8_t, 4>& out) const;
+};
+
+// The localized text of a definition: texts by lower-case language code
+// ("" for every language), else a "STR_" key of the game's tables.
+struct Text {
+  std::map<std::string, std::string> byLanguage;
+  std::string key;
+
+  // The text to show, UTF-8: the interface language's, English, the one for
+  // every language, else the first by code; without texts the game's text
+  // of the key; else "".
+  std::string Get() const;
+};
+
+// Parses the text up to its first NUL byte as one JSON document. On
+// failure: a Null value, and *error (when given) holds
+// "JSON syntax error on line N".
+JsonValue ParseJson(const std::string& text, std::string* error = nullptr);
+// Writes the value as JSON text, the lines of an object indented by
+// `indent` spaces; no newline after it.
+void WriteJson(std::ostream& out, const JsonValue& value, int indent);
+
+// A String or an Object as a text (see Text); false and `text` unchanged
+// for anything else, a null value included.
+bool ReadText(const JsonValue* value, Text& text);
+// A Number n as (n, n), an Array of one or two Numbers as (low, high);
+// false and `range` unchanged otherwise.
+bool ReadRange(const JsonValue* value, std::pair<float, float>& range);
+// Latin-1 to UTF-8 (a null text gives "") and back; code points above 255
+// become "?", as does a byte that cannot begin a sequence.
+std::string Latin1ToUtf8(const char* text);
+std::string Utf8ToLatin1(const std::string& text);
+// Lower-cases the letters A to Z in place; returns the string.
+std::string& LowerCase(std::string& text);
+// Appends the label (null counts as "") unless it equals the last one.
+void AddSource(std::vector<std::string>& sources, const char* source);
+
+}  // namespace Content

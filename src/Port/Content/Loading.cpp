@@ -1,0 +1,257 @@
+// Loading content: the built-in definitions, then every enabled mod's
+// content folder in load order (species, weapons, maps, equipment, rules),
+// each mod's per-game files merged over its common ones; definitions given
+// as text; and the reset that empties the registry and loads it all again.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Game/BalanceManager.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Internal.h"
+#include "Port/Data/Data.h"
+#include "Port/Mods/ModText.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Package/DataInstall.h"
+#include "Port/System/Paths.h"
+
+namespace Content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_huntRunning = false;
+bool g_resetWaiting = false;
+bool g_modContentLoading = false;
+
+constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
+
+// The ".json" files directly in the folder (links followed), in path order.
+std::vector<std::string> JsonFilesIn(const std::string& folder, const char* onlyName) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(Port::Utf8Path(folder), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const std::string name = Port::PathToUtf8(it->path().filename());
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+    if (onlyName != nullptr && name != onlyName) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The whole text of a file its folder's listing called a regular one.
+bool ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(Port::Utf8Path(path), std::ios::binary);
+  if (!in) return false;
+  char buffer[16384];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return !in.bad();
+}
+
+// Journal entries that point into a definition are undone and forgotten
+// before the definition is freed.
+template <typename Def>
+void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
+  for (const auto& def : list) Data::RevertWithin(def.get(), sizeof(Def));
+}
+
+}  // namespace
+
+bool ModContentLoading() { return g_modContentLoading; }
+
+void EnsureLoaded() {
+  if (!GetRegistry().loaded) LoadRules();
+}
+
+void LoadRules() {
+  Registry& r = GetRegistry();
+  BuildBuiltins();
+  r.loaded = true;
+  SyncWithGame();
+  g_modContentLoading = true;
+  LoadModContent();
+  g_modContentLoading = false;
+  SyncWithGame();
+  BumpRevision();
+  auto added = [](const auto& list) {
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& d) { return !d->builtin; }));
+  };
+  std::fprintf(stderr, "content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n",
+               r.species.size(), added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
+}
+
+void SyncWithGame() {
+  Registry& r = GetRegistry();
+  PublishPrices();
+  for (const auto& s : r.species) RefreshSpecies(s.get());
+  for (const auto& w : r.weapons) RefreshWeapon(w.get());
+  for (const auto& m : r.maps) {
+    if (m->builtin && !(m->changed & 0x01)) RefreshMapPrice(m.get());
+  }
+}
+
+void LoadModContent() {
+  if (Port::LoadedMods().empty() && !Port::ModsScanned()) Port::ScanMods();
+  const std::vector<Port::ModRecord> mods = Port::LoadedMods();
+  for (const Port::ModRecord& mod : mods) {
+    if (!mod.enabled || mod.path.empty()) continue;
+    const std::string content = mod.path + "/content";
+    if (!Port::IsDirectory(content)) continue;
+    const char* name = mod.folder.c_str();
+    for (int kind = 0; kind < 3; ++kind) {
+      for (const ContentFile& file : ScanContentFolder(content, kKindFolders[kind], mod, nullptr)) {
+        std::string error;
+        if (!ReadDefinitions(kind, file.value, name, &error)) {
+          std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+        }
+      }
+    }
+    for (const ContentFile& file : ScanContentFolder(content, "equipment", mod, nullptr)) {
+      std::string error;
+      ReadEquipmentList(file.value, name, &error);
+      if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+    }
+    for (const ContentFile& file : ScanContentFolder(content, "", mod, "rules.json")) {
+      std::string error;
+      if (!ReadRules(file.value, name, &error)) {
+        std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+      }
+    }
+  }
+}
+
+std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
+                                           const Port::ModRecord& mod, const char* onlyName) {
+  const std::string gameId = Port::CurrentGameId();
+  const std::string common = kindFolder.empty() ? "" : kindFolder + "/";
+  const std::string prefixes[2] = {common, gameId + "/" + common};
+  std::vector<ContentFile> kept;
+  std::vector<std::string> keptNames;
+  for (const std::string& prefix : prefixes) {
+    for (const std::string& name : JsonFilesIn(contentFolder + "/" + prefix, onlyName)) {
+      const std::string label = prefix + name;
+      std::string text;
+      if (!ReadWhole(contentFolder + "/" + label, text)) text.clear();
+      std::string error;
+      JsonValue value = ParseJson(text, &error);
+      if (!error.empty()) {
+        std::fprintf(stderr, "content: %s: %s: %s, file ignored\n", mod.folder.c_str(), label.c_str(),
+                     error.c_str());
+        continue;
+      }
+      const auto twin = std::find(keptNames.begin(), keptNames.end(), name);
+      if (twin == keptNames.end()) {
+        keptNames.push_back(name);
+        kept.push_back(ContentFile{label, std::move(value)});
+      } else {
+        ContentFile& file = kept[static_cast<std::size_t>(twin - keptNames.begin())];
+        MergeJson(file.value, value);
+        file.label += " + " + label;
+      }
+    }
+  }
+  std::vector<std::size_t> order(kept.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keptNames[a] < keptNames[b]; });
+  std::vector<ContentFile> sorted;
+  sorted.reserve(kept.size());
+  for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
+  return sorted;
+}
+
+void MergeJson(JsonValue& target, const JsonValue& source) {
+  if (target.IsObject() && source.IsObject()) {
+    for (const JsonMember& member : source.members) {
+      JsonValue* same = nullptr;
+      for (JsonMember& t : target.members) {
+        if (t.first == member.first) same = &t.second;  // the last of them
+      }
+      if (same != nullptr) {
+        MergeJson(*same, member.second);
+      } else {
+        target.members.push_back(member);
+      }
+    }
+    return;
+  }
+  target = source;
+}
+
+bool ReadDefinitions(int kind, const JsonValue& value, const char* source, std::string* error) {
+  if (value.IsArray()) {
+    bool all = true;
+    for (const JsonValue& item : value.items) all = ReadDefinitions(kind, item, source, error) && all;
+    return all;
+  }
+  switch (kind) {
+    case kSpecies: return ReadSpecies(value, source, error) != nullptr;
+    case kWeapon: return ReadWeapon(value, source, error) != nullptr;
+    case kMap: return ReadMap(value, source, error) != nullptr;
+    default: return false;
+  }
+}
+
+bool ReadEquipmentList(const JsonValue& value, const char* source, std::string* error) {
+  if (value.IsArray()) {
+    bool all = true;
+    for (const JsonValue& item : value.items) all = ReadEquipmentList(item, source, error) && all;
+    return all;
+  }
+  return ReadEquipment(value, source, error) != nullptr;
+}
+
+bool DefineFromText(int kind, const std::string& text, const char* source, std::string* error) {
+  std::string parseError;
+  const JsonValue value = ParseJson(text, &parseError);
+  if (!parseError.empty()) {
+    if (error != nullptr) *error = parseError;
+    return false;
+  }
+  return ReadDefinitions(kind, value, source, error);
+}
+
+void Reset() {
+  if (g_huntRunning) {
+    if (!g_resetWaiting) {
+      std::fprintf(stderr, "content: a hunt is running: the content is reloaded when it ends\n");
+    }
+    g_resetWaiting = true;
+    return;
+  }
+  Registry& r = GetRegistry();
+  const std::int32_t revision = r.revision;
+  const std::string currentMap = r.currentMap;
+  const std::array<std::int32_t, 8> weaponSlots = r.weaponSlots;
+  ForgetJournalOf(r.species);
+  ForgetJournalOf(r.weapons);
+  ForgetJournalOf(r.maps);
+  ForgetJournalOf(r.equipment);
+  r = Registry{};
+  r.revision = revision + 1;
+  r.currentMap = currentMap;
+  r.weaponSlots = weaponSlots;
+  BalanceManager_LoadDefaults();
+  LoadRules();
+  BumpRevision();
+}
+
+void BeginHunt() { g_huntRunning = true; }
+
+void EndHunt() {
+  g_huntRunning = false;
+  if (!g_resetWaiting) return;
+  g_resetWaiting = false;
+  std::fprintf(stderr, "content: the hunt has ended: reloading the content\n");
+  Reset();
+}
+
+}  // namespace Content

@@ -1,0 +1,281 @@
+// Species definitions: the reader that adds and changes species from JSON,
+// the character types they take, and the copy of a definition into the
+// game's character information of its type.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Game/CharactersManager.h"
+#include "Port/App/GameTable.h"
+#include "Port/Content/Internal.h"
+
+namespace Content {
+
+namespace {
+
+constexpr int kFirstAddedType = 36;
+constexpr int kLastType = 255;
+
+SpeciesDef* Fail(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+  return nullptr;
+}
+
+// A name as a line shows it: control bytes as "?".
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+void RefuseName(const char* source, const char* what, const std::string& id, const char* member,
+                const std::string& name) {
+  std::fprintf(stderr,
+               "content: %s: %s %s: %s '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or control "
+               "characters\n",
+               source, what, id.c_str(), member, Printable(name).c_str());
+}
+
+void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t bits, std::uint32_t& changed) {
+  if (d.GetFloat(key, field)) changed |= bits;
+}
+
+int TruncatedFloat(float x) { return TruncatedInt(static_cast<double>(x)); }
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.find("..") != std::string::npos) return false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F) return false;
+  }
+  return true;
+}
+
+bool ReadFileName(const JsonValue& definition, const char* source, const char* what, const std::string& id,
+                  std::string& file) {
+  std::string name;
+  if (!definition.GetString("file", name)) return false;
+  if (!IsPlainFileName(name)) {
+    RefuseName(source, what, id, "the file", name);
+    return false;
+  }
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cat") == 0) name.resize(name.size() - 4);
+  file = name;
+  return true;
+}
+
+void CopyNameToInfo(char (&name)[32], const Text& text) {
+  const std::string s = Utf8ToLatin1(text.Get());
+  if (s.empty()) return;
+  std::memset(name, 0, sizeof name);
+  std::memcpy(name, s.data(), std::min(s.size(), sizeof name - 1));
+}
+
+bool IsTypeTaken(int type) {
+  if (type < kFirstAddedType || type == 41) return true;
+  if (type == 40 && Port::GetCurrentGame() == 1) return true;
+  const Registry& r = GetRegistry();
+  for (const auto& s : r.species) {
+    if (s->type == type) return true;
+  }
+  for (const auto& w : r.weapons) {
+    if (w->type == type) return true;
+  }
+  return false;
+}
+
+SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* error) {
+  const char* label = source != nullptr ? source : "";
+  std::string written;
+  if (!d.GetString("id", written) || written.empty()) return Fail(error, "species without \"id\"");
+  const std::string id = NormalizeId(written);
+  Registry& r = GetRegistry();
+  SpeciesDef* s = FindSpecies(id.c_str());
+  const bool isNew = s == nullptr;
+  if (isNew) {
+    if (d.Find("ai") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
+      return Fail(error, "species " + id + ": no such species to change (new ones need \"ai\", \"copy\" or \"file\")");
+    }
+    std::string templateName = Port::GetCurrentGame() == 1 ? "wolf" : "velociraptor";
+    d.GetString("ai", templateName);
+    d.GetString("copy", templateName);
+    const SpeciesDef* base = FindSpecies(templateName.c_str());
+    if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
+    int type = -1;
+    for (int t = kFirstAddedType; t <= kLastType && type < 0; ++t) {
+      if (!IsTypeTaken(t)) type = t;
+    }
+    if (type < 0) return Fail(error, "species " + id + ": no free character slot");
+    auto made = std::make_unique<SpeciesDef>(*base);
+    made->id = id;
+    made->source = label;
+    made->sources.clear();
+    made->builtin = false;
+    made->type = type;
+    made->hunt = true;
+    made->hidden = false;
+    made->order = 0;
+    made->changed = 0;
+    made->menuIndex = r.speciesButtons++;
+    s = made.get();
+    r.species.push_back(std::move(made));
+    SpeciesRuntime runtime;
+    runtime.ownInfo = true;
+    r.speciesRuntime.push_back(std::move(runtime));
+  }
+  AddSource(s->sources, label);
+
+  std::uint32_t& changed = s->changed;
+  if (d.GetText("name", s->name)) changed |= kSpeciesName | kSpeciesShown;
+  if (d.GetText("info", s->info)) changed |= kSpeciesShown;
+  if (const JsonValue* card = d.Find("card"); card != nullptr && card->IsObject()) {
+    bool any = false;
+    any |= card->GetText("length", s->length);
+    any |= card->GetText("weight", s->weight);
+    any |= card->GetText("diet", s->diet);
+    any |= card->GetText("danger", s->danger);
+    if (any) {
+      changed |= kSpeciesShown;
+      if (d.Find("info") == nullptr) s->info = Text{};
+    }
+  }
+  if (ReadFileName(d, label, "species", id, s->file)) changed |= kSpeciesFile;
+  std::string ai;
+  if (d.GetString("ai", ai)) {
+    std::string lower = ai;
+    if (LowerCase(lower) == "scripted") {
+      s->scripted = true;
+    } else if (const SpeciesDef* brain = FindSpecies(ai.c_str())) {
+      s->ai = brain->builtin ? brain->id : brain->ai;
+      s->aiType = brain->aiType;
+      changed |= kSpeciesAi;
+    } else {
+      std::fprintf(stderr, "content: species %s: unknown ai '%s' (kept %s)\n", id.c_str(), ai.c_str(), s->ai.c_str());
+    }
+  }
+  d.GetBool("scripted", s->scripted);
+  ReadFloat(d, "health", s->health, kSpeciesHealth, changed);
+  ReadFloat(d, "mass", s->mass, kSpeciesMass, changed);
+  ReadFloat(d, "size", s->size, kSpeciesSize, changed);
+  ReadFloat(d, "radius", s->radius, kSpeciesRadius, changed);
+  ReadFloat(d, "score", s->score, kSpeciesScore | kSpeciesShown, changed);
+  ReadFloat(d, "smell", s->smell, kSpeciesSmell | kSpeciesShown, changed);
+  ReadFloat(d, "hearing", s->hearing, kSpeciesHearing | kSpeciesShown, changed);
+  ReadFloat(d, "sight", s->sight, kSpeciesSight | kSpeciesShown, changed);
+  ReadFloat(d, "carryHeight", s->carryHeight, kSpeciesCarryHeight, changed);
+  std::pair<float, float> range;
+  if (ReadRange(d.Find("scale"), range)) {
+    s->scaleMin = range.first;
+    s->scaleRange = range.second - range.first;
+    changed |= kSpeciesScale;
+  }
+  ReadFloat(d, "scaleMin", s->scaleMin, kSpeciesScale, changed);
+  ReadFloat(d, "scaleRange", s->scaleRange, kSpeciesScale, changed);
+  if (d.GetInt("flags", s->flags)) changed |= kSpeciesFlags;
+  const std::pair<const char*, int> flagKeys[] = {
+      {"huntable", kSpeciesHuntable}, {"dangerous", kSpeciesDangerous}, {"flying", kSpeciesFlyer}};
+  for (const auto& [key, bit] : flagKeys) {
+    bool on = false;
+    if (!d.GetBool(key, on)) continue;
+    s->flags = on ? (s->flags | bit) : (s->flags & ~bit);
+    changed |= kSpeciesFlags;
+  }
+  if (d.GetInt("callVariants", s->callVariants)) changed |= kSpeciesCallVariants;
+  // A list of the wrong kind keeps what the species had, like any other key
+  // of the wrong kind.
+  std::vector<std::string> list;
+  if (d.GetStringList("calls", list)) {
+    std::vector<std::string> calls;
+    for (const std::string& call : list) {
+      if (IsPlainFileName(call)) {
+        calls.push_back(call);
+      } else {
+        RefuseName(label, "species", id, "the call", call);
+      }
+    }
+    s->calls = std::move(calls);
+    changed |= kSpeciesCalls;
+  }
+  if (d.GetBool("hunt", s->hunt)) changed |= kSpeciesShown;
+  if (d.GetBool("hidden", s->hidden)) changed |= kSpeciesShown;
+  if (d.GetInt("order", s->order)) changed |= kSpeciesShown;
+  if (d.GetInt("price", s->price)) changed |= kSpeciesPrice;
+  if (d.GetString("icon", s->icon)) changed |= kSpeciesShown;
+  const bool lockedRead = d.GetString("iconLocked", s->iconLocked);
+  if (lockedRead) changed |= kSpeciesShown;
+  if (isNew && !lockedRead && d.Find("icon") != nullptr) s->iconLocked = s->icon;
+  if (d.GetIconColor(s->iconColor)) changed |= kSpeciesShown;
+  if (d.GetStringList("maps", list)) {
+    for (std::string& map : list) map = NormalizeId(map);
+    s->maps = std::move(list);
+    changed |= kSpeciesMaps;
+  }
+  ReadFloat(d, "spawnWeight", s->spawnWeight, kSpeciesSpawn, changed);
+  ReadFloat(d, "skipChance", s->skipChance, kSpeciesSpawn, changed);
+  ReadFloat(d, "groupChance", s->groupChance, kSpeciesSpawn, changed);
+  if (ReadRange(d.Find("group"), range)) {
+    s->groupMin = std::max(1, TruncatedFloat(range.first));
+    s->groupMax = std::max(s->groupMin, TruncatedFloat(range.second));
+    changed |= kSpeciesSpawn;
+  }
+  d.GetInt("trophyPriority", s->trophyPriority);
+
+  if (s->hunt && s->menuIndex < 0) s->menuIndex = r.speciesButtons++;
+  if (r.loaded) {
+    RefreshSpecies(s);
+    PublishPricesAfter(s);
+  }
+  BumpRevision();
+  if (isNew) {
+    std::fprintf(stderr, "content: %s: new species %s (type %d, ai %s, file %s.cat)\n", label, id.c_str(), s->type,
+                 s->ai.c_str(), s->file.c_str());
+  } else {
+    std::fprintf(stderr, "content: %s: species %s (type %d) changed\n", label, id.c_str(), s->type);
+  }
+  return s;
+}
+
+void ApplySpeciesInfo(int type) {
+  const Registry& r = GetRegistry();
+  if (!r.loaded || type < 0 || type >= kMaxCharacterTypes) return;
+  const SpeciesDef* s = nullptr;
+  std::size_t position = 0;
+  for (; position < r.species.size(); ++position) {
+    if (r.species[position]->type == type) {
+      s = r.species[position].get();
+      break;
+    }
+  }
+  if (s == nullptr) return;
+  const bool whole = position < r.speciesRuntime.size() && r.speciesRuntime[position].ownInfo;
+  const std::uint32_t bits = whole ? 0xFFFFFFFFu : s->changed;
+  if (bits == 0) return;
+  CharacterInfo& info = CharactersManager::GetInstance()->m_characterInfos[type];
+  if (bits & kSpeciesName) CopyNameToInfo(info.name, s->name);
+  if (bits & kSpeciesHealth) info.health0 = s->health;
+  if (bits & kSpeciesMass) info.mass = s->mass;
+  if (bits & kSpeciesSize) info.size = s->size;
+  if (bits & kSpeciesRadius) info.radius = s->radius;
+  if (bits & kSpeciesScore) info.score = s->score;
+  if (bits & kSpeciesSmell) info.smell = s->smell;
+  if (bits & kSpeciesHearing) info.hearing = s->hearing;
+  if (bits & kSpeciesSight) info.sight = s->sight;
+  if (bits & kSpeciesCarryHeight) info.carryHeight = s->carryHeight;
+  if (bits & kSpeciesScale) {
+    info.scale0 = s->scaleMin;
+    info.scaleA = s->scaleRange;
+  }
+  if (bits & kSpeciesFlags) info.flags = s->flags;
+  if (bits & (kSpeciesCallVariants | kSpeciesCalls)) {
+    info.callVariants = !s->calls.empty() ? static_cast<int>(std::min<std::size_t>(s->calls.size(), 3))
+                        : s->callVariants > 0 ? s->callVariants
+                                              : 1;
+  }
+}
+
+}  // namespace Content
