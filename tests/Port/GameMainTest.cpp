@@ -83,6 +83,7 @@ class GameRun {
     env.emplace("VELDRAKKEN_TEST_SWITCH", std::nullopt);
     env.emplace("VELDRAKKEN_RECORD", std::nullopt);
     vktest::UseStandInEncoder(env, dir_ / "encoder");
+    vktest::UseLowestGraphicsPreset(savesFolder());
     std::vector<std::string> all = {"--game", game_ == 0 ? "fernmoor" : "rimefall", "--windowed", "--width", "320",
                                     "--height", "200"};
     all.insert(all.end(), args.begin(), args.end());

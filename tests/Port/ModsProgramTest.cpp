@@ -160,6 +160,7 @@ TEST_P(ModsGltfProgram, AModsGltfModelsStandInForTheGamesOwn) {
   const bool first = GetParam() == 0;
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
+  vktest::WriteGraphicsPreset(saves(GetParam()), 2);  // the tree as a model, up close
   const char* next = "0.8398 0.9656";
   const std::string species = first ? "0.0889 0.2566" : "0.1664 0.2100";
   const int frame = first ? 550 : 650;  // the crown fills the view

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Port/App/GameTable.h"
+#include "Port/System/System.h"
 #include "Support/SampleData.h"
 #include "Support/TestPrograms.h"
 
@@ -37,6 +38,10 @@ std::string ModdedProgram::Program() const {
 #endif
 }
 
+std::string ModdedProgram::saves(int game) const {
+  return dir_ / "xdg" + Port::System::kAppDataSeparator + Port::GetGameInfo(game).savesFolderName;
+}
+
 ProgramResult ModdedProgram::Run(int game, const std::string& script, int width, int height) {
   WriteFile(dir_ / "script.txt", script);
   std::map<std::string, std::optional<std::string>> env = {
@@ -45,6 +50,7 @@ ProgramResult ModdedProgram::Run(int game, const std::string& script, int width,
       {"VELDRAKKEN_GL", "desktop"},                   {"VELDRAKKEN_LOG_LEVEL", std::nullopt},
       {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
   UseStandInEncoder(env, dir_ / "encoder");
+  UseLowestGraphicsPreset(saves(game));
   return RunProgram(Program(),
                     {"--game", Port::GetGameInfo(game).id, "--windowed", "--width", std::to_string(width), "--height",
                      std::to_string(height), dir_ / "data"},

@@ -23,6 +23,8 @@ class ModdedProgram {
   std::string mods() const { return base() + "/mods"; }
   // The mods' data folder of the first game.
   std::string moddata() const { return dir_ / "xdg/veldrakken/moddata"; }
+  // The game's saves folder, as the program names it.
+  std::string saves(int game) const;
   std::string Program() const;
   std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
 

@@ -64,4 +64,18 @@ void UseStandInEncoder(std::map<std::string, std::optional<std::string>>& env, c
   env["VK_PROBE_EXIT"] = "0";
 }
 
+void WriteGraphicsPreset(const std::string& savesFolder, int preset) {
+  std::error_code ignored;
+  std::filesystem::create_directories(Utf8(savesFolder), ignored);
+  WriteFile(savesFolder + "/config_settings.json",
+            "{\"settings\": [{\"name\": \"graphics_preset\", \"type\": \"int32\", \"value\": " +
+                std::to_string(preset) + "}]}\n");
+}
+
+void UseLowestGraphicsPreset(const std::string& savesFolder) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(Utf8(savesFolder + "/config_settings.json"), ignored))
+    WriteGraphicsPreset(savesFolder, 0);
+}
+
 }  // namespace vktest

@@ -28,6 +28,15 @@ const std::string& FuzzInputsFolder();
 // Wine) tried again every frame.
 void UseStandInEncoder(std::map<std::string, std::optional<std::string>>& env, const std::string& folder);
 
+// The program's runs in the tests draw their hunts at the lowest graphics
+// preset, whose frames a software renderer draws in less than half the
+// time, unless the run's saves folder holds its own settings: writes
+// config_settings.json there with only that setting.
+void UseLowestGraphicsPreset(const std::string& savesFolder);
+// Writes config_settings.json with only the graphics preset (0 to 3), for
+// a run that looks at what a higher preset draws.
+void WriteGraphicsPreset(const std::string& savesFolder, int preset);
+
 }  // namespace vktest
 
 #define VK_PROGRAM (::vktest::BuildProgram("veldrakken"))
