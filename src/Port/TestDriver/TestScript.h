@@ -19,6 +19,8 @@
 
 #include "Port/Input/Input.h"
 
+class Player;
+
 class TestScript {
  public:
   struct Entry {
@@ -86,6 +88,9 @@ class TestScript {
   // map ones; false when the name is not one of them.
   bool RunCreatureCommand(std::uint32_t frame, const Entry& entry);
   bool RunAimingCommand(std::uint32_t frame, const Entry& entry);
+  // The living huntable creature nearest the hunter on the ground, -1 for
+  // none.
+  static int NearestHuntable(const Player& hunter);
   // "content report", "reload", "species JSON", "weapon JSON"
   // (TestScriptContent.cpp); other words do nothing.
   void RunContentCommand(const std::string& args);

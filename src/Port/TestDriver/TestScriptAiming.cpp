@@ -66,20 +66,7 @@ bool TestScript::RunAimingCommand(std::uint32_t frame, const Entry& entry) {
   if (name == "aim") {
     Player* hunter = devworld::Hunter();
     if (!hunter) return true;
-    int target = -1;
-    float best = 0;
-    for (int i = 0; i < cm->m_charactersCount && i < kMaxCharacters; ++i) {
-      const Character& c = cm->m_characters[i];
-      if (!c.inUse || !(c.health > 0) || c.cType < 0 || c.cType >= kMaxCharacterTypes ||
-          !(cm->m_characterInfos[c.cType].flags & kSpeciesHuntable))
-        continue;
-      const float dx = c.pos.x - hunter->x, dz = c.pos.z - hunter->z;
-      const float d2 = dx * dx + dz * dz;
-      if (target < 0 || d2 < best) {
-        target = i;
-        best = d2;
-      }
-    }
+    const int target = NearestHuntable(*hunter);
     if (target < 0) return true;
     const Character& c = cm->m_characters[target];
     const Model* model = ModelOf(c);

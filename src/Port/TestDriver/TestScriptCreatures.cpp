@@ -41,6 +41,22 @@ void CannotUse(std::uint32_t frame, const TestScript::Entry& entry) {
 
 }  // namespace
 
+int TestScript::NearestHuntable(const Player& hunter) {
+  const CharactersManager* cm = Characters();
+  int best = -1;
+  float bestDistance = 0;
+  for (int i = 0; i < cm->m_charactersCount && i < kMaxCharacters; ++i) {
+    const Character& c = cm->m_characters[i];
+    if (!IsHuntableLiving(c)) continue;
+    const float d = FlatDistance(hunter, c);
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
   const std::string& name = entry.command;
   static const char* const kNames[] = {"spawn", "spawnnear", "summon", "team", "god", "invisible", "killall",
@@ -106,18 +122,7 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
     }
     const Player* hunter = devworld::Hunter();
     if (!hunter) return true;
-    int best = -1;
-    float bestDistance = 0;
-    for (int i = 0; i < cm->m_charactersCount && i < kMaxCharacters; ++i) {
-      const Character& c = cm->m_characters[i];
-      if (!IsHuntableLiving(c)) continue;
-      const float dx = c.pos.x - hunter->x, dz = c.pos.z - hunter->z;
-      const float d2 = dx * dx + dz * dz;
-      if (best < 0 || d2 < bestDistance) {
-        best = i;
-        bestDistance = d2;
-      }
-    }
+    const int best = NearestHuntable(*hunter);
     if (best < 0) return true;
     const float a = hunter->yaw * kRadians;
     Math::Vector3 p{hunter->x + std::sin(a) * distance, 0, hunter->z - std::cos(a) * distance};
