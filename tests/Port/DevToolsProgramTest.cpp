@@ -19,17 +19,6 @@
 
 namespace {
 
-// The clicks of tests/Port/GameMainTest.cpp's HuntByClicks in the 16:10
-// window: the first game's greeting closed, the hunt button, the area
-// step's next button, species 0, the species step's next button and the
-// hunt button.
-std::string DpHuntByClicks(int game) {
-  std::string s = game == 0 ? "20 click 0.5 0.75\n" : "";
-  s += "40 click 0.36 0.515\n80 click 0.8398 0.9656\n";
-  s += game == 0 ? "120 click 0.0889 0.2566\n" : "120 click 0.1664 0.2100\n";
-  return s + "160 click 0.8398 0.9656\n200 click 0.8398 0.9656\n";
-}
-
 // A huntable species no hunt on area1 loads, and the heavy predator.
 int DpPrey(int game) { return game == 1 ? 128 : 25; }
 int DpPredator(int game) { return game == 1 ? 124 : 24; }
@@ -62,7 +51,7 @@ class DevToolsProgram : public ::testing::TestWithParam<int>, protected vktest::
  protected:
   void SetUp() override { ASSERT_TRUE(Prepare(GetParam())); }
   vktest::ProgramResult Stage(const std::string& lines) {
-    return ModdedProgram::Run(GetParam(), DpHuntByClicks(GetParam()) + lines);
+    return ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + lines);
   }
 };
 
