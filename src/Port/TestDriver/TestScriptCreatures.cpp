@@ -224,6 +224,7 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
 }
 
 void TestScript::FreezeStep() {
+  if (frozen_.empty()) return;
   CharactersManager* cm = Characters();
   for (const FrozenCharacter& row : frozen_) {
     if (!IsSlot(row.character)) continue;
