@@ -199,7 +199,9 @@ TEST_P(DevActions, AScriptsOrderToAttack) {
   const int count = cm().m_charactersCount;
   if (species.cannotDie >= 0) North(species.cannotDie, Ahead(1800));
   EXPECT_FALSE(devworld::ScriptAttack(0, 2)) << "a flyer";
-  if (species.cannotDie >= 0) EXPECT_FALSE(devworld::ScriptAttack(0, count)) << "the Brachiosaurus";
+  if (species.cannotDie >= 0) {
+    EXPECT_FALSE(devworld::ScriptAttack(0, count)) << "the Brachiosaurus";
+  }
   EXPECT_FALSE(devworld::ScriptAttack(0, 0)) << "itself";
   vktest::StderrCapture err;
   EXPECT_TRUE(devworld::ScriptAttack(0, 1));

@@ -43,7 +43,9 @@ TEST_P(ScriptCreatures, SpawnPutsTheCreatureAheadFacingTheHunter) {
     EXPECT_NEAR(s.pos.z - hunter.z, c.dz, 0.05f) << c.yaw << c.args;
     const float facing = std::atan2(hunter.z - s.pos.z, hunter.x - s.pos.x);
     EXPECT_NEAR(std::remainder(s.alpha - facing, 2 * kPi), 0, 1e-4f) << "towards the hunter";
-    if (c.facing != 0) EXPECT_NEAR(std::remainder(s.alpha - c.facing, 2 * kPi), 0, 1e-4f);
+    if (c.facing != 0) {
+      EXPECT_NEAR(std::remainder(s.alpha - c.facing, 2 * kPi), 0, 1e-4f);
+    }
   }
 }
 
