@@ -16,8 +16,10 @@ std::string Id(int id) { return std::to_string(id); }
 
 Bytes IdAndText(int id, const std::string& text) {
   const std::string cut = CutText(text, kSessionTextLimit);
-  Bytes payload{static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(cut.size())};
-  payload.insert(payload.end(), cut.begin(), cut.end());
+  Bytes payload(2 + cut.size());
+  payload[0] = static_cast<std::uint8_t>(id);
+  payload[1] = static_cast<std::uint8_t>(cut.size());
+  std::copy(cut.begin(), cut.end(), payload.begin() + 2);
   return payload;
 }
 

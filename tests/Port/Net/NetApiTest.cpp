@@ -301,6 +301,21 @@ TEST(NetApi, TheHostSendsItsPingTableEveryTwoSecondsWhileItHasPlayers) {
   EXPECT_EQ(host.hooks.autoSyncs, g.frames);
 }
 
+TEST(NetApi, ALanSearchFindsTheHostWithoutASession) {
+  LoopbackGame g;
+  g.Host("Hub", 5);
+  Game& looking = g.Add();
+  ASSERT_TRUE(looking.endpoint.Discover(g.host().endpoint.Port()));
+  ASSERT_TRUE(g.RunUntil([&] { return !looking.endpoint.LanGames().empty(); }, 30));
+  const Net::LanGame found = looking.endpoint.LanGames()[0];
+  EXPECT_EQ(found.address, "127.0.0.1");
+  EXPECT_EQ(found.port, g.host().endpoint.Port());
+  EXPECT_EQ(found.name, "Hub");
+  EXPECT_EQ(found.players, 1);
+  EXPECT_EQ(found.maxPlayers, 6);
+  EXPECT_FALSE(looking.endpoint.IsActive());
+}
+
 TEST(NetApi, TheProcessFunctionsActOnTheGamesEndpoint) {
   Net::SetBindAddressForTest(Net::kLoopbackAddress);
   Net::SetAllowed(true);

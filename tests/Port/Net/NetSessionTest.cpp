@@ -274,6 +274,10 @@ TEST(NetSession, AClientThatLosesTheHostHearsEveryoneLeaveAndKeepsTheEvents) {
 // events do not.
 TEST(NetSession, TheLinesAPeerCausesKeepWithinItsBudget) {
   LoopbackGame g;
+  // Later than anything before in this process: the budgets are full again.
+  static double later = 0;
+  later += 10000;
+  g.clock.now += later;
   Game& host = g.Host();
   FedClient client;
   vktest::StderrCapture capture;
