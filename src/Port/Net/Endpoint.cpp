@@ -108,25 +108,34 @@ void Endpoint::EndSession() {
   hooks_->OnSessionEnd();
 }
 
-bool Endpoint::Host(unsigned port, const std::string& name, int maxClients) {
+bool Endpoint::Refused(bool portTaken) {
   if (!allowed_) {
     lastError_ = kNotAllowed;
-    return false;
+    return true;
   }
-  if (port > 65535) {
+  if (!portTaken) {
     lastError_ = "bad port";
-    return false;
+    return true;
   }
+  return false;
+}
+
+void Endpoint::Begin(const std::string& name, const char* unnamed) {
+  active_ = true;
+  ownName_ = name.empty() ? unnamed : name;
+  lastError_.clear();
+  events_.Clear();
+}
+
+bool Endpoint::Host(unsigned port, const std::string& name, int maxClients) {
+  if (Refused(port <= 65535)) return false;
   Leave();
   std::string error;
   if (!transport_.Listen(static_cast<std::uint16_t>(port), name, maxClients, error)) {
     lastError_ = error;
     return false;
   }
-  active_ = true;
-  ownName_ = name.empty() ? "host" : name;
-  lastError_.clear();
-  events_.Clear();
+  Begin(name, "host");
   std::fprintf(stderr, "net: hosting on UDP port %d as '%s' (up to %d clients)\n", static_cast<int>(Port()),
                ownName_.c_str(), transport_.MaxClients());
   hooks_->OnSessionStart();
@@ -134,14 +143,7 @@ bool Endpoint::Host(unsigned port, const std::string& name, int maxClients) {
 }
 
 bool Endpoint::Join(const std::string& address, unsigned port, const std::string& name) {
-  if (!allowed_) {
-    lastError_ = kNotAllowed;
-    return false;
-  }
-  if (port < 1 || port > 65535) {
-    lastError_ = "bad port";
-    return false;
-  }
+  if (Refused(port >= 1 && port <= 65535)) return false;
   Leave();
   Address host;
   std::string error;
@@ -149,10 +151,7 @@ bool Endpoint::Join(const std::string& address, unsigned port, const std::string
     lastError_ = error;
     return false;
   }
-  active_ = true;
-  ownName_ = name.empty() ? "player" : name;
-  lastError_.clear();
-  events_.Clear();
+  Begin(name, "player");
   std::fprintf(stderr, "net: joining %s as '%s'\n", FormatAddress(host).c_str(), ownName_.c_str());
   hooks_->OnSessionStart();
   return true;
@@ -223,14 +222,7 @@ std::vector<LanGame> Endpoint::LanGames() const {
 }
 
 bool Endpoint::Discover(unsigned port) {
-  if (!allowed_) {
-    lastError_ = kNotAllowed;
-    return false;
-  }
-  if (port < 1 || port > 65535) {
-    lastError_ = "bad port";
-    return false;
-  }
+  if (Refused(port >= 1 && port <= 65535)) return false;
   transport_.StartDiscovery(static_cast<std::uint16_t>(port));
   return true;
 }

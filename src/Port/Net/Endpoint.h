@@ -153,6 +153,10 @@ class Endpoint {
   const EventQueue& Events() const { return events_; }
 
  private:
+  // Without consent, or with a port out of range: the text, and true.
+  bool Refused(bool portTaken);
+  // A session begins: active, the own name, no error, no events.
+  void Begin(const std::string& name, const char* unnamed);
   void HostJoined(int peer, const std::string& name);
   void HostLeft(int peer, const std::string& reason);
   void ClientJoined(const std::string& hostName);
