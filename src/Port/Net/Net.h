@@ -16,9 +16,6 @@
 
 namespace Net {
 
-// The port the callers use when the user names none.
-constexpr unsigned kDefaultPort = 27015;
-
 // --- The session ------------------------------------------------------------
 
 // Whether the player allows network use (off at start). Without it nothing
