@@ -125,7 +125,7 @@ TEST(NetPeerProgram, AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder
 TEST(NetPeerProgram, AHostThatEndsTheGameTellsItsClient) {
   PeerFolder folders[2];
   vktest::RunningProgram host =
-      vktest::StartProgram(VK_NETPEER, {"host", "--seconds", "2"}, folders[0].Environment(""));
+      vktest::StartProgram(VK_NETPEER, {"host", "--seconds", "6"}, folders[0].Environment(""));
   ASSERT_GT(host.pid, 0);
   const int port = HostPort(host);
   ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
