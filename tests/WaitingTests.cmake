@@ -25,3 +25,15 @@ set(_pointer
 foreach(_test IN LISTS _pointer)
   set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+
+# Network tests of real sockets on the real clock that move megabytes
+# between processes or transports: they take most of the machine, start
+# first and have few tests beside them, so that a loaded machine (under
+# Wine above all) still moves their traffic well within their limits.
+set(_network
+  "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/FifthLost"
+  "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/NoneLost"
+  "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder")
+foreach(_test IN LISTS _network)
+  set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
+endforeach()

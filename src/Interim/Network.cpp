@@ -1,15 +1,19 @@
-// Stand-in for multiplayer until it is built: there is never a session, so
-// nothing is mirrored, no peer has a stand-in and the test driver's net
-// event log has nothing to write; the permission is only kept.
+// Stand-in for the hunt synchronisation until it is built: a session shares
+// no hunt, so its hooks do nothing, nothing is mirrored, no peer has a
+// stand-in and the test driver's net event log has nothing to write.
 #include "Interim/InterimCalls.h"
 #include "Port/Net/Net.h"
 #include "Port/TestDriver/TestScript.h"
 
 namespace Net {
 
-void Poll() {}
-void Tick() {}
-void Shutdown() {}
+void SyncOnSessionStart() {}
+void SyncOnPeerJoined(int) {}
+void SyncOnPeerLeft(int) {}
+void SyncOnSessionEnd() {}
+void SyncWatchdog() {}
+void DispatchSync(int, int, const std::uint8_t*, std::size_t) {}
+void RunAutoSync() {}
 
 bool IsMirroring() { return false; }
 int CreatureOfHostIndex(int) { return -1; }
@@ -23,23 +27,6 @@ bool UpdateMirroredCreature(int creature) {
   return interim::AskAiHook("Net::UpdateMirroredCreature", creature, 1) != 0;
 }
 void RestoreLocalHunter() { interim::AskAiHook("Net::RestoreLocalHunter", -1, 0); }
-
-namespace {
-bool g_allowed = false;
-}  // namespace
-
-bool IsActive() { return false; }
-bool IsConnected() { return false; }
-bool IsHost() { return false; }
-bool IsAllowed() { return g_allowed; }
-void SetAllowed(bool allowed) {
-  g_allowed = allowed;
-  if (!allowed && IsActive()) Leave();
-}
-void Leave() {}
-unsigned Port() { return 0; }
-std::vector<Player> Peers() { return {}; }
-TrafficStats Stats() { return {}; }
 
 }  // namespace Net
 

@@ -42,6 +42,7 @@ void WriteGraphicsPreset(const std::string& savesFolder, int preset);
 #define VK_PROGRAM (::vktest::BuildProgram("veldrakken"))
 #define VK_SAMPLEPACK (::vktest::BuildProgram("veldrakken-samplepack"))
 #define VK_PROBE (::vktest::BuildProgram("vk_probe"))
+#define VK_NETPEER (::vktest::BuildProgram("vk_netpeer"))
 #define VK_FUZZ_INPUTS (::vktest::FuzzInputsFolder())
 #ifdef _WIN32
 #define VK_CONSOLE_PROGRAM (::vktest::BuildProgram("veldrakken.com"))

@@ -11,8 +11,6 @@
 
 namespace Net {
 
-Transport transport;
-
 namespace {
 
 constexpr double kConnectEvery = 0.25;

@@ -15,7 +15,9 @@
 // to an address without a player is larger than its request (and at most
 // 64 a second leave), and what the peers' datagrams make it keep is bounded.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,6 +43,7 @@ constexpr std::size_t kReceiveMemoryLimit = 64u << 20;   // held, reassembled, p
 constexpr std::size_t kPendingEventLimit = 16384;
 constexpr int kDefaultMaxClients = 7;
 constexpr float kDefaultTimeout = 15;
+constexpr float kLongestTimeout = 600;
 constexpr std::size_t kFoundGameLimit = 64;
 constexpr int kAnswersASecond = 64;  // to addresses without a player
 
@@ -212,7 +215,9 @@ class Transport {
   bool Hosting() const { return hosting_; }
   int SelfId() const { return selfId_; }
   float Timeout() const { return timeout_; }
-  void SetTimeout(float seconds) { timeout_ = seconds < 1 ? 1 : seconds; }
+  // Held to 1..600 seconds (a NaN gives 1): a peer that vanished is never
+  // kept for ever with its queue.
+  void SetTimeout(float seconds) { timeout_ = std::isnan(seconds) ? 1 : std::clamp(seconds, 1.0f, kLongestTimeout); }
   int MaxClients() const { return maxClients_; }
 
   // The receive memory: held records, reassembly buffers and the data of
@@ -281,9 +286,6 @@ class Transport {
   double answerSecond_ = -1;  // when this second of answers began
   int answersThisSecond_ = 0;
 };
-
-// The game's transport: made before main, closed ("shutdown") at exit.
-extern Transport transport;
 
 // The fraction of outgoing datagrams the loss test drops, read from
 // VELDRAKKEN_NET_LOSS at the first datagram of the run; tests set it

@@ -97,9 +97,9 @@ void DrawSession() {
   const bool host = Net::IsHost(), connected = Net::IsConnected();
   ImGui::Text("%s %s, port %d", host ? "Hosting" : connected ? "Joined" : "Joining", connected ? "" : "...",
               static_cast<int>(Net::Port()));
-  for (const Net::Player& player : Net::Peers()) {
+  for (const Net::PeerInfo& player : Net::Peers()) {
     ImGui::BulletText("%d  %s%s%s   %.0f ms", player.id, player.name.c_str(), player.host ? "  (host)" : "",
-                      player.self ? "  (you)" : "", static_cast<double>(player.pingMs));
+                      player.self ? "  (you)" : "", static_cast<double>(player.ping));
   }
   const Net::TrafficStats stats = Net::Stats();
   ImGui::TextDisabled("sending %.1f KB/s, receiving %.1f KB/s, %llu resends", stats.sendRate / 1024.0,
