@@ -1,10 +1,12 @@
 // Stand-in for the parts of the content rules not built yet: map and
 // equipment definitions and rules files are not read, and there is nothing
-// to license, rank or save; hunts run on the game's own set-up.
+// to license, rank or save; hunts run on the game's own set-up. A species
+// definition's file and name come straight from the registry.
 #include "Interim/InterimCalls.h"
 #include "Port/Content/Content.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -44,8 +46,25 @@ bool SetUpHunt() { return false; }
 bool PlaceCreatures() { return false; }
 bool LoadSpecies(int) { return false; }
 bool LoadWeapon(int) { return false; }
-// Without mods every species is a built-in one, whose file the game knows.
-const char* SpeciesFile(int type) { return type >= 0 ? "" : nullptr; }
+// The file of the type's definition; without one every species is a
+// built-in one, whose file the game knows.
+const char* SpeciesFile(int type) {
+  if (const SpeciesDef* def = SpeciesByType(type)) return def->file.empty() ? nullptr : def->file.c_str();
+  return type >= 0 ? "" : nullptr;
+}
+// The definition's own file only, without sounds or values.
+bool LoadSpeciesModel(int type) {
+  const SpeciesDef* def = SpeciesByType(type);
+  if (!def || def->file.empty() || type < 0 || type >= kMaxCharacterTypes) return false;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->CharacterInfo_Load(type, def->file.c_str());
+  const CharacterInfo& info = cm->m_characterInfos[type];
+  return info.modelIndex >= 0 && info.aniCount > 0;
+}
+std::string SpeciesName(int type) {
+  const SpeciesDef* def = SpeciesByType(type);
+  return def ? def->name.Get() : std::string();
+}
 bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
 bool AddedItemAtButton(int, int, char*) { return false; }

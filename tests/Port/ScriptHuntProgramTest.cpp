@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The clicks of tests/Port/GameMainTest.cpp's HuntByClicks (the window's
-// 16:10 shape): the first game's greeting closed, the hunt button, the
-// area step's next button, species 0, the species step's next button and
-// the hunt button.
-std::string ShHuntByClicks(int game) {
-  std::string s = game == 0 ? "20 click 0.5 0.75\n" : "";
-  s += "40 click 0.36 0.515\n80 click 0.8398 0.9656\n";
-  s += game == 0 ? "120 click 0.0889 0.2566\n" : "120 click 0.1664 0.2100\n";
-  return s + "160 click 0.8398 0.9656\n200 click 0.8398 0.9656\n";
-}
-
 // Holds every creature where it stands from the hunt's second second on,
 // once the creatures have settled on the ground.
 constexpr const char* kShHoldStill =
@@ -90,7 +79,7 @@ class ScriptHuntProgram : public ::testing::TestWithParam<int>, protected vktest
   }
 
   vktest::ProgramResult Run(const std::string& lines) {
-    return ModdedProgram::Run(GetParam(), ShHuntByClicks(GetParam()) + lines);
+    return ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + lines);
   }
 };
 

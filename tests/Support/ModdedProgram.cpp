@@ -42,6 +42,13 @@ std::string ModdedProgram::saves(int game) const {
   return dir_ / "xdg" + Port::System::kAppDataSeparator + Port::GetGameInfo(game).savesFolderName;
 }
 
+std::string ModdedProgram::HuntByClicks(int game) {
+  std::string s = game == 0 ? "20 click 0.5 0.75\n" : "";
+  s += "40 click 0.36 0.515\n80 click 0.8398 0.9656\n";
+  s += game == 0 ? "120 click 0.0889 0.2566\n" : "120 click 0.1664 0.2100\n";
+  return s + "160 click 0.8398 0.9656\n200 click 0.8398 0.9656\n";
+}
+
 ProgramResult ModdedProgram::Run(int game, const std::string& script, int width, int height) {
   WriteFile(dir_ / "script.txt", script);
   std::map<std::string, std::optional<std::string>> env = {

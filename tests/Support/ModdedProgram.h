@@ -28,6 +28,11 @@ class ModdedProgram {
   std::string Program() const;
   std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
 
+  // The clicks of tests/Port/GameMainTest.cpp's HuntByClicks in the 16:10
+  // window, which start a hunt on "area1" by day: the first game's
+  // greeting closed, the hunt button, the area step's next button, species
+  // 0, the species step's next button and the hunt button.
+  static std::string HuntByClicks(int game);
   // One start of the game on the script's lines as they stand.
   ProgramResult Run(int game, const std::string& script, int width = 640, int height = 400);
   // A picture the script wrote with "shot" (a test failure when missing).

@@ -1,8 +1,9 @@
 // The character types each game loads: a ".cat" description, a ".3dn" model
 // of boxes and its ".ani" key frames for every weapon, the hunter, the
 // ships, the supply bag and every species, with as many animations as the
-// creature's behaviour plays, and the few sounds they name; and a species of
-// the tests, whose animations each have a sound.
+// creature's behaviour plays, and the few sounds they name (a species' voice
+// on its first animation and its roar); and a species of the tests, whose
+// animations each have a sound.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +26,9 @@ struct CharacterFileSpec {
   const char* sound;  // the sound of animation 0, or null
   // More sounds, bound to animations 1, 2 ... in turn.
   const char* moreSounds[2] = {nullptr, nullptr};
+  // The species' roar animation, bound to the sound of animation 0 as
+  // well; -1 none.
+  int roar = -1;
 };
 
 // clang-format off
@@ -37,30 +41,32 @@ constexpr CharacterFileSpec kShared[] = {
 };
 
 constexpr CharacterFileSpec kFernmoor[] = {
-    {"mosh", 8, 220, "creature_voice"},         {"gall", 8, 200, "creature_voice"},
-    {"dimor2", 5, 120, "creature_voice"},       {"ptera", 5, 200, "creature_voice"},
-    {"dimet", 8, 200, "creature_voice"},        {"brachi1", 6, 900, "creature_voice"},
-    {"par2", 6, 420, "creature_voice"},         {"ankylo1", 6, 360, "creature_voice"},
-    {"stego", 6, 480, "creature_voice"},        {"allo", 8, 400, "creature_voice"},
-    {"chasmosa", 10, 400, "creature_voice"},    {"velo2", 8, 240, "creature_voice"},
-    {"spino", 9, 520, "creature_voice"},        {"cerato1", 10, 380, "creature_voice"},
-    {"tirex", 10, 600, "creature_voice"},       {"pach", 7, 320, "creature_voice"},
-    {"amargasaurus", 7, 600, "creature_voice"}, {"oviraptor", 11, 200, "creature_voice"},
-    {"troodon", 10, 200, "creature_voice"},     {"utahraptor", 10, 380, "creature_voice"},
-    {"carnotaurus", 10, 420, "creature_voice"}, {"gigantoraptor", 10, 400, "creature_voice"},
-    {"coelophysis", 11, 200, "creature_voice"}, {"iguanodon", 11, 420, "creature_voice"},
+    {"mosh", 8, 220, "creature_voice", {}, 3},           {"gall", 8, 200, "creature_voice", {}, 4},
+    {"dimor2", 5, 120, "creature_voice"},                {"ptera", 5, 200, "creature_voice"},
+    {"dimet", 8, 200, "creature_voice", {}, 2},          {"brachi1", 6, 900, "creature_voice"},
+    {"par2", 6, 420, "creature_voice", {}, 2},           {"ankylo1", 6, 360, "creature_voice", {}, 2},
+    {"stego", 6, 480, "creature_voice", {}, 3},          {"allo", 8, 400, "creature_voice"},
+    {"chasmosa", 10, 400, "creature_voice", {}, 3},      {"velo2", 8, 240, "creature_voice"},
+    {"spino", 9, 520, "creature_voice", {}, 3},          {"cerato1", 10, 380, "creature_voice", {}, 4},
+    {"tirex", 10, 600, "creature_voice", {}, 2},         {"pach", 7, 320, "creature_voice", {}, 4},
+    {"amargasaurus", 7, 600, "creature_voice", {}, 3},   {"oviraptor", 11, 200, "creature_voice", {}, 4},
+    {"troodon", 10, 200, "creature_voice", {}, 4},       {"utahraptor", 10, 380, "creature_voice", {}, 4},
+    {"carnotaurus", 10, 420, "creature_voice", {}, 4},   {"gigantoraptor", 10, 400, "creature_voice", {}, 4},
+    {"coelophysis", 11, 200, "creature_voice", {}, 4},   {"iguanodon", 11, 420, "creature_voice", {}, 4},
+    // Loaded by no hunt: the developer tools load it when one is spawned.
+    {"dilophosaurus", 10, 300, "creature_voice", {}, 4},
 };
 
 constexpr CharacterFileSpec kRimefall[] = {
-    {"hunter2", 13, 96, nullptr},                 {"pig1", 8, 160, "creature_voice"},
-    {"archeo", 5, 120, "creature_voice"},         {"bronto", 10, 420, "creature_voice"},
-    {"hog", 10, 200, "creature_voice"},           {"wolf", 10, 200, "creature_voice"},
-    {"rhino", 10, 400, "creature_voice"},         {"diatr", 10, 240, "creature_voice"},
-    {"deer", 10, 240, "creature_voice"},          {"smilo", 10, 260, "creature_voice"},
-    {"mamm", 10, 600, "creature_voice"},          {"bear", 10, 280, "creature_voice"},
-    {"indricothere", 12, 640, "creature_voice"},  {"hyaenodon", 10, 200, "creature_voice"},
-    {"bigfoot", 10, 260, "creature_voice"},       {"doedicurus", 11, 300, "creature_voice"},
-    {"andrewsarchus", 11, 360, "creature_voice"}, {"titanis", 11, 260, "creature_voice"},
+    {"hunter2", 13, 96, nullptr},                        {"pig1", 8, 160, "creature_voice", {}, 2},
+    {"archeo", 5, 120, "creature_voice"},                {"bronto", 10, 420, "creature_voice", {}, 2},
+    {"hog", 10, 200, "creature_voice", {}, 2},           {"wolf", 10, 200, "creature_voice", {}, 2},
+    {"rhino", 10, 400, "creature_voice", {}, 2},         {"diatr", 10, 240, "creature_voice", {}, 2},
+    {"deer", 10, 240, "creature_voice", {}, 2},          {"smilo", 10, 260, "creature_voice", {}, 2},
+    {"mamm", 10, 600, "creature_voice", {}, 2},          {"bear", 10, 280, "creature_voice", {}, 2},
+    {"indricothere", 12, 640, "creature_voice", {}, 2},  {"hyaenodon", 10, 200, "creature_voice", {}, 2},
+    {"bigfoot", 10, 260, "creature_voice", {}, 3},       {"doedicurus", 11, 300, "creature_voice", {}, 2},
+    {"andrewsarchus", 11, 360, "creature_voice", {}, 2}, {"titanis", 11, 260, "creature_voice", {}, 2},
 };
 // clang-format on
 
@@ -189,7 +195,7 @@ void AddCharacters(Pack& pack) {
       const std::string name = std::string(c.file) + "_a" + std::to_string(k);
       d.animations.push_back(name);
       const bool bound = k == 0 ? c.sound != nullptr : k <= 2 && c.moreSounds[k - 1] != nullptr;
-      d.animSounds.push_back(bound ? k : -1);
+      d.animSounds.push_back(bound ? k : k == c.roar && c.sound ? 0 : -1);
       const int frames = SampleAnimationFrames(c.file, k);
       pack.Add("characters/" + name + ".ani",
                AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),

@@ -152,6 +152,12 @@ bool LoadSpecies(int type);
 bool LoadWeapon(int slot);
 // The character file of the type's species record, null when none.
 const char* SpeciesFile(int type);
+// Loads the model and animations of the type's species at run time (the
+// base species' file when its own fails), without sounds or values; false
+// when no definition has the type.
+bool LoadSpeciesModel(int type);
+// The name of the type's species definition, UTF-8; "" when none.
+std::string SpeciesName(int type);
 // The type has a loaded character info.
 bool SpeciesHasInfo(int type);
 // Frees what added species took for the hunt.

@@ -307,7 +307,7 @@ bool IsFleeingHunter(int creature) {
   if (CreatureAiState(creature).fleeTimer > 0) return true;
   const Character& c = CharacterAt(creature);
   if (c.state == 0 && !(c.afraid > 0)) return false;
-  devworld::FightProfile profile;
+  devworld::FightProfileInfo profile;
   if (devworld::GetFightProfile(c.cType, &profile) && profile.predator) return false;
   if (IsHuntingHunter(creature)) return false;
   return GroundDistance(c.tgx, c.tgz, hunter->x, hunter->z) > GroundDistance(c.pos.x, c.pos.z, hunter->x, hunter->z) + 256;

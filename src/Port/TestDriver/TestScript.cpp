@@ -95,6 +95,11 @@ TestScript::~TestScript() = default;
 bool TestScript::Load(const char* path) {
   std::string text;
   if (!path || !ReadScriptText(path, text)) return false;
+  LoadText(text);
+  return true;
+}
+
+void TestScript::LoadText(const std::string& text) {
   // Line by line in pieces of at most 511 characters, each piece parsed as a
   // line of its own; `lineNumber` counts the file's own lines.
   int lineNumber = 0;
@@ -159,7 +164,6 @@ bool TestScript::Load(const char* path) {
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
   loaded_ = true;
-  return true;
 }
 
 void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
@@ -169,7 +173,7 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
     if (entry.frame != static_cast<std::int32_t>(frame)) continue;
     const float x = entry.x * static_cast<float>(width);
     const float y = entry.y * static_cast<float>(height);
-    if (RunInputCommand(entry, x, y)) continue;
+    if (RunInputCommand(entry, x, y) || RunCreatureCommand(frame, entry) || RunAimingCommand(frame, entry)) continue;
     if (entry.command == "quit") {
       quit = true;
     } else if (entry.command == "fps") {
@@ -179,9 +183,9 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
     } else if (entry.command == "content") {
       RunContentCommand(entry.args);
     }
-    // "shot" is taken by SaveShots after the frame is drawn; the creature,
-    // aiming and network commands join with their subsystems, and until
-    // then their names pass like any unknown one.
+    // "shot" is taken by SaveShots after the frame is drawn; the network
+    // commands join with their subsystem, and until then their names pass
+    // like any unknown one.
   }
   if (netEventLogOn_) LogNetEvents(frame);
   WatchStep();

@@ -5,7 +5,10 @@
 // frame rate, "shot FILE" saves the frame about to be presented as a BMP.
 // The input commands (TestScriptInput.cpp) queue the SDL events a device
 // would have sent, which the same frame's event loop takes before SDL's own
-// (PollEvent), or touch the game's touch signals directly.
+// (PollEvent), or touch the game's touch signals directly. The creature
+// and hunter commands (TestScriptCreatures.cpp) and the aiming, watching
+// and hit map commands (TestScriptAiming.cpp) work through the developer
+// creature tools.
 
 #include <SDL3/SDL.h>
 
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "Port/Input/Input.h"
+
+class Player;
 
 class TestScript {
  public:
@@ -46,6 +51,8 @@ class TestScript {
   // with a line naming its line number; a frame below 0 loads and is never
   // due.
   bool Load(const char* path);
+  // Appends the entries of a script's text, as Load does with a file's.
+  void LoadText(const std::string& text);
   // A script was loaded: the run is driven by it.
   bool IsLoaded() const { return loaded_; }
   // The entries due at this frame, then the net event log, watch and
@@ -69,9 +76,21 @@ class TestScript {
 
   const std::vector<Entry>& GetEntries() const { return entries_; }
 
+  // Turns the hunter's view onto the character (its middle, 200 above its
+  // feet without a model); nothing without a hunter, for an index outside
+  // the slots or one closer than 1 across the ground.
+  void LookAt(int character);
+
  private:
   // The input commands; false when the name is not one of them.
   bool RunInputCommand(const Entry& entry, float x, float y);
+  // The creature and hunter commands, and the aiming, watching and hit
+  // map ones; false when the name is not one of them.
+  bool RunCreatureCommand(std::uint32_t frame, const Entry& entry);
+  bool RunAimingCommand(std::uint32_t frame, const Entry& entry);
+  // The living huntable creature nearest the hunter on the ground, -1 for
+  // none.
+  static int NearestHuntable(const Player& hunter);
   // "content report", "reload", "species JSON", "weapon JSON"
   // (TestScriptContent.cpp); other words do nothing.
   void RunContentCommand(const std::string& args);

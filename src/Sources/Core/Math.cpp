@@ -95,6 +95,44 @@ void Matrix4x4::Multiply(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out)
   for (int i = 0; i < 16; ++i) out.m[i] = r[i];
 }
 
+Vector3 Matrix4x4::TransformPoint(const Matrix4x4& matrix, float x, float y, float z) {
+  const float* c = matrix.m;
+  const float X = c[0] * x + c[4] * y + c[8] * z + c[12];
+  const float Y = c[1] * x + c[5] * y + c[9] * z + c[13];
+  const float Z = c[2] * x + c[6] * y + c[10] * z + c[14];
+  const float W = c[3] * x + c[7] * y + c[11] * z + c[15];
+  return {X / W, Y / W, Z / W};
+}
+
+namespace {
+// The determinant of the 3x3 matrix left of m (element (i, j) at m[i * 4 + j])
+// without its row `row` and its column `column`.
+float Minor(const float* m, int row, int column) {
+  int r[3], c[3];
+  for (int i = 0, n = 0; i < 4; ++i)
+    if (i != row) r[n++] = i;
+  for (int j = 0, n = 0; j < 4; ++j)
+    if (j != column) c[n++] = j;
+  auto at = [m](int i, int j) { return m[i * 4 + j]; };
+  return at(r[0], c[0]) * (at(r[1], c[1]) * at(r[2], c[2]) - at(r[1], c[2]) * at(r[2], c[1])) -
+         at(r[0], c[1]) * (at(r[1], c[0]) * at(r[2], c[2]) - at(r[1], c[2]) * at(r[2], c[0])) +
+         at(r[0], c[2]) * (at(r[1], c[0]) * at(r[2], c[1]) - at(r[1], c[1]) * at(r[2], c[0]));
+}
+}  // namespace
+
+// The adjugate over the determinant: element (i, j) is the cofactor of
+// (j, i).
+bool Matrix4x4::Inverse(const Matrix4x4& matrix, Matrix4x4& out) {
+  const float* m = matrix.m;
+  float inv[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) inv[i * 4 + j] = ((i + j) % 2 ? -1.0f : 1.0f) * Minor(m, j, i);
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0) return false;
+  for (int i = 0; i < 16; ++i) out.m[i] = inv[i] / det;
+  return true;
+}
+
 Vector3 ClosestPointOnTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& p) {
   const Vector3 e1 = b - a;
   const Vector3 e2 = c - a;

@@ -50,6 +50,12 @@ struct Matrix4x4 {
   // out[4i + j] = sum over k of a[4i + k] b[4k + j]: as column-major
   // transforms, a is applied first, then b. `out` may be `a` or `b`.
   static void Multiply(const Matrix4x4& a, const Matrix4x4& b, Matrix4x4& out);
+  // The point through the matrix of four columns: (X/W, Y/W, Z/W) of
+  // column 0 x + column 1 y + column 2 z + column 3.
+  static Vector3 TransformPoint(const Matrix4x4& matrix, float x, float y, float z);
+  // The general inverse, by cofactors over the determinant; false, with
+  // `out` unchanged, when the determinant is exactly 0. `out` may be `m`.
+  static bool Inverse(const Matrix4x4& m, Matrix4x4& out);
 };
 
 // n . p - d > 0 on the inner side.

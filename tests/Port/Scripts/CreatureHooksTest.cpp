@@ -14,6 +14,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Mods/Mods.h"
@@ -258,9 +259,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
       {"after a point beside him", [&] { c.state = 1, c.tgx = 0, c.tgz = -600; }, false, false},
       {"after him in a script's hands", [&] {
          c.state = 1, c.tgx = 0, c.tgz = -300;
-         interim::g_aiHook = [](const char* hook, int, float neutral) {
-           return std::string(hook) == "devworld::IsScriptControlled" ? 1.0f : neutral;
-         };
+         devworld::Rows[1].scriptControlled = 1;
        }, false, false},
       {"after him in a fight", [&] {
          c.state = 1, c.tgx = 0, c.tgz = -300;
@@ -269,10 +268,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
          };
        }, false, false},
       {"running away", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500; }, false, true},
-      {"a predator running", [&] {
-         c.afraid = 3, c.tgx = 100, c.tgz = -1500;
-         cm_->m_characterInfos[18].flags |= kSpeciesDangerous;
-       }, false, false},
+      {"a predator running", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.cType = 24; }, false, false},
       {"alarmed, going nowhere farther", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1200; }, false, false},
       {"running from a dead hunter", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, hunter_.health = 0; }, false, false},
       {"dead", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.health = 0; }, false, false},
@@ -290,6 +286,8 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
     game_->currentStage = kGameStageGame;
     interim::g_aiHook = nullptr;
     cm_->m_characterInfos[18].flags = kSpeciesHuntable;
+    c.cType = 18;
+    devworld::Rows[1].scriptControlled = 0;
     k.set();
     EXPECT_EQ(Scripts::IsHuntingHunter(1), k.hunting) << k.what;
     EXPECT_EQ(Scripts::IsFleeingHunter(1), k.fleeing) << k.what;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Interim/InterimCalls.h"
@@ -343,16 +344,30 @@ TEST_F(ScriptEvents, QueuedCreatureActionsRunAtTheTickForCreaturesStillThere) {
     calls.push_back(std::string(hook) + " " + std::to_string(creature));
     return std::string(hook) == "Scripts::IsCreatureValid" ? creature != 2 : 1;
   };
+  // A hunt of four creatures: the removal frees the last one's slot.
+  Player hunter;
+  game_->player = &hunter;
+  game_->currentStage = kGameStageGame;
+  CharactersManager* cm = CharactersManager::GetInstance();
+  cm->m_charactersCount = 4;
+  for (int i = 0; i < 4; ++i) {
+    cm->m_characters[i] = Character{};
+    cm->m_characters[i].cType = 18;
+    cm->m_characters[i].inUse = true;
+    cm->m_characters[i].health = 5;
+  }
   Scripts::creatureActions = {{1, 5, false}, {2, 5, false}, {3, 5, true}};
   Tick(0.1f);
   EXPECT_TRUE(Scripts::creatureActions.empty());
   std::vector<std::string> acted;
   for (const std::string& call : calls) {
-    if (call.rfind("Scripts::KillCreature", 0) == 0 || call.rfind("devworld::RemoveCharacterByScript", 0) == 0) {
-      acted.push_back(call);
-    }
+    if (call.rfind("Scripts::KillCreature", 0) == 0) acted.push_back(call);
   }
-  EXPECT_EQ(acted, (std::vector<std::string>{"Scripts::KillCreature 1", "devworld::RemoveCharacterByScript 3"}));
+  EXPECT_EQ(acted, (std::vector<std::string>{"Scripts::KillCreature 1"}));
+  EXPECT_FALSE(cm->m_characters[3].inUse);
+  EXPECT_EQ(cm->m_charactersCount, 3) << "the removed last slot is trimmed";
+  EXPECT_TRUE(cm->m_characters[2].inUse);
+  cm->m_charactersCount = 0;
 }
 
 TEST_F(ScriptEvents, WhatScriptsRegisterCountsAgainstTheMemoryLimit) {

@@ -18,6 +18,7 @@
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
 #include "Interim/InterimCalls.h"
 #include "Port/App/FrameLoop.h"
@@ -102,10 +103,6 @@ class GhHooks : public ::testing::Test {
 };
 
 TEST_F(GhHooks, WithoutARuntimeOrAnyHandlerEveryHookAnswersTheGamesOwnValue) {
-  // Creature 4 takes half the damage (its damage factor, a script's).
-  interim::g_aiHook = [](const char* hook, int creature, float neutral) {
-    return std::string(hook) == "devworld::GetFactor(damage)" && creature == 4 ? 0.5f : neutral;
-  };
   // Events that nobody asked for must not be handled either.
   Run("events.on('frame', function() end)");
   struct Case {
@@ -127,7 +124,9 @@ TEST_F(GhHooks, WithoutARuntimeOrAnyHandlerEveryHookAnswersTheGamesOwnValue) {
       {"OnCall", [] { return ScriptHooks::OnCall(20); }, 1},
       {"OnNoise", [] { return ScriptHooks::OnNoise(1, 2, 3, 640); }, 640},
       {"OnNotice", [] { return ScriptHooks::OnNotice(2, "sight"); }, 1},
-      {"OnHunterHit", [] { return ScriptHooks::OnHunterHit(4, 1, 30); }, 15},
+      // Creature 4 takes half the damage (its armor factor, a script's,
+      // which a start of the scripts puts back).
+      {"OnHunterHit", [] { devworld::SetFactor(4, 3, 0.5f); return ScriptHooks::OnHunterHit(4, 1, 30); }, 15},
       {"OnHit", [] { return ScriptHooks::OnHit(2, 1, 30); }, 0},
       {"OnCreatureDamage", [] { return ScriptHooks::OnCreatureDamage(1, 2, 8); }, 8},
       {"OnCreatureAttack", [] { float d = 6; return ScriptHooks::OnCreatureAttack(1, -1, &d) ? d : -1; }, 6},

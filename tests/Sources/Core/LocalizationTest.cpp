@@ -176,7 +176,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
   EXPECT_EQ(Text("STR_DINOSAURS_HUNTED"), Latin1("Animaux chassés : "));
   // The last row of strings_rf.csv has no line end; it stays a row of its own
   // and the header of strings.csv stays one too.
-  EXPECT_EQ(Text("STR_KILLED_BIGFOOT"), Latin1("TUÉ PAR UN BIGFOOT !"));
+  EXPECT_EQ(Text("STR_KILLED_TITANIS"), Latin1("TUÉ PAR UN TITANIS !"));
   int header = CSV_FindRow("STRING_ID");
   EXPECT_EQ(header, 0);
   int commonHeader = -1;
@@ -185,7 +185,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
   }
   ASSERT_GT(commonHeader, 0);
   EXPECT_STREQ(CSV_GetCell(3, commonHeader), "fr");
-  EXPECT_STREQ(CSV_GetCell(0, commonHeader - 1), "STR_KILLED_BIGFOOT");
+  EXPECT_STREQ(CSV_GetCell(0, commonHeader - 1), "STR_KILLED_TITANIS");
 }
 
 TEST(Localization, MissingTablesAndNoLanguage) {

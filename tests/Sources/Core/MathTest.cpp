@@ -152,6 +152,38 @@ TEST(MathMatrix, DegenerateExtentsGiveFiniteMatrices) {
   EXPECT_TRUE(Finite(m));
 }
 
+// The inverse undoes a view and projection; a matrix of determinant 0 has
+// none; a transformed point is divided by its W.
+TEST(MathMatrix, InverseAndTransformPoint) {
+  Matrix4x4 projection, turn, move, view, inverse, product;
+  projection.Perspective(16, 19456, 70, 45);
+  turn.RotationY(0.7f);
+  move.Translation(-1000, -640, 2000);
+  Matrix4x4::Multiply(move, turn, view);
+  Matrix4x4::Multiply(view, projection, view);
+  ASSERT_TRUE(Matrix4x4::Inverse(view, inverse));
+  Matrix4x4::Multiply(view, inverse, product);
+  // The last row carries the moves of thousands of units: its round-off in
+  // floats is near 1e-2.
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(product.m[i], i % 5 == 0 ? 1 : 0, i < 12 ? 1e-3f : 3e-2f) << i;
+  // A point of the world goes to clip space and back.
+  const Vector3 clip = Matrix4x4::TransformPoint(view, 1200, 700, -2500);
+  ExpectNear(Matrix4x4::TransformPoint(inverse, clip.x, clip.y, clip.z), {1200, 700, -2500}, 0.5f);
+  // W divides: the last column's 2 halves every coordinate.
+  Matrix4x4 half;
+  for (int i = 0; i < 16; ++i) half.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  half.m[15] = 2;
+  ExpectNear(Matrix4x4::TransformPoint(half, 4, 6, 8), {2, 3, 4});
+
+  Matrix4x4 zero, twoRowsAlike;
+  for (int i = 0; i < 16; ++i) zero.m[i] = 0, twoRowsAlike.m[i] = float(i % 4 + 1) * float(i / 4 == 1 ? 1 : i / 4 + 2);
+  for (int i = 0; i < 4; ++i) twoRowsAlike.m[i] = twoRowsAlike.m[4 + i];
+  Matrix4x4 untouched = half;
+  EXPECT_FALSE(Matrix4x4::Inverse(zero, untouched));
+  EXPECT_FALSE(Matrix4x4::Inverse(twoRowsAlike, untouched));
+  EXPECT_EQ(untouched.m[15], 2) << "left as it was";
+}
+
 TEST(MathPlane, NormalFollowsTheWindingAndDegenerateIsZero) {
   const Math::Plane p = Math::PlaneFromPoints({0, 0, 5}, {1, 0, 5}, {0, 1, 5});
   ExpectNear(p.n, {0, 0, 1}, 1e-5f);

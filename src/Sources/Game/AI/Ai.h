@@ -157,3 +157,7 @@ void BrachiosaurusNearCamera(Character* c);
 // ambient and flyer brains only within their camera distance), its death
 // step once it is dead. A brain type of no species does nothing.
 void RunBrainStep(Character* c, int brainType);
+// One step of a living creature's species brain (the ambient, flyer and
+// giant ones behind their camera gates), without the hunter body's and the
+// death steps; false for a brain type of no species.
+bool RunSpeciesBrain(Character* c, int brainType);

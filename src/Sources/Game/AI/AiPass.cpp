@@ -20,97 +20,82 @@ constexpr float kGiantGate = kGiantGateDistance;
 
 using Brain = void (*)(Character*);
 
-// A walker: its brain alive, its death with sleep and death animations.
-void Walker(Character* c, Brain brain, int sleepPhase, int deathPhase) {
-  if (c->health > 0)
-    brain(c);
-  else
-    AnimateDeath(c, sleepPhase, deathPhase);
-}
+// How the AI pass runs a species' brain: a walker always, its death with
+// sleep and death animations; an ambient creature, a flyer or the giant only
+// near the camera; the tyrannosaur with its own death; the hunter's body.
+enum class Gate { kWalker, kAmbient, kFlyer, kGiant, kTyrannosaur, kHunterBody };
 
-// An ambient creature: its brain only near the camera.
-void Ambient(Character* c, Brain brain, int sleepPhase, int deathPhase) {
-  if (c->health > 0) {
-    if (c->cameraDistance <= kAmbientGate) brain(c);
+struct BrainRow {
+  int type;
+  Gate gate;
+  Brain brain;
+  int sleepPhase, deathPhase;
+};
+
+// clang-format off
+constexpr BrainRow kFernmoorBrains[] = {
+    {6, Gate::kHunterBody, nullptr, 0, 0},
+    {7, Gate::kAmbient, MoschopsBrain, 5, 2},           {8, Gate::kAmbient, GallimimusBrain, 6, 3},
+    {9, Gate::kFlyer, PterosaurBrain, 0, 0},            {10, Gate::kFlyer, PterosaurBrain, 0, 0},
+    {11, Gate::kAmbient, DimetrodonBrain, 5, 4},        {12, Gate::kGiant, BrachiosaurusBrain, 0, 0},
+    {16, Gate::kWalker, ParasaurolophusBrain, 5, 4},    {17, Gate::kWalker, AnkylosaurusBrain, 5, 4},
+    {18, Gate::kWalker, StegosaurusBrain, 5, 2},        {19, Gate::kWalker, AllosaurusBrain, 7, 5},
+    {20, Gate::kWalker, ChasmosaurusBrain, 6, 5},       {21, Gate::kWalker, VelociraptorBrain, 7, 5},
+    {22, Gate::kWalker, SpinosaurusBrain, 8, 6},        {23, Gate::kWalker, CeratosaurusBrain, 6, 5},
+    {24, Gate::kTyrannosaur, TRexBrain, 0, 0},          {25, Gate::kWalker, PachycephalosaurusBrain, 6, 3},
+    {26, Gate::kWalker, AmargasaurusBrain, 6, 2},       {27, Gate::kWalker, OviraptorBrain, 6, 5},
+    {28, Gate::kWalker, TroodonBrain, 6, 5},            {29, Gate::kWalker, UtahraptorBrain, 6, 5},
+    {30, Gate::kWalker, CarnotaurusBrain, 6, 5},        {31, Gate::kWalker, GigantoraptorBrain, 6, 5},
+    {32, Gate::kWalker, CoelophysisBrain, 6, 5},        {33, Gate::kWalker, IguanodonBrain, 6, 5},
+    {35, Gate::kWalker, CeratosaurusBrain, 6, 5},  // the Dilophosaurus
+};
+
+constexpr BrainRow kRimefallBrains[] = {
+    {6, Gate::kHunterBody, nullptr, 0, 0},              {40, Gate::kHunterBody, nullptr, 0, 0},
+    {107, Gate::kAmbient, PigBrain, 6, 5},              {108, Gate::kFlyer, ArchaeopteryxBrain, 0, 0},
+    {116, Gate::kWalker, BrontoteriyBrain, 6, 5},       {117, Gate::kWalker, WildBoarBrain, 6, 5},
+    {118, Gate::kWalker, WolfBrain, 6, 5},              {119, Gate::kWalker, RhinocerosBrain, 6, 5},
+    {120, Gate::kWalker, DiatrymaBrain, 7, 6},          {121, Gate::kWalker, DeerBrain, 5, 4},
+    {122, Gate::kWalker, SmilodonBrain, 6, 5},          {123, Gate::kWalker, MammothBrain, 5, 4},
+    {124, Gate::kWalker, BearBrain, 6, 5},              {125, Gate::kWalker, IndricothereBrain, 6, 5},
+    {126, Gate::kWalker, HyaenodonBrain, 5, 4},         {127, Gate::kWalker, BigfootBrain, 6, 5},
+    {128, Gate::kWalker, DoedicurusBrain, 5, 4},        {129, Gate::kWalker, AndrewsarchusBrain, 5, 4},
+    {130, Gate::kWalker, TitanisBrain, 5, 4},
+};
+// clang-format on
+
+const BrainRow* FindBrain(int type) {
+  if (Port::GetCurrentGame() == 1) {
+    for (const BrainRow& row : kRimefallBrains)
+      if (row.type == type) return &row;
   } else {
-    AnimateDeath(c, sleepPhase, deathPhase);
+    for (const BrainRow& row : kFernmoorBrains)
+      if (row.type == type) return &row;
   }
+  return nullptr;
 }
 
-void Flyer(Character* c, Brain brain) {
-  if (c->health > 0) {
-    if (c->cameraDistance <= kFlyerGate) brain(c);
-  } else if (c->phase == 2 || c->phase == 3) {
-    AnimateFlyerFall(c);
-  } else {
-    StartFlyerFall(c);
-  }
-}
-
-void FernmoorStep(Character* c, int b) {
-  switch (b) {
-    case 6: HunterBodyBrain(c); break;
-    case 7: Ambient(c, MoschopsBrain, 5, 2); break;
-    case 8: Ambient(c, GallimimusBrain, 6, 3); break;
-    case 9:
-    case 10: Flyer(c, PterosaurBrain); break;
-    case 11: Ambient(c, DimetrodonBrain, 5, 4); break;
-    case 12:
+// The living creature's brain behind its camera gate.
+void RunGatedBrain(Character* c, const BrainRow& row) {
+  switch (row.gate) {
+    case Gate::kAmbient:
+      if (c->cameraDistance <= kAmbientGate) row.brain(c);
+      break;
+    case Gate::kFlyer:
+      if (c->cameraDistance <= kFlyerGate) row.brain(c);
+      break;
+    case Gate::kGiant:
       if (c->cameraDistance <= kGiantGate) {
         if (c->phase < 0) c->phase = 1;
-        BrachiosaurusBrain(c);
+        row.brain(c);
       }
       break;
-    case 16: Walker(c, ParasaurolophusBrain, 5, 4); break;
-    case 17: Walker(c, AnkylosaurusBrain, 5, 4); break;
-    case 18: Walker(c, StegosaurusBrain, 5, 2); break;
-    case 19: Walker(c, AllosaurusBrain, 7, 5); break;
-    case 20: Walker(c, ChasmosaurusBrain, 6, 5); break;
-    case 21: Walker(c, VelociraptorBrain, 7, 5); break;
-    case 22: Walker(c, SpinosaurusBrain, 8, 6); break;
-    case 23:
-    case 35: Walker(c, CeratosaurusBrain, 6, 5); break;
-    case 24:
-      if (c->health > 0)
-        TRexBrain(c);
-      else
-        AnimateTRexDeath(c);
+    case Gate::kWalker:
+    case Gate::kTyrannosaur:
+      row.brain(c);
       break;
-    case 25: Walker(c, PachycephalosaurusBrain, 6, 3); break;
-    case 26: Walker(c, AmargasaurusBrain, 6, 2); break;
-    case 27: Walker(c, OviraptorBrain, 6, 5); break;
-    case 28: Walker(c, TroodonBrain, 6, 5); break;
-    case 29: Walker(c, UtahraptorBrain, 6, 5); break;
-    case 30: Walker(c, CarnotaurusBrain, 6, 5); break;
-    case 31: Walker(c, GigantoraptorBrain, 6, 5); break;
-    case 32: Walker(c, CoelophysisBrain, 6, 5); break;
-    case 33: Walker(c, IguanodonBrain, 6, 5); break;
-    default: break;
-  }
-}
-
-void RimefallStep(Character* c, int b) {
-  switch (b) {
-    case 6:
-    case 40: HunterBodyBrain(c); break;
-    case 107: Ambient(c, PigBrain, 6, 5); break;
-    case 108: Flyer(c, ArchaeopteryxBrain); break;
-    case 116: Walker(c, BrontoteriyBrain, 6, 5); break;
-    case 117: Walker(c, WildBoarBrain, 6, 5); break;
-    case 118: Walker(c, WolfBrain, 6, 5); break;
-    case 119: Walker(c, RhinocerosBrain, 6, 5); break;
-    case 120: Walker(c, DiatrymaBrain, 7, 6); break;
-    case 121: Walker(c, DeerBrain, 5, 4); break;
-    case 122: Walker(c, SmilodonBrain, 6, 5); break;
-    case 123: Walker(c, MammothBrain, 5, 4); break;
-    case 124: Walker(c, BearBrain, 6, 5); break;
-    case 125: Walker(c, IndricothereBrain, 6, 5); break;
-    case 126: Walker(c, HyaenodonBrain, 5, 4); break;
-    case 127: Walker(c, BigfootBrain, 6, 5); break;
-    case 128: Walker(c, DoedicurusBrain, 5, 4); break;
-    case 129: Walker(c, AndrewsarchusBrain, 5, 4); break;
-    case 130: Walker(c, TitanisBrain, 5, 4); break;
-    default: break;
+    case Gate::kHunterBody:
+      break;
   }
 }
 
@@ -133,10 +118,31 @@ void Bleed(Character* c, float frameMs) {
 }  // namespace
 
 void RunBrainStep(Character* c, int brainType) {
-  if (Port::GetCurrentGame() == 1)
-    RimefallStep(c, brainType);
-  else
-    FernmoorStep(c, brainType);
+  const BrainRow* row = FindBrain(brainType);
+  if (!row) return;
+  if (row->gate == Gate::kHunterBody) {
+    HunterBodyBrain(c);
+  } else if (row->gate == Gate::kGiant) {
+    RunGatedBrain(c, *row);  // it cannot die
+  } else if (c->health > 0) {
+    RunGatedBrain(c, *row);
+  } else if (row->gate == Gate::kTyrannosaur) {
+    AnimateTRexDeath(c);
+  } else if (row->gate == Gate::kFlyer) {
+    if (c->phase == 2 || c->phase == 3)
+      AnimateFlyerFall(c);
+    else
+      StartFlyerFall(c);
+  } else {
+    AnimateDeath(c, row->sleepPhase, row->deathPhase);
+  }
+}
+
+bool RunSpeciesBrain(Character* c, int brainType) {
+  const BrainRow* row = FindBrain(brainType);
+  if (!row || row->gate == Gate::kHunterBody) return false;
+  RunGatedBrain(c, *row);
+  return true;
 }
 
 void UpdateAI() {
@@ -158,6 +164,8 @@ void UpdateAI() {
     f.frameMs = frameMs;
     if (!c->inUse || c->flags == 255) continue;
     if (!Net::UpdateMirroredCreature(i) || !devworld::UpdatePossessed(i) || !ScriptHooks::CreatureAI(i)) continue;
+    // A handler of the gates may have removed the creature.
+    if (!c->inUse) continue;
 
     const float scale = ScriptHooks::SpeedScale(i);
     if (scale != 1) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "Core/ParticleSystem.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
@@ -77,7 +77,7 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   Record();
   UpdateAI();
   const std::vector<std::string> expected{
-      "devworld::UpdateFights -1",   "Net::RunAiForRemoteHunters -1", "Net::UpdateMirroredCreature 0",
+      "Net::RunAiForRemoteHunters -1", "Net::UpdateMirroredCreature 0",
       "devworld::UpdatePossessed 0", "creature_ai 0",                 "devworld::UpdateRams 0",
       "creature_after_ai 0",         "Net::UpdateMirroredCreature 3", "devworld::UpdatePossessed 3",
       "creature_ai 3",               "devworld::UpdateRams 3",        "creature_after_ai 3",
@@ -94,8 +94,8 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     const char* hook;
     std::size_t next;  // where the next creature's questions start
   };
-  for (const TakeOver& k : {TakeOver{"Net::UpdateMirroredCreature 0", 3}, TakeOver{"devworld::UpdatePossessed 0", 4},
-                            TakeOver{"creature_ai 0", 5}}) {
+  for (const TakeOver& k : {TakeOver{"Net::UpdateMirroredCreature 0", 2}, TakeOver{"devworld::UpdatePossessed 0", 3},
+                            TakeOver{"creature_ai 0", 4}}) {
     SCOPED_TRACE(k.hook);
     calls.clear();
     answers.clear();

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 

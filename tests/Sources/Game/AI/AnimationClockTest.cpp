@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "Support/TestSupport.h"
 
 namespace {

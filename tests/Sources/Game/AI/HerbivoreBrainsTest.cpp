@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 
 namespace {
 

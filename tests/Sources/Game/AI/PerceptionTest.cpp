@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "Port/Scripts/Hooks.h"
 #include "Support/ScriptHandlers.h"
 
@@ -210,10 +210,9 @@ TEST_F(Perception, WhoIsTestedAndTheHooks) {
   // The developer tools hide the hunter; a script cancels the notice or
   // halves the creature's sight.
   std::vector<std::string> asked, notices;
-  bool hidden = true, allow = true;
+  bool allow = true;
   interim::g_aiHook = [&](const char* hook, int creature, float neutral) -> float {
     asked.push_back(std::string(hook) + " " + std::to_string(creature));
-    if (std::string(hook) == "devworld::IsHunterHidden") return hidden;
     return neutral;
   };
   vktest::ScriptHandlers scripts;
@@ -222,17 +221,17 @@ TEST_F(Perception, WhoIsTestedAndTheHooks) {
     if (!allow) vktest::CancelEvent(L);
   });
   SetUp();
+  devworld::globals.invisible = true;
   Character& c = Scene(9760);
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
-  EXPECT_EQ(asked, std::vector<std::string>{"devworld::IsHunterHidden -1"});
+  EXPECT_TRUE(asked.empty());
   EXPECT_TRUE(notices.empty());
-  hidden = false;
+  devworld::globals.invisible = false;
   allow = false;
   asked.clear();
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
-  EXPECT_EQ(asked, (std::vector<std::string>{"devworld::IsHunterHidden -1", "devworld::IsScriptControlled 0"}));
   EXPECT_EQ(notices, std::vector<std::string>{"sight 0"});
   allow = true;
   Scripts::ClaimCreatureSlot(0).sight = 0.5f;

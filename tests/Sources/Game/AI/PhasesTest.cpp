@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "Core/ModelManager.h"
 #include "Support/TestSupport.h"
 

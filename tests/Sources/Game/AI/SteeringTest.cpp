@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "AiWorld.h"
+#include "Support/AiWorld.h"
 #include "Support/TestSupport.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
-// A small hand-made world for the creature AI's tests: a flat map at a
-// chosen height with no water and no objects, the hunter, empty creature
-// slots and a reseeded random source. Helpers paint water, ridges, slopes
-// and objects into the map and place creatures.
+// A small hand-made world for the creature AI's and the developer tools'
+// tests: a flat map at a chosen height with no water and no objects, the
+// hunter, empty creature slots, the developer tools at rest and a reseeded
+// random source. Helpers paint water, ridges, slopes and objects into the
+// map and place creatures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Interim/InterimCalls.h"
 #include "Port/App/GameTable.h"
+#include "Port/DevTools/DevWorld.h"
 
 namespace vktest {
 
@@ -28,7 +30,7 @@ class AiWorld : public ::testing::Test {
   static constexpr std::uint8_t kGround = 10;  // 640 world units
 
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    Port::SetCurrentGame(worldGame);
     Terrain& t = *Terrain::GetInstance();
     std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), kGround);
     std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
@@ -49,6 +51,7 @@ class AiWorld : public ::testing::Test {
     g_survivalMode = false;
     g_gameTime = 0;
     cm().m_charactersCount = 0;
+    ResetDevTools();
     Random_Seed(1);
     AiFrame& f = CurrentAiFrame();
     f = AiFrame{};
@@ -57,6 +60,7 @@ class AiWorld : public ::testing::Test {
   }
   void TearDown() override {
     interim::g_aiHook = nullptr;
+    ResetDevTools();
     g_survivalMode = false;
     cm().m_charactersCount = 0;
     Game::GetInstance()->player = nullptr;
@@ -68,6 +72,15 @@ class AiWorld : public ::testing::Test {
   }
 
   static CharactersManager& cm() { return *CharactersManager::GetInstance(); }
+  // Every row at its defaults, every toggle off, nothing possessed or
+  // watched.
+  static void ResetDevTools() {
+    devworld::globals = devworld::Globals{};
+    std::fill(std::begin(devworld::Rows), std::end(devworld::Rows), devworld::CharacterRow{});
+    devworld::SetWatchedCharacter(-1);
+    devworld::SetWatchDistance(1500);
+    devworld::SetWatchOrbitRate(0);
+  }
   static Terrain& terrain() { return *Terrain::GetInstance(); }
   static std::size_t Cell(int column, int row) { return static_cast<std::size_t>(column) * Terrain::kCells + row; }
   // The world point at the centre of a cell.
@@ -123,6 +136,9 @@ class AiWorld : public ::testing::Test {
   }
 
   Player hunter;
+  // The game of the process; a fixture of the second game sets it before
+  // SetUp.
+  int worldGame = 0;
 };
 
 }  // namespace vktest

@@ -1,0 +1,91 @@
+// The watch camera: every frame of a hunt the hunter's eye goes onto a
+// sphere around the watched creature, on the far side of his view
+// direction, pulled in where the ground would hide the creature; the orbit
+// may turn by itself.
+#include <algorithm>
+#include <cmath>
+
+#include "Core/ModelManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/Player.h"
+#include "Game/Terrain/Terrain.h"
+#include "Port/DevTools/DevWorld.h"
+#include "Port/DevTools/ToolsInternal.h"
+
+namespace devworld {
+namespace {
+
+int g_watched = -1;
+float g_watchDistance = 1500;
+float g_orbitRate = 0;
+
+constexpr float kLeastDistance = 100;
+constexpr float kMostDistance = 262144;
+// No camera stands farther from its creature than the map's diagonal.
+constexpr int kMapDiagonal = 370728;
+constexpr float kRadians = 0.017453292f;
+
+}  // namespace
+
+void SetWatchedCharacter(int index) { g_watched = index; }
+int GetWatchedCharacter() { return g_watched; }
+
+bool IsWatching() {
+  if (g_watched < 0) return false;
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  if (g_watched >= cm->m_charactersCount || g_watched >= kMaxCharacters || !cm->m_characters[g_watched].inUse) {
+    g_watched = -1;
+    return false;
+  }
+  return true;
+}
+
+void SetWatchDistance(float distance) {
+  g_watchDistance = distance > kLeastDistance ? std::min(distance, kMostDistance) : kLeastDistance;
+}
+float GetWatchDistance() { return g_watchDistance; }
+
+void SetWatchOrbitRate(float degreesPerSecond) {
+  if (IsUsableNumber("orbit rate", degreesPerSecond)) g_orbitRate = degreesPerSecond;
+}
+float GetWatchOrbitRate() { return g_orbitRate; }
+
+void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, float verticalSpeed) {
+  (void)verticalSpeed;
+  if (!hunter || Game::GetInstance()->currentStage != kGameStageGame || g_watched < 0) return;
+  if (!IsWatching()) return;
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  const Character& w = cm->m_characters[g_watched];
+
+  float s = 300 * w.scale;
+  if (w.cType >= 0 && w.cType < kMaxCharacterTypes) {
+    const Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[w.cType].modelIndex);
+    if (model && model->height > 0) s = model->height * w.scale;
+  }
+  if (!std::isfinite(s)) return;
+
+  yaw += g_orbitRate * g_frameTime;
+  hunter->yaw = yaw;
+  const float y = yaw * kRadians, p = pitch * kRadians;
+  const Math::Vector3 d{std::sin(y) * std::cos(p), std::sin(p), -std::cos(y) * std::cos(p)};
+  const Math::Vector3 focus{w.pos.x, w.pos.y + 0.6f * s, w.pos.z};
+
+  const Terrain* terrain = Terrain::GetInstance();
+  float distance = std::min(1.5f * s + g_watchDistance, static_cast<float>(kMapDiagonal));
+  for (int a = 200; a < distance && a <= kMapDiagonal; a += 100) {
+    const Math::Vector3 probe = focus - d * static_cast<float>(a);
+    if (terrain->GetHeight(probe.x, probe.z) + 80 > probe.y) {
+      distance = std::max(static_cast<float>(a) - 150, 150.0f);
+      break;
+    }
+  }
+  Math::Vector3 camera = focus - d * distance;
+  camera.y = std::max(terrain->GetHeight(camera.x, camera.z) + 120, camera.y);
+  hunter->x = camera.x;
+  hunter->y = camera.y - eyeHeight;
+  hunter->z = camera.z;
+  hunter->verticalSpeed = 0;
+}
+
+}  // namespace devworld
