@@ -104,8 +104,10 @@ class ContentMods : public vktest::ContentGame {
     ModFile("Alpha/content/species/readme.txt", "not read");
     ModFile("Alpha/content/species/notes.JSON", R"({"id": "notes", )" + copy + "}");
     ModFile("Alpha/content/species/deeper/y.json", R"({"id": "deeper", )" + copy + "}");
-    ModFile("Alpha/content/weapons/A.json", R"({"id": "pistol", "order": 1})");
-    ModFile("Alpha/content/weapons/B.json", R"({"id": "shotgun", "order": 1})");
+    // Byte order puts capitals first; no two names differ only in case, as
+    // Windows keeps one file of such a pair.
+    ModFile("Alpha/content/weapons/B.json", R"({"id": "pistol", "order": 1})");
+    ModFile("Alpha/content/weapons/C.json", R"({"id": "shotgun", "order": 1})");
     ModFile("Alpha/content/weapons/a.json", R"({"id": "rifle", "order": 1})");
     ModFile("Beta/content/species/raptor2.json", R"({"id": "raptor2", "health": 55})");
     ModFile("Beta/content/weapons/longrifle.json", R"({"id": "Long Rifle", "copy": "rifle", "price": 300})");
@@ -138,7 +140,7 @@ TEST_P(ContentMods, ScanningAKindFolder) {
   files = Content::ScanContentFolder(Mods() + "/Alpha/content", "weapons", alpha, nullptr);
   labels.clear();
   for (const Content::ContentFile& f : files) labels.push_back(f.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"weapons/A.json", "weapons/B.json", "weapons/a.json"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"weapons/B.json", "weapons/C.json", "weapons/a.json"}));
   ModFile("Alpha/content/rules.json", R"({"score": {"combo": 1, "flyer": 2}, "sprites": ["a"]})");
   ModFile("Alpha/content/" + game + "/rules.json", R"({"score": {"combo": 3}, "sprites": ["b"]})");
   ModFile("Alpha/content/other.json", "{}");
