@@ -71,6 +71,7 @@ TEST_P(ContentSampleMod, TheSampleContentModLoadsInBothGames) {
                 fc ? "Content Sampler: new species swift (type 36, ai velociraptor, file velo2.cat)"
                    : "Content Sampler: new species swift (type 36, ai wolf, file wolf.cat)",
                 "Content Sampler: new weapon long_rifle (type 255, slot 4 of rifle, file rifle.cat)",
+                "Content Sampler: rules (0 balance values, score x1.10, prices x1.00/1.00/1.00, ammo x0.90)",
                 fc ? "26 species (1 added), 9 weapons (1 added), 7 maps (0 added)"
                    : "18 species (1 added), 9 weapons (1 added), 5 maps (0 added)",
             }))
