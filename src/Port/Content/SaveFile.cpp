@@ -4,6 +4,7 @@
 // kept aside while their species is missing. It is replaced like the
 // player's other files: through ".tmp", the previous file kept as ".bak",
 // read with the checked fallback of the file manager.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <deque>

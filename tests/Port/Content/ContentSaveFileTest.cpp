@@ -285,20 +285,28 @@ TEST_P(ContentSaveFaults, AFileThatCannotBeWrittenLeavesTheOldOne) {
   ExpectSurvived(Restart());
 }
 
-TEST_P(ContentSaveFaults, ATruncatedOrCorruptFileGivesWayToItsBackup) {
-  for (const std::string damaged : {good_.substr(0, good_.size() / 2), std::string("\x01\x02garbage{{")}) {
+TEST_P(ContentSaveFaults, ATruncatedCorruptOrMissingFileGivesWayToItsBackup) {
+  // The main file cut short, made of garbage, or missing.
+  for (const std::string damaged : {good_.substr(0, good_.size() / 2), std::string("\x01\x02garbage{{"), std::string()}) {
     SCOPED_TRACE(damaged);
-    vktest::WriteFile(Path(), damaged);
+    if (damaged.empty()) {
+      std::filesystem::remove(Path());
+    } else {
+      vktest::WriteFile(Path(), damaged);
+    }
     vktest::WriteFile(Path() + ".bak", good_);
     const std::string log = Restart();
     EXPECT_EQ(vktest::CountOf(log, "content: " + Port::NativePath(Path()) + " is damaged or missing, its backup is read"),
               1)
         << log;
     ExpectSurvived(log);
-    // The next save replaces the damaged file and keeps the sound backup.
+    // The next save writes the file again; a damaged one gives way and the
+    // sound backup stays.
     Content::Save();
-    EXPECT_EQ(vktest::ReadFile(Path() + ".bak"), good_);
     EXPECT_EQ(vktest::ReadFile(Path()), good_);
+    if (!damaged.empty()) {
+      EXPECT_EQ(vktest::ReadFile(Path() + ".bak"), good_);
+    }
   }
 }
 
