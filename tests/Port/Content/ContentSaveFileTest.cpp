@@ -287,7 +287,7 @@ TEST_P(ContentSaveFaults, AFileThatCannotBeWrittenLeavesTheOldOne) {
 
 TEST_P(ContentSaveFaults, ATruncatedCorruptOrMissingFileGivesWayToItsBackup) {
   // The main file cut short, made of garbage, or missing.
-  for (const std::string damaged : {good_.substr(0, good_.size() / 2), std::string("\x01\x02garbage{{"), std::string()}) {
+  for (const std::string& damaged : {good_.substr(0, good_.size() / 2), std::string("\x01\x02garbage{{"), std::string()}) {
     SCOPED_TRACE(damaged);
     if (damaged.empty()) {
       std::filesystem::remove(Path());
