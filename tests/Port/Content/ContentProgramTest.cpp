@@ -4,9 +4,11 @@
 // which the content save file keeps across a restart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Port/System/Paths.h"
 #include "Support/ModdedProgram.h"
 #include "Support/TestSupport.h"
 
@@ -84,12 +86,15 @@ TEST_P(ContentProgram, AMapsPriceAndLicenceOutliveARestart) {
   const std::string file = saves(GetParam()) + "/veldrakken.content.json";
   EXPECT_NE(vktest::ReadFile(file).find("\"maps\": [\"far_lake\"]"), std::string::npos) << first.err;
 
-  // The next run knows no such map, keeps its licence and saves it again.
+  // The next run knows no such map, keeps its licence and saves it again
+  // (the save keeps the file it replaces as the backup).
+  std::remove((file + ".bak").c_str());
   const vktest::ProgramResult second = ModdedProgram::Run(GetParam(), "40 quit\n");
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(vktest::CountOf(second.err, "content: save: 0/0/1 licences of added species/weapons/maps"), 1)
       << second.err;
   EXPECT_NE(vktest::ReadFile(file).find("\"maps\": [\"far_lake\"]"), std::string::npos) << second.err;
+  EXPECT_TRUE(Port::IsFile(file + ".bak")) << second.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
