@@ -362,6 +362,7 @@ void CharactersManager::KillScoring(int ci) {
   float dist = 0;
   if (hunter != nullptr) dist = Math::Length(c.pos - Math::Vector3{hunter->x, hunter->y, hunter->z});
   trophy.range = dist;
+  Content::NoteTrophyWeapon(trophy);
   TrophyCompanion& companion = game->huntTrophyCompanions[game->trophyCount];
   companion.mark = -1;
   companion.last = 0;
