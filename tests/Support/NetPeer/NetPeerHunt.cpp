@@ -73,6 +73,12 @@ class Hunt {
       std::fputs("vk_netpeer: the hunt did not start\n", stderr);
       return 1;
     }
+    // A host that places creatures hunts with those alone: the hunt's own
+    // would hunt its hunter and stand between the client and its target.
+    if (o_.host && o_.place.type >= 0) {
+      std::fprintf(stderr, "vk_netpeer: the hunt's own %d creatures taken out\n", cm->m_charactersCount);
+      cm->m_charactersCount = 0;
+    }
     Player& h = *g->player;
     h.x += o_.away;
     h.y = h.GetGroundHeight(h.x, h.z);
