@@ -116,6 +116,7 @@ TEST(NetHuntPayloads, HunterStatesTravelAndComeBack) {
     EXPECT_EQ(p[4], 0xA1);
     EXPECT_EQ(p[9], (k.health > 0 ? 7 : 5));
     EXPECT_EQ(U16(p, 22), k.yaw16);
+    EXPECT_EQ(U16(p, 26), static_cast<unsigned>(k.weapon) & 0xFFFF);
     Net::HunterState back;
     std::uint32_t area = 0, clock = 0;
     ASSERT_TRUE(Net::DecodeHunter(p.data(), p.size(), back, area, clock));
