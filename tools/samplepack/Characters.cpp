@@ -195,7 +195,10 @@ void AddCharacters(Pack& pack) {
       const std::string name = std::string(c.file) + "_a" + std::to_string(k);
       d.animations.push_back(name);
       const bool bound = k == 0 ? c.sound != nullptr : k <= 2 && c.moreSounds[k - 1] != nullptr;
-      d.animSounds.push_back(bound ? k : k == c.roar && c.sound ? 0 : -1);
+      // A weapon's shot sound plays as it comes out and as it fires (its
+      // animation 1), which is also where another player's shot is heard.
+      const bool shared = k == c.roar || (c.animations == 4 && k == 1);
+      d.animSounds.push_back(bound ? k : shared && c.sound ? 0 : -1);
       const int frames = SampleAnimationFrames(c.file, k);
       pack.Add("characters/" + name + ".ani",
                AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),
