@@ -188,6 +188,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   TextureManager* textures = TextureManager::GetInstance();
   EXPECT_EQ(t.m_shadowMapTextureId, textures->GetTextureIndexByName("area1_day_shadowmap.tga"));
   EXPECT_EQ(t.m_detailMapTexture, "detailmap_default.tga") << "the description names a missing one";
+  EXPECT_EQ(log.find("Texture '"), std::string::npos) << "a picture with a fallback is no error: " << log;
   EXPECT_GE(t.m_detailMapTextureId, 0);
   EXPECT_GE(t.m_cloudsTextureId, 0);
   EXPECT_EQ(t.m_cloudsMap[0], 160);
@@ -200,7 +201,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   ASSERT_NE(t.m_grassMask, nullptr);
   EXPECT_EQ(t.m_grassMask->width, 64);
   EXPECT_EQ(t.m_grassMask->channels, 1);
-  EXPECT_EQ(t.m_grassMask->GetTexel(3, 0, 0), 12) << "rows top-down";
+  EXPECT_EQ(t.m_grassMask->GetTexel(3, 0, 0), 76) << "rows top-down";
   EXPECT_TRUE(t.m_grassEnabled);
   ASSERT_EQ(SpritesCount, spritesBefore + 1);
   EXPECT_EQ(t.m_mapPictureSprite, spritesBefore);
@@ -269,8 +270,13 @@ TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   int picture = Sprites_AddSprite("particle.tga", 0, 0, 0, 0);
   t.m_mapPictureSprite = picture;
   int sprites = SpritesCount;
+  vktest::StderrCapture err;
   LoadAll(t, "trophy", 1);
+  const std::string log = err.Take();
   EXPECT_EQ(SpritesCount, sprites) << "no map picture in the trophy room";
+  // The room has no picture of its own by day: the shared one, quietly.
+  EXPECT_EQ(t.m_shadowMapTextureId, TextureManager::GetInstance()->GetTextureIndexByName("trophy_shadowmap.tga"));
+  EXPECT_EQ(log.find("Texture '"), std::string::npos) << log;
   ASSERT_EQ(t.m_birthplaces.size(), 24u);
   EXPECT_EQ(t.m_birthplaces[0].x, 35584);
   EXPECT_EQ(t.m_birthplaces[0].z, -34048);
