@@ -444,14 +444,10 @@ void AddTables(Pack& pack) {
   // last line has no line end, as a hand-edited table may have.
   pack.Add("localizations/strings.csv", Table(FernmoorRows(), "\n", true));
   if (pack.game == 1) pack.Add("localizations/strings_rf.csv", Table(RimefallRows(), "\r\n", false));
-  // The first species of each game, the one a new player can afford, falls
-  // to one round of the pistol (power 2), so a first hunt can end in a kill.
   pack.Add("balance/balance.txt",
            "DEFAULT_CREDITS = 75\n"
            "AREA2_PRICE 140\n"
            "WEAPON_PISTOL_PRECISION=0.85\n"
-           "DINO_PARASAUROLOPHUS_HEALTH 2\n"
-           "DINO_BRONTOTERIY_HEALTH 2\n"
            "SAMPLE_BONUS\t2.5\n");
   // The privacy policies the menus ask about, with the two documents of the
   // terms of use.

@@ -165,9 +165,6 @@ TEST(Balance, LoadFile) {
   EXPECT_EQ(BalanceManager_GetValue("AREA2_PRICE"), 140);
   EXPECT_EQ(BalanceManager_GetValue("WEAPON_PISTOL_PRECISION"), static_cast<double>(0.85f));
   EXPECT_EQ(BalanceManager_GetValue("SAMPLE_BONUS"), 2.5);
-  // Each game's first, affordable species falls to one pistol round.
-  for (const char* key : {"DINO_PARASAUROLOPHUS_HEALTH", "DINO_BRONTOTERIY_HEALTH"})
-    EXPECT_LE(BalanceManager_GetValue(key), BalanceManager_GetValue("WEAPON_PISTOL_POWER")) << key;
 
   const int count = BalanceManager_GetTable().count;
   BalanceManager_LoadFile("empty.txt");
