@@ -33,7 +33,7 @@ int WhSpecies(int game) { return game == 1 ? 116 : 16; }
 // The main menu's trophy button in the 16:10 window.
 std::string WhTrophyButton(int game) { return game == 1 ? "click 0.639 0.515" : "click 0.36 0.647"; }
 
-std::string At(int frame, const std::string& command) { return std::to_string(frame) + " " + command + "\n"; }
+std::string WhAt(int frame, const std::string& command) { return std::to_string(frame) + " " + command + "\n"; }
 
 // The sample creatures' pale yellow in the middle of the view (the HUD's
 // yellow texts, darker and bluer-free, and the screen's edges left out).
@@ -83,7 +83,7 @@ class WholeHuntProgram : public ::testing::TestWithParam<int>, protected vktest:
   // A "shot" line whose picture is kept.
   std::string Picture(int frame, const std::string& name) {
     kept_.push_back(name);
-    return At(frame, "shot " + Shot(name));
+    return WhAt(frame, "shot " + Shot(name));
   }
   // Keeps the pictures taken so far as PNG files beside the test program.
   void KeepPictures() {
@@ -117,23 +117,23 @@ TEST_P(WholeHuntProgram, AHuntEndsInAKillWhoseTrophyAndCreditsAreKept) {
 
   // The first start: the hunt, its results and the trophy room.
   std::string s = HuntByClicks(game) + Picture(330, "01-hunt");
-  s += At(335, "key M") + Picture(350, "02-map") + At(352, "key M");
+  s += WhAt(335, "key M") + Picture(350, "02-map") + WhAt(352, "key M");
   // The nearest creature through the binoculars, then brought 2500 in
   // front of the hunter and held there, so that the run is the same on
   // every machine.
-  s += At(360, "aim") + At(365, "key B") + Picture(380, "03-binoculars") + At(385, "key B");
-  s += At(390, "summon 2500") + At(392, "freeze") + At(394, "aim") + At(396, "status") + At(400, "key R");
+  s += WhAt(360, "aim") + WhAt(365, "key B") + Picture(380, "03-binoculars") + WhAt(385, "key B");
+  s += WhAt(390, "summon 2500") + WhAt(392, "freeze") + WhAt(394, "aim") + WhAt(396, "status") + WhAt(400, "key R");
   s += Picture(430, "04-aimed");
-  for (int f = 440; f < 840; f += 40) s += At(f, "click 0.5 0.5") + At(f + 20, "status");
-  s += Picture(860, "05-body") + At(861, "status");
+  for (int f = 440; f < 840; f += 40) s += WhAt(f, "click 0.5 0.5") + WhAt(f + 20, "status");
+  s += Picture(860, "05-body") + WhAt(861, "status");
   // The drop ship comes from afar, lifts the body from about frame 2300 on
   // and carries it off.
-  s += Picture(game == 1 ? 2550 : 2400, "06-lifted") + At(3000, "status");
-  s += At(3100, "key Escape") + Picture(3130, "07-game-menu") + At(3140, "click 0.5 0.147");
-  s += Picture(3400, "08-results") + At(3410, "click 0.366 0.743");
-  s += Picture(3480, "09-hunt-setup") + At(3500, "click 0.1602 0.9656") + Picture(3560, "10-main-menu");
-  s += At(3580, WhTrophyButton(game)) + Picture(3800, "11-trophy-room") + At(3805, "character 0");
-  s += At(3806, "watch 0 900") + Picture(3830, "12-trophy") + At(3840, "quit");
+  s += Picture(game == 1 ? 2550 : 2400, "06-lifted") + WhAt(3000, "status");
+  s += WhAt(3100, "key Escape") + Picture(3130, "07-game-menu") + WhAt(3140, "click 0.5 0.147");
+  s += Picture(3400, "08-results") + WhAt(3410, "click 0.366 0.743");
+  s += Picture(3480, "09-hunt-setup") + WhAt(3500, "click 0.1602 0.9656") + Picture(3560, "10-main-menu");
+  s += WhAt(3580, WhTrophyButton(game)) + Picture(3800, "11-trophy-room") + WhAt(3805, "character 0");
+  s += WhAt(3806, "watch 0 900") + Picture(3830, "12-trophy") + WhAt(3840, "quit");
   const vktest::ProgramResult first = ModdedProgram::Run(game, s);
   KeepPictures();
   ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -192,10 +192,10 @@ TEST_P(WholeHuntProgram, AHuntEndsInAKillWhoseTrophyAndCreditsAreKept) {
 
   // The second start in the same home folder: the trophy room holds the
   // trophy, and its statistics the hunt's shots; the profile is as it was.
-  std::string again = (game == 0 ? At(20, "click 0.5 0.75") : "") + At(60, WhTrophyButton(game));
-  again += At(300, "character 0") + At(302, "watch 0 900") + Picture(320, "21-trophy-kept");
-  again += At(330, "key Escape") + At(360, "click 0.393 0.05") + Picture(390, "22-lifetime-statistics");
-  again += At(400, "quit");
+  std::string again = (game == 0 ? WhAt(20, "click 0.5 0.75") : "") + WhAt(60, WhTrophyButton(game));
+  again += WhAt(300, "character 0") + WhAt(302, "watch 0 900") + Picture(320, "21-trophy-kept");
+  again += WhAt(330, "key Escape") + WhAt(360, "click 0.393 0.05") + Picture(390, "22-lifetime-statistics");
+  again += WhAt(400, "quit");
   const vktest::ProgramResult second = ModdedProgram::Run(game, again);
   KeepPictures();
   ASSERT_EQ(second.exitCode, 0) << second.err;

@@ -158,7 +158,9 @@ int TextureManager::Load(const char* name, std::uint32_t ownerFlags, bool option
     }
     return id;
   }
-  if (!optional) LOG_E("Texture '%s' not found!", name);
+  if (!optional) {
+    LOG_E("Texture '%s' not found!", name);
+  }
   return -1;
 }
 
