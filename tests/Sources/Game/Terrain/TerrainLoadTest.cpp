@@ -261,6 +261,36 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   EXPECT_TRUE(sounds->getSlot(keptSound).loaded);
 }
 
+// The sample's grass stands under the hunter's knee, so a creature on open
+// ground is seen over it: a blade is (B * Q + 1) * 128 tall (B the grass
+// walk's jitter, below 1, Q the mask's value / 255) and shows its atlas
+// cell's opaque rows from the foot (the image's first rows) up; the
+// tallest one stays under half the hunter's eye height of 256.
+TEST_P(TerrainLoad, TheSampleGrassStandsUnderTheKnee) {
+  Terrain& t = *Terrain::GetInstance();
+  LoadAll(t, "area1", 1);
+  ASSERT_NE(t.m_grassMask, nullptr);
+  int mask = 0;
+  for (int y = 0; y < t.m_grassMask->height; ++y) {
+    for (int x = 0; x < t.m_grassMask->width; ++x) mask = std::max(mask, t.m_grassMask->GetTexel(x, y, 0));
+  }
+  MapImage* atlas = ReadMapImage("map_grass");
+  ASSERT_NE(atlas, nullptr);
+  ASSERT_EQ(atlas->channels, 4);
+  const int cell = atlas->height;  // one row of 128-texel cells
+  int tip = 0;
+  for (int y = 0; y < atlas->height; ++y) {
+    for (int x = 0; x < atlas->width; ++x) {
+      if (atlas->GetTexel(x, y, 3) > 0) tip = std::max(tip, y % cell + 1);
+    }
+  }
+  atlas->Free();
+  delete atlas;
+  const float tallest = (static_cast<float>(mask) / 255 + 1) * 128 * static_cast<float>(tip) / static_cast<float>(cell);
+  EXPECT_LT(tallest, 128) << "mask " << mask << ", opaque rows " << tip;
+  EXPECT_GT(tallest, 32) << "still grass";
+}
+
 TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   Terrain& t = *Terrain::GetInstance();
   LoadAll(t, "area2", 0);
