@@ -57,7 +57,7 @@ bool WhProfile(const std::string& file, PlayerProfile& profile) {
                                                    sizeof profile);
 }
 
-// The numbers of the last "status" line: shots made and hit, the aimed
+// The numbers of the "status" line of a frame: shots made and hit, the aimed
 // creature's health and height.
 struct WhStatus {
   int made = -1, hit = -1, character = -1, type = -1;
