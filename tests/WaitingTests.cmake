@@ -39,3 +39,13 @@ set(_network
 foreach(_test IN LISTS _network)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
 endforeach()
+
+# The longest program runs (a whole hunt of some 3,800 frames in each game)
+# start first, so that the rest of the suite runs beside them rather than
+# after them.
+set(_long
+  "Games/WholeHuntProgram.AHuntEndsInAKillWhoseTrophyAndCreditsAreKept/Fernmoor"
+  "Games/WholeHuntProgram.AHuntEndsInAKillWhoseTrophyAndCreditsAreKept/Rimefall")
+foreach(_test IN LISTS _long)
+  set_tests_properties("${_test}" PROPERTIES COST 150000)
+endforeach()
