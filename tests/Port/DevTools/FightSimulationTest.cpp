@@ -60,11 +60,8 @@ TEST_P(FightSimulation, APredatorKillsItsPrey) {
                                       << devworld::IsLivingCreature(1) << " " << devworld::Rows[0].target;
   ASSERT_NE(attacks, std::string::npos) << said;
   ASSERT_NE(killed, std::string::npos) << said;
-  EXPECT_LT(attacks, killed);
-  if (bit != std::string::npos) {
-    EXPECT_LT(bit, std::max(killed, bit + 1)) << said;
-  }
-  EXPECT_NE(bit, std::string::npos) << "the attack that killed reports its bite: " << said;
+  ASSERT_NE(bit, std::string::npos) << said;
+  EXPECT_LT(bit, killed) << "hunts, attacks, bit, killed: " << said;
   EXPECT_LE(prey.health, 0);
   EXPECT_EQ(devworld::GetFightState(0).kills, 1);
   EXPECT_NEAR(devworld::GetFightState(1).taken, health, 1e-3f * health);
@@ -101,8 +98,9 @@ TEST_P(FightSimulation, APackReachesItsFlankPointsBeforeItAttacks) {
     EXPECT_TRUE(pack[k].flanked);
     attackers += pack[k].attacked;
     EXPECT_TRUE(pack[k].reachedFirst);
-    for (int j = 0; j < k; ++j)
+    for (int j = 0; j < k; ++j) {
       EXPECT_GT(std::hypot(pack[k].point.x - pack[j].point.x, pack[k].point.z - pack[j].point.z), 100);
+    }
   }
   EXPECT_GE(attackers, 1);
 }
@@ -124,7 +122,9 @@ TEST_P(FightSimulation, TwoTeamsOfPlantEatersFindEachOtherAcrossTheMap) {
   float dealt = 0;
   for (int i = 0; i < 4; ++i) {
     const int target = devworld::GetFightState(i).target;
-    if (target >= 0) EXPECT_NE(devworld::GetTeam(target), devworld::GetTeam(i)) << i;
+    if (target >= 0) {
+      EXPECT_NE(devworld::GetTeam(target), devworld::GetTeam(i)) << i;
+    }
     dealt += devworld::GetFightState(i).dealt;
   }
   EXPECT_GT(dealt, 0) << said;

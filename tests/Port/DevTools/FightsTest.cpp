@@ -321,10 +321,11 @@ TEST_P(DevFights, SwitchAndViews) {
   for (int mode = 0; mode <= 6; ++mode) {
     devworld::Rows[1].fightMode = mode;
     const char* got = devworld::GetIntentName(1);
-    if (names[mode])
+    if (names[mode]) {
       EXPECT_STREQ(got, names[mode]) << mode;
-    else
+    } else {
       EXPECT_EQ(got, nullptr) << mode;
+    }
     EXPECT_EQ(devworld::HasFightState(1), mode != 0) << mode;
   }
   devworld::Rows[1].fightMode = 0;
