@@ -4,7 +4,9 @@
 // spawned (loaded at run time once), looked at, frozen, mapped, aimed at
 // and shot dead with the weapon taken out; its body is cleared; a heavy
 // predator spawned in front of the hunter attacks him without harm under
-// god mode and kills him without it.
+// god mode and kills him without it. With fights on, a predator kills a
+// prey; the player possesses and steers the predator, and leaving the
+// hunt lets go of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,7 +155,8 @@ TEST_P(DevToolsProgram, AStagedHuntOfASpeciesLoadedAtRunTime) {
 // the predator hunts, attacks, bites and kills it, and the creature list
 // shows it with its target. Then the player possesses the predator: the
 // camera behind and above it, the walk key moves it, a click bites, and
-// letting go gives the hunter's view back.
+// letting go gives the hunter's view back. Possessed again, leaving the
+// hunt through the game menu lets go.
 TEST_P(DevToolsProgram, AFightAndAPossession) {
   const int game = GetParam();
   // A predator whose first bite does not kill at once, so that its bites
@@ -165,13 +168,17 @@ TEST_P(DevToolsProgram, AFightAndAPossession) {
   for (int f = 360; f <= 1200; f += 30) script += std::to_string(f) + " creatures 2\n";
   script += "500 shot " + Shot("together") + "\n";
   script += "1230 possess prev\n1240 shot " + Shot("possessed") + "\n1241 character prev\n1242 keydown W\n";
-  script += "1362 keyup W\n1363 character prev\n1364 shot " + Shot("walked") + "\n1370 click 0.5 0.5\n1375 click 0.5 0.5\n1380 shot " +
-            Shot("bite") + "\n1400 unpossess\n1420 shot " + Shot("own") + "\n1421 quit\n";
+  script += "1362 keyup W\n1363 character prev\n1364 shot " + Shot("walked") +
+            "\n1370 click 0.5 0.5\n1375 click 0.5 0.5\n1380 shot " + Shot("bite") + "\n1400 unpossess\n1420 shot " +
+            Shot("own") + "\n";
+  // Possessed again, evacuated through the game menu, the results left.
+  script += "1425 possess prev\n1430 key Escape\n1460 shot " + Shot("menu") + "\n1461 click 0.5 0.165\n2100 shot " +
+            Shot("results") + "\n2101 click 0.36 0.7425\n2200 shot " + Shot("left") + "\n2201 quit\n";
   const vktest::ProgramResult r = Stage(script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // VK_DEVTOOLS_PICTURES names a folder that keeps the pictures to look at.
   if (const char* keep = std::getenv("VK_DEVTOOLS_PICTURES")) {
-    for (const char* name : {"apart", "together", "possessed", "walked", "bite", "own"}) {
+    for (const char* name : {"apart", "together", "possessed", "walked", "bite", "own", "menu", "results", "left"}) {
       std::error_code ignored;
       std::filesystem::copy_file(vktest::Utf8(Shot(name)),
                                  vktest::Utf8(std::string(keep) + "/" + std::to_string(game) + "-" + name + ".bmp"),
@@ -220,6 +227,11 @@ TEST_P(DevToolsProgram, AFightAndAPossession) {
   EXPECT_LT(walked, 2.0f * 2 * walk * 1000) << said;
   EXPECT_NE(said.find("devworld: possessed "), std::string::npos) << "the click's bite: " << said;
   EXPECT_NE(said.find("devworld: unpossessed "), std::string::npos) << said;
+  // Possessed again and evacuated from the game menu: leaving the results
+  // lets go.
+  const std::size_t again = said.find("devworld: possessing ", said.find("devworld: unpossessed "));
+  ASSERT_NE(again, std::string::npos) << said;
+  EXPECT_NE(said.find("devworld: unpossessed ", again), std::string::npos) << said;
   const DpColour own = DpCentre(Load("own")), possessed = DpCentre(Load("possessed"));
   EXPECT_GT(DpDistance(own, possessed), 30) << "the creature at the centre while possessed";
 }
