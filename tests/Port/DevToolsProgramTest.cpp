@@ -4,11 +4,15 @@
 // spawned (loaded at run time once), looked at, frozen, mapped, aimed at
 // and shot dead with the weapon taken out; its body is cleared; a heavy
 // predator spawned in front of the hunter attacks him without harm under
-// god mode and kills him without it.
+// god mode and kills him without it. With fights on, a predator kills a
+// prey; the player possesses and steers the predator, and leaving the
+// hunt lets go of it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +149,91 @@ TEST_P(DevToolsProgram, AStagedHuntOfASpeciesLoadedAtRunTime) {
   EXPECT_GE(vktest::CountOf(said, " attacks the hunter (no damage)\n"), 1) << said;
   EXPECT_EQ(vktest::CountOf(said, " hunter health 128.0 dead 0 pos "), 6) << said;
   EXPECT_NE(said.find("veldrakken: frame 1700 hunter health 0.0 dead 1 "), std::string::npos) << said;
+}
+
+// Fights on, a predator and then a prey spawned 2500 ahead and 600 apart:
+// the predator hunts, attacks, bites and kills it, and the creature list
+// shows it with its target. Then the player possesses the predator: the
+// camera behind and above it, the walk key moves it, a click bites, and
+// letting go gives the hunter's view back. Possessed again, leaving the
+// hunt through the game menu lets go.
+TEST_P(DevToolsProgram, AFightAndAPossession) {
+  const int game = GetParam();
+  // A predator whose first bite does not kill at once, so that its bites
+  // come before the kill.
+  const std::string predator = game == 1 ? "124" : "21", prey = game == 1 ? "121" : "16";
+  // God mode: no creature of the fight kills the hunter meanwhile.
+  std::string script = "329 god on\n330 removeall\n331 fights on\n332 spawn " + predator + " 2500\n333 spawn " + prey +
+                       " 2500 600\n334 shot " + Shot("apart") + "\n";
+  for (int f = 360; f <= 1200; f += 30) script += std::to_string(f) + " creatures 2\n";
+  script += "500 shot " + Shot("together") + "\n";
+  script += "1230 possess prev\n1240 shot " + Shot("possessed") + "\n1241 character prev\n1242 keydown W\n";
+  script += "1362 keyup W\n1363 character prev\n1364 shot " + Shot("walked") +
+            "\n1370 click 0.5 0.5\n1375 click 0.5 0.5\n1380 shot " + Shot("bite") + "\n1400 unpossess\n1420 shot " +
+            Shot("own") + "\n";
+  // Possessed again, evacuated through the game menu, the results left.
+  script += "1425 possess prev\n1430 key Escape\n1460 shot " + Shot("menu") + "\n1461 click 0.5 0.165\n2100 shot " +
+            Shot("results") + "\n2101 click 0.36 0.7425\n2200 shot " + Shot("left") + "\n2201 quit\n";
+  const vktest::ProgramResult r = Stage(script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // VK_DEVTOOLS_PICTURES names a folder that keeps the pictures to look at.
+  if (const char* keep = std::getenv("VK_DEVTOOLS_PICTURES")) {
+    for (const char* name : {"apart", "together", "possessed", "walked", "bite", "own", "menu", "results", "left"}) {
+      std::error_code ignored;
+      std::filesystem::copy_file(vktest::Utf8(Shot(name)),
+                                 vktest::Utf8(std::string(keep) + "/" + std::to_string(game) + "-" + name + ".bmp"),
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+  }
+  std::ostringstream lines;
+  for (const std::string& l : vktest::LinesWith(r.err, "")) {
+    if (l.rfind("devworld: ", 0) == 0 || l.rfind("veldrakken: ", 0) == 0) lines << l << "\n";
+  }
+  const std::string said = lines.str();
+  // The spawns are characters 0 and 1 after the hunt's were removed.
+  const std::string p = " #0", q = " #1";
+  const std::size_t hunts = said.find(p + " hunts ");
+  ASSERT_NE(hunts, std::string::npos) << said;
+  EXPECT_NE(said.find(q + " (", hunts), std::string::npos);
+  const std::size_t attacks = said.find(p + " attacks ", hunts);
+  ASSERT_NE(attacks, std::string::npos) << said;
+  const std::size_t bit = said.find(p + " bit ", attacks);
+  ASSERT_NE(bit, std::string::npos) << said;
+  const std::size_t killed = said.find(p + " killed ", bit);
+  ASSERT_NE(killed, std::string::npos) << said;
+  int killFrame = 0;
+  for (const std::string& l : vktest::LinesWith(said.substr(0, killed), "veldrakken: frame ")) {
+    std::sscanf(l.c_str(), "veldrakken: frame %d", &killFrame);
+  }
+  EXPECT_LT(killFrame, 333 + 900) << "killed within 900 frames";
+  // The list shows the killer hunting its prey.
+  EXPECT_NE(said.find("veldrakken:   #0 "), std::string::npos) << said;
+  bool hunting = false;
+  for (const std::string& l : vktest::LinesWith(said, "veldrakken:   #0 ")) hunting |= l.find(" target 1") != std::string::npos;
+  EXPECT_TRUE(hunting) << said;
+
+  // Possessed, walked and bitten with; then the hunter's own view.
+  EXPECT_NE(said.find("devworld: possessing "), std::string::npos) << said;
+  const std::vector<std::string> before = vktest::LinesWith(said, "veldrakken: frame 1241: character 0 ");
+  const std::vector<std::string> after = vktest::LinesWith(said, "veldrakken: frame 1363: character 0 ");
+  ASSERT_EQ(before.size(), 1u) << said;
+  ASSERT_EQ(after.size(), 1u) << said;
+  float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+  ASSERT_EQ(std::sscanf(before[0].substr(before[0].find(" pos ")).c_str(), " pos %f %f %f", &x0, &y0, &z0), 3);
+  ASSERT_EQ(std::sscanf(after[0].substr(after[0].find(" pos ")).c_str(), " pos %f %f %f", &x1, &y1, &z1), 3);
+  const float walked = std::hypot(x1 - x0, z1 - z0);
+  const float walk = game == 1 ? 0.48f : 0.428f;
+  EXPECT_GT(walked, 0.5f * 2 * walk * 1000) << said;
+  EXPECT_LT(walked, 2.0f * 2 * walk * 1000) << said;
+  EXPECT_NE(said.find("devworld: possessed "), std::string::npos) << "the click's bite: " << said;
+  EXPECT_NE(said.find("devworld: unpossessed "), std::string::npos) << said;
+  // Possessed again and evacuated from the game menu: leaving the results
+  // lets go.
+  const std::size_t again = said.find("devworld: possessing ", said.find("devworld: unpossessed "));
+  ASSERT_NE(again, std::string::npos) << said;
+  EXPECT_NE(said.find("devworld: unpossessed ", again), std::string::npos) << said;
+  const DpColour own = DpCentre(Load("own")), possessed = DpCentre(Load("possessed"));
+  EXPECT_GT(DpDistance(own, possessed), 30) << "the creature at the centre while possessed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, DevToolsProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -329,6 +329,9 @@ Math::Vector3 PointInFrontOfHunter(float distance);
 
 // ---- possession ------------------------------------------------------------
 
+// The player steers the living creature; false (with a line) for one that
+// is not a living creature of a running hunt or that flies.
+bool Possess(int index);
 int GetPossessedCharacter();
 void Unpossess();
 
@@ -347,23 +350,57 @@ float GetWatchDistance();
 void SetWatchOrbitRate(float degreesPerSecond);
 float GetWatchOrbitRate();
 
-// ---- the creature AI's hooks ---------------------------------------------
+// ---- fights and the creature AI's hooks -----------------------------------
 
 // Once a frame before the creatures think: the hunter kept whole under god
 // mode or possession, the possessed creature's death, the death and
-// body-removed events.
+// body-removed events; then, while fights run or a script ordered an
+// attack, who fights whom and each creature's fight mode.
 void UpdateFights();
-// False for the possessed creature, which the player's input moves.
-bool UpdatePossessed(int creature);
-// After a creature's brain: a creature in a fight rams its target; then
-// the scripts' after-AI hook.
-void UpdateRams(int creature);
-// The creature has a fight target or intent; false outside 0 to 1023.
+void SetFights(bool on);
+// The creature has a fight mode or a fight drives its own AI; false
+// outside 0 to 1023.
 bool HasFightState(int creature);
-// While a creature is possessed, its view in place of the hunter's around
-// its AI step (on) and back (off), and the end of its turn when the step
-// does not run; nothing otherwise.
-void SwapHunterWithPossessed(int creature, bool on);
+// "attack", "charge", "flank", "flee", "watch"; null for no fight mode.
+const char* GetIntentName(int index);
+// The nearest living creature that has this one as its target, -1 none
+// (also while neither fights nor scripted attacks run).
+int GetChaser(int index);
+
+struct LivingCreature {
+  std::int32_t index = 0;
+  std::int32_t type = 0;
+  float health = 0;
+  float distance = 0;  // to the hunter, 0 without one
+  std::int32_t target = -1;
+  bool attacking = false;  // attacking or ramming
+  std::int32_t team = 0;
+};
+// Every living creature, nearest to the hunter first.
+std::vector<LivingCreature> ListLivingCreatures();
+
+// Before a creature's AI step: the possessed creature is steered by the
+// player (false), a frozen or roaring one stands (false); every other gets
+// the hunter decoy its fight mode, invisibility, possession or a script's
+// control asks for, and true lets its brain run.
+bool UpdatePossessed(int creature);
+// After a creature's brain: the hunter's real values back, the overwhelmed
+// hold and the near-threat slowing, the script factors, the scripts'
+// after-AI hook, rams, turning to the opponent, tail swipes and the
+// running attack.
+void UpdateRams(int creature);
+// The hunter's real values in the hunter record (on) or the decoy back in
+// place (off), while the decoy of this creature's step is active; nothing
+// otherwise.
+void SwapHunterWithPossessed(int creature, bool real);
+// Whether the hunter record holds the real values during this creature's
+// step.
+bool IsHunterViewActive(int creature);
+// The end of a creature's step that its brain did not take: the decoy of
+// that step undone.
 void EndPossessedTurn(int creature);
+// A decoy left active by a step that never ended is undone: the hunter's
+// real values back.
+void RestoreHunter();
 
 }  // namespace devworld

@@ -1,7 +1,6 @@
 // The developer tools' state: one row beside each creature slot, kept in
 // step with the slots, the toggles and their small getters and setters,
-// the ends of fights, the resets when the scripts reload or stop, and the
-// per-frame bookkeeping of deaths and vanished bodies.
+// the ends of fights and the resets when the scripts reload or stop.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -224,91 +223,6 @@ void ResetTools() {
     globals.fights = false;
     EndAllFights();
     std::fprintf(stderr, "devworld: fights %s\n", OnOff(false));
-  }
-}
-
-int GetPossessedCharacter() { return globals.possessed; }
-
-void Unpossess() {
-  const int p = globals.possessed;
-  if (p < 0) return;
-  globals.possessed = -1;
-  if (p < SlotCount()) {
-    Character& c = Characters()->m_characters[p];
-    if (Rows[p].attacking && c.health > 0) EndAttack(p);
-    Rows[p].target = -1;
-    c.tgx = c.pos.x;
-    c.tgz = c.pos.z;
-    c.targetTime = 0;
-    c.afraid = 0;
-    c.state = 0;
-    c.tgalpha = c.alpha;
-    std::fprintf(stderr, "devworld: unpossessed %s #%d\n", DescribeSpecies(c.cType).c_str(), p);
-  }
-  SetWatchedCharacter(-1);
-}
-
-void UpdateFights() {
-  SyncRows();
-  Player* hunter = Game::GetInstance()->player;
-  if ((globals.godMode || globals.possessed >= 0) && hunter && hunter->health > 0) hunter->health = kFullHunterHealth;
-
-  CharactersManager* cm = Characters();
-  const int n = SlotCount();
-  for (int i = 0; i < n; ++i) {
-    globals.chaser[i] = -1;
-    if (IsLivingCreature(i)) Rows[i].maxHealth = std::max(Rows[i].maxHealth, cm->m_characters[i].health);
-  }
-
-  if (globals.possessed >= 0 && !IsLivingCreature(globals.possessed)) {
-    std::fprintf(stderr, "devworld: the possessed creature #%d died\n", globals.possessed);
-    Unpossess();
-  }
-
-  // Deaths and vanished bodies, reported after the walk in the order found.
-  struct Event {
-    int index;
-    int kind;  // 0 death, 1 gone with the drop ship, 2 gone otherwise
-  };
-  std::vector<Event> events;
-  const float dt = g_gameTimeStep;
-  globals.scriptedAttackCount = 0;
-  for (int i = 0; i < n; ++i) {
-    CharacterRow& row = Rows[i];
-    Character& c = cm->m_characters[i];
-    row.jumpClock = std::max(row.jumpClock - dt, 0.0f);
-    if (row.scriptedAttack && IsLivingCreature(i)) ++globals.scriptedAttackCount;
-    if (row.removed || IsHunterType(c.cType)) {
-      row.inUseLastFrame = row.aliveLastFrame = 0;
-      continue;
-    }
-    if (!c.inUse) {
-      if (row.inUseLastFrame) events.push_back({i, c.flags == 255 ? 1 : 2});
-      row.aliveLastFrame = 0;
-    } else if (c.health > 0) {
-      if (row.aliveLastFrame && c.flags == 255) {
-        events.push_back({i, 0});
-        row.aliveLastFrame = 0;
-      } else if (!row.aliveLastFrame) {
-        row.aliveLastFrame = c.flags != 255;
-      }
-    } else {
-      if (row.aliveLastFrame) events.push_back({i, 0});
-      row.aliveLastFrame = 0;
-    }
-    row.inUseLastFrame = c.inUse;
-  }
-  for (const Event& e : events) {
-    if (e.kind == 0) {
-      ScriptHooks::OnDeath(e.index, Rows[e.index].killer);
-      continue;
-    }
-    Character& c = cm->m_characters[e.index];
-    if (c.inUse || Rows[e.index].removed) continue;
-    // Scripts read the body during the event.
-    c.inUse = true;
-    ScriptHooks::OnBodyRemoved(e.index, e.kind == 1 ? "ship" : "game");
-    c.inUse = false;
   }
 }
 

@@ -14,5 +14,9 @@ void TrimRemovedSlots();
 // A number scripts may set: false with the line "devworld: WHAT: VALUE is
 // not a usable number" for one that is not finite.
 bool IsUsableNumber(const char* what, float value);
+// Under attack this frame by creatures of at least 0.6 of its body weight.
+bool IsOverwhelmed(int index);
+// One frame of the player's steering of the possessed creature.
+void StepPossessed(int index);
 
 }  // namespace devworld

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -59,9 +60,10 @@ int TestScript::NearestHuntable(const Player& hunter) {
 
 bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
   const std::string& name = entry.command;
-  static const char* const kNames[] = {"spawn", "spawnnear", "summon", "team", "god", "invisible", "killall",
-                                       "removeall", "clearbodies", "clearteams", "count", "character", "species",
-                                       "alert", "freeze", "hunter", "pos", "status"};
+  static const char* const kNames[] = {"spawn",     "spawnnear", "summon",     "team",       "fight",     "fights",
+                                       "god",       "invisible", "frozen",     "killall",    "removeall", "clearbodies",
+                                       "clearteams", "possess",  "unpossess",  "count",      "creatures", "character",
+                                       "species",   "alert",     "freeze",     "hunter",     "pos",       "status"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) return false;
   const char* args = entry.args.c_str();
   const long f = static_cast<long>(frame);
@@ -145,6 +147,37 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
     devworld::SetTeam(ResolveCharacter(reference.c_str()), team);
     const int c = ResolveCharacter(reference.c_str());
     std::fprintf(stderr, "veldrakken: character %d team %d\n", c, devworld::GetTeam(c));
+  } else if (name == "fight") {
+    const int c = ResolveCharacter(args);
+    const devworld::FightState fight = devworld::GetFightState(c);
+    const bool valid = IsSlot(c);
+    const std::string species = valid ? devworld::DescribeSpecies(cm->m_characters[c].cType) : std::string();
+    std::fprintf(stderr,
+                 "veldrakken: frame %ld: fight %d %s health %.1f team %d target %d%s dealt %.1f taken %.1f kills %d\n",
+                 f, c, species.c_str(), valid ? cm->m_characters[c].health : 0.0f, fight.team, fight.target,
+                 fight.attacking ? " ATTACKING" : "", fight.dealt, fight.taken, fight.kills);
+  } else if (name == "fights") {
+    devworld::SetFights(IsOn(args));
+  } else if (name == "frozen") {
+    devworld::SetFrozen(IsOn(args));
+  } else if (name == "possess") {
+    devworld::Possess(ResolveCharacter(args));
+  } else if (name == "unpossess") {
+    devworld::Unpossess();
+  } else if (name == "creatures") {
+    int rows = 8;
+    Port::ArgReader(args).Int(rows);
+    const std::vector<devworld::LivingCreature> list = devworld::ListLivingCreatures();
+    std::fprintf(stderr, "veldrakken: frame %ld: %d living creatures\n", f, static_cast<int>(list.size()));
+    for (int k = 0; k < rows && k < static_cast<int>(list.size()); ++k) {
+      const devworld::LivingCreature& e = list[static_cast<std::size_t>(k)];
+      const Character& ch = cm->m_characters[e.index];
+      std::fprintf(stderr,
+                   "veldrakken:   #%d %s (type %d) health %.1f phase %d state %d dist %.0f pos %.0f %.0f team %d "
+                   "target %d%s\n",
+                   e.index, devworld::DescribeSpecies(e.type).c_str(), e.type, e.health, ch.phase, ch.state,
+                   e.distance, ch.pos.x, ch.pos.z, e.team, e.target, e.attacking ? " ATTACKING" : "");
+    }
   } else if (name == "god") {
     devworld::SetGodMode(IsOn(args));
   } else if (name == "invisible") {

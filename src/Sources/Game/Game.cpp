@@ -795,6 +795,10 @@ void Game::Exit() {
   CrashKey("Game.Area", "");
   g_gamePaused = false;
   GameGUI::GetInstance()->m_event = GameGUIState_Hunt;
+  // Nothing possessed outlives its hunt: menus, scripts and the network
+  // read no creature of a finished hunt, and the fire and jump keys are
+  // the menus' again.
+  devworld::Unpossess();
   Terrain::GetInstance()->Release();
   CharactersManager* cm = CharactersManager::GetInstance();
   cm->m_charactersCount = 0;

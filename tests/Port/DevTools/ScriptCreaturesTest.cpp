@@ -194,6 +194,50 @@ TEST_P(ScriptCreatures, TeamsTogglesAndMassCommands) {
   EXPECT_EQ(Run("removeall"), "devworld: removed 0 creatures (1 characters left)\n");
 }
 
+TEST_P(ScriptCreatures, FightPossessionAndTheCreatureList) {
+  Living(species.predator, Ahead(3000));
+  Living(species.prey, Ahead(1000));
+  for (int k = 0; k < 9; ++k) Living(species.prey, Ahead(6000 + 100 * k));
+  Living(species.prey, Ahead(500)).health = 0;
+  EXPECT_EQ(Run("fights on"), "devworld: fights on\n");
+  EXPECT_EQ(Run("frozen on"), "devworld: frozen on\n");
+  EXPECT_TRUE(devworld::IsFrozen());
+  Run("frozen off");
+  devworld::UpdateFights();
+  devworld::Rows[0].damageDealt = 2.5f;
+  devworld::Rows[0].attacking = 1;
+  const std::string f = std::to_string(frame() + 1);
+  const std::string name = devworld::DescribeSpecies(species.predator);
+  char health[32];
+  std::snprintf(health, sizeof health, "%.1f", cm().m_characters[0].health);
+  EXPECT_EQ(Run("fight 0"), "veldrakken: frame " + f + ": fight 0 " + name + " health " + health +
+                                " team 0 target 1 ATTACKING dealt 2.5 taken 0.0 kills 0\n");
+  const std::string next = std::to_string(frame() + 1);
+  EXPECT_EQ(Run("fight 99"),
+            "veldrakken: frame " + next + ": fight 99  health 0.0 team 0 target -1 dealt 0.0 taken 0.0 kills 0\n");
+
+  // The count, then the nearest rows: 8 unless told.
+  const std::string list = Run("creatures");
+  EXPECT_EQ(list.rfind("veldrakken: frame " + std::to_string(frame()) + ": 11 living creatures\n", 0), 0u) << list;
+  EXPECT_EQ(vktest::CountOf(list, "veldrakken:   #"), 8);
+  EXPECT_EQ(list.find("veldrakken:   #1 "), list.find('\n') + 1) << "nearest first";
+  EXPECT_NE(list.find("veldrakken:   #0 " + name + " (type " + Type(species.predator) + ") health " + health +
+                      " phase "),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find(" dist 3000 pos "), std::string::npos) << list;
+  EXPECT_NE(list.find(" team 0 target 1 ATTACKING\n"), std::string::npos) << list;
+  EXPECT_EQ(vktest::CountOf(Run("creatures 2"), "veldrakken:   #"), 2);
+  EXPECT_EQ(vktest::CountOf(Run("creatures 50"), "veldrakken:   #"), 11);
+
+  EXPECT_EQ(Run("possess 1"), "devworld: possessing " + devworld::DescribeSpecies(species.prey) + " #1\n");
+  EXPECT_EQ(devworld::GetPossessedCharacter(), 1);
+  EXPECT_EQ(Run("possess 12"), "devworld: possess: 12 is not a living creature in a hunt\n");
+  EXPECT_EQ(Run("unpossess"), "devworld: unpossessed " + devworld::DescribeSpecies(species.prey) + " #1\n");
+  EXPECT_EQ(Run("unpossess"), "");
+  EXPECT_EQ(Run("fights off"), "devworld: fights off\n");
+}
+
 // Each bad argument text writes its one line and changes nothing.
 TEST_P(ScriptCreatures, BadInputWritesOneLine) {
   Living(species.prey, Ahead(1000));

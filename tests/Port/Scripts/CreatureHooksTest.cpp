@@ -263,9 +263,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
        }, false, false},
       {"after him in a fight", [&] {
          c.state = 1, c.tgx = 0, c.tgz = -300;
-         interim::g_aiHook = [](const char* hook, int, float neutral) {
-           return std::string(hook) == "devworld::HasFightState" ? 1.0f : neutral;
-         };
+         devworld::Rows[1].fightMode = 1;
        }, false, false},
       {"running away", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500; }, false, true},
       {"a predator running", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.cType = 24; }, false, false},
@@ -288,6 +286,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
     cm_->m_characterInfos[18].flags = kSpeciesHuntable;
     c.cType = 18;
     devworld::Rows[1].scriptControlled = 0;
+    devworld::Rows[1].fightMode = 0;
     k.set();
     EXPECT_EQ(Scripts::IsHuntingHunter(1), k.hunting) << k.what;
     EXPECT_EQ(Scripts::IsFleeingHunter(1), k.fleeing) << k.what;

@@ -30,6 +30,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Port/Input/Input.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/Data/Data.h"
@@ -1042,6 +1043,32 @@ TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
   EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
   slot = WeaponSlot{};
   cm->m_currentWeapon = -1;
+}
+
+// Leaving the hunt ends a possession: its line, then no creature of the
+// finished hunt possessed and the fire key no attack of one.
+TEST_F(GameHarness, ExitEndsAPossession) {
+  Open(0);
+  ASSERT_EQ(Hunt("area1"), 12);
+  CharactersManager* cm = CharactersManager::GetInstance();
+  int creature = -1;
+  for (int i = 0; i < cm->m_charactersCount && creature < 0; ++i) {
+    const devworld::FightProfile* p = devworld::FindFightProfile(cm->m_characters[i].cType);
+    if (devworld::IsLivingCreature(i) && p && !(p->flags & devworld::kProfileFlyer)) creature = i;
+  }
+  ASSERT_GE(creature, 0);
+  const std::string name = devworld::GetSpeciesDisplayName(cm->m_characters[creature].cType);
+  vktest::StderrCapture err;
+  ASSERT_TRUE(devworld::Possess(creature));
+  Game::GetInstance()->Exit();
+  const std::string said = err.Take();
+  EXPECT_NE(said.find("devworld: unpossessed " + name + " #" + std::to_string(creature) + "\n"), std::string::npos)
+      << said;
+  EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
+  Port::InputState input;
+  Port::InitInput(input, nullptr);
+  Port::ActionPressed(input, Port::kActionFire);
+  EXPECT_EQ(devworld::globals.attackRequest, 0) << "the menu's fire asks no creature to attack";
 }
 
 TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {

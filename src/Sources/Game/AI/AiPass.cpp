@@ -163,9 +163,13 @@ void UpdateAI() {
     f.dt = dt;
     f.frameMs = frameMs;
     if (!c->inUse || c->flags == 255) continue;
-    if (!Net::UpdateMirroredCreature(i) || !devworld::UpdatePossessed(i) || !ScriptHooks::CreatureAI(i)) continue;
-    // A handler of the gates may have removed the creature.
-    if (!c->inUse) continue;
+    if (!Net::UpdateMirroredCreature(i) || !devworld::UpdatePossessed(i)) continue;
+    // A step the scripts took, or a creature a handler removed, ends here
+    // with the hunter's real values back.
+    if (!ScriptHooks::CreatureAI(i) || !c->inUse) {
+      devworld::EndPossessedTurn(i);
+      continue;
+    }
 
     const float scale = ScriptHooks::SpeedScale(i);
     if (scale != 1) {
@@ -191,5 +195,6 @@ void UpdateAI() {
     f.frameMs = frameMs;
     if (c->phase < 0) c->phase = 0;
   }
+  devworld::RestoreHunter();
   Net::RestoreLocalHunter();
 }

@@ -74,37 +74,53 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   Creature(18, Centre(100, 100)).flags = 255;
   Creature(7, Centre(200, 100)).health = 0;
   Creature(18, Centre(300, 100));
-  answers["devworld::UpdatePossessed 4"] = 0;
+  devworld::globals.possessed = 4;
   Record();
   UpdateAI();
   const std::vector<std::string> expected{
-      "devworld::UpdatePossessed 0", "creature_ai 0",          "devworld::UpdateRams 0",
-      "creature_after_ai 0",         "devworld::UpdatePossessed 3", "creature_ai 3",
-      "devworld::UpdateRams 3",      "creature_after_ai 3",    "devworld::UpdatePossessed 4",
+      "creature_ai 0", "creature_after_ai 0", "creature_ai 3", "creature_after_ai 3", "creature_after_ai 4",
   };
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(calls, expected) << "the possessed creature is steered in place of its brain and the scripts' step";
   EXPECT_FLOAT_EQ(cm().m_characters[0].targetTime, kFrame);
   EXPECT_EQ(cm().m_characters[4].targetTime, 0) << "a possessed creature's step is skipped whole";
-  EXPECT_EQ(cm().m_characters[4].phase, 0);
   EXPECT_EQ(cm().m_characters[0].phase, 3) << "the brain ran from its start phase";
 
-  // Each of the three take-overs stops the questions at its own.
+  // Each take-over stops the creature's step at its own: the possession's
+  // and the scripts' (the network's is the mirrored creature's test).
   struct TakeOver {
-    const char* hook;
+    const char* what;
+    const char* last;  // the creature's last question
     std::size_t next;  // where the next creature's questions start
   };
-  for (const TakeOver& k : {TakeOver{"devworld::UpdatePossessed 0", 1}, TakeOver{"creature_ai 0", 2}}) {
-    SCOPED_TRACE(k.hook);
+  for (const TakeOver& k : {TakeOver{"possessed", "creature_after_ai 0", 1}, TakeOver{"script", "creature_ai 0", 1}}) {
+    SCOPED_TRACE(k.what);
     calls.clear();
     answers.clear();
-    answers[k.hook] = 0;
+    devworld::globals.possessed = -1;
+    if (std::string(k.what) == "possessed") devworld::globals.possessed = 0;
+    answers[k.last] = 0;
     const float before = cm().m_characters[0].targetTime;
     UpdateAI();
     ASSERT_GT(calls.size(), k.next);
-    EXPECT_EQ(calls[k.next - 1], k.hook);
-    EXPECT_EQ(calls[k.next], "devworld::UpdatePossessed 3");
+    EXPECT_EQ(calls[k.next - 1], k.last);
+    EXPECT_EQ(calls[k.next], "creature_ai 3");
     EXPECT_EQ(cm().m_characters[0].targetTime, before);
   }
+  devworld::globals.possessed = -1;
+
+  // Frozen: every creature with an animation stands, its brain and the
+  // scripts' step skipped; one without an animation still thinks.
+  calls.clear();
+  answers.clear();
+  devworld::globals.frozen = true;
+  cm().m_characters[3].phase = -1;
+  const float before0 = cm().m_characters[0].targetTime, before3 = cm().m_characters[3].targetTime;
+  UpdateAI();
+  EXPECT_EQ(cm().m_characters[0].targetTime, before0);
+  EXPECT_FLOAT_EQ(cm().m_characters[3].targetTime, before3 + kFrame);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "creature_ai 0"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "creature_ai 3"), 1);
+  devworld::globals.frozen = false;
 
   // The trophy room: nothing at all.
   calls.clear();
@@ -163,7 +179,7 @@ TEST_F(AiPass, TimeScaleScriptBrainAndPhaseCorrection) {
   EXPECT_EQ(b.bleeding, static_cast<int>(10000 - kFrame * 1000));
   EXPECT_EQ(a.phase, 0) << "a script brain's step still gets the phase correction";
   EXPECT_EQ(b.phase, 3);
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "devworld::UpdateRams 0"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "creature_after_ai 0"), calls.end());
 }
 
 TEST_F(AiPass, WalkTargetRenewalAndBleeding) {
