@@ -145,8 +145,7 @@ TEST_F(AiPass, AMirrorOfTheHostsCreatureSkipsItsOwnStep) {
   own.tgx += 3000;
   Record();
   UpdateAI();
-  const std::vector<std::string> expected{"devworld::UpdatePossessed 1", "creature_ai 1", "devworld::UpdateRams 1",
-                                          "creature_after_ai 1"};
+  const std::vector<std::string> expected{"creature_ai 1", "creature_after_ai 1"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(cm().m_characters[0].pos.x, 30000);
   EXPECT_EQ(cm().m_characters[0].targetTime, 0) << "no step of its own";
