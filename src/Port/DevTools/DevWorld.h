@@ -360,6 +360,12 @@ bool UpdatePossessed(int creature);
 void UpdateRams(int creature);
 // The creature has a fight target or intent; false outside 0 to 1023.
 bool HasFightState(int creature);
+// While fights are on or scripted attacks exist: the nearest living
+// creature whose fight target the creature is; -1 for none.
+int GetChaser(int creature);
+// The name of the creature's fight intent ("attack", "charge", "flank",
+// "flee", "watch"), null for none.
+const char* GetIntentName(int creature);
 // While a creature is possessed, its view in place of the hunter's around
 // its AI step (on) and back (off), and the end of its turn when the step
 // does not run; nothing otherwise.
