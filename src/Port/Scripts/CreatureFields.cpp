@@ -503,20 +503,9 @@ int CreatureFieldList(lua_State* L) {
   return 1;
 }
 
-namespace {
-
-const Data::Field& FieldArg(lua_State* L, const char* label) {
-  const char* name = luaL_checkstring(L, 2);
-  const Data::Field* field = Data::CreatureFields().Find(name);
-  if (!field) luaL_error(L, "%s: no field \"%s\" (fields() lists them)", label, name);
-  return *field;
-}
-
-}  // namespace
-
 int CreatureGet(lua_State* L) {
   const int index = CheckCreature(L, 1);
-  const Data::Field& field = FieldArg(L, "c:get");
+  const Data::Field& field = CheckFieldName(L, 2, Data::CreatureFields(), "c:get");
   void* bases[1] = {&Characters()->m_characters[index]};
   Data::PushValue(L, bases, field);
   return 1;
@@ -524,7 +513,7 @@ int CreatureGet(lua_State* L) {
 
 int CreatureSet(lua_State* L) {
   const int index = CheckCreature(L, 1);
-  const Data::Field& field = FieldArg(L, "c:set");
+  const Data::Field& field = CheckFieldName(L, 2, Data::CreatureFields(), "c:set");
   void* bases[1] = {&Characters()->m_characters[index]};
   const double value = Data::CheckValue(L, 3, bases, field, "c:set");
   Data::Write(bases, field, value);

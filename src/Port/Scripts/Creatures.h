@@ -21,6 +21,11 @@
 
 struct Character;
 
+namespace Data {
+struct Field;
+struct FieldTable;
+}  // namespace Data
+
 namespace Scripts {
 
 // What a brain runs: nothing of its own (the stock AI of the creature's
@@ -166,6 +171,10 @@ int ToSpeciesType(lua_State* L, int index);
 // The species type 0-255 named by argument 1: a SpeciesHandle, a type
 // number or a content species id or species name; raises otherwise.
 int CheckSpecies(lua_State* L);
+// The field of the table named by the string at arg (its member text or
+// alias), for the get and set methods of the handle types; an unknown name
+// raises "<label>: no field ..." with the method's label ("c:get").
+const Data::Field& CheckFieldName(lua_State* L, int arg, const Data::FieldTable& table, const char* label);
 // Argument 2 as a target: nil, none or "hunter" gives -1 with *hunter set;
 // anything else must be a valid Creature.
 int CheckTarget(lua_State* L, bool* hunter);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
+#include "Port/Data/Data.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/DevTools/DevWorld.h"
@@ -173,6 +174,13 @@ int CheckSpecies(lua_State* L) {
   const int type = devworld::SpeciesTypeByName(name);
   if (type >= 0 && type <= 255) return type;
   return luaL_error(L, "unknown species \"%s\" (world.species() lists them)", name);
+}
+
+const Data::Field& CheckFieldName(lua_State* L, int arg, const Data::FieldTable& table, const char* label) {
+  const char* name = luaL_checkstring(L, arg);
+  const Data::Field* field = table.Find(name);
+  if (!field) luaL_error(L, "%s: no field \"%s\" (fields() lists them)", label, name);
+  return *field;
 }
 
 int CheckTarget(lua_State* L, bool* hunter) {

@@ -35,6 +35,21 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// target(_, x) and colour(_, _, x): what the two argument readers make of x.
+int TargetArgument(lua_State* L) {
+  bool hunter = false;
+  const int index = Scripts::CheckTarget(L, &hunter);
+  lua_pushinteger(L, index);
+  lua_pushboolean(L, hunter);
+  return 2;
+}
+int ColourArgument(lua_State* L) {
+  float rgba[4] = {-1, -1, -1, -1};
+  lua_pushinteger(L, Scripts::CheckColor4(L, rgba));
+  for (const float v : rgba) lua_pushinteger(L, static_cast<lua_Integer>(std::lround(v * 100)));
+  return 5;
+}
+
 // The developer tools' world of a hunt with the script runtime started
 // without mods; Lua runs in the console's environment.
 class CreatureHandles : public vktest::DevToolsWorld {
@@ -452,6 +467,8 @@ TEST_P(CreatureHandles, HandleTypesAndSpeciesArguments) {
   const std::string cases[][2] = {
       {"12", "12"},
       {"'" + id + "'", prey},
+      {"'trex'", GetParam() == 0 ? "24" : "unknown species \"trex\" (world.species() lists them)"},
+      {"'Tyrannosaurus'", GetParam() == 0 ? "24" : "unknown species"},
       {"s1", prey},
       {"256", "species type 256 is not 0-255"},
       {"-1", "species type -1 is not 0-255"},
@@ -461,6 +478,36 @@ TEST_P(CreatureHandles, HandleTypesAndSpeciesArguments) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(Has(Lua("return species(" + c[0] + ")"), c[1])) << c[0] << ": " << Lua("return species(" + c[0] + ")");
+  }
+}
+
+TEST_P(CreatureHandles, TargetAndFourChannelColourArguments) {
+  const int a = Add(species.prey);
+  const int b = Add(species.prey);
+  Bind("c", a);
+  Bind("gone", b);
+  ASSERT_TRUE(devworld::RemoveCharacterByScript(b));
+  lua_State* L = Scripts::state;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
+  lua_pushcfunction(L, TargetArgument);
+  lua_setfield(L, -2, "target");
+  lua_pushcfunction(L, ColourArgument);
+  lua_setfield(L, -2, "colour");
+  lua_pop(L, 1);
+  const std::string cases[][2] = {
+      {"target(0)", "-1\ttrue"},
+      {"target(0, 'hunter')", "-1\ttrue"},
+      {"target(0, c)", std::to_string(a) + "\tfalse"},
+      {"target(0, gone)", "creature #1 no longer exists (removed, or a new hunt); test c.valid first"},
+      {"target(0, 5)", "Creature expected, got number"},
+      {"colour(0, 0, {r = 2, 0.5, 0.25})", "3\t100\t25\t-100\t-100"},
+      {"colour(0, 0, {0.2, 0.4, b = -1, a = 0/0})", "15\t20\t40\t0\t0"},
+      {"colour(0, 0, '#ff000080')", "15\t100\t0\t0\t50"},
+      {"colour(0, 0)", "15\t100\t100\t100\t100"},
+      {"colour(0, 0, 'bogus')", "\"bogus\" is not a colour"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_TRUE(Has(Lua("return " + k[0]), k[1])) << k[0] << ": " << Lua("return " + k[0]);
   }
 }
 
