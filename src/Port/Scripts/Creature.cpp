@@ -198,11 +198,12 @@ void RegisterCreature(lua_State* L) {
   lua_pushvalue(L, methods);
   lua_setfield(L, LUA_REGISTRYINDEX, kMethods);
 
-  // Field reads look the methods up first, and test the handle's type
-  // against the metatable, both held as upvalues.
+  // Field reads look the methods up first, test the handle's type against
+  // the metatable and find the field's name, all three held as upvalues.
   lua_pushvalue(L, methods);
   lua_pushvalue(L, meta);
-  lua_pushcclosure(L, CreatureIndex, 2);
+  PushCreatureFieldKeys(L);
+  lua_pushcclosure(L, CreatureIndex, 3);
   lua_setfield(L, meta, "__index");
   lua_pushvalue(L, meta);
   lua_pushcclosure(L, CreatureNewIndex, 1);

@@ -70,6 +70,17 @@ const std::unordered_map<std::string_view, Key>& Keys() {
   return keys;
 }
 
+// The field's key from the table of names held as the __index closure's
+// upvalue 3 (Lua's interned strings make that one pointer lookup).
+Key ReadKeyOf(lua_State* L) {
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(3));
+  int found = 0;
+  const lua_Integer k = lua_tointegerx(L, -1, &found);
+  lua_pop(L, 1);
+  return found && k >= 0 && k < kNoField ? static_cast<Key>(k) : kNoField;
+}
+
 Key KeyOf(const char* key, std::size_t size) {
   const auto& keys = Keys();
   const auto it = keys.find(std::string_view(key, size));
@@ -411,19 +422,26 @@ void SetNumber(lua_State* L, const char* key, Key k, int index) {
 
 }  // namespace
 
+void PushCreatureFieldKeys(lua_State* L) {
+  lua_createtable(L, 0, static_cast<int>(Keys().size()));
+  for (const auto& [name, key] : Keys()) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, key);
+    lua_rawset(L, -3);
+  }
+}
+
 int CreatureIndex(lua_State* L) {
   const CreatureRef ref = HandleArg(L, lua_upvalueindex(2));
-  std::size_t size = 0;
-  const char* key = nullptr;
-  if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
-    key = lua_tolstring(L, 2, &size);
-  } else {
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    lua_tostring(L, 2);  // a number key is read as its text
+  } else if (lua_type(L, 2) != LUA_TSTRING) {
     luaL_typeerror(L, 2, "string");
   }
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
-  const Key k = KeyOf(key, size);
+  const Key k = ReadKeyOf(L);
   switch (k) {
     case kValid: lua_pushboolean(L, IsCreatureValid(ref)); return 1;
     case kIndex: lua_pushinteger(L, ref.index); return 1;

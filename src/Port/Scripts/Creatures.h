@@ -134,7 +134,10 @@ bool CreatureAlive(const Character& c);
 // Defines the Creature type, its methods and the registry tables behind
 // the handles (and the shared handle types when they are missing).
 void RegisterCreature(lua_State* L);
-// The Creature metamethods and field methods (CreatureFields.cpp).
+// The Creature metamethods and field methods (CreatureFields.cpp). The
+// __index closure holds the method table, the metatable and the table of
+// field names that PushCreatureFieldKeys makes.
+void PushCreatureFieldKeys(lua_State* L);
 int CreatureIndex(lua_State* L);
 int CreatureNewIndex(lua_State* L);
 int CreatureFieldList(lua_State* L);
