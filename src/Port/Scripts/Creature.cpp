@@ -198,12 +198,16 @@ void RegisterCreature(lua_State* L) {
   lua_pushvalue(L, methods);
   lua_setfield(L, LUA_REGISTRYINDEX, kMethods);
 
-  // Field reads look the methods up first, test the handle's type against
-  // the metatable and find the field's name, all three held as upvalues.
-  lua_pushvalue(L, methods);
-  lua_pushvalue(L, meta);
+  // Field reads look the name up in one table of the closure: the fields'
+  // numbers with the methods over them, so a method wins.
   PushCreatureFieldKeys(L);
-  lua_pushcclosure(L, CreatureIndex, 3);
+  lua_pushnil(L);
+  while (lua_next(L, methods) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_pushcclosure(L, CreatureIndex, 1);
   lua_setfield(L, meta, "__index");
   lua_pushvalue(L, meta);
   lua_pushcclosure(L, CreatureNewIndex, 1);

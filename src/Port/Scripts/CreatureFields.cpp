@@ -70,17 +70,6 @@ const std::unordered_map<std::string_view, Key>& Keys() {
   return keys;
 }
 
-// The field's key from the table of names held as the __index closure's
-// upvalue 3 (Lua's interned strings make that one pointer lookup).
-Key ReadKeyOf(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(3));
-  int found = 0;
-  const lua_Integer k = lua_tointegerx(L, -1, &found);
-  lua_pop(L, 1);
-  return found && k >= 0 && k < kNoField ? static_cast<Key>(k) : kNoField;
-}
-
 Key KeyOf(const char* key, std::size_t size) {
   const auto& keys = Keys();
   const auto it = keys.find(std::string_view(key, size));
@@ -420,9 +409,13 @@ void SetNumber(lua_State* L, const char* key, Key k, int index) {
   }
 }
 
+// The manager, noted at the registration for the common reads.
+const CharactersManager* g_characters = nullptr;
+
 }  // namespace
 
 void PushCreatureFieldKeys(lua_State* L) {
+  g_characters = Characters();
   lua_createtable(L, 0, static_cast<int>(Keys().size()));
   for (const auto& [name, key] : Keys()) {
     lua_pushlstring(L, name.data(), name.size());
@@ -432,16 +425,34 @@ void PushCreatureFieldKeys(lua_State* L) {
 }
 
 int CreatureIndex(lua_State* L) {
-  const CreatureRef ref = HandleArg(L, lua_upvalueindex(2));
-  if (lua_type(L, 2) == LUA_TNUMBER) {
-    lua_tostring(L, 2);  // a number key is read as its text
-  } else if (lua_type(L, 2) != LUA_TSTRING) {
+  // Only the Creature metatable holds this function, and scripts cannot
+  // reach it (__metatable is false, and there is no debug library): the
+  // value indexed is a handle.
+  const CreatureRef ref = *static_cast<const CreatureRef*>(lua_touserdata(L, 1));
+  // One lookup of the name (Lua's strings are interned) finds a method or
+  // the number of a field.
+  lua_pushvalue(L, 2);
+  const int found = lua_rawget(L, lua_upvalueindex(1));
+  Key k = kNoField;
+  if (found == LUA_TNUMBER) {
+    k = static_cast<Key>(lua_tointeger(L, -1));
+  } else if (found != LUA_TNIL) {
+    return 1;
+  } else if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER) {
+    // A number key reads as its text, which names nothing.
     luaL_typeerror(L, 2, "string");
   }
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-  lua_pop(L, 1);
-  const Key k = ReadKeyOf(L);
+  // The common reads first, on the one lookup of the manager.
+  if (k >= kX && k <= kZ && g_characters) {
+    const CharactersManager* cm = g_characters;
+    const int i = ref.index;
+    if (i >= 0 && i < kCreatureSlots && i < cm->m_charactersCount && cm->m_characters[i].inUse &&
+        creatureSlots[i].generation == ref.generation) {
+      const Math::Vector3& pos = cm->m_characters[i].pos;
+      lua_pushnumber(L, k == kX ? pos.x : k == kY ? pos.y : pos.z);
+      return 1;
+    }
+  }
   switch (k) {
     case kValid: lua_pushboolean(L, IsCreatureValid(ref)); return 1;
     case kIndex: lua_pushinteger(L, ref.index); return 1;

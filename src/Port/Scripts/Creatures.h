@@ -135,8 +135,8 @@ bool CreatureAlive(const Character& c);
 // the handles (and the shared handle types when they are missing).
 void RegisterCreature(lua_State* L);
 // The Creature metamethods and field methods (CreatureFields.cpp). The
-// __index closure holds the method table, the metatable and the table of
-// field names that PushCreatureFieldKeys makes.
+// __index closure holds one table: the field names that
+// PushCreatureFieldKeys makes, with the registered methods over them.
 void PushCreatureFieldKeys(lua_State* L);
 int CreatureIndex(lua_State* L);
 int CreatureNewIndex(lua_State* L);
