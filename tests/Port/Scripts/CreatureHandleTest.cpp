@@ -173,6 +173,21 @@ TEST_P(CreatureHandles, FactorsAndTintEndWithTheirCreature) {
   EXPECT_EQ(Lua("next.tint = '#00ff00' next.tint = nil return next.tint"), "nil");
 }
 
+TEST_P(CreatureHandles, AReloadEndsTheWishesButNotTheCreature) {
+  const int a = Add(species.prey);
+  Bind("c", a);
+  EXPECT_EQ(Lua("c.ai = false c.speed = 5 c.tint = 'red' c.data.kept = 1 return c.ai, c.speed"), "false\t5.0");
+  const std::int32_t generation = Scripts::CreatureGeneration(a);
+  scripttest::StopQuietly();
+  EXPECT_FALSE(Scripts::StockAIOff(a));
+  EXPECT_EQ(ScriptHooks::SpeedScale(a), 1.0f);
+  scripttest::StartQuietly();
+  ASSERT_NE(Scripts::state, nullptr);
+  EXPECT_EQ(Scripts::CreatureGeneration(a), generation) << "the same creature";
+  Bind("c", a);
+  EXPECT_EQ(Lua("return c.valid, c.ai, c.speed, c.tint, c.data.kept"), "true\ttrue\t1.0\tnil\tnil");
+}
+
 TEST_P(CreatureHandles, SpeciesIdsOfContentTheHunterAndTheBuild) {
   lua_State* L = Scripts::state;
   auto id = [L](int type) {
