@@ -130,7 +130,9 @@ TEST_P(ScriptHuntProgram, TheSamplerLogsEachCreatureAndAHeldHerdStandsStill) {
   ASSERT_TRUE(vktest::LoadBmp(Shot("held-early"), early));
   ASSERT_TRUE(vktest::LoadBmp(Shot("held-late"), late));
   const ShYellow before = ShYellowPixels(early), after = ShYellowPixels(late);
-  if (GetParam() == 0) EXPECT_GT(before.count, 20);
+  if (GetParam() == 0) {
+    EXPECT_GT(before.count, 20);
+  }
   EXPECT_NEAR(after.count, before.count, 2 + before.count / 10);
   EXPECT_NEAR(after.x, before.x, 3);
   EXPECT_NEAR(after.y, before.y, 3);
