@@ -424,6 +424,21 @@ TEST_P(CreatureHandles, SpawnHandlerKillsAtTheNextTickAndTheHuntRunsOn) {
   EXPECT_LT(c.fTime, 1.0f);
 }
 
+TEST_P(CreatureHandles, ATargetIsAFightTheToolsAgreeTo) {
+  const int a = Add(species.prey);
+  const int b = Add(species.prey, 2300);
+  const int flyer = Add(species.flyer, 2600);
+  Bind("c", a);
+  Bind("other", b);
+  Bind("bird", flyer);
+  EXPECT_EQ(Lua("c.target = other return c.target == other"), "true");
+  EXPECT_EQ(Lua("c.target = nil return c.target"), "nil");
+  EXPECT_EQ(Lua("c.target = bird"),
+            "c.target: these two cannot fight (dead, a flyer, the Brachiosaurus, or possessed)");
+  EXPECT_EQ(Lua("c.target = c"), "c.target: these two cannot fight (dead, a flyer, the Brachiosaurus, or possessed)");
+  EXPECT_TRUE(Has(Lua("c.target = 3"), "Creature expected, got number"));
+}
+
 TEST_P(CreatureHandles, KillsOfTheHunterAreBookedByTheirSpecies) {
   GameStatistics& stats = Game::GetInstance()->m_statistics;
   const int prey = Add(species.prey);
