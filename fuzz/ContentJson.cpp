@@ -1,7 +1,7 @@
 // The content rules' JSON as definitions come as text (a mod's files, the
 // test driver, scripts): the parse, the writer's text parsed again, and the
-// value read as species and weapon definitions, after which the registry
-// still holds together.
+// value read as species, weapon, map and equipment definitions and as
+// rules, after which the registry still holds together.
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -58,6 +58,9 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
 
   Content::ReadDefinitions(Content::kSpecies, value, "fuzz", &error);
   Content::ReadDefinitions(Content::kWeapon, value, "fuzz", &error);
+  Content::ReadDefinitions(Content::kMap, value, "fuzz", &error);
+  Content::ReadEquipmentList(value, "fuzz", &error);
+  Content::ReadRules(value, "fuzz", &error);
   vkfuzz::CheckContentRegistry();
   Content::DumpListing();
   Content::Reset();

@@ -33,7 +33,9 @@ endforeach()
 set(_network
   "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/FifthLost"
   "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/NoneLost"
-  "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder")
+  "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
+  "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/NoneLost"
+  "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/FifthLost")
 foreach(_test IN LISTS _network)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
 endforeach()

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Game/BalanceManager.h"
 #include "Port/App/GameTable.h"
@@ -49,6 +50,25 @@ inline void CheckContentRegistry() {
     Check(Content::IsPlainFileName(w->file), "a weapon's file is a plain name");
     Check(Content::BaseWeaponType(w->type) == Content::kSlotWeaponTypes[w->slot], "a weapon's base is its slot's");
   }
+  for (const auto &m : r.maps) {
+    if (m->builtin) continue;
+    Check(Content::CheckTerrainName(m->id, m->terrain, nullptr), "an added map's terrain is a short plain name");
+    Check(m->menuIndex >= 0 && m->menuIndex < r.mapButtons, "an added map has a button");
+  }
+  std::set<int> codes;
+  for (const auto &e : r.equipment) Check(codes.insert(e->menuCode).second, "no two equipment items share a code");
+  Check(r.maxSpecies >= 1 && r.maxSpecies <= 10, "a hunt has 1 to 10 species");
+  std::vector<const Content::SpawnRules *> hunts{&r.huntRules};
+  for (const auto &m : r.maps) hunts.push_back(&m->hunt);
+  for (const Content::SpawnRules *hunt : hunts) {
+    Check(hunt->bonus.count >= 0 && hunt->bonus.count <= 8, "bonus species are 0 to 8");
+    Check(hunt->bonus.spawns >= 0 && hunt->bonus.spawns <= 16, "bonus spawns are 0 to 16");
+    for (float x : {hunt->ambientCount.first, hunt->ambientCount.second, hunt->dinoCount.first, hunt->dinoCount.second})
+      Check(x >= 0 && x <= 1024, "a hunt's creature counts are 0 to 1024");
+  }
+  for (float x : {r.priceScale.species, r.priceScale.weapons, r.priceScale.maps, r.priceScale.ammo})
+    Check(!(x < 0), "no price scale is below 0");
+  for (const std::string &name : r.sprites) Check(Content::IsPlainFileName(name), "a sprite file is a plain name");
   const BalanceTable &table = BalanceManager_GetTable();
   Check(table.count >= 0 && table.count <= kBalanceMaxEntries, "the balance table keeps its size");
   for (std::size_t i = 0; i < r.species.size(); ++i) {

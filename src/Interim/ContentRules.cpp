@@ -1,8 +1,6 @@
-// Stand-in for the parts of the content rules not built yet: map and
-// equipment definitions and rules files are not read, and there is nothing
-// to license, rank or save; hunts run on the game's own set-up. A species
-// definition's file and name come straight from the registry.
-#include "Interim/InterimCalls.h"
+// Stand-in for the parts of the content rules not built yet: the hunt's
+// set-up, placement and menu cells; hunts run on the game's own set-up. A
+// species definition's file and name come straight from the registry.
 #include "Port/Content/Content.h"
 
 #include <algorithm>
@@ -13,34 +11,7 @@
 #include "Game/Menu/Menu.h"
 #include "Port/App/GameTable.h"
 
-namespace {
-int g_saves = 0;
-int g_loads = 0;
-int g_grants = 0;
-}  // namespace
-
-namespace interim {
-int ContentSaveCalls() { return g_saves; }
-int ContentLoadCalls() { return g_loads; }
-int GrantedLicenceCalls() { return g_grants; }
-}  // namespace interim
-
 namespace Content {
-
-MapDef* ReadMap(const JsonValue&, const char*, std::string* error) {
-  if (error != nullptr) *error = "map definitions are not read yet";
-  return nullptr;
-}
-// Neither an equipment definition nor a rules file is read; they say nothing.
-EquipmentDef* ReadEquipment(const JsonValue&, const char*, std::string*) { return nullptr; }
-bool ReadRules(const JsonValue&, const char*, std::string*) { return true; }
-
-void GrantLicence(int, int) { ++g_grants; }
-bool HasLicence(int, int) { return false; }
-int TrophyPriority(int) { return -1; }
-void Load() { ++g_loads; }
-void Save() { ++g_saves; }
-void ApplyEquipmentSenses(float&, float&) {}
 
 bool SetUpHunt() { return false; }
 bool PlaceCreatures() { return false; }
@@ -69,14 +40,9 @@ bool SpeciesHasInfo(int type) { return type >= 0 && type < 256; }
 void ReleaseHunt() {}
 bool AddedItemAtButton(int, int, char*) { return false; }
 
-const HuntRulesRecord& HuntRules() {
-  static const HuntRulesRecord rules;
-  return rules;
-}
 const char* WeaponIcon(int) { return nullptr; }
 const char* SpeciesIcon(int) { return nullptr; }
 const char* TrophyLabel(int) { return nullptr; }
-float AddedScoreBonus() { return 0; }
 // Without mods the built-in calls, the variant modulo the species' number.
 int CallVariants(int species, int variant) {
   CharactersManager* cm = CharactersManager::GetInstance();
@@ -113,7 +79,6 @@ int ButtonPrice(int kind, int index) {
 int AmmoPriceAtButton(int index) {
   return index >= 0 && index < MenuItemCount(2) ? Menu::GetInstance()->ammoCosts[index] : 0;
 }
-int EquipmentPrice() { return 0; }
 // Every built-in weapon has a slot of its own.
 void SelectWeaponButton(int) {}
 void ApplyAreaExclusions() {}

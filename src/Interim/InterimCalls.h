@@ -4,17 +4,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-// What the stand-ins of the profile's neighbours were asked to do, for the
-// tests until those subsystems are built.
-
-namespace interim {
-
-int ContentSaveCalls();
-int ContentLoadCalls();
-int GrantedLicenceCalls();
-
-}  // namespace interim
-
 namespace interim {
 
 // The model queue stand-in: instances pushed since the last main pass, and

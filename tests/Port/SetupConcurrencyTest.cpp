@@ -14,6 +14,7 @@
 #include "PackageFixtures.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/App/GameTable.h"
+#include "Port/Setup/SetupPages.h"
 #include "Port/Setup/SetupState.h"
 #include "Port/Setup/SetupWidgets.h"
 #include "SamplePack.h"
@@ -167,7 +168,7 @@ TEST(SetupDialog, PathsFromAnotherThreadAndALateAnswer) {
   EXPECT_TRUE(s.picks->dialogError.empty());
   SDL_SetError("no portal");
   Port::OnFileDialogDone(NewDialogUserData(s), nullptr, 0);
-  EXPECT_EQ(s.picks->dialogError, "The file dialog failed: no portal");
+  EXPECT_EQ(s.picks->dialogError, Port::SetupInternal::FileDialogErrorText("no portal"));
 
   // The screen closes while its dialog is still open; the answer comes later.
   void* pending = nullptr;

@@ -235,6 +235,12 @@ TEST(SetupDecisions, UnpackLinesAndProgress) {
   EXPECT_EQ(UnpackStatusLine(item).kind, 1);
   item.result.store(2);
   EXPECT_EQ(UnpackStatusLine(item).kind, 2);
+  // Nothing verified (the key files' checksums unknown): no count of nothing.
+  item.result.store(0);
+  item.check.keyFilesMatching = item.check.keyFilesFound = 0;
+  line = UnpackStatusLine(item);
+  EXPECT_EQ(line.text, "Veldrakken: Rimefall 2.0.1: 1189 game files");
+  EXPECT_EQ(line.kind, 0);
 
   Progress p = UnpackProgress(0, 300, 1189);
   EXPECT_FLOAT_EQ(p.fraction, 300.0f / 1189.0f);
@@ -295,6 +301,18 @@ TEST(SetupDecisions, TitlesNamesAndLists) {
   EXPECT_EQ(SplitApkList("|"), V{});
   EXPECT_EQ(SplitApkList("a.apk"), V{"a.apk"});
   EXPECT_EQ(SplitApkList("|a b.apk||c.xapk|"), (V{"a b.apk", "c.xapk"}));
+}
+
+// A machine without a file chooser is told so in the page's own words, with
+// the two other ways to give the package; SDL's raw text is not shown.
+TEST(SetupDecisions, AFailedFileDialogSaysWhatToDoInstead) {
+  const std::string none = FileDialogErrorText(
+      "File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and 'portal')");
+  EXPECT_EQ(none.rfind("No file chooser is available on this system. Drop the APK onto this window", 0), 0u) << none;
+  EXPECT_NE(none.find("start the program with the APK's path"), std::string::npos) << none;
+  EXPECT_EQ(none.find("driver"), std::string::npos) << none;
+  const std::string other = FileDialogErrorText("no portal");
+  EXPECT_EQ(other.rfind("The file chooser could not be opened (no portal). Drop the APK", 0), 0u) << other;
 }
 
 TEST(SetupDecisions, UnattendedRules) {

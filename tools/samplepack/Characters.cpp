@@ -33,9 +33,12 @@ struct CharacterFileSpec {
 
 // clang-format off
 constexpr CharacterFileSpec kShared[] = {
-    {"pistol", 4, 48, "weapon_shot"},  {"shotgun", 4, 64, "weapon_shot"}, {"dbsgun", 4, 64, "weapon_shot"},
-    {"x_bow", 4, 56, "weapon_shot"},   {"rifle", 4, 72, "weapon_shot"},   {"sniper", 4, 80, "weapon_shot"},
-    {"revolver", 4, 48, "weapon_shot"}, {"hunter1", 13, 96, nullptr},     {"ship2a", 1, 640, "ship_engine"},
+    // A weapon's animations: 0 take out, 1 idle and fire, 2 hide, 3 reload;
+    // the report is the sound of animation 1, played as a shot begins.
+    {"pistol", 4, 48, "weapon_draw", {"weapon_shot"}},   {"shotgun", 4, 64, "weapon_draw", {"weapon_shot"}},
+    {"dbsgun", 4, 64, "weapon_draw", {"weapon_shot"}},   {"x_bow", 4, 56, "weapon_draw", {"weapon_shot"}},
+    {"rifle", 4, 72, "weapon_draw", {"weapon_shot"}},    {"sniper", 4, 80, "weapon_draw", {"weapon_shot"}},
+    {"revolver", 4, 48, "weapon_draw", {"weapon_shot"}}, {"hunter1", 13, 96, nullptr},     {"ship2a", 1, 640, "ship_engine"},
     {"sship1", 1, 512, "ship_engine"}, {"bag1", 0, 48, nullptr},
     {kOverlaySpecies, 3, 180, "lizard_voice", {"lizard_step", "lizard_hiss"}},
 };
@@ -195,7 +198,10 @@ void AddCharacters(Pack& pack) {
       const std::string name = std::string(c.file) + "_a" + std::to_string(k);
       d.animations.push_back(name);
       const bool bound = k == 0 ? c.sound != nullptr : k <= 2 && c.moreSounds[k - 1] != nullptr;
-      d.animSounds.push_back(bound ? k : k == c.roar && c.sound ? 0 : -1);
+      // A weapon's shot sound plays as it comes out and as it fires (its
+      // animation 1), which is also where another player's shot is heard.
+      const bool shared = k == c.roar || (c.animations == 4 && k == 1);
+      d.animSounds.push_back(bound ? k : shared && c.sound ? 0 : -1);
       const int frames = SampleAnimationFrames(c.file, k);
       pack.Add("characters/" + name + ".ani",
                AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),
@@ -226,6 +232,7 @@ void AddCharacters(Pack& pack) {
   };
   pack.Add("sounds/creature_voice.wav", MakeWav(mono, tone(180, 0.3f, 22050)));
   pack.Add("sounds/weapon_shot.wav", MakeWav(mono, tone(90, 0.15f, 22050)));
+  pack.Add("sounds/weapon_draw.wav", MakeWav(mono, tone(300, 0.08f, 22050)));
   pack.Add("sounds/ship_engine.wav", MakeWav(mono, tone(60, 0.4f, 22050)));
   pack.Add("sounds/lizard_voice.wav", MakeWav(mono, tone(440, 0.2f, 22050)));
   pack.Add("sounds/lizard_step.wav", MakeWav(mono, tone(120, 0.1f, 22050)));

@@ -380,15 +380,24 @@ void AddMaps(Pack& pack) {
              bool inside = std::abs((x % 128) - 64) < 40 && (y % 128) > 10;
              return inside ? 0x305020FFu : 0u;
            }));
+  // Blades stand on the cell's first rows (the foot of a grass quad) and
+  // reach a third to a half of it, fading towards their tips: with the
+  // mask's values below, a tuft is 40 to 110 units tall, under the knee of
+  // a hunter whose eyes are 256 above the ground, so a creature on open
+  // ground stands above the grass.
   pack.Add("textures/map_grass.tga", MapTga(256, 128, 32, [](int x, int y) {
-             return (x % 16 < 3) ? (0x40A030u << 8 | static_cast<std::uint32_t>(255 - y)) : 0u;
+             const int tip = 40 + (x / 16) * 23 % 32;
+             if (x % 16 >= 3 || y >= tip) return 0u;
+             return 0x40A030u << 8 | static_cast<std::uint32_t>(255 - 191 * y / tip);
            }));
   // Grass grows in patches, on a third of the mask, as in a meadow: the
   // ground shows between them (and a software renderer does not spend a
-  // hunt frame on blades that cover the whole view).
+  // hunt frame on blades that cover the whole view). The values, 64 to
+  // 159, keep the tufts narrow and low (a grass quad's width and height
+  // grow with them).
   pack.Add("textures/map_grassmask.tga", MapTga(64, 64, 8, [](int x, int y) {
              if ((x / 8 + y / 8) % 3 != 0) return 0u;
-             return static_cast<std::uint32_t>((x * 4 + y * 2) % 256) << 24;
+             return static_cast<std::uint32_t>(64 + (x * 4 + y * 2) % 96) << 24;
            }));
   pack.Add("textures/map_detail.tga", MapTga(32, 32, 24, [](int x, int y) { return ((x ^ y) & 1) ? 0x909090FFu : 0x707070FFu; }));
   pack.Add("textures/map_clouds.tga", MapTga(128, 128, 24, [](int x, int y) {

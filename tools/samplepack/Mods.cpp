@@ -188,6 +188,8 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
 //   content/rimefall/species/swift.json    and in Rimefall
 //   content/fernmoor/species/changes.json  changes of the game's own species, as an array
 //   content/rimefall/species/changes.json
+//   content/maps/misty_vale.json           a hunting area on the game's second terrain
+//   content/equipment/night_vision.json    an equipment item of its own
 //   content/rules.json                     the mod's rules
 const std::vector<std::pair<std::string, std::string>>& ContentModFiles() {
   static const std::vector<std::pair<std::string, std::string>> files = {
@@ -228,6 +230,20 @@ const std::vector<std::pair<std::string, std::string>>& ContentModFiles() {
        "  {\"id\": \"mammoth\", \"health\": 40, \"price\": 900},\n"
        "  {\"id\": \"Sabertooth\", \"sight\": 0.9},\n"
        "]\n"},
+      {"content/maps/misty_vale.json",
+       "{\n"
+       "  \"id\": \"Misty Vale\",\n"
+       "  \"terrain\": \"area2\",\n"
+       "  \"name\": {\"en\": \"Misty Vale\", \"de\": \"Nebeltal\"},\n"
+       "  \"info\": \"The second area at dawn and by night, with a swift pack.\",\n"
+       "  \"price\": 350,\n"
+       "  \"times\": [\"dawn\", \"night\"],\n"
+       "  \"species\": {\"swift\": [2, 4]},\n"
+       "  \"hunt\": {\"dinoCount\": [10, 14]},\n"
+       "}\n"},
+      {"content/equipment/night_vision.json",
+       "{\"id\": \"Night Vision\", \"name\": \"Night Vision\", \"info\": \"See in the dark. +%d%% score.\", "
+       "\"price\": 20, \"scoreBonus\": 10, \"sight\": 0.9}\n"},
       {"content/rules.json", "{\"score\": {\"multiplier\": 1.1}, \"priceScale\": {\"ammo\": 0.9}}\n"},
   };
   return files;

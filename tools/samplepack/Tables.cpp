@@ -447,7 +447,12 @@ void AddTables(Pack& pack) {
   pack.Add("balance/balance.txt",
            "DEFAULT_CREDITS = 75\n"
            "AREA2_PRICE 140\n"
+           "AREA3_PRICE 210\n"
            "WEAPON_PISTOL_PRECISION=0.85\n"
+           "SCORE_BONUS_TRANQUILIZER 25\n"
+           "SCORE_BONUS_NO_RADAR 30\n"
+           "SCORE_BONUS_COVER_SCENT -20\n"
+           "SCORE_BONUS_CAMOUFLAGE -15\n"
            "SAMPLE_BONUS\t2.5\n");
   // The privacy policies the menus ask about, with the two documents of the
   // terms of use.

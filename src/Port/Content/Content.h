@@ -3,6 +3,8 @@
 // licences of added content. Main thread only; each build has its own
 // registry.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 namespace Port {
 struct ModRecord;
 }
+struct TrophyItem;
 
 namespace Content {
 
@@ -95,9 +98,26 @@ bool IsPlainFileName(const std::string& name);
 
 SpeciesDef* ReadSpecies(const JsonValue& definition, const char* source, std::string* error);
 WeaponDef* ReadWeapon(const JsonValue& definition, const char* source, std::string* error);
+// A new or changed map; null with the reason in error. A too-long terrain
+// of an existing added map is said and kept out, and the read succeeds.
 MapDef* ReadMap(const JsonValue& definition, const char* source, std::string* error);
+// At most 11 characters, only letters, digits, "_" and "-"; else false
+// with the reason in error.
+bool CheckTerrainName(const std::string& id, const std::string& terrain, std::string* error);
+// One entry of a map's "times": 0 dawn, 1 day, 2 night.
+int ReadTimeOfDay(const JsonValue& value);
 EquipmentDef* ReadEquipment(const JsonValue& definition, const char* source, std::string* error);
+// False (nothing changed) only when the rules are not an object.
 bool ReadRules(const JsonValue& rules, const char* source, std::string* error);
+// A "hunt" value into a hunt-rules record: what it gives is set and
+// flagged; the bonus counts are clamped in any case. source names who
+// gave it in the lines of clamped counts.
+void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source = nullptr);
+// A balance value of the rules, published at once when the registry is
+// loaded; false for a null or empty name.
+bool SetBalance(const char* name, double value);
+// The game's balance value of exactly that name, -1 when there is none.
+double GetBalance(const char* name);
 // A game's type (below 36, and 41; in Rimefall 40 too) or one a species or
 // weapon definition has.
 bool IsTypeTaken(int type);
@@ -122,17 +142,66 @@ void SetGameBalance(const char* name, double value);
 // The content listing: one row per species, weapon, map and equipment item.
 std::string DumpListing();
 
-// Kinds: 0 maps, 1 species, 2 weapons. Records a licence of the added item.
-void GrantLicence(int kind, int id);
-// False when no added item of that kind and id exists; true when it is
-// free; otherwise whether its licence was granted.
-bool HasLicence(int kind, int id);
+// ---- prices and licences ----
+// Kinds here are Content::Kind (0 species, 1 weapon, 2 map); a menu kind
+// is the hunt menu's (0 areas, 1 species, 2 weapons).
+
+// The price times the scale in single precision, halves away from zero.
+int ScalePrice(int price, float scale);
+// The scaled price of the definition, -1 for an unknown kind or id.
+int Price(int kind, const char* id);
+int AmmoPrice(const char* id);
+// Sets the unscaled price and publishes it; false for an unknown id.
+bool SetPrice(int kind, const char* id, int price);
+bool SetAmmoPrice(const char* id, int price);
+// The id of the definition on that hunt-menu button (maps, huntable
+// species, weapons), null for none; its scaled price and Content::Kind.
+const std::string* ItemAtButton(int menuKind, int index, int* price, int* kind);
+// "species", "weapon", "map", else "?".
+const char* KindName(int kind);
+// Does the player hold the licence: the profile for the game's own
+// buttons, the licence sets for the others.
+bool IsUnlocked(int kind, const char* id);
+void SetUnlocked(int kind, const char* id, bool flag);
+// The licence sets of added content.
+Licences& GetLicences();
+// Menu kinds. Records a bought licence of the added item on the button.
+void GrantLicence(int menuKind, int index);
+// False when no item is on the button; true when it is free; otherwise
+// whether its id is in the licence set of its kind.
+bool HasLicence(int menuKind, int index);
 // -1 for a species type that no definition covers, else at least 0.
 int TrophyPriority(int speciesType);
-// The content save file next to the save file: read after every load of
-// the save file, written after every save.
+
+// ---- equipment in use ----
+
+// Switched on in the hunt menu (a hidden item never is).
+bool IsEquipped(const EquipmentDef* item);
+// A hidden item cannot be switched on; switching it off is allowed.
+void SetEquipped(EquipmentDef* item, bool flag);
+// In use in the running hunt.
+bool IsEquipmentActive(const char* id);
+// The prices of the switched-on items, unscaled; 0 in observer mode or
+// while no mod customised the equipment.
+int EquipmentPriceTotal();
+
+// ---- the content save file ----
+
+// The file beside veldrakken.st. Read after every load of the save file
+// (which repairs the profile's trophy slots), written after every save;
+// nothing is written before the first read of the run.
 void Load();
 void Save();
+std::string SaveFilePath();
+// The text Save writes (the trophy weapons refreshed from the profile).
+std::string SaveText();
+// The trophy form of the file.
+void TrophyToJson(JsonValue& result, const TrophyItem& trophy, int locked, const std::string& species);
+// The kill scoring made this trophy: the added weapon in the hunter's
+// slot that took it is kept for the save.
+void NoteTrophyWeapon(const TrophyItem& trophy);
+const std::array<TrophyWeapon, 24>& TrophyWeapons();
+const std::vector<JsonValue>& Orphans();
 
 // A mod's definition of the character type over its species or weapon
 // parameters; nothing when no mod defines the type.
@@ -170,14 +239,19 @@ void ReleaseHunt();
 bool AddedItemAtButton(int kind, int index, char* out);
 
 // Scoring and calls.
-// The score values of the hunt's rules.
+// The global rule values of the registry, read and written through these
+// references: the hunt rules, the score values, the price scales and the
+// species limit of one hunt (1 ... 10).
 struct HuntRulesRecord {
-  float multiplier = 1.0f;
-  float unlicensed = 0.5f;
-  float combo = 0.1f;
-  int maxSpecies = 9;  // species of one hunt, 1 ... 10
+  SpawnRules& hunt;
+  float& multiplier;
+  float& unlicensed;
+  float& combo;
+  std::int32_t& flyer;
+  PriceScale& priceScale;
+  std::int32_t& maxSpecies;
 };
-const HuntRulesRecord& HuntRules();
+HuntRulesRecord& HuntRules();
 // The built-in type of the slot an added weapon occupies; others unchanged.
 int BaseWeaponType(int type);
 // The score bonus of the added equipment in use, a fraction; 0 without.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -259,6 +260,23 @@ struct Registry {
   std::string currentMap;
   std::vector<std::string> sprites;
   std::vector<std::unique_ptr<EquipmentDef>> equipment;
+};
+
+// The licences of added content by id, in byte order; they outlive the
+// mods that added the items and registry resets.
+struct Licences {
+  std::set<std::string> species;
+  std::set<std::string> weapons;
+  std::set<std::string> maps;
+};
+
+// The added weapon that took the trophy of one profile trophy slot, with
+// the trophy it was noted for.
+struct TrophyWeapon {
+  std::string weapon;  // empty: none, or a game weapon
+  std::int32_t type = -1;
+  std::int32_t score = -1;
+  float scale = 0;
 };
 
 }  // namespace Content

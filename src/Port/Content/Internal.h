@@ -26,6 +26,8 @@ void PublishPricesAfter(const WeaponDef* w);
 // True while Content::LoadRules reads the mods' content (after its first
 // Content::SyncWithGame).
 bool ModContentLoading();
+// A name as a line shows it: control bytes as "?".
+std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).
 int TruncatedInt(double x);
 

@@ -218,6 +218,21 @@ bool JsonValue::GetIconColor(std::array<std::uint8_t, 4>& out) const {
   return true;
 }
 
+JsonValue& JsonValue::Set(const std::string& name, const JsonValue& member) {
+  if (kind != JsonKind::Object) {
+    *this = JsonValue{};
+    kind = JsonKind::Object;
+  }
+  for (JsonMember& m : members) {
+    if (m.first == name) {
+      m.second = member;
+      return m.second;
+    }
+  }
+  members.emplace_back(name, member);
+  return members.back().second;
+}
+
 std::string Text::Get() const {
   if (!byLanguage.empty()) {
     const std::string& language = LocalizationManager::GetInstance().language;

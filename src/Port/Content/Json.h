@@ -62,6 +62,10 @@ struct JsonValue {
   // "iconColor" as an Array of at least 3 elements: red, green, blue,
   // alpha, each a Number held to 0..255 and truncated, else 255.
   bool GetIconColor(std::array<std::uint8_t, 4>& out) const;
+
+  // Makes this an Object and sets its member `name`: the first member of
+  // exactly that name takes a copy of `member`, else the member is appended.
+  JsonValue& Set(const std::string& name, const JsonValue& member);
 };
 
 // The localized text of a definition: texts by lower-case language code

@@ -22,21 +22,12 @@ SpeciesDef* Fail(std::string* error, const std::string& message) {
   return nullptr;
 }
 
-// A name as a line shows it: control bytes as "?".
-std::string Printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 void RefuseName(const char* source, const char* what, const std::string& id, const char* member,
                 const std::string& name) {
   std::fprintf(stderr,
                "content: %s: %s %s: %s '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or control "
                "characters\n",
-               source, what, id.c_str(), member, Printable(name).c_str());
+               source, what, id.c_str(), member, PrintableName(name).c_str());
 }
 
 void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t bits, std::uint32_t& changed) {
@@ -46,6 +37,14 @@ void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t 
 int TruncatedFloat(float x) { return TruncatedInt(static_cast<double>(x)); }
 
 }  // namespace
+
+std::string PrintableName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
 
 bool IsPlainFileName(const std::string& name) {
   if (name.find("..") != std::string::npos) return false;

@@ -134,6 +134,54 @@ void SyncWatchdog();
 void DispatchSync(int kind, int from, const std::uint8_t* payload, std::size_t size);
 void RunAutoSync();
 
+// The hunt synchronisation's knobs, which scripts change in place.
+struct SyncSettingsRecord {
+  float rate = 20;            // automatic sync ticks a second
+  float nearRadius = 22000;   // world units around every hunter sent each tick
+  float sweepSeconds = 2;     // seconds in which the sweep covers every creature
+  bool hits = true;           // a client reports its hits on mirrors to the host
+  bool hunters = true;        // this game sends its hunter's state
+};
+SyncSettingsRecord& SyncSettings();
+
+// What the hunt synchronisation did since the program started.
+struct SyncStats {
+  std::int32_t mirrored = 0;   // slots that hold a mirror
+  std::int32_t standIns = 0;   // remote hunters shown by a stand-in
+  std::uint64_t chunksSent = 0;
+  std::uint64_t chunksApplied = 0;
+  std::uint64_t creaturesSent = 0;
+  std::uint64_t creaturesApplied = 0;
+};
+SyncStats SyncCounters();
+
+// The sending and taking of hunt states (off at start); switching it off
+// on a client hands the host's creatures back to this game's AI.
+bool AutoSync();
+void SetAutoSync(bool on);
+
+// One player's hunter as its game describes it.
+struct HunterState {
+  float x = 0, y = 0, z = 0;  // the feet
+  float yaw = 0, pitch = 0;   // degrees
+  std::int32_t weapon = -1;   // the weapon type in hand, -1 none
+  std::int32_t shots = 0;     // shots made this hunt (the low 8 bits travel)
+  float health = 0;
+  bool inHunt = false;        // hunting outside the trophy room
+  bool hidden = false;        // observer, watching or possessing a creature
+};
+// The latest state of that peer's hunter; false when none came.
+bool RemoteHunter(int peer, HunterState& out);
+// The peer a local character stands in for, -1 if it is no stand-in.
+int StandInPeer(int character);
+// Whether the host's creatures hunt the remote hunters too (on at start).
+bool HuntRemotes();
+void SetHuntRemotes(bool on);
+// The peer that last hit the host's creature of that index, -1 none.
+int LastHitBy(int hostIndex);
+// The host index a local mirror shows, -1 if it is no mirror.
+int HostIndexOf(int character);
+
 // This game follows the host's creatures.
 bool IsMirroring();
 // The local character that mirrors the host's creature with that index,

@@ -1,6 +1,7 @@
 #include "Port/Setup/SetupPages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "Port/App/GameTable.h"
@@ -54,6 +55,17 @@ std::string NeededText(int requestedGame) {
   return std::string("Needed once: the 2.0.1 APK of ") + GetGameInfo(requestedGame).fullTitle +
          ". The game's pictures, sounds and maps belong to Brenk Games and do not come with this download; the "
          "port takes them from your APK.";
+}
+
+std::string FileDialogErrorText(const std::string& reason) {
+  std::string lower = reason;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool none = lower.find("unsupported") != std::string::npos || lower.find("not supported") != std::string::npos;
+  std::string text = none ? "No file chooser is available on this system."
+                          : "The file chooser could not be opened" + (reason.empty() ? "" : " (" + reason + ")") + ".";
+  return text + " Drop the APK onto this window instead, or start the program with the APK's path "
+                "(veldrakken PATH-TO-THE-APK).";
 }
 
 std::string ScreenshotName(const std::string& base, bool addMode, int step) {
@@ -159,8 +171,13 @@ StatusLine UnpackStatusLine(const SetupItem& item) {
   const ApkCandidate& check = item.check;
   StatusLine line;
   line.text = std::string(GetGameInfo(check.game).fullTitle) + " " + check.versionName + ": " +
-              std::to_string(check.assetCount) + " game files, " + std::to_string(check.keyFilesMatching) + " / " +
-              std::to_string(check.keyFilesFound) + " key files verified";
+              std::to_string(check.assetCount) + " game files";
+  // A package whose key files have no known checksums verifies none of
+  // them: a count of nothing is left out.
+  if (check.keyFilesFound > 0) {
+    line.text += ", " + std::to_string(check.keyFilesMatching) + " / " + std::to_string(check.keyFilesFound) +
+                 " key files verified";
+  }
   if (item.result.load() == 2) {
     line.kind = 2;
   } else {

@@ -22,6 +22,9 @@ const char* HeaderSuffix(bool addMode);
 const char* DropZoneLabel(int requestedGame);
 // The sentence of step 1 that says what is needed.
 std::string NeededText(int requestedGame);
+// What the first page says when the file dialog failed with SDL's reason:
+// in the screen's own words, with the other ways to give the package.
+std::string FileDialogErrorText(const std::string& reason);
 // base + "_add" in add mode + "_" + step + ".bmp".
 std::string ScreenshotName(const std::string& base, bool addMode, int step);
 // The pieces of a "|" list, empty ones left out.

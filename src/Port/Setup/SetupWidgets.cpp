@@ -199,7 +199,7 @@ void OnFileDialogDone(void* userData, const char* const* fileList, int /*filter*
   if (fileList) {
     for (const char* const* path = fileList; *path; ++path) picks.pickedPaths.emplace_back(*path);
   } else {
-    picks.dialogError = std::string("The file dialog failed: ") + SDL_GetError();
+    picks.dialogError = SetupInternal::FileDialogErrorText(SDL_GetError());
   }
 }
 

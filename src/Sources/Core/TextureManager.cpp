@@ -94,7 +94,13 @@ int TextureManager::GetTextureIndexByName(const char* name) const {
   return -1;
 }
 
-int TextureManager::AddTexture(const char* name, std::uint32_t ownerFlags) {
+int TextureManager::AddTexture(const char* name, std::uint32_t ownerFlags) { return Load(name, ownerFlags, false); }
+
+int TextureManager::AddOptionalTexture(const char* name, std::uint32_t ownerFlags) {
+  return Load(name, ownerFlags, true);
+}
+
+int TextureManager::Load(const char* name, std::uint32_t ownerFlags, bool optional) {
   if (!name || !*name) return -1;
   int id = GetTextureIndexByName(name);
   if (id >= 0 && !reloading) {
@@ -152,7 +158,9 @@ int TextureManager::AddTexture(const char* name, std::uint32_t ownerFlags) {
     }
     return id;
   }
-  LOG_E("Texture '%s' not found!", name);
+  if (!optional) {
+    LOG_E("Texture '%s' not found!", name);
+  }
   return -1;
 }
 

@@ -33,6 +33,9 @@ class TextureManager {
   // The id of the texture called name, loaded when it is not loaded yet;
   // -1 on failure. A name already loaded answers its id and gains a holder.
   int AddTexture(const char* name, std::uint32_t ownerFlags);
+  // The same for a picture the caller has a fallback for: a missing file
+  // answers -1 without an error line (a damaged one is still said).
+  int AddOptionalTexture(const char* name, std::uint32_t ownerFlags);
   int GetTextureIndexByName(const char* name) const;
   // Binds to GL_TEXTURE_2D of the active unit; skips the GL call for the
   // texture bound last.
@@ -53,6 +56,7 @@ class TextureManager {
   bool reloading = false;
 
  private:
+  int Load(const char* name, std::uint32_t ownerFlags, bool optional);
   TextureManager();
   int LoadTextureFile(FileHandler& file, TextureRecord& entry);
   bool LoadMemoryTexture(const char* name, std::uint32_t ownerFlags, TextureRecord& entry);

@@ -324,4 +324,8 @@ int HuntableFirst();
 // Whether a map position suits a creature of the type.
 bool IsGoodPlace(const Math::Vector3& position, int cType);
 void UpdatePerception();
+// A living creature's reaction to a wound of the hunter's or a remote
+// player's shot: alarmed, alerted and, unless its brain is one that does
+// not bleed, bleeding.
+void ReactToWound(Character* victim);
 void UpdateAI();

@@ -156,6 +156,23 @@ int CharactersManager::TraceShot(Math::Vector3* start, Math::Vector3* end, int* 
   return kind;
 }
 
+void ReactToWound(Character* victim) {
+  const int brain = victim->cType >= 0 && victim->cType < kMaxCharacterTypes ? BrainTypeOf(victim->cType) : -1;
+  victim->afraid = 60;
+  if (victim->cType > 255) {
+    victim->bleeding += 90000;
+    victim->state = 2;
+  } else if (brain == 24) {
+    victim->state = 5;
+    victim->bleeding += 90000;
+  } else if (brain == 12) {
+    victim->state = 2;
+  } else {
+    victim->state = 2;
+    victim->bleeding += 90000;
+  }
+}
+
 void CharactersManager::Shot() {
   if (GetCurrentWeaponSlot() == nullptr) return;
   Game* game = Game::GetInstance();
@@ -213,22 +230,9 @@ void CharactersManager::Shot() {
       victim.health -= ScriptHooks::OnHunterHit(c, s, damage);
       if (victim.health < 0) victim.health = 0;
     }
-    const int brain = victim.cType >= 0 && victim.cType < kMaxCharacterTypes ? BrainTypeOf(victim.cType) : -1;
     hit = true;
     if (victim.health != 0) {
-      victim.afraid = 60;
-      if (victim.cType > 255) {
-        victim.bleeding += 90000;
-        victim.state = 2;
-      } else if (brain == 24) {
-        victim.state = 5;
-        victim.bleeding += 90000;
-      } else if (brain == 12) {
-        victim.state = 2;
-      } else {
-        victim.state = 2;
-        victim.bleeding += 90000;
-      }
+      ReactToWound(&victim);
       continue;
     }
 
@@ -266,7 +270,7 @@ void CharactersManager::Shot() {
     } else if (g_survivalMode && inRange) {
       KillScoring(c);
     }
-    if (brain == 24) victim.state = victim.state == 0 ? 1 : 5;
+    if (type >= 0 && type < kMaxCharacterTypes && BrainTypeOf(type) == 24) victim.state = victim.state == 0 ? 1 : 5;
   }
 
   Math::Vector3 at{hunter->x, hunter->y, hunter->z};
@@ -362,6 +366,7 @@ void CharactersManager::KillScoring(int ci) {
   float dist = 0;
   if (hunter != nullptr) dist = Math::Length(c.pos - Math::Vector3{hunter->x, hunter->y, hunter->z});
   trophy.range = dist;
+  Content::NoteTrophyWeapon(trophy);
   TrophyCompanion& companion = game->huntTrophyCompanions[game->trophyCount];
   companion.mark = -1;
   companion.last = 0;

@@ -71,8 +71,12 @@ TEST_P(ContentSampleMod, TheSampleContentModLoadsInBothGames) {
                 fc ? "Content Sampler: new species swift (type 36, ai velociraptor, file velo2.cat)"
                    : "Content Sampler: new species swift (type 36, ai wolf, file wolf.cat)",
                 "Content Sampler: new weapon long_rifle (type 255, slot 4 of rifle, file rifle.cat)",
-                fc ? "26 species (1 added), 9 weapons (1 added), 7 maps (0 added)"
-                   : "18 species (1 added), 9 weapons (1 added), 5 maps (0 added)",
+                fc ? "Content Sampler: new map misty_vale (terrain area2, button 7)"
+                   : "Content Sampler: new map misty_vale (terrain area2, button 5)",
+                "Content Sampler: new equipment night_vision (price 20, bonus 10%, sight x0.90, smell x1.00)",
+                "Content Sampler: rules (0 balance values, score x1.10, prices x1.00/1.00/1.00, ammo x0.90)",
+                fc ? "26 species (1 added), 9 weapons (1 added), 8 maps (1 added)"
+                   : "18 species (1 added), 9 weapons (1 added), 6 maps (1 added)",
             }))
       << log;
   const Content::SpeciesDef* swift = Content::FindSpecies("swift");
@@ -82,6 +86,11 @@ TEST_P(ContentSampleMod, TheSampleContentModLoadsInBothGames) {
   EXPECT_EQ(swift->maps.size(), fc ? 2u : 1u);
   EXPECT_EQ(BalanceManager_GetValue(fc ? "DINO_T_REX_PRICE" : "DINO_MAMMOTH_PRICE"), fc ? 1400 : 900);
   EXPECT_EQ(Content::FindWeapon("long_rifle")->price, 420);
+  const Content::MapDef* vale = Content::FindMap("misty_vale");
+  ASSERT_NE(vale, nullptr);
+  EXPECT_EQ(vale->times, (std::vector<int>{0, 2}));
+  EXPECT_EQ(vale->hunt.dinoCount, (std::pair<float, float>{10, 14}));
+  EXPECT_EQ(Content::FindEquipment("night_vision")->menuCode, -100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentSampleMod, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
@@ -104,8 +113,10 @@ class ContentMods : public vktest::ContentGame {
     ModFile("Alpha/content/species/readme.txt", "not read");
     ModFile("Alpha/content/species/notes.JSON", R"({"id": "notes", )" + copy + "}");
     ModFile("Alpha/content/species/deeper/y.json", R"({"id": "deeper", )" + copy + "}");
-    ModFile("Alpha/content/weapons/A.json", R"({"id": "pistol", "order": 1})");
-    ModFile("Alpha/content/weapons/B.json", R"({"id": "shotgun", "order": 1})");
+    // Byte order puts capitals first; no two names differ only in case, as
+    // Windows keeps one file of such a pair.
+    ModFile("Alpha/content/weapons/B.json", R"({"id": "pistol", "order": 1})");
+    ModFile("Alpha/content/weapons/C.json", R"({"id": "shotgun", "order": 1})");
     ModFile("Alpha/content/weapons/a.json", R"({"id": "rifle", "order": 1})");
     ModFile("Beta/content/species/raptor2.json", R"({"id": "raptor2", "health": 55})");
     ModFile("Beta/content/weapons/longrifle.json", R"({"id": "Long Rifle", "copy": "rifle", "price": 300})");
@@ -138,7 +149,7 @@ TEST_P(ContentMods, ScanningAKindFolder) {
   files = Content::ScanContentFolder(Mods() + "/Alpha/content", "weapons", alpha, nullptr);
   labels.clear();
   for (const Content::ContentFile& f : files) labels.push_back(f.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"weapons/A.json", "weapons/B.json", "weapons/a.json"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"weapons/B.json", "weapons/C.json", "weapons/a.json"}));
   ModFile("Alpha/content/rules.json", R"({"score": {"combo": 1, "flyer": 2}, "sprites": ["a"]})");
   ModFile("Alpha/content/" + game + "/rules.json", R"({"score": {"combo": 3}, "sprites": ["b"]})");
   ModFile("Alpha/content/other.json", "{}");

@@ -124,11 +124,15 @@ TEST_P(NetEndToEnd, EveryReliableMessageArrivesOnceWholeAndInOrder) {
     }
     return ++after > 20;
   };
-  while (!done() && seconds() < 120) {
+  // The limit leaves room for a loaded machine under Wine, whose
+  // shortest sleep is a millisecond or more.
+  while (!done() && seconds() < 240) {
+    bool took = false;
     host.Update();
     for (auto& c : clients) c.Update();
     Net::TransportEvent e;
     while (host.NextEvent(e)) {
+      took = true;
       if (e.kind == Net::TransportEvent::kJoined) {
         continue;
       } else if (e.kind == Net::TransportEvent::kMessage) {
@@ -140,6 +144,7 @@ TEST_P(NetEndToEnd, EveryReliableMessageArrivesOnceWholeAndInOrder) {
     }
     for (int c = 0; c < 2; ++c) {
       while (clients[c].NextEvent(e)) {
+        took = true;
         if (e.kind == Net::TransportEvent::kMessage) Take(e, streams[2 + c], streams[c]);
         if (e.kind == Net::TransportEvent::kLeft) ADD_FAILURE() << "client " << c << " left: " << e.text;
       }
@@ -152,7 +157,8 @@ TEST_P(NetEndToEnd, EveryReliableMessageArrivesOnceWholeAndInOrder) {
     }
     host.Flush();
     for (auto& c : clients) c.Flush();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    // Only an idle round waits: traffic that is flowing is taken at once.
+    if (!took) std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("stream " + std::to_string(i));

@@ -163,6 +163,8 @@ TEST(Balance, LoadFile) {
   BalanceManager_LoadFile("balance.txt");
   EXPECT_EQ(BalanceManager_GetValue("DEFAULT_CREDITS"), 75);
   EXPECT_EQ(BalanceManager_GetValue("AREA2_PRICE"), 140);
+  EXPECT_EQ(BalanceManager_GetValue("AREA3_PRICE"), 210);
+  EXPECT_EQ(BalanceManager_GetValue("SCORE_BONUS_COVER_SCENT"), -20);
   EXPECT_EQ(BalanceManager_GetValue("WEAPON_PISTOL_PRECISION"), static_cast<double>(0.85f));
   EXPECT_EQ(BalanceManager_GetValue("SAMPLE_BONUS"), 2.5);
 

@@ -63,6 +63,16 @@ TEST_P(CharacterFiles, EverySampleCharacterLoadsWholeAndReleases) {
       EXPECT_EQ(info.animations[a].vertexCount, model->vertexCount);
       EXPECT_EQ(info.animations[a].frameCount, samplepack::SampleAnimationFrames(files[k], a));
     }
+    // A weapon's report is the sound of its firing animation (1), played
+    // as each shot begins; taking it out has a sound of its own.
+    if (info.aniCount == 4) {
+      ASSERT_EQ(info.soundCount, 2);
+      EXPECT_EQ(info.animSound[0], 0);
+      EXPECT_EQ(info.animSound[1], 1);
+      ASSERT_GE(info.sounds[1], 0);
+      EXPECT_TRUE(SoundManager::GetInstance()->getSlot(info.sounds[1]).loaded);
+      EXPECT_NE(info.sounds[1], info.sounds[0]);
+    }
     // The tests' species binds a sound of its own to each animation.
     if (files[k] == samplepack::kOverlaySpecies) {
       ASSERT_EQ(info.aniCount, 3);

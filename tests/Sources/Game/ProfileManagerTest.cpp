@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/JsonBox.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Content/Content.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Utils/CloudManager.h"
@@ -95,17 +95,26 @@ TEST_P(ProfileManagerTest, UnlocksSaveAndAskTheCloud) {
   EXPECT_EQ(profile()->itemsStatus.words[game() == 0 ? 32 : 27], 1);
   EXPECT_EQ(profile()->ItemsUnlocked(), 3);
 
-  // Beyond the game's own items: the content rules' licence, a save, no cloud request.
-  const int grants = interim::GrantedLicenceCalls();
-  const int contentSaves = interim::ContentSaveCalls();
+  // Beyond the game's own items: the content rules' licence of the added
+  // area on that button, saved in the content save file; no cloud request.
+  std::string error;
+  ASSERT_TRUE(Content::DefineFromText(Content::kMap, R"({"id": "far_lake", "terrain": "area2", "price": 90})", "test",
+                                      &error))
+      << error;
+  ASSERT_EQ(Content::FindMap("far_lake")->menuIndex, row().itemCount[kProfileArea]);
+  const std::string contentFile = dir_ / "veldrakken.content.json";
+  std::remove(contentFile.c_str());
   const int cloud = uploads.Count();
+  EXPECT_FALSE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
   profile()->UnlockArea(row().itemCount[kProfileArea]);
-  EXPECT_EQ(interim::GrantedLicenceCalls(), grants + 1);
-  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
+  EXPECT_TRUE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
+  const std::string saved = vktest::ReadFile(contentFile);
+  EXPECT_NE(saved.find("\"maps\": [\"far_lake\"]"), std::string::npos) << saved;
   EXPECT_EQ(uploads.Count(), cloud);
 
+  std::remove(contentFile.c_str());
   profile()->UnlockDino(-1);
-  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
+  EXPECT_FALSE(Port::IsFile(contentFile));
   EXPECT_FALSE(profile()->IsDinoUnlocked(-1));
   EXPECT_FALSE(profile()->IsDinoUnlocked(row().itemCount[kProfileSpecies]));  // the content rules know none
   EXPECT_EQ(profile()->ItemsUnlocked(), 3);

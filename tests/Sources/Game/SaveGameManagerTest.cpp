@@ -8,7 +8,7 @@
 
 #include "Core/ProfileCipher.h"
 #include "Core/SettingsManager.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Content/Content.h"
 #include "Port/System/Paths.h"
 #include "ProfileFixture.h"
 
@@ -42,9 +42,9 @@ TEST_P(SaveGameTest, RoundTripThroughTheSaveFile) {
   const PlayerProfile profileBefore = profile()->playerProfile;
   const PlayerTrophyProfile trophiesBefore = profile()->trophyProfile;
   const PlayerProfileItemsStatus itemsBefore = profile()->itemsStatus;
-  const int contentSaves = interim::ContentSaveCalls();
+  std::remove(Content::SaveFilePath().c_str());
   saves()->SaveGame();
-  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves + 1);
+  EXPECT_TRUE(Port::IsFile(Content::SaveFilePath()));  // written after the save file
   const std::int32_t savedTimestamp = profile()->timestamp;
   EXPECT_GT(savedTimestamp, 0);
 
@@ -69,9 +69,11 @@ TEST_P(SaveGameTest, RoundTripThroughTheSaveFile) {
   profile()->timestamp = 0;
   firstLaunch = false;
   profile()->profileValid = false;
-  const int contentLoads = interim::ContentLoadCalls();
-  EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
-  EXPECT_EQ(interim::ContentLoadCalls(), contentLoads + 1);
+  {
+    vktest::StderrCapture log;
+    EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_EQ(vktest::LinesWith(log.Take(), "content: save: ").size(), 1u);  // read after the save file
+  }
   EXPECT_TRUE(SameProfile(profile()->playerProfile, profileBefore));
   EXPECT_EQ(profile()->playerProfile.check, 0xFFFFFFFFu);
   EXPECT_TRUE(SameTrophies(profile()->trophyProfile, trophiesBefore));
@@ -325,7 +327,7 @@ TEST_P(SaveGameTest, AFolderInTheSavesPlaceIsSaidOnceAndNothingIsWritten) {
     vktest::MakeDirs(taken + "/inside");
     vktest::StderrCapture log;
     saves()->LoadGame();
-    const int contentSaves = interim::ContentSaveCalls();
+    std::remove(Content::SaveFilePath().c_str());
     for (int save = 0; save < 3; ++save) saves()->SaveGame();
     const std::string text = log.Take();
     EXPECT_EQ(vktest::CountOf(
@@ -334,7 +336,7 @@ TEST_P(SaveGameTest, AFolderInTheSavesPlaceIsSaidOnceAndNothingIsWritten) {
         << text;
     EXPECT_EQ(text.find("Failed to save save game"), std::string::npos) << text;
     EXPECT_FALSE(Port::IsFile(savePath() + ".tmp"));
-    EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
+    EXPECT_FALSE(Port::IsFile(Content::SaveFilePath()));
 
     std::filesystem::remove_all(taken);
     saves()->SaveGame();
@@ -366,7 +368,7 @@ TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
   const std::string main = vktest::ReadFile(savePath());
   const std::string backup = vktest::ReadFile(savePath() + ".bak");
   vktest::MakeDirs(savePath() + ".tmp");  // a folder in the way
-  const int contentSaves = interim::ContentSaveCalls();
+  std::remove(Content::SaveFilePath().c_str());
   profile()->playerProfile.score = 999;
   vktest::StderrCapture log;
   saves()->SaveGame();
@@ -376,7 +378,7 @@ TEST_P(SaveGameTest, TemporaryFileThatCannotBeMadeChangesNothing) {
       << text;
   EXPECT_EQ(vktest::ReadFile(savePath()), main);
   EXPECT_EQ(vktest::ReadFile(savePath() + ".bak"), backup);
-  EXPECT_EQ(interim::ContentSaveCalls(), contentSaves);
+  EXPECT_FALSE(Port::IsFile(Content::SaveFilePath()));
 #ifndef _WIN32
   // The line says why: here and in a folder that even root cannot write into.
   EXPECT_NE(text.find(".tmp'! (Is a directory)"), std::string::npos) << text;

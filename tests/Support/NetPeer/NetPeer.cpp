@@ -4,6 +4,19 @@
 //                 unreliable ones to everyone, once the game is complete
 //   --seconds S   the longest it runs (60)
 //   --players P   the players of a complete game, the host among them (3)
+//   --hunt AREA --license TYPE...   a hunt of the game itself on the
+//                 sample package (under a display), with these species;
+//                 then also:
+//   --sync        automatic sync on
+//   --away D      the own hunter D units east of his start
+//   --place TYPE DX DZ  (host) a creature at that offset from the client's
+//                 hunter once his first state has come
+//   --then TYPE DX DZ   (host) a second one, alerted, once the first is dead
+//   --shoot TYPE  (client) fires at the nearest mirror of that type until
+//                 the host's states say it is dead
+//   Every 30 frames a line per placed or shot creature ("vk_netpeer: frame
+//   %d host %d local %d type %d health %.1f phase %d") and one of the
+//   hunter ("vk_netpeer: frame %d hunter health %.1f", " dead" once dead).
 // One game of a network session on 127.0.0.1, with network use allowed,
 // running the receive and send steps every 1/60 s as the frame loop does.
 // A client leaves once it has every other player's reliable messages and
@@ -22,6 +35,7 @@
 
 #include "Port/Net/Net.h"
 #include "Port/Net/Socket.h"
+#include "Support/NetPeer/NetPeerHunt.h"
 #include "Support/NetPeer/NetPeerMessages.h"
 
 namespace {
@@ -39,6 +53,8 @@ struct Options {
   int send = 0;
   double seconds = 60;
   int players = 3;
+  bool hunt = false;
+  vknetpeer::HuntOptions huntOptions;
 };
 
 // What came from one sender.
@@ -51,7 +67,10 @@ struct Received {
 };
 
 int Usage() {
-  std::fputs("usage: vk_netpeer host [PORT] | join ADDRESS PORT, then [--send N] [--seconds S] [--players P]\n", stderr);
+  std::fputs("usage: vk_netpeer host [PORT] | join ADDRESS PORT, then [--send N] [--seconds S] [--players P]"
+             " [--hunt AREA --license TYPE... [--sync] [--away D] [--place TYPE DX DZ] [--then TYPE DX DZ]"
+             " [--shoot TYPE]]\n",
+             stderr);
   return 2;
 }
 
@@ -82,11 +101,44 @@ bool ReadOptions(int argc, char** argv, Options& o) {
   } else {
     return false;
   }
+  vknetpeer::HuntOptions& h = o.huntOptions;
+  const auto place = [&](vknetpeer::PlaceOption& p) {
+    long dx = 0, dz = 0;
+    if (at + 3 >= argc || !ReadNumber(argv[at + 1], 0, 255, value) ||
+        !ReadNumber(argv[at + 2], -100000, 100000, dx) || !ReadNumber(argv[at + 3], -100000, 100000, dz)) {
+      return false;
+    }
+    p = vknetpeer::PlaceOption{static_cast<int>(value), static_cast<float>(dx), static_cast<float>(dz)};
+    at += 3;
+    return true;
+  };
   for (; at < argc; ++at) {
     const std::string option = argv[at];
+    if (option == "--sync") {
+      h.sync = true;
+      continue;
+    }
+    if (option == "--license") {
+      while (at + 1 < argc && argv[at + 1][0] != '-') {
+        if (!ReadNumber(argv[++at], 0, 255, value)) return false;
+        h.licence.push_back(static_cast<int>(value));
+      }
+      continue;
+    }
+    if (option == "--place" || option == "--then") {
+      if (!place(option == "--place" ? h.place : h.then)) return false;
+      continue;
+    }
     if (at + 1 >= argc) return false;
     const char* text = argv[++at];
-    if (option == "--send" && ReadNumber(text, 0, 1000000, value)) {
+    if (option == "--hunt" && *text) {
+      o.hunt = true;
+      h.area = text;
+    } else if (option == "--away" && ReadNumber(text, -200000, 200000, value)) {
+      h.away = static_cast<float>(value);
+    } else if (option == "--shoot" && ReadNumber(text, 0, 255, value)) {
+      h.shoot = static_cast<int>(value);
+    } else if (option == "--send" && ReadNumber(text, 0, 1000000, value)) {
       o.send = static_cast<int>(value);
     } else if (option == "--seconds" && ReadNumber(text, 1, 3600, value)) {
       o.seconds = static_cast<double>(value);
@@ -209,6 +261,20 @@ int main(int argc, char** argv) {
   if (!ReadOptions(argc, argv, options)) return Usage();
   Net::SetBindAddressForTest(Net::kLoopbackAddress);
   Net::SetAllowed(true);
+  if (options.hunt) {
+    vknetpeer::HuntOptions& h = options.huntOptions;
+    h.host = options.host;
+    h.seconds = options.seconds;
+    h.start = [&options] {
+      const bool ok = options.host ? Net::Host(options.port, "", 7) : Net::Join(options.address, options.port, "");
+      if (!ok) std::fprintf(stderr, "vk_netpeer: %s\n", Net::LastError().c_str());
+      return ok;
+    };
+    const int rc = vknetpeer::RunHunt(h);
+    Net::Shutdown();
+    std::fflush(stderr);
+    return rc;
+  }
   const bool started = options.host ? Net::Host(options.port, "", 7) : Net::Join(options.address, options.port, "");
   if (!started) {
     std::fprintf(stderr, "vk_netpeer: %s\n", Net::LastError().c_str());

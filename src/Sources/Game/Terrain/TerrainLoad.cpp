@@ -179,14 +179,15 @@ float Terrain::Load(int stage) {
 
       char name[300];
       std::snprintf(name, sizeof name, "%s_%s_shadowmap%s", m_mapName.c_str(), TimeName(m_timeOfDay), ".tga");
-      m_shadowMapTextureId = textures->AddTexture(name, 4);
+      // Each picture here has a fallback, so a missing one is no error.
+      m_shadowMapTextureId = textures->AddOptionalTexture(name, 4);
       if (m_shadowMapTextureId < 0) {
         std::snprintf(name, sizeof name, "%s_shadowmap%s", m_mapName.c_str(), ".tga");
-        m_shadowMapTextureId = textures->AddTexture(name, 4);
+        m_shadowMapTextureId = textures->AddOptionalTexture(name, 4);
       }
       if (m_shadowMapTextureId < 0) m_shadowMapTextureId = textures->GetTextureIndexByName("white.tga");
 
-      m_detailMapTextureId = textures->AddTexture(m_detailMapTexture.c_str(), 4);
+      m_detailMapTextureId = textures->AddOptionalTexture(m_detailMapTexture.c_str(), 4);
       if (m_detailMapTextureId < 0) {
         m_detailMapTexture = std::string("detailmap_default") + ".tga";
         m_detailMapTextureId = textures->AddTexture(m_detailMapTexture.c_str(), 4);

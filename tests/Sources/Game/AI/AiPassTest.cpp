@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Support/AiWorld.h"
+#include "Support/HuntPayloads.h"
 #include "Core/ParticleSystem.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
@@ -77,11 +78,9 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   Record();
   UpdateAI();
   const std::vector<std::string> expected{
-      "Net::RunAiForRemoteHunters -1", "Net::UpdateMirroredCreature 0",
-      "devworld::UpdatePossessed 0", "creature_ai 0",                 "devworld::UpdateRams 0",
-      "creature_after_ai 0",         "Net::UpdateMirroredCreature 3", "devworld::UpdatePossessed 3",
-      "creature_ai 3",               "devworld::UpdateRams 3",        "creature_after_ai 3",
-      "Net::UpdateMirroredCreature 4", "devworld::UpdatePossessed 4", "Net::RestoreLocalHunter -1",
+      "devworld::UpdatePossessed 0", "creature_ai 0",          "devworld::UpdateRams 0",
+      "creature_after_ai 0",         "devworld::UpdatePossessed 3", "creature_ai 3",
+      "devworld::UpdateRams 3",      "creature_after_ai 3",    "devworld::UpdatePossessed 4",
   };
   EXPECT_EQ(calls, expected);
   EXPECT_FLOAT_EQ(cm().m_characters[0].targetTime, kFrame);
@@ -94,8 +93,7 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     const char* hook;
     std::size_t next;  // where the next creature's questions start
   };
-  for (const TakeOver& k : {TakeOver{"Net::UpdateMirroredCreature 0", 2}, TakeOver{"devworld::UpdatePossessed 0", 3},
-                            TakeOver{"creature_ai 0", 4}}) {
+  for (const TakeOver& k : {TakeOver{"devworld::UpdatePossessed 0", 1}, TakeOver{"creature_ai 0", 2}}) {
     SCOPED_TRACE(k.hook);
     calls.clear();
     answers.clear();
@@ -104,7 +102,7 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     UpdateAI();
     ASSERT_GT(calls.size(), k.next);
     EXPECT_EQ(calls[k.next - 1], k.hook);
-    EXPECT_EQ(calls[k.next], "Net::UpdateMirroredCreature 3");
+    EXPECT_EQ(calls[k.next], "devworld::UpdatePossessed 3");
     EXPECT_EQ(cm().m_characters[0].targetTime, before);
   }
 
@@ -113,6 +111,33 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   hunter.trophyRoom = 1;
   UpdateAI();
   EXPECT_TRUE(calls.empty());
+}
+
+// The network's take-over: a creature that mirrors one of the host's is
+// moved from the received states, and none of the other gates is asked.
+TEST_F(AiPass, AMirrorOfTheHostsCreatureSkipsItsOwnStep) {
+  Game::GetInstance()->currentStage = kGameStageGame;
+  terrain().m_mapName = "area1";
+  cm().m_characterInfos[18].modelIndex = 0;
+  cm().m_characterInfos[18].aniCount = 4;
+  vkhunt::States states;
+  states.records.push_back(vkhunt::Rec{0, 18, 1, 30000, 640, -30000});
+  const std::vector<std::uint8_t> payload = states.Bytes();
+  ASSERT_EQ(Net::ApplyCreatures(payload.data(), payload.size()), 1);
+  ASSERT_EQ(Net::HostIndexOf(0), 0);
+  Character& own = Creature(18, Centre(300, 100));
+  own.tgx += 3000;
+  Record();
+  UpdateAI();
+  const std::vector<std::string> expected{"devworld::UpdatePossessed 1", "creature_ai 1", "devworld::UpdateRams 1",
+                                          "creature_after_ai 1"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(cm().m_characters[0].pos.x, 30000);
+  EXPECT_EQ(cm().m_characters[0].targetTime, 0) << "no step of its own";
+  EXPECT_FLOAT_EQ(own.targetTime, kFrame);
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  terrain().m_mapName.clear();
+  Net::ResetSyncStateForTest();
 }
 
 TEST_F(AiPass, TimeScaleScriptBrainAndPhaseCorrection) {

@@ -188,6 +188,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   TextureManager* textures = TextureManager::GetInstance();
   EXPECT_EQ(t.m_shadowMapTextureId, textures->GetTextureIndexByName("area1_day_shadowmap.tga"));
   EXPECT_EQ(t.m_detailMapTexture, "detailmap_default.tga") << "the description names a missing one";
+  EXPECT_EQ(log.find("Texture '"), std::string::npos) << "a picture with a fallback is no error: " << log;
   EXPECT_GE(t.m_detailMapTextureId, 0);
   EXPECT_GE(t.m_cloudsTextureId, 0);
   EXPECT_EQ(t.m_cloudsMap[0], 160);
@@ -200,7 +201,7 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   ASSERT_NE(t.m_grassMask, nullptr);
   EXPECT_EQ(t.m_grassMask->width, 64);
   EXPECT_EQ(t.m_grassMask->channels, 1);
-  EXPECT_EQ(t.m_grassMask->GetTexel(3, 0, 0), 12) << "rows top-down";
+  EXPECT_EQ(t.m_grassMask->GetTexel(3, 0, 0), 76) << "rows top-down";
   EXPECT_TRUE(t.m_grassEnabled);
   ASSERT_EQ(SpritesCount, spritesBefore + 1);
   EXPECT_EQ(t.m_mapPictureSprite, spritesBefore);
@@ -260,6 +261,36 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
   EXPECT_TRUE(sounds->getSlot(keptSound).loaded);
 }
 
+// The sample's grass stands under the hunter's knee, so a creature on open
+// ground is seen over it: a blade is (B * Q + 1) * 128 tall (B the grass
+// walk's jitter, below 1, Q the mask's value / 255) and shows its atlas
+// cell's opaque rows from the foot (the image's first rows) up; the
+// tallest one stays under half the hunter's eye height of 256.
+TEST_P(TerrainLoad, TheSampleGrassStandsUnderTheKnee) {
+  Terrain& t = *Terrain::GetInstance();
+  LoadAll(t, "area1", 1);
+  ASSERT_NE(t.m_grassMask, nullptr);
+  int mask = 0;
+  for (int y = 0; y < t.m_grassMask->height; ++y) {
+    for (int x = 0; x < t.m_grassMask->width; ++x) mask = std::max(mask, t.m_grassMask->GetTexel(x, y, 0));
+  }
+  MapImage* atlas = ReadMapImage("map_grass");
+  ASSERT_NE(atlas, nullptr);
+  ASSERT_EQ(atlas->channels, 4);
+  const int cell = atlas->height;  // one row of 128-texel cells
+  int tip = 0;
+  for (int y = 0; y < atlas->height; ++y) {
+    for (int x = 0; x < atlas->width; ++x) {
+      if (atlas->GetTexel(x, y, 3) > 0) tip = std::max(tip, y % cell + 1);
+    }
+  }
+  atlas->Free();
+  delete atlas;
+  const float tallest = (static_cast<float>(mask) / 255 + 1) * 128 * static_cast<float>(tip) / static_cast<float>(cell);
+  EXPECT_LT(tallest, 128) << "mask " << mask << ", opaque rows " << tip;
+  EXPECT_GT(tallest, 32) << "still grass";
+}
+
 TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   Terrain& t = *Terrain::GetInstance();
   LoadAll(t, "area2", 0);
@@ -269,8 +300,13 @@ TEST_P(TerrainLoad, TrophyRoomKeepsThePictureAndUsesItsStands) {
   int picture = Sprites_AddSprite("particle.tga", 0, 0, 0, 0);
   t.m_mapPictureSprite = picture;
   int sprites = SpritesCount;
+  vktest::StderrCapture err;
   LoadAll(t, "trophy", 1);
+  const std::string log = err.Take();
   EXPECT_EQ(SpritesCount, sprites) << "no map picture in the trophy room";
+  // The room has no picture of its own by day: the shared one, quietly.
+  EXPECT_EQ(t.m_shadowMapTextureId, TextureManager::GetInstance()->GetTextureIndexByName("trophy_shadowmap.tga"));
+  EXPECT_EQ(log.find("Texture '"), std::string::npos) << log;
   ASSERT_EQ(t.m_birthplaces.size(), 24u);
   EXPECT_EQ(t.m_birthplaces[0].x, 35584);
   EXPECT_EQ(t.m_birthplaces[0].z, -34048);

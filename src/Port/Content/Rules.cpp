@@ -1,0 +1,253 @@
+// The rules object of a mod's rules.json (or a script's or the test
+// driver's): balance values and their shortcut keys, score rules, price
+// scales, the species limit, the hunt's make-up, sprite files and single
+// prices; the script-facing balance accessors and the global rule values.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Port/Content/Internal.h"
+
+namespace Content {
+
+namespace {
+
+// A Number as a float's value, the way the shortcut keys and bonuses store it.
+bool FloatMember(const JsonValue& object, const char* name, double& out) {
+  float value = 0;
+  if (!object.GetFloat(name, value)) return false;
+  out = static_cast<double>(value);
+  return true;
+}
+
+struct BalanceKey {
+  const char* key;
+  const char* balanceName;
+};
+
+constexpr BalanceKey kShortcuts[] = {
+    {"startCredits", "DEFAULT_CREDITS"},
+    {"resupplyPrice", "RESUPPLIES_COST"},
+    {"relocatePrice", "RELOCATIONS_COST"},
+    {"runSpeed", "PLAYER_FORWARD_SPEED_SCALE"},
+};
+
+constexpr BalanceKey kBonuses[] = {
+    {"tranquilizer", "SCORE_BONUS_TRANQUILIZER"},
+    {"noRadar", "SCORE_BONUS_NO_RADAR"},
+    {"coverScent", "SCORE_BONUS_COVER_SCENT"},
+    {"camouflage", "SCORE_BONUS_CAMOUFLAGE"},
+};
+
+// A count of creatures a hunt places: at most the creature table's rows.
+constexpr float kMaxCount = 1024;
+
+void ClampCount(std::pair<float, float>& range, const char* what, const char* source) {
+  const std::pair<float, float> before = range;
+  auto clamp = [](float x) { return !(x > 0) ? 0.0f : x > kMaxCount ? kMaxCount : x; };
+  range.first = clamp(range.first);
+  range.second = clamp(range.second);
+  if (range != before) {
+    std::fprintf(stderr, "content: %s: hunt.%s %.9g to %.9g held to %.9g to %.9g (0 to 1024)\n", source, what,
+                 static_cast<double>(before.first), static_cast<double>(before.second),
+                 static_cast<double>(range.first), static_cast<double>(range.second));
+  }
+}
+
+// A negative scale would pay the player for buying: 0, with a line.
+void ReadScale(const JsonValue& object, const char* name, float& field, const char* source, Registry& r) {
+  float value = 0;
+  if (!object.GetFloat(name, value)) return;
+  if (value < 0) {
+    std::fprintf(stderr, "content: %s: priceScale.%s %.9g is below 0, 0 is used\n", source, name,
+                 static_cast<double>(value));
+    value = 0;
+  }
+  field = value;
+  r.rulesSet |= 0x02;
+}
+
+int RoundedInt(double x) {
+  return TruncatedInt(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
+}
+
+}  // namespace
+
+void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source) {
+  const char* label = source != nullptr ? source : "";
+  if (hunt.IsObject()) {
+    if (ReadRange(hunt.Find("ambientCount"), record.ambientCount)) {
+      record.changed |= 0x01;
+      ClampCount(record.ambientCount, "ambientCount", label);
+    }
+    if (const JsonValue* ambient = hunt.Find("ambient")) {
+      if (ambient->IsObject()) {
+        record.ambient.clear();
+        for (const JsonMember& m : ambient->members) {
+          if (m.second.kind == JsonKind::Number) {
+            record.ambient.push_back(AmbientSpecies{NormalizeId(m.first), static_cast<float>(m.second.number)});
+          }
+        }
+        record.changed |= 0x02;
+      } else if (ambient->IsArray()) {
+        record.ambient.clear();
+        for (const JsonValue& item : ambient->items) {
+          if (item.kind == JsonKind::String) record.ambient.push_back(AmbientSpecies{NormalizeId(item.text), 1.0f});
+        }
+        record.changed |= 0x02;
+      }
+    }
+    if (ReadRange(hunt.Find("dinoCount"), record.dinoCount)) {
+      record.changed |= 0x04;
+      ClampCount(record.dinoCount, "dinoCount", label);
+    }
+    if (const JsonValue* bonus = hunt.Find("bonus"); bonus != nullptr && bonus->IsObject()) {
+      if (bonus->GetInt("count", record.bonus.count)) record.changed |= 0x08;
+      if (bonus->GetInt("spawns", record.bonus.spawns)) record.changed |= 0x10;
+      if (bonus->GetStringList("pool", record.bonus.pool)) {
+        for (std::string& id : record.bonus.pool) id = NormalizeId(id);
+        record.changed |= 0x20;
+      }
+    }
+    if (hunt.GetBool("nearPlayer", record.nearPlayer)) record.changed |= 0x40;
+  }
+  record.bonus.count = record.bonus.count < 0 ? 0 : record.bonus.count > 8 ? 8 : record.bonus.count;
+  record.bonus.spawns = record.bonus.spawns < 0 ? 0 : record.bonus.spawns > 16 ? 16 : record.bonus.spawns;
+}
+
+bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
+  if (!rules.IsObject()) {
+    if (error != nullptr) *error = "rules: not an object";
+    return false;
+  }
+  const char* label = source != nullptr ? source : "";
+  Registry& r = GetRegistry();
+
+  if (const JsonValue* balance = rules.Find("balance"); balance != nullptr && balance->IsObject()) {
+    for (const JsonMember& m : balance->members) {
+      if (m.second.kind == JsonKind::Number) r.balance[m.first] = m.second.number;
+    }
+  }
+  for (const BalanceKey& shortcut : kShortcuts) {
+    double value = 0;
+    if (FloatMember(rules, shortcut.key, value)) r.balance[shortcut.balanceName] = value;
+  }
+
+  if (const JsonValue* score = rules.Find("score"); score != nullptr && score->IsObject()) {
+    if (score->GetFloat("multiplier", r.score.multiplier)) r.rulesSet |= 0x01;
+    if (score->GetFloat("unlicensed", r.score.unlicensed)) r.rulesSet |= 0x01;
+    if (score->GetFloat("combo", r.score.combo)) r.rulesSet |= 0x01;
+    if (score->GetInt("flyer", r.score.flyer)) r.rulesSet |= 0x01;
+    if (const JsonValue* bonus = score->Find("bonus"); bonus != nullptr && bonus->IsObject()) {
+      for (const BalanceKey& key : kBonuses) {
+        double value = 0;
+        if (FloatMember(*bonus, key.key, value)) r.balance[key.balanceName] = value;
+      }
+    }
+  }
+
+  if (const JsonValue* scale = rules.Find("priceScale"); scale != nullptr && scale->IsObject()) {
+    ReadScale(*scale, "species", r.priceScale.species, label, r);
+    ReadScale(*scale, "weapons", r.priceScale.weapons, label, r);
+    ReadScale(*scale, "maps", r.priceScale.maps, label, r);
+    ReadScale(*scale, "ammo", r.priceScale.ammo, label, r);
+  }
+
+  int maxSpecies = 0;
+  if (rules.GetInt("maxSpecies", maxSpecies)) {
+    r.maxSpecies = maxSpecies < 1 ? 1 : maxSpecies > 10 ? 10 : maxSpecies;
+    r.rulesSet |= 0x04;
+  }
+
+  if (const JsonValue* hunt = rules.Find("hunt")) ReadHuntRules(*hunt, r.huntRules, label);
+
+  std::vector<std::string> sprites;
+  if (rules.GetStringList("sprites", sprites)) {
+    for (const std::string& name : sprites) {
+      // Sprite description files are opened by the file manager by name.
+      if (!IsPlainFileName(name)) {
+        std::fprintf(stderr,
+                     "content: %s: rules.sprites: '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or "
+                     "control characters\n",
+                     label, PrintableName(name).c_str());
+        continue;
+      }
+      bool known = false;
+      for (const std::string& s : r.sprites) known = known || s == name;
+      if (!known) r.sprites.push_back(name);
+    }
+  }
+
+  if (const JsonValue* prices = rules.Find("prices"); prices != nullptr && prices->IsObject()) {
+    auto each = [&](const char* kind, auto&& apply) {
+      const JsonValue* list = prices->Find(kind);
+      if (list == nullptr || !list->IsObject()) return;
+      for (const JsonMember& m : list->members) {
+        if (m.second.kind == JsonKind::Number) apply(m.first, RoundedInt(m.second.number));
+      }
+    };
+    each("species", [&](const std::string& id, int price) {
+      if (SpeciesDef* s = FindSpecies(id.c_str())) {
+        s->price = price;
+        s->changed |= kSpeciesPrice;
+      } else {
+        std::fprintf(stderr, "content: %s: rules.prices: no species '%s'\n", label, id.c_str());
+      }
+    });
+    each("weapons", [&](const std::string& id, int price) {
+      if (WeaponDef* w = FindWeapon(id.c_str())) {
+        w->price = price;
+        w->changed |= kWeaponPrice;
+      } else {
+        std::fprintf(stderr, "content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
+      }
+    });
+    each("ammo", [&](const std::string& id, int price) {
+      if (WeaponDef* w = FindWeapon(id.c_str())) {
+        w->ammoPrice = price;
+        w->changed |= kWeaponAmmoPrice;
+      } else {
+        std::fprintf(stderr, "content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
+      }
+    });
+    each("maps", [&](const std::string& id, int price) {
+      if (MapDef* m = FindMap(id.c_str())) {
+        m->price = price;
+        m->changed |= 0x01;
+      } else {
+        std::fprintf(stderr, "content: %s: rules.prices: no map '%s'\n", label, id.c_str());
+      }
+    });
+  }
+
+  if (r.loaded) SyncWithGame();
+  BumpRevision();
+  std::fprintf(stderr, "content: %s: rules (%zu balance values, score x%.2f, prices x%.2f/%.2f/%.2f, ammo x%.2f)\n",
+               label, r.balance.size(), static_cast<double>(r.score.multiplier),
+               static_cast<double>(r.priceScale.species), static_cast<double>(r.priceScale.weapons),
+               static_cast<double>(r.priceScale.maps), static_cast<double>(r.priceScale.ammo));
+  return true;
+}
+
+bool SetBalance(const char* name, double value) {
+  if (name == nullptr || name[0] == 0) return false;
+  Registry& r = GetRegistry();
+  r.balance[name] = value;
+  if (r.loaded) SyncWithGame();
+  BumpRevision();
+  return true;
+}
+
+double GetBalance(const char* name) {
+  if (name == nullptr) return -1.0;
+  return BalanceValueOr(name, -1.0);
+}
+
+HuntRulesRecord& HuntRules() {
+  Registry& r = GetRegistry();
+  static HuntRulesRecord rules{r.huntRules,       r.score.multiplier, r.score.unlicensed, r.score.combo,
+                               r.score.flyer,     r.priceScale,       r.maxSpecies};
+  return rules;
+}
+
+}  // namespace Content
