@@ -64,6 +64,8 @@ while [ "${#queue[@]}" -gt 0 ]; do
 done
 
 cp "$FONT" "$dir/DejaVuSans.ttf"
+# The modding reference, which the mod menu's Scripts tab points to.
+cp -r "$ROOT/docs" "$dir/docs"
 
 # The licence texts: the cross-built libraries' from their source trees
 # (kept in their prefixes by tools/setup-windows.sh), Dear ImGui's from its
@@ -121,6 +123,8 @@ Starting it
 
 Saves, settings and key bindings are kept in %APPDATA%\veldrakken
 (%APPDATA%\veldrakken-rimefall for Rimefall).
+
+The modding reference for script mods is docs\index.html.
 
 Keep the DLL files beside veldrakken.exe. DejaVuSans.ttf is the tool
 overlay's font. The licences of the libraries built into the program

@@ -4,7 +4,8 @@
 // set-up, on recorded time. The sampler logs each creature of the hunt as
 // it takes its place, and the creatures held from the hunt's second
 // second on stand still from one picture to the next one a second and a
-// half later.
+// half later; a mod that tints every creature red as it spawns shows them
+// red where a run without it shows them yellow.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +71,20 @@ ShYellow ShYellowPixels(const vktest::Picture& p) {
   return out;
 }
 
+// The sample creatures reddened by a full red tint: red well above green
+// and blue, below the interface's top line.
+int ShRedPixels(const vktest::Picture& p) {
+  int count = 0;
+  for (int y = p.height / 10; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+      const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+      if (r > 120 && g * 2 < r && b * 2 < r) ++count;
+    }
+  }
+  return count;
+}
+
 class ScriptHuntProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
   void SetUp() override {
@@ -100,7 +115,9 @@ TEST_P(ScriptHuntProgram, TheSamplerLogsEachCreatureAndAHeldHerdStandsStill) {
   // One line a creature, the slots in order from the first.
   const std::vector<std::string> arrivals = ShArrivals(held.err);
   ASSERT_FALSE(arrivals.empty()) << held.err;
-  for (std::size_t i = 0; i < arrivals.size(); ++i) EXPECT_EQ(arrivals[i], std::to_string(i));
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    EXPECT_EQ(arrivals[i].rfind("Creature #" + std::to_string(i) + " ", 0), 0u) << arrivals[i];
+  }
   // Every one of them was held at every frame of the hunt.
   const std::vector<std::string> summary = vktest::LinesWith(held.err, "lua: [Hold Still] held ");
   ASSERT_EQ(summary.size(), 1u) << held.err;
@@ -113,10 +130,38 @@ TEST_P(ScriptHuntProgram, TheSamplerLogsEachCreatureAndAHeldHerdStandsStill) {
   ASSERT_TRUE(vktest::LoadBmp(Shot("held-early"), early));
   ASSERT_TRUE(vktest::LoadBmp(Shot("held-late"), late));
   const ShYellow before = ShYellowPixels(early), after = ShYellowPixels(late);
-  if (GetParam() == 0) EXPECT_GT(before.count, 20);
+  if (GetParam() == 0) {
+    EXPECT_GT(before.count, 20);
+  }
   EXPECT_NEAR(after.count, before.count, 2 + before.count / 10);
   EXPECT_NEAR(after.x, before.x, 3);
   EXPECT_NEAR(after.y, before.y, 3);
+}
+
+TEST_P(ScriptHuntProgram, ASpawnHandlersTintReddensEveryCreature) {
+  // The same hunt twice on the same numbers, the second time with the tint.
+  const std::string lines = "330 shot " + Shot("plain") + "\n331 quit\n";
+  const vktest::ProgramResult plain = Run(lines);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  vktest::Picture before;
+  ASSERT_TRUE(vktest::LoadBmp(Shot("plain"), before));
+  vktest::WriteFile(mods() + "/Red Tint/mod.json", "{\"name\": \"Red Tint\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Red Tint/main.lua",
+                    "events.on('spawn', function(e) e.creature.tint = '#ff0000' end)\n"
+                    "events.on('unload', function() print('tinted') end)\n");
+  const vktest::ProgramResult tinted = Run("330 shot " + Shot("tinted") + "\n331 quit\n");
+  ASSERT_EQ(tinted.exitCode, 0) << tinted.err;
+  EXPECT_NE(tinted.err.find("lua: [Red Tint] tinted\n"), std::string::npos) << tinted.err;
+  EXPECT_EQ(tinted.err.find("error in"), std::string::npos) << tinted.err;
+  vktest::Picture after;
+  ASSERT_TRUE(vktest::LoadBmp(Shot("tinted"), after));
+  const ShYellow yellow = ShYellowPixels(before), stillYellow = ShYellowPixels(after);
+  // In the first game a creature stands in the hunter's view; in the
+  // second none does at that moment.
+  if (GetParam() != 0) return;
+  ASSERT_GT(yellow.count, 20);
+  EXPECT_LT(stillYellow.count, yellow.count / 4 + 1);
+  EXPECT_GT(ShRedPixels(after), ShRedPixels(before) + yellow.count / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

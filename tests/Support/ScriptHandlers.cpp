@@ -22,6 +22,7 @@ ScriptHandlers::ScriptHandlers() {
   L_ = luaL_newstate();
   luaL_openlibs(L_);
   Scripts::state = L_;
+  Scripts::RegisterCreature(L_);
 }
 
 ScriptHandlers::~ScriptHandlers() {
@@ -74,7 +75,8 @@ double ScriptHandlers::Number(const char* global) {
 
 double EventField(lua_State* L, const char* field) {
   lua_getfield(L, -1, field);
-  const double value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) : lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+  double value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) : lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
+  if (const Scripts::CreatureRef* creature = Scripts::TestCreature(L, -1)) value = creature->index;
   lua_pop(L, 1);
   return value;
 }

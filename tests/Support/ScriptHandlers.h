@@ -1,7 +1,7 @@
 #pragma once
 // Script event handlers for the tests of the game's hooks: a Lua state of
-// the test's own in the runtime's place (Scripts::state), without mods,
-// whose handlers are Lua functions or the test's own C++. The game's hooks
+// the test's own in the runtime's place (Scripts::state), without mods but
+// with the Creature type, whose handlers are Lua functions or the test's own C++. The game's hooks
 // see it as a running runtime; it closes again with the object, which
 // gives back the creature slots' wishes, the script AI rows, the species
 // brains, the text overrides and the hidden game-menu buttons as a stop
@@ -40,7 +40,7 @@ class ScriptHandlers {
 };
 
 // The event table on the stack top: a field as a number (booleans 0 or 1,
-// else 0) or a text ("" when none), and setting cancelled or a number.
+// a Creature handle its slot, else 0) or a text ("" when none), and setting cancelled or a number.
 double EventField(lua_State* L, const char* field);
 std::string EventText(lua_State* L, const char* field);
 void CancelEvent(lua_State* L);

@@ -267,6 +267,8 @@ const FieldTable& SpeciesFields();
 const FieldTable& WeaponFields();
 const FieldTable& SlotFields();
 const FieldTable& HuntFields();
+// "creature": base 0 one creature's `Character` record (both games).
+const FieldTable& CreatureFields();
 
 // ---- overrides ----
 

@@ -342,18 +342,9 @@ void EmitCreatureStates(int creature) {
 
 namespace ScriptHooks {
 
-float SpeedScale(int creature) {
-  if (!Scripts::InSlots(creature)) return 1;
-  const Scripts::CreatureSlot& slot = Scripts::creatureSlots[creature];
-  return slot.overrideGeneration == slot.generation ? slot.speed : 1.0f;
-}
+float SpeedScale(int creature) { return Scripts::CreatureSpeedScale(creature); }
 
-float SenseScale(int creature, int sense) {
-  if (!Scripts::InSlots(creature) || sense < 0 || sense > 2) return 1;
-  const Scripts::CreatureSlot& slot = Scripts::creatureSlots[creature];
-  if (slot.overrideGeneration != slot.generation) return 1;
-  return sense == 0 ? slot.sight : sense == 1 ? slot.smell : slot.hearing;
-}
+float SenseScale(int creature, int sense) { return Scripts::CreatureSenseScale(creature, sense); }
 
 bool CreatureTint(int creature, float& r, float& g, float& b) {
   if (!Scripts::InSlots(creature)) return false;

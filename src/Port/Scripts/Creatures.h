@@ -1,18 +1,30 @@
 #pragma once
-// What the runtime's creature hooks and brain runner use of the scripts'
-// creature library: the Creature handle, each creature's script AI row and
-// the species brains, whether a creature can act, one step of script
-// movement, the built-in script brains and the species' content drives.
-// Main thread only.
+// The scripts' creature library as the runtime's hooks, the brain runner
+// and the other script libraries use it: the Creature handle (pushing,
+// checking, the script slot's overrides, the kill), the shared handle
+// types of species, weapons, slots, weather, wind and hunt rules, each
+// creature's script AI row and the species brains, whether a creature can
+// act, one step of script movement, the built-in script brains and the
+// species' content drives. Main thread only.
 
 #include <cstdint>
 #include <map>
 
 #include <lua.hpp>
 
+#include "Port/Scripts/Api.h"
+#include "Port/Scripts/Hooks.h"
+
 // Before SpeciesDrive below: the function's name hides the drive
 // registry's record of the same name, which Helpers.h declares.
 #include "Port/Scripts/Helpers.h"
+
+struct Character;
+
+namespace Data {
+struct Field;
+struct FieldTable;
+}  // namespace Data
 
 namespace Scripts {
 
@@ -72,7 +84,105 @@ void RunGenericBrain(int creature, int brain);
 inline void UpdateSenses(int creature, int brain) { RunGenericBrain(creature, brain); }
 // The content drive of the creature's species did its AI step: true.
 bool SpeciesDrive(int creature);
-// Pushes the creature's Creature handle, or nil for an empty slot.
+// ---- the Creature handle ----
+
+// The handle's userdata is a CreatureRef (Api.h): the slot and the slot's
+// generation when the handle was made. Its metatable is kCreatureType.
+constexpr const char* kCreatureType = "Creature";
+
+// Pushes the handle of the creature in the slot, or nil when the slot is
+// outside the table or holds nothing (a body still has one). One creature
+// life has one handle: pushing it again gives the same userdata.
 void PushCreature(lua_State* L, int creature);
+// The character index of a valid Creature argument; another value raises
+// the argument type error, a stale handle "creature #N no longer exists".
+int CheckCreature(lua_State* L, int arg);
+// The same without raising: -1 for a stale handle or another value.
+int ToCreature(lua_State* L, int arg);
+// The handle at arg, or null when the value there is none.
+CreatureRef* TestCreature(lua_State* L, int arg);
+// The stale handle's error, naming its slot.
+[[noreturn]] void RaiseStaleCreature(lua_State* L, int index);
+
+// The script slot's row for writing a factor or the tint: the first write
+// of a creature life starts from factors 1 and no tint.
+inline CreatureSlot& CreatureOverrides(int creature) { return ClaimCreatureSlot(creature); }
+// The speed factor of the creature's AI step (1 unless a script set one).
+inline float CreatureSpeedScale(int creature) {
+  if (creature < 0 || creature >= kCreatureSlots) return 1;
+  const CreatureSlot& slot = creatureSlots[creature];
+  return slot.overrideGeneration == slot.generation ? slot.speed : 1.0f;
+}
+// The reach factor of sense 0 (sight), 1 (smell) or 2 (hearing); 1 for
+// another sense or an unset one.
+inline float CreatureSenseScale(int creature, int sense) {
+  if (creature < 0 || creature >= kCreatureSlots || sense < 0 || sense > 2) return 1;
+  const CreatureSlot& slot = creatureSlots[creature];
+  if (slot.overrideGeneration != slot.generation) return 1;
+  return sense == 0 ? slot.sight : sense == 1 ? slot.smell : slot.hearing;
+}
+
+// Kills the creature and books the kill: the killer is a creature's index,
+// kHunter or kOther; with trophy (or the hunter's kill) it counts as the
+// hunter's. A species that cannot die is removed instead. Only for a
+// creature that can act; 0 when nothing happened.
+int KillAndScore(int creature, int killer, bool trophy);
+// Whether the creature is alive: health above 0 and not a body the drop
+// ship carries off.
+bool CreatureAlive(const Character& c);
+
+// Defines the Creature type, its methods and the registry tables behind
+// the handles (and the shared handle types when they are missing).
+void RegisterCreature(lua_State* L);
+// The Creature metamethods and field methods (CreatureFields.cpp). The
+// __index closure holds one table: the field names that
+// PushCreatureFieldKeys makes, with the registered methods over them.
+void PushCreatureFieldKeys(lua_State* L);
+int CreatureIndex(lua_State* L);
+int CreatureNewIndex(lua_State* L);
+int CreatureFieldList(lua_State* L);
+int CreatureGet(lua_State* L);
+int CreatureSet(lua_State* L);
+
+// ---- the shared handle types ----
+
+// The six handle types, in the order they are defined.
+constexpr const char* kSpeciesType = "SpeciesHandle";
+constexpr const char* kWeaponDefType = "WeaponDef";
+constexpr const char* kWeaponSlotType = "WeaponSlot";
+constexpr const char* kWeatherType = "Weather";
+constexpr const char* kWindType = "Wind";
+constexpr const char* kHuntRulesType = "HuntRules";
+
+// Defines the six types once per state: nothing when the registry holds
+// "SpeciesHandle" already. Every registrar that hands them out calls it
+// first.
+void RegisterHandleTypes(lua_State* L);
+// Defines them; entered with the nil of the failed lookup on the stack
+// top, which it removes.
+void DefineHandleTypes(lua_State* L);
+// The method of that name in the "methods" table of argument 1's
+// metatable: true with the methods table and the method pushed (the method
+// on top); false with the stack as it was.
+bool FindMethod(lua_State* L, const char* name);
+// A new species, weapon or weapon slot handle holding the number.
+void PushSpeciesHandle(lua_State* L, int type);
+void PushWeaponDef(lua_State* L, int type);
+void PushWeaponSlot(lua_State* L, int slot);
+// The species type a SpeciesHandle at index holds, -1 for another value.
+int ToSpeciesType(lua_State* L, int index);
+// The species type 0-255 named by argument 1: a SpeciesHandle, a type
+// number or a content species id or species name; raises otherwise.
+int CheckSpecies(lua_State* L);
+// The field of the table named by the string at arg (its member text or
+// alias), for the get and set methods of the handle types; an unknown name
+// raises "<label>: no field ..." with the method's label ("c:get").
+const Data::Field& CheckFieldName(lua_State* L, int arg, const Data::FieldTable& table, const char* label);
+// Argument 2 as a target: nil, none or "hunter" gives -1 with *hunter set;
+// anything else must be a valid Creature.
+int CheckTarget(lua_State* L, bool* hunter);
+// Argument 3 as a colour into rgba (0..1); the mask has bit i set for each
+// channel given (15 for a colour text or nil, which gives opaque white).
+int CheckColor4(lua_State* L, float rgba[4]);
 
 }  // namespace Scripts

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/ModFiles.h"
@@ -189,8 +190,10 @@ void RegisterLibrary(lua_State* L, const char* name) {
 }
 
 void RegisterSharedLibraries(lua_State* L) {
-  // The world, player, game, camera, sound, keys, hunt, ai, menu, zone and
-  // weather libraries register here as their code is written.
+  // The creature type first, then the world, player, game, camera, sound,
+  // keys, hunt, ai, menu, zone and weather libraries as their code is
+  // written.
+  RegisterCreature(L);
   RegisterJson(L);
 }
 

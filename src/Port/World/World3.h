@@ -13,6 +13,9 @@ void OnFrameAfterAI();
 // when the group is cancelled.
 bool OnSpawnPlanned(int* type, bool nearPlayer, int* count);
 
+// Whether the species counts as a predator; false outside 0 to 255.
+bool IsPredatorSpecies(int type);
+
 // An area of the map that groups and populations refer to.
 class Zone {
  public:

@@ -58,6 +58,8 @@ void CharactersManager::SetUpSlot(Character& c, int cType, const Math::Vector3& 
   c.soundSource = source;
   const CharacterInfo& info = m_characterInfos[cType];
   c.cType = cType;
+  c.reserved04 = -1;
+  c.reserved78 = 0;
   c.health = info.health0;
   c.pos = pos;
   c.alpha = Random_Unit() * kPi * 1.99f;

@@ -66,6 +66,7 @@ struct CharacterInfo {
 // One creature slot.
 struct Character {
   std::int32_t cType = 0;
+  std::int32_t reserved04 = 0;  // -1 from the spawn on; the game never reads it
   std::int32_t visible = 0;
   bool inUse = false;
   std::int32_t locked = 0;
@@ -88,6 +89,7 @@ struct Character {
   std::int32_t stuck = 0;
   float tgx = 0, tgz = 0;
   float tgalpha = 0;
+  float reserved78 = 0;  // 0 from the spawn on; the game never reads it
   float targetRoll = 0;
   float targetTime = 0;
   float cameraDistance = 0;

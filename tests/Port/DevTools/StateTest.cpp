@@ -190,8 +190,9 @@ TEST_P(DevState, DeathsAndVanishedBodiesAreReportedOnce) {
       if (std::string(name) == "death") {
         e += " " + vktest::EventText(L, "cause");
         lua_getfield(L, -1, "killer");
-        if (lua_isnumber(L, -1)) e += " by " + std::to_string(static_cast<int>(lua_tonumber(L, -1)));
+        const bool byCreature = !lua_isnil(L, -1);
         lua_pop(L, 1);
+        if (byCreature) e += " by " + std::to_string(static_cast<int>(vktest::EventField(L, "killer")));
       } else {
         e += " " + vktest::EventText(L, "reason");
       }

@@ -173,7 +173,7 @@ TEST_F(CsCreatures, TheTintBlendsTwiceTheTintByItsAmount) {
 }
 
 TEST_F(CsCreatures, TheAiStepRunsUnlessTheStockAiIsOffOrAHandlerCancelsIt) {
-  Run("events.on('creature_ai', function(e) print('ai ' .. e.creature) e.cancelled = e.creature == 2 end)");
+  Run("events.on('creature_ai', function(e) print('ai ' .. e.creature.index) e.cancelled = e.creature.index == 2 end)");
   Scripts::creatureSlots[4].aiOffGeneration = Scripts::CreatureGeneration(4);
   EXPECT_TRUE(ScriptHooks::CreatureAI(1));
   EXPECT_FALSE(ScriptHooks::CreatureAI(2));
@@ -187,7 +187,7 @@ TEST_F(CsCreatures, TheAiStepRunsUnlessTheStockAiIsOffOrAHandlerCancelsIt) {
 
 TEST_F(CsCreatures, ASpeciesBrainThatAlwaysFailsIsRemovedForAllItsCreaturesAtOnce) {
   Run("function bad(c, dt) calls = (calls or 0) + 1 error('no') end "
-      "function good(c, dt) print('brain of ' .. c .. ' for ' .. string.format('%g', dt)) end");
+      "function good(c, dt) print('brain of ' .. c.index .. ' for ' .. string.format('%g', dt)) end");
   Scripts::SpeciesBrains()[18] = Scripts::Brain{Scripts::kBrainFunction, 0, Ref("bad"), Scripts::consoleMod, 0};
   // Creature 5 has a brain of its own, which wins.
   Scripts::CreatureAiState(5).brain = Scripts::Brain{Scripts::kBrainFunction, 0, Ref("good"), Scripts::consoleMod, 0};
@@ -294,7 +294,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
 }
 
 TEST_F(CsCreatures, ACancelledFleeCalmsTheCreatureAndIsRaisedAgainWhenItRecurs) {
-  Run("events.on('creature_flee', function(e) print('flee ' .. e.creature .. ' ' .. e.cause .. ' ' .. string.format('%g', e.distance)) "
+  Run("events.on('creature_flee', function(e) print('flee ' .. e.creature.index .. ' ' .. e.cause .. ' ' .. string.format('%g', e.distance)) "
       "  e.cancelled = true end) "
       "events.on('creature_flee_end', function(e) print('flee end ' .. e.reason) end)");
   Character& c = cm_->m_characters[0];
@@ -325,7 +325,7 @@ TEST_F(CsCreatures, ACancelledFleeCalmsTheCreatureAndIsRaisedAgainWhenItRecurs) 
 TEST_F(CsCreatures, AHuntIsReportedBeforeAFlightAndBothEnd) {
   Run("for _, n in ipairs({'creature_hunt', 'creature_hunt_end', 'creature_flee', 'creature_flee_end', "
       "'creature_after_ai'}) do events.on(n, function(e) "
-      "  local t = {e.name, e.creature, e.cause or e.reason} if e.distance then t[#t + 1] = 'near' end "
+      "  local t = {e.name, e.creature.index, e.cause or e.reason} if e.distance then t[#t + 1] = 'near' end "
       "  print(table.concat(t, ' ')) "
       "end) end");
   // Shot by the hunter, after him and in a scripted flight at once.

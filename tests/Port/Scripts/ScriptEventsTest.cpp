@@ -339,13 +339,9 @@ TEST_F(ScriptEvents, TheFrameHookRaisesStageAndHuntEventsBeforeTheFrame) {
 }
 
 TEST_F(ScriptEvents, QueuedCreatureActionsRunAtTheTickForCreaturesStillThere) {
-  std::vector<std::string> calls;
-  interim::g_aiHook = [&calls](const char* hook, int creature, float) -> float {
-    calls.push_back(std::string(hook) + " " + std::to_string(creature));
-    return std::string(hook) == "Scripts::IsCreatureValid" ? creature != 2 : 1;
-  };
   // A hunt of four creatures: the removal frees the last one's slot.
   Player hunter;
+  hunter.health = 128;
   game_->player = &hunter;
   game_->currentStage = kGameStageGame;
   CharactersManager* cm = CharactersManager::GetInstance();
@@ -355,19 +351,20 @@ TEST_F(ScriptEvents, QueuedCreatureActionsRunAtTheTickForCreaturesStillThere) {
     cm->m_characters[i].cType = 18;
     cm->m_characters[i].inUse = true;
     cm->m_characters[i].health = 5;
+    Scripts::BumpGeneration(i);
   }
-  Scripts::creatureActions = {{1, 5, false}, {2, 5, false}, {3, 5, true}};
+  const auto generation = [](int i) { return Scripts::CreatureGeneration(i); };
+  // Creature 2's entry belongs to the slot's previous creature.
+  Scripts::creatureActions = {{1, generation(1), false}, {2, generation(2) - 1, false}, {3, generation(3), true}};
   Tick(0.1f);
   EXPECT_TRUE(Scripts::creatureActions.empty());
-  std::vector<std::string> acted;
-  for (const std::string& call : calls) {
-    if (call.rfind("Scripts::KillCreature", 0) == 0) acted.push_back(call);
-  }
-  EXPECT_EQ(acted, (std::vector<std::string>{"Scripts::KillCreature 1"}));
+  EXPECT_EQ(cm->m_characters[1].health, 0) << "killed";
+  EXPECT_EQ(cm->m_characters[2].health, 5) << "the stale entry was dropped";
   EXPECT_FALSE(cm->m_characters[3].inUse);
   EXPECT_EQ(cm->m_charactersCount, 3) << "the removed last slot is trimmed";
   EXPECT_TRUE(cm->m_characters[2].inUse);
   cm->m_charactersCount = 0;
+  game_->player = nullptr;
 }
 
 TEST_F(ScriptEvents, WhatScriptsRegisterCountsAgainstTheMemoryLimit) {

@@ -65,10 +65,11 @@ class GhHooks : public ::testing::Test {
     }
     Start();
     // Prints an event's name and the listed fields that it holds, floats
-    // with %g.
+    // with %g, creatures by their slots.
     Run("function show(...) local keys = {...} return function(e) local t = {e.name} "
         "for _, k in ipairs(keys) do local v = rawget(e, k) if v ~= nil then "
-        "if math.type(v) == 'float' then v = string.format('%g', v) end t[#t + 1] = k .. '=' .. tostring(v) end end "
+        "if math.type(v) == 'float' then v = string.format('%g', v) end "
+        "if type(v) == 'userdata' then v = v.index end t[#t + 1] = k .. '=' .. tostring(v) end end "
         "print(table.concat(t, ' ')) end end");
   }
   void TearDown() override {
@@ -194,7 +195,7 @@ TEST_F(GhHooks, EachEventCarriesItsFieldsAndTheHitsChainIntoDamage) {
       {"reload", [] { ScriptHooks::OnReload(2); }, {"reload weapon=2 rounds=5 ammo=7"}},
       {"no slot, no reload", [] { ScriptHooks::OnReload(-1); }, {}},
       {"shot", [] { ScriptHooks::OnShot(2); }, {"shot weapon=2"}},
-      {"call", [] { ScriptHooks::OnCall(20); }, {"call species=type20"}},
+      {"call", [] { ScriptHooks::OnCall(20); }, {"call species=chasmosaurus"}},
       {"noise", [] { ScriptHooks::OnNoise(1, 2.5f, 3, 640); }, {"noise x=1 y=2.5 z=3 radius=640"}},
       {"notice", [] { ScriptHooks::OnNotice(2, "smell"); }, {"notice creature=2 sense=smell"}},
       {"a hit", [] { ScriptHooks::OnHunterHit(3, 1, 10); },

@@ -879,7 +879,7 @@ TEST_F(HuntShots, AMortalZoneKillsWhateverTheHealthAndScoresTheKill) {
 TEST_F(HuntShots, AScriptCanTakeAHitsDamageAwayAndHearsTheKill) {
   vktest::ScriptHandlers scripts;
   scripts.On("damage", "if spare then e.amount = 0 end");
-  scripts.On("kill", "kills = (kills or '') .. e.creature .. (e.byHunter and ' by the hunter;' or ';')");
+  scripts.On("kill", "kills = (kills or '') .. e.creature.index .. (e.byHunter and ' by the hunter;' or ';')");
   const int target = Ahead(1500, 5);
   for (const bool spare : {true, false}) {
     SCOPED_TRACE(spare ? "spared" : "killed");

@@ -1,0 +1,553 @@
+// The Creature handle's fields: reads and writes by name in the units a
+// script expects (compass degrees, seconds, units per second, texts), over
+// the creature's record, the developer tools' state of it and its script
+// slot; and c:fields(), c:get and c:set over the raw members of the
+// "creature" field table. Every number written is finite and every
+// integer fits before it is narrowed; a failed write changes nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Core/ModelManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/Player.h"
+#include "Port/Data/Data.h"
+#include "Port/DevTools/DevWorld.h"
+#include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Hooks.h"
+#include "Port/World/World3.h"
+
+namespace Scripts {
+
+namespace {
+
+constexpr float kDegrees = 57.295776f;
+constexpr double kMapSide = 262144;
+constexpr const char* kData = "veld.cdata";
+
+enum Key : int {
+  // readable on any handle
+  kValid, kIndex, kId, kAlive,
+  // the creature's own state
+  kType, kName, kSpecies, kX, kY, kZ, kYaw, kHealth, kMaxHealth, kScale, kHeight, kAnim, kAnimTime, kAnimLength,
+  kAnimName, kAnimCount, kDistance, kTeam, kTarget, kAttacking, kFleeing, kKills, kDamageDealt, kDamageTaken, kState,
+  kAfraid, kTargetX, kTargetZ, kAi, kPredator, kPossessed, kSpeed, kSight, kSmell, kHearing, kTint, kData_,
+  // the raw extras
+  kVisible, kSwimming, kPitch, kRoll, kTargetYaw, kVelocity, kTurnRate, kStuck, kCameraDistance, kBlend, kHuntable,
+  kDangerous, kFlyer, kLocked, kBleeding, kTargetTime, kSkid,
+  // the developer tools' state
+  kTame, kArmor, kChaser, kJumping, kFightMode, kMoveSpeed, kTurnSpeed, kAnimSpeed, kHuntingPlayer, kCanKillHunter,
+  kNoField,
+};
+
+const std::unordered_map<std::string_view, Key>& Keys() {
+  static const std::unordered_map<std::string_view, Key> keys = {
+      {"valid", kValid}, {"index", kIndex}, {"id", kId}, {"alive", kAlive},
+      {"type", kType}, {"name", kName}, {"species", kSpecies}, {"x", kX}, {"y", kY}, {"z", kZ}, {"yaw", kYaw},
+      {"health", kHealth}, {"maxHealth", kMaxHealth}, {"scale", kScale}, {"height", kHeight}, {"anim", kAnim},
+      {"animTime", kAnimTime}, {"animLength", kAnimLength}, {"animName", kAnimName}, {"animCount", kAnimCount},
+      {"distance", kDistance}, {"team", kTeam}, {"target", kTarget}, {"attacking", kAttacking},
+      {"fleeing", kFleeing}, {"kills", kKills}, {"damageDealt", kDamageDealt}, {"damageTaken", kDamageTaken},
+      {"state", kState}, {"afraid", kAfraid}, {"targetX", kTargetX}, {"targetZ", kTargetZ}, {"ai", kAi},
+      {"predator", kPredator}, {"possessed", kPossessed}, {"speed", kSpeed}, {"sight", kSight}, {"smell", kSmell},
+      {"hearing", kHearing}, {"tint", kTint}, {"data", kData_},
+      {"visible", kVisible}, {"swimming", kSwimming}, {"pitch", kPitch}, {"roll", kRoll},
+      {"targetYaw", kTargetYaw}, {"velocity", kVelocity}, {"turnRate", kTurnRate}, {"stuck", kStuck},
+      {"cameraDistance", kCameraDistance}, {"blend", kBlend}, {"huntable", kHuntable}, {"dangerous", kDangerous},
+      {"flyer", kFlyer}, {"locked", kLocked}, {"bleeding", kBleeding}, {"targetTime", kTargetTime},
+      {"skid", kSkid},
+      {"tame", kTame}, {"armor", kArmor}, {"chaser", kChaser}, {"jumping", kJumping}, {"fightMode", kFightMode},
+      {"moveSpeed", kMoveSpeed}, {"turnSpeed", kTurnSpeed}, {"animSpeed", kAnimSpeed},
+      {"huntingPlayer", kHuntingPlayer}, {"canKillHunter", kCanKillHunter},
+  };
+  return keys;
+}
+
+Key KeyOf(const char* key, std::size_t size) {
+  const auto& keys = Keys();
+  const auto it = keys.find(std::string_view(key, size));
+  return it == keys.end() ? kNoField : it->second;
+}
+
+bool IsRawExtra(Key k) { return k >= kVisible && k <= kSkid; }
+
+CharactersManager* Characters() { return CharactersManager::GetInstance(); }
+
+const CharacterInfo* InfoOf(const Character& c) {
+  return c.cType >= 0 && c.cType < kMaxCharacterTypes ? &Characters()->m_characterInfos[c.cType] : nullptr;
+}
+
+// The current animation, null when its index is none of the species'.
+const CharacterAnimation* CurrentAnimation(const Character& c) {
+  const CharacterInfo* info = InfoOf(c);
+  if (!info || c.phase < 0 || c.phase >= info->aniCount || c.phase >= kMaxCharacterAnimations) return nullptr;
+  return &info->animations[c.phase];
+}
+
+// Radians as a compass heading in degrees, 0 up to 360.
+double Compass(float radians) {
+  double d = std::fmod(static_cast<double>(radians * kDegrees + 90), 360.0);
+  if (d < 0) d += 360;
+  return d;
+}
+
+float ModelHeight(const Character& c) {
+  const CharacterInfo* info = InfoOf(c);
+  const Model* model = info ? ModelManager::GetInstance().GetModel(info->modelIndex) : nullptr;
+  const float height = model && model->height > 0 ? model->height : 300.0f;
+  return height * c.scale;
+}
+
+// The hunt's hunter, null outside a hunt.
+const Player* HuntHunter() {
+  const Game* game = Game::GetInstance();
+  return game->currentStage == kGameStageGame ? game->player : nullptr;
+}
+
+void PushCreatureOrNil(lua_State* L, int creature) {
+  if (creature < 0) {
+    lua_pushnil(L);
+  } else {
+    PushCreature(L, creature);
+  }
+}
+
+// The handle at argument 1, tested against the Creature metatable held
+// as an upvalue; any other value raises the type error.
+CreatureRef HandleArg(lua_State* L, int metatable) {
+  const CreatureRef* ref = static_cast<const CreatureRef*>(lua_touserdata(L, 1));
+  if (ref && lua_getmetatable(L, 1)) {
+    const bool same = lua_rawequal(L, -1, metatable) != 0;
+    lua_pop(L, 1);
+    if (same) return *ref;
+  }
+  luaL_typeerror(L, 1, kCreatureType);
+  return CreatureRef{-1, 0};
+}
+
+// The data table of the handle at argument 1, made on the first read.
+void PushDataTable(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kData);
+  lua_pushvalue(L, 1);
+  if (lua_rawget(L, -2) == LUA_TNIL) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+}
+
+int ReadField(lua_State* L, Key key, int index) {
+  const Character& c = Characters()->m_characters[index];
+  const CharacterInfo* info = InfoOf(c);
+  switch (key) {
+    case kType: lua_pushinteger(L, c.cType); break;
+    case kName: {
+      const std::string name = devworld::DescribeSpecies(c.cType);
+      lua_pushlstring(L, name.data(), name.size());
+      break;
+    }
+    case kSpecies: PushSpeciesId(L, c.cType); break;
+    case kX: lua_pushnumber(L, c.pos.x); break;
+    case kY: lua_pushnumber(L, c.pos.y); break;
+    case kZ: lua_pushnumber(L, c.pos.z); break;
+    case kYaw: lua_pushnumber(L, Compass(c.alpha)); break;
+    case kHealth: lua_pushnumber(L, c.health); break;
+    case kMaxHealth:
+      lua_pushnumber(L, std::max(devworld::GetFightState(index).maxHealth, info ? info->health0 : 0.0f));
+      break;
+    case kScale: lua_pushnumber(L, c.scale); break;
+    case kHeight: lua_pushnumber(L, ModelHeight(c)); break;
+    case kAnim: lua_pushinteger(L, c.phase); break;
+    case kAnimTime: lua_pushnumber(L, c.fTime); break;
+    case kAnimLength: {
+      const CharacterAnimation* a = CurrentAnimation(c);
+      lua_pushnumber(L, a ? a->length : 0);
+      break;
+    }
+    case kAnimName: {
+      const CharacterAnimation* a = CurrentAnimation(c);
+      lua_pushlstring(L, a ? a->name : "", a ? ::strnlen(a->name, sizeof a->name) : 0);
+      break;
+    }
+    case kAnimCount: lua_pushinteger(L, info ? info->aniCount : 0); break;
+    case kDistance: {
+      const Player* hunter = HuntHunter();
+      if (!hunter) return 0;
+      lua_pushnumber(L, std::hypot(c.pos.x - hunter->x, c.pos.z - hunter->z));
+      break;
+    }
+    case kTeam: lua_pushinteger(L, devworld::GetTeam(index)); break;
+    case kTarget: PushCreatureOrNil(L, devworld::GetFightState(index).target); break;
+    case kAttacking: lua_pushboolean(L, devworld::GetFightState(index).attacking); break;
+    case kFleeing: lua_pushboolean(L, devworld::GetFightState(index).fleeing); break;
+    case kKills: lua_pushinteger(L, devworld::GetFightState(index).kills); break;
+    case kDamageDealt: lua_pushnumber(L, devworld::GetFightState(index).dealt); break;
+    case kDamageTaken: lua_pushnumber(L, devworld::GetFightState(index).taken); break;
+    case kState: lua_pushinteger(L, c.state); break;
+    case kAfraid: lua_pushnumber(L, c.afraid); break;
+    case kTargetX: lua_pushnumber(L, c.tgx); break;
+    case kTargetZ: lua_pushnumber(L, c.tgz); break;
+    case kAi: lua_pushboolean(L, !StockAIOff(index)); break;
+    case kPredator: lua_pushboolean(L, world3::IsPredatorSpecies(c.cType)); break;
+    case kPossessed: lua_pushboolean(L, devworld::GetPossessedCharacter() == index); break;
+    case kSpeed: lua_pushnumber(L, CreatureSpeedScale(index)); break;
+    case kSight: lua_pushnumber(L, CreatureSenseScale(index, 0)); break;
+    case kSmell: lua_pushnumber(L, CreatureSenseScale(index, 1)); break;
+    case kHearing: lua_pushnumber(L, CreatureSenseScale(index, 2)); break;
+    case kTint: {
+      const CreatureSlot& slot = creatureSlots[index];
+      if (slot.overrideGeneration != slot.generation || !(slot.tintAmount > 0)) return 0;
+      lua_createtable(L, 4, 0);
+      for (int i = 0; i < 3; ++i) {
+        lua_pushnumber(L, slot.tint[i]);
+        lua_rawseti(L, -2, i + 1);
+      }
+      lua_pushnumber(L, slot.tintAmount);
+      lua_rawseti(L, -2, 4);
+      break;
+    }
+    case kData_: PushDataTable(L); break;
+    case kVisible: lua_pushboolean(L, c.visible != 0); break;
+    case kSwimming: lua_pushboolean(L, (c.flags & 0x10000) != 0); break;
+    case kPitch: lua_pushnumber(L, c.beta * kDegrees); break;
+    case kRoll: lua_pushnumber(L, c.gamma * kDegrees); break;
+    case kTargetYaw: lua_pushnumber(L, Compass(c.tgalpha)); break;
+    case kVelocity: lua_pushnumber(L, static_cast<double>(c.velocity) * c.scale * 1000); break;
+    case kTurnRate: lua_pushnumber(L, static_cast<double>(c.turnRate) * 0.9765625 * kDegrees); break;
+    case kStuck: lua_pushinteger(L, c.stuck); break;
+    case kCameraDistance: lua_pushnumber(L, c.cameraDistance); break;
+    case kBlend:
+      lua_createtable(L, 0, 4);
+      lua_pushinteger(L, c.prevPhase);
+      lua_setfield(L, -2, "anim");
+      lua_pushnumber(L, c.prevPFTime);
+      lua_setfield(L, -2, "time");
+      lua_pushnumber(L, c.ppMorph);
+      lua_setfield(L, -2, "t");
+      lua_pushboolean(L, c.phase != c.prevPhase && c.ppMorph <= 0.25f);
+      lua_setfield(L, -2, "active");
+      break;
+    case kHuntable: lua_pushboolean(L, info && (info->flags & kSpeciesHuntable)); break;
+    case kDangerous: lua_pushboolean(L, info && (info->flags & kSpeciesDangerous)); break;
+    case kFlyer: lua_pushboolean(L, info && (info->flags & kSpeciesFlyer)); break;
+    case kLocked: lua_pushboolean(L, c.locked != 0); break;
+    case kBleeding: lua_pushnumber(L, c.bleeding / 1000.0); break;
+    case kTargetTime: lua_pushnumber(L, c.targetTime); break;
+    case kSkid:
+      lua_createtable(L, 0, 3);
+      lua_pushnumber(L, c.skidTime / 1000.0);
+      lua_setfield(L, -2, "time");
+      lua_pushnumber(L, c.skidX);
+      lua_setfield(L, -2, "x");
+      lua_pushnumber(L, c.skidZ);
+      lua_setfield(L, -2, "z");
+      break;
+    case kTame: lua_pushboolean(L, devworld::IsScriptControlled(index)); break;
+    case kArmor: lua_pushnumber(L, devworld::GetFactor(index, 3)); break;
+    case kChaser: PushCreatureOrNil(L, devworld::GetChaser(index)); break;
+    case kJumping: lua_pushboolean(L, devworld::IsJumping(index)); break;
+    case kFightMode: {
+      const char* intent = devworld::GetIntentName(index);
+      if (!intent) return 0;
+      lua_pushstring(L, intent);
+      break;
+    }
+    case kMoveSpeed: lua_pushnumber(L, devworld::GetFactor(index, 0)); break;
+    case kTurnSpeed: lua_pushnumber(L, devworld::GetFactor(index, 1)); break;
+    case kAnimSpeed: lua_pushnumber(L, devworld::GetFactor(index, 2)); break;
+    case kHuntingPlayer: lua_pushboolean(L, IsHuntingHunter(index)); break;
+    case kCanKillHunter: lua_pushboolean(L, devworld::CanKillHunter(index)); break;
+    default: return 0;
+  }
+  return 1;
+}
+
+// ---- writing ----
+
+// A number as the messages show it (any NaN as "nan").
+void ShowNumber(char (&out)[64], double v) {
+  const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
+  std::snprintf(out, sizeof out, "%s", shown.c_str());
+}
+
+// The number assigned to c.<key>: a finite Lua number, else an error.
+double FiniteArg(lua_State* L, const char* key) {
+  const lua_Number v = luaL_checknumber(L, 3);
+  if (!std::isfinite(v)) {
+    char text[64];
+    ShowNumber(text, v);
+    luaL_error(L, "c.%s: %s is not a usable number", key, text);
+  }
+  return v;
+}
+
+// The integer assigned to c.<key>, within 32 bits.
+std::int32_t Int32Arg(lua_State* L, const char* key) {
+  const lua_Integer v = luaL_checkinteger(L, 3);
+  if (v < INT32_MIN || v > INT32_MAX) luaL_error(L, "c.%s: %I is outside -2147483648..2147483647", key, v);
+  return static_cast<std::int32_t>(v);
+}
+
+// Seconds as the milliseconds of a timer: up to 2000000000.
+std::int32_t Milliseconds(double seconds) {
+  if (seconds > 0 && seconds < 2000000) return static_cast<std::int32_t>(seconds * 1000);
+  return seconds >= 2000000 ? 2000000000 : 0;
+}
+
+void SetSkid(lua_State* L, Character& c) {
+  luaL_checktype(L, 3, LUA_TTABLE);
+  double parts[3] = {0, 0, 0};
+  bool given[3] = {false, false, false};
+  static const char* const kParts[3] = {"time", "x", "z"};
+  for (int i = 0; i < 3; ++i) {
+    if (lua_getfield(L, 3, kParts[i]) == LUA_TNUMBER) {
+      parts[i] = lua_tonumber(L, -1);
+      given[i] = true;
+      if (!std::isfinite(parts[i])) {
+        char text[64];
+        ShowNumber(text, parts[i]);
+        luaL_error(L, "c.skid: %s is not a usable number", text);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  if (given[0]) c.skidTime = Milliseconds(parts[0]);
+  if (given[1]) c.skidX = static_cast<float>(parts[1]);
+  if (given[2]) c.skidZ = static_cast<float>(parts[2]);
+}
+
+void SetAnim(lua_State* L, Character& c) {
+  const lua_Integer v = luaL_checkinteger(L, 3);
+  const CharacterInfo* info = InfoOf(c);
+  const int count = info ? std::min(info->aniCount, kMaxCharacterAnimations) : 0;
+  if (v < 0 || v >= count) luaL_error(L, "c.anim: %I is not an animation of this species (0-%d)", v, count - 1);
+  const int anim = static_cast<int>(v);
+  if (const char* why = Data::CheckAnimation(&c, anim)) luaL_error(L, "c.anim: %s", why);
+  if (anim == c.phase) return;
+  c.prevPhase = c.phase < 0 ? anim : c.phase;
+  c.prevPFTime = c.fTime;
+  c.ppMorph = 0;
+  c.phase = anim;
+  c.fTime = 0;
+}
+
+void SetTint(lua_State* L, int index) {
+  if (lua_isnil(L, 3)) {
+    CreatureOverrides(index).tintAmount = 0;
+    return;
+  }
+  // Read before the row is claimed: a refused colour changes nothing.
+  const std::uint32_t color = CheckColor(L, 3, 0);
+  CreatureSlot& slot = CreatureOverrides(index);
+  for (int i = 0; i < 3; ++i) slot.tint[i] = static_cast<float>((color >> (8 * i)) & 0xff) / 255.0f;
+  slot.tintAmount = static_cast<float>(color >> 24) / 255.0f;
+}
+
+// health = 0 or less: the death path for a creature that can act, queued
+// while the game is inside one of its creature loops.
+void SetNoHealth(int index) {
+  if (!CreatureCanAct(index)) {
+    Characters()->m_characters[index].health = 0;
+    return;
+  }
+  if (deferDepth > 0) {
+    creatureActions.push_back({index, creatureSlots[index].generation, false});
+    return;
+  }
+  KillCreature(index);
+}
+
+void SetNumber(lua_State* L, const char* key, Key k, int index) {
+  // The number comes first: a text for a name that is no field raises the
+  // number error.
+  const double v = FiniteArg(L, key);
+  Character& c = Characters()->m_characters[index];
+  switch (k) {
+    case kSpeed: CreatureOverrides(index).speed = static_cast<float>(std::clamp(v, 0.0, 10.0)); return;
+    case kSight: CreatureOverrides(index).sight = static_cast<float>(std::max(v, 0.01)); return;
+    case kSmell: CreatureOverrides(index).smell = static_cast<float>(std::max(v, 0.01)); return;
+    case kHearing: CreatureOverrides(index).hearing = static_cast<float>(std::max(v, 0.0)); return;
+    case kX:
+    case kZ: {
+      const bool inside = k == kX ? v >= 0 && v <= kMapSide : v >= -kMapSide && v <= 0;
+      if (!inside) {
+        char text[64];
+        ShowNumber(text, v);
+        luaL_error(L, "c.%s: %s is outside the map (x 0 to 262144, z -262144 to 0)", key, text);
+      }
+      (k == kX ? c.pos.x : c.pos.z) = static_cast<float>(v);
+      return;
+    }
+    case kY: c.pos.y = static_cast<float>(v); return;
+    case kYaw: c.alpha = c.tgalpha = static_cast<float>((v - 90) / kDegrees); return;
+    case kHealth:
+      if (!CreatureCanAct(index)) luaL_error(L, "c.health: the creature is dead or carried off (0 or less only)");
+      c.health = static_cast<float>(v);
+      return;
+    case kScale: c.scale = static_cast<float>(std::max(v, 0.01)); return;
+    case kAnimTime:
+      if (const char* why = Data::CheckAnimTime(&c, v)) luaL_error(L, "c.animTime: %s", why);
+      c.fTime = static_cast<float>(v);
+      return;
+    case kAfraid: c.afraid = static_cast<float>(v); return;
+    case kTargetX:
+    case kTargetZ:
+      (k == kTargetX ? c.tgx : c.tgz) = static_cast<float>(v);
+      c.targetTime = 0;
+      return;
+    default: luaL_error(L, "c.%s cannot be set", key);
+  }
+}
+
+// The manager, noted at the registration for the common reads.
+const CharactersManager* g_characters = nullptr;
+
+}  // namespace
+
+void PushCreatureFieldKeys(lua_State* L) {
+  g_characters = Characters();
+  lua_createtable(L, 0, static_cast<int>(Keys().size()));
+  for (const auto& [name, key] : Keys()) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, key);
+    lua_rawset(L, -3);
+  }
+}
+
+int CreatureIndex(lua_State* L) {
+  // Only the Creature metatable holds this function, and scripts cannot
+  // reach it (__metatable is false, and there is no debug library): the
+  // value indexed is a handle.
+  const CreatureRef ref = *static_cast<const CreatureRef*>(lua_touserdata(L, 1));
+  // One lookup of the name (Lua's strings are interned) finds a method or
+  // the number of a field.
+  lua_pushvalue(L, 2);
+  const int found = lua_rawget(L, lua_upvalueindex(1));
+  Key k = kNoField;
+  if (found == LUA_TNUMBER) {
+    k = static_cast<Key>(lua_tointeger(L, -1));
+  } else if (found != LUA_TNIL) {
+    return 1;
+  } else if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER) {
+    // A number key reads as its text, which names nothing.
+    luaL_typeerror(L, 2, "string");
+  }
+  // The common reads first, on the one lookup of the manager.
+  if (k >= kX && k <= kZ && g_characters) {
+    const CharactersManager* cm = g_characters;
+    const int i = ref.index;
+    if (i >= 0 && i < kCreatureSlots && i < cm->m_charactersCount && cm->m_characters[i].inUse &&
+        creatureSlots[i].generation == ref.generation) {
+      const Math::Vector3& pos = cm->m_characters[i].pos;
+      lua_pushnumber(L, k == kX ? pos.x : k == kY ? pos.y : pos.z);
+      return 1;
+    }
+  }
+  switch (k) {
+    case kValid: lua_pushboolean(L, IsCreatureValid(ref)); return 1;
+    case kIndex: lua_pushinteger(L, ref.index); return 1;
+    case kId: lua_pushinteger(L, static_cast<lua_Integer>(ref.generation) * 1024 + ref.index); return 1;
+    case kAlive:
+      lua_pushboolean(L, IsCreatureValid(ref) && CreatureAlive(Characters()->m_characters[ref.index]));
+      return 1;
+    default: break;
+  }
+  if (!IsCreatureValid(ref)) RaiseStaleCreature(L, ref.index);
+  if (k == kNoField) return 0;
+  return ReadField(L, k, ref.index);
+}
+
+int CreatureNewIndex(lua_State* L) {
+  const CreatureRef ref = HandleArg(L, lua_upvalueindex(1));
+  const char* key = luaL_checkstring(L, 2);
+  if (!IsCreatureValid(ref)) RaiseStaleCreature(L, ref.index);
+  const int index = ref.index;
+  Character& c = Characters()->m_characters[index];
+  const Key k = KeyOf(key, std::strlen(key));
+  if (IsRawExtra(k)) {
+    switch (k) {
+      case kBleeding: c.bleeding = Milliseconds(FiniteArg(L, key)); return 0;
+      case kTargetTime: c.targetTime = static_cast<float>(std::max(FiniteArg(L, key), 0.0)); return 0;
+      case kSkid: SetSkid(L, c); return 0;
+      default:
+        return luaL_error(L, "c.%s is read-only (the game recomputes it; c:fields() lists the raw members)", key);
+    }
+  }
+  switch (k) {
+    case kTame: devworld::SetScriptControlled(index, lua_toboolean(L, 3) != 0); return 0;
+    case kArmor:
+    case kMoveSpeed:
+    case kTurnSpeed:
+    case kAnimSpeed: {
+      const int which = k == kArmor ? 3 : k == kMoveSpeed ? 0 : k == kTurnSpeed ? 1 : 2;
+      devworld::SetFactor(index, which, static_cast<float>(std::clamp(FiniteArg(L, key), 0.0, 10.0)));
+      return 0;
+    }
+    case kTarget: {
+      const int target = lua_isnil(L, 3) ? -1 : CheckCreature(L, 3);
+      if (!devworld::ScriptAttack(index, target)) {
+        return luaL_error(L, "c.target: these two cannot fight (dead, a flyer, the Brachiosaurus, or possessed)");
+      }
+      return 0;
+    }
+    case kCanKillHunter: devworld::SetCanKillHunter(index, lua_toboolean(L, 3) != 0); return 0;
+    case kHealth:
+      if (lua_type(L, 3) == LUA_TNUMBER && !(lua_tonumber(L, 3) > 0)) {
+        FiniteArg(L, key);
+        SetNoHealth(index);
+        return 0;
+      }
+      break;
+    case kData_:
+      luaL_checktype(L, 3, LUA_TTABLE);
+      lua_getfield(L, LUA_REGISTRYINDEX, kData);
+      lua_pushvalue(L, 1);
+      lua_pushvalue(L, 3);
+      lua_rawset(L, -3);
+      return 0;
+    case kTeam: devworld::SetTeam(index, Int32Arg(L, key)); return 0;
+    case kTint: SetTint(L, index); return 0;
+    case kAnim: SetAnim(L, c); return 0;
+    case kAi: creatureSlots[index].aiOffGeneration = lua_toboolean(L, 3) ? 0 : creatureSlots[index].generation; return 0;
+    case kState: c.state = Int32Arg(L, key); return 0;
+    default: break;
+  }
+  SetNumber(L, key, k, index);
+  return 0;
+}
+
+int CreatureFieldList(lua_State* L) {
+  CheckCreature(L, 1);
+  Data::PushFields(L, Data::CreatureFields());
+  return 1;
+}
+
+int CreatureGet(lua_State* L) {
+  const int index = CheckCreature(L, 1);
+  const Data::Field& field = CheckFieldName(L, 2, Data::CreatureFields(), "c:get");
+  void* bases[1] = {&Characters()->m_characters[index]};
+  Data::PushValue(L, bases, field);
+  return 1;
+}
+
+int CreatureSet(lua_State* L) {
+  const int index = CheckCreature(L, 1);
+  const Data::Field& field = CheckFieldName(L, 2, Data::CreatureFields(), "c:set");
+  void* bases[1] = {&Characters()->m_characters[index]};
+  const double value = Data::CheckValue(L, 3, bases, field, "c:set");
+  Data::Write(bases, field, value);
+  if (field.afterWrite) field.afterWrite(bases[0]);
+  return 0;
+}
+
+}  // namespace Scripts
