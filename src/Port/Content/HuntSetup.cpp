@@ -471,7 +471,7 @@ void ReleaseHunt() {
   for (int id : loads.sounds) sounds->releaseSound(id);
   for (SpeciesRuntime& entry : r.speciesRuntime) entry.callSounds = {-1, -1, -1};
   for (int type : loads.types) {
-    if (HasModel(type) || (InfoOf(type) != nullptr && InfoOf(type)->modelIndex >= 0)) ReleaseCharacterInfo(type);
+    if (InfoOf(type) != nullptr && InfoOf(type)->modelIndex >= 0) ReleaseCharacterInfo(type);
   }
   // Added types loaded outside this hunt's loaders (the developer tools).
   for (const auto& s : r.species) {

@@ -240,6 +240,26 @@ TEST_P(ContentHunt, FewerAnimationsThanTheBaseLoadTheBase) {
   for (int v = 0; v < 3; ++v) EXPECT_EQ(entry->callSounds[v], -1);
 }
 
+TEST_P(ContentHunt, TheHuntsEndGivesBackWhatItLoadedAfterTheRegistryChanged) {
+  vktest::SampleData data(GetParam());
+  ASSERT_TRUE(data.initialised());
+  SoundManager::GetInstance()->initialize();
+  log_ = Reload();
+  const int before = LiveSounds();
+  ASSERT_TRUE(Define(Content::kSpecies, std::string(R"({"id": "gone", "ai": ")") + BaseId() +
+                                            R"(", "calls": ["call1_a", "call1_b"]})"));
+  const int type = Content::FindSpecies("gone")->type;
+  EXPECT_TRUE(Content::LoadSpecies(type));
+  ASSERT_GE(Info(type).modelIndex, 0);
+  EXPECT_GT(LiveSounds(), before);
+  // The script's species is gone with a reload; its sounds and record are not.
+  log_ = Reload();
+  ASSERT_EQ(Content::FindSpecies("gone"), nullptr);
+  Content::ReleaseHunt();
+  EXPECT_EQ(LiveSounds(), before);
+  EXPECT_EQ(Info(type).modelIndex, -1);
+}
+
 TEST_P(ContentHunt, BaseCountReadsTheCharacterFileNotTheWordCount) {
   // "discount7" comes before the count: a search for the word "count"
   // would read 7.

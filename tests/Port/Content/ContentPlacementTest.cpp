@@ -321,6 +321,16 @@ TEST_P(ContentPlacement, WeightedPickNeverAnswersAWeightOfZeroOrLess) {
   EXPECT_EQ(seen.count(1) + seen.count(3) + seen.count(5) + seen.count(-1), 0u);
   EXPECT_GT(seen[2], 0);
   EXPECT_GT(seen[4], seen[2]);
+  // A draw of 0 (a seed whose first value is 0) takes the first pair of a
+  // weight above 0, never a leading pair of weight 0.
+  std::uint32_t zero = 0;
+  for (std::uint32_t seed = 1; seed < 4000000 && zero == 0; ++seed) {
+    Random_Seed(seed);
+    if (Random_Next() == 0) zero = seed;
+  }
+  ASSERT_NE(zero, 0u);
+  Random_Seed(zero);
+  EXPECT_EQ(Content::WeightedPick(List{{1, 0}, {2, 1}, {3, 1}}), 2);
   for (std::uint32_t seed = 1; seed <= 50; ++seed) {
     Random_Seed(seed);
     const float x = Content::RandomInRange({2.0f, 4.0f});
