@@ -260,6 +260,26 @@ TEST_P(ContentHunt, TheHuntsEndGivesBackWhatItLoadedAfterTheRegistryChanged) {
   EXPECT_EQ(Info(type).modelIndex, -1);
 }
 
+TEST_P(ContentHunt, LeavingTheHuntGivesBackEverySoundAndRecord) {
+  vktest::SampleData data(GetParam());
+  ASSERT_TRUE(data.initialised());
+  SoundManager::GetInstance()->initialize();
+  log_ = Reload();
+  const int before = LiveSounds();
+  ASSERT_TRUE(Define(Content::kSpecies, std::string(R"({"id": "caller", "ai": ")") + BaseId() +
+                                            R"(", "calls": ["call2_a", "call2_b", "call2_c"]})"));
+  const int type = Content::FindSpecies("caller")->type;
+  Content::BeginHunt();
+  EXPECT_TRUE(Content::LoadSpecies(type));
+  ASSERT_GE(Info(type).modelIndex, 0);
+  Game::GetInstance()->Exit();
+  EXPECT_EQ(LiveSounds(), before);
+  EXPECT_EQ(Info(type).modelIndex, -1);
+  for (const Content::SpeciesRuntime& entry : Content::GetRegistry().speciesRuntime) {
+    for (int id : entry.callSounds) EXPECT_EQ(id, -1);
+  }
+}
+
 TEST_P(ContentHunt, BaseCountReadsTheCharacterFileNotTheWordCount) {
   // "discount7" comes before the count: a search for the word "count"
   // would read 7.
