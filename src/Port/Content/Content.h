@@ -232,6 +232,39 @@ bool SpeciesHasInfo(int type);
 // Frees what added species took for the hunt.
 void ReleaseHunt();
 
+// ---- the hunt's set-up and placement ----
+
+// The map of the running hunt (Rimefall: else the selected area's), null
+// when none or its id is unknown.
+MapDef* CurrentMap();
+// True when mods set something that concerns a hunt on the map (null: no
+// map): hunt rules, an added map or its residents, huntable list or own
+// rules, an added licensed species or one with spawn settings.
+bool HuntFollowsRules(const MapDef* map);
+// The global hunt rules with the map's own rules laid over them.
+SpawnRules HuntRulesForMap(const MapDef* map);
+// The bonus species drawn for this hunt, in drawing order, repeats kept.
+const std::vector<int>& BonusSpecies();
+// Loads the type's character file, its base's file when it fails; the
+// file used goes to loadedFile. False (with the lines) when neither works.
+bool LoadCharacterModel(int type, const std::string& file, const char* baseFile, const std::string& label,
+                        std::string* loadedFile);
+// The loaded animations of the type are usable: false with the reason.
+bool CheckAnimations(int type, int baseAnimations, std::string* reason);
+// The animation count a base's ".cat" declares, 0 when it has none.
+int BaseAnimationCount(const char* baseFile);
+// Gives the type's character information back; a model another type
+// shares stays with that type.
+void ReleaseCharacterInfo(int type);
+SpeciesRuntime* SpeciesRuntimeOf(const SpeciesDef* species);
+// The game's own character file of a species type or a weapon slot.
+const char* BuiltinSpeciesFile(int type);
+const char* BuiltinWeaponFile(int slot);
+// low + (high - low) times a draw of the shared generator.
+float RandomInRange(const std::pair<float, float>& range);
+// A type drawn by weight (weights of 0 or less never drawn), -1 for none.
+int WeightedPick(const std::vector<std::pair<int, float>>& list);
+
 // For a hunt-menu index past the built-in items of the kind (maps from 7,
 // species from 18, weapons from 8) that a definition has its button at:
 // writes the definition's id into out (32 bytes, at most 31 characters

@@ -190,4 +190,24 @@ void ApplyEquipmentSenses(float& sight, float& smell) {
   }
 }
 
+void LogEquipment() {
+  Registry& r = GetRegistry();
+  for (const auto& item : r.equipment) item->inHunt = false;
+  Player* hunter = Game::GetInstance()->player;
+  if (!EquipmentCustomised() || hunter == nullptr || hunter->observer) return;
+  for (const auto& item : r.equipment) {
+    if (item->hidden) continue;
+    if (item->builtin) {
+      const bool* on = MenuSwitch(*item);
+      item->inHunt = on != nullptr && *on;
+      continue;
+    }
+    item->inHunt = item->on;
+    if (!item->inHunt) continue;
+    if (item->radar) hunter->radar = 1;
+    if (item->tranquilizer) hunter->tranquilizer = 1;
+    std::fprintf(stderr, "content: equipment %s in this hunt\n", item->id.c_str());
+  }
+}
+
 }  // namespace Content

@@ -413,4 +413,18 @@ void BuildBuiltinEquipment() {
   }
 }
 
+const char* BuiltinSpeciesFile(int type) {
+  for (const SpeciesRow& row : SpeciesTable()) {
+    if (row.type == type) return row.file;
+  }
+  return nullptr;
+}
+
+const char* BuiltinWeaponFile(int slot) {
+  for (const WeaponRow& row : kWeapons) {
+    if (row.slot == slot) return row.file;
+  }
+  return nullptr;
+}
+
 }  // namespace Content

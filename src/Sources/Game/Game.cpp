@@ -546,9 +546,9 @@ void Game::AddHuntSpecies(int type) {
   if (g_huntSpeciesCount < 512) g_huntSpecies[g_huntSpeciesCount++] = type;
 }
 
-void Game::PlaceCharacter(int type, bool nearPlayer, int count) {
-  if (world3::OnSpawnPlanned(&type, nearPlayer, &count)) return;
-  if (type < 0 || type >= CharactersManager::kMaxCharacterInfos) return;
+int Game::PlaceCharacter(int type, bool nearPlayer, int count) {
+  if (world3::OnSpawnPlanned(&type, nearPlayer, &count)) return 0;
+  if (type < 0 || type >= CharactersManager::kMaxCharacterInfos) return 0;
   CharactersManager* cm = CharactersManager::GetInstance();
   const CharacterInfo& info = cm->m_characterInfos[type];
   const bool dangerous = (info.flags & 2) != 0;
@@ -575,22 +575,24 @@ void Game::PlaceCharacter(int type, bool nearPlayer, int count) {
     else acceptable = true;
     found = acceptable && IsGoodPlace(spot, type);
   }
-  if (!found) return;
+  if (!found) return 0;
 
   Terrain* terrain = Terrain::GetInstance();
+  int added = 0;
   for (int i = 0; i < count; ++i) {
     int index = -1;
     cm->Character_Add(&index, type, &spot);
-    if (index >= 0) {
-      Character& c = cm->m_characters[index];
-      c.pos.y = terrain->GetHeight(c.pos.x, c.pos.z) + ((info.flags & 4) ? 2048.0f : 0.0f);
-    }
+    if (index < 0) break;  // the table is full
+    ++added;
+    Character& c = cm->m_characters[index];
+    c.pos.y = terrain->GetHeight(c.pos.x, c.pos.z) + ((info.flags & 4) ? 2048.0f : 0.0f);
     float dx, dz;
     RandomDirection(dx, dz);
     const float step = (0.5f + 0.5f * R()) * 256 * 1.25f;
     spot.x += dx * step;
     spot.z += dz * step;
   }
+  return added;
 }
 
 void Game::PlaceCharacters() {

@@ -83,7 +83,8 @@ class Game {
   void ContinueLoading();
   void LoadHuntStep(int step);
   static void AddHuntSpecies(int type);
-  void PlaceCharacter(int type, bool nearPlayer, int count);
+  // Places one group; answers how many creatures it added.
+  int PlaceCharacter(int type, bool nearPlayer, int count);
   // The game's own placement of a regular hunt, by the rules of each game.
   void PlaceCharacters();
   void PlaceCharactersFernmoor();

@@ -3,6 +3,7 @@
 // Survive game and the trophy room start the same way with fixed choices.
 #include <cstdio>
 
+#include "Core/Log.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Menu/BalanceBar.h"
@@ -144,10 +145,15 @@ void Menu::StartHunt(bool trophy, bool survive) {
   std::snprintf(id, sizeof id, "selection:timeOfDay:%s", kTimes[dayTime >= 0 && dayTime < 3 ? dayTime : 1]);
   Design(id);
   char title[kItemKeySize] = {};
-  if (!Content::StartHuntOnMap(g_selectedArea, dayTime, title) && g_selectedArea >= 0 && g_selectedArea <= 6) {
-    char map[16];
-    std::snprintf(map, sizeof map, "area%d", g_selectedArea + 1);
-    game->StartLoading(map, dayTime);
+  if (!Content::StartHuntOnMap(g_selectedArea, dayTime, title)) {
+    const int areas = second ? 5 : 7;
+    if (g_selectedArea >= 0 && g_selectedArea < areas) {
+      char map[16];
+      std::snprintf(map, sizeof map, "area%d", g_selectedArea + 1);
+      game->StartLoading(map, dayTime);
+    } else {
+      LOG_W("No hunting area %d: the hunt does not start.", g_selectedArea);
+    }
   }
   ReportChosenSpecies();
 }

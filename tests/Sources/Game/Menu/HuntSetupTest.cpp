@@ -29,6 +29,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "ScreenObjectFixture.h"
 #include "Support/Screenshots.h"
+#include "Support/TestSupport.h"
 #include "Utils/AnalyticsEventTracker.h"
 
 namespace {
@@ -533,6 +534,20 @@ TEST_P(HuntSetupTest, AHuntCarriesTheChosenWeaponsTheLastInHandAndTheCameraLast)
   // The ammunition spent is reported per weapon that costs any.
   EXPECT_EQ(Logged("spend|credits|30|ammo|xbow"), !second());
   EXPECT_FALSE(Logged("spend|credits|0|ammo|pistol"));
+}
+
+TEST_P(HuntSetupTest, AnAreaIndexThatNoAreaHasSaysSoAndStartsNothing) {
+  Enter();
+  for (SelectButton* cell : menu->areaCells) cell->selected = false;
+  g_selectedArea = second() ? 5 : 7;
+  vktest::StderrCapture capture;
+  menu->StartHunt(false, false);
+  const std::string log = capture.Take();
+  EXPECT_FALSE(game->loading);
+  EXPECT_NE(log.find("No hunting area " + std::to_string(g_selectedArea) + ": the hunt does not start."),
+            std::string::npos)
+      << log;
+  g_selectedArea = 0;
 }
 
 TEST_P(HuntSetupTest, SurviveLicensesEverySpeciesWithTheShotgunAloneAndNoEquipment) {
