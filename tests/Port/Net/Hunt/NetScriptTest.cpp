@@ -247,6 +247,19 @@ TEST_F(NetScript, JoinDefaultsAndRefusals) {
   // Without the host's hunter state "nettrace near" has no point to start from.
   EXPECT_TRUE(Run("nettrace near").empty());
   EXPECT_EQ(Run("netdiscover 0"), std::vector<std::string>{At("net discover 0: bad port")});
+  EXPECT_EQ(Run("netlan"), std::vector<std::string>{At("net 0 LAN games")});
+  log = Run("netstats");
+  ASSERT_EQ(log.size(), 1u);
+  int values[4] = {};
+  unsigned long long chunks[2] = {};
+  EXPECT_EQ(std::sscanf(log[0].c_str(),
+                        ("veldrakken: frame " + std::to_string(frame - 1) +
+                         " net stats: sent %*llu B / %*llu packets, received %*llu B / %*llu packets, resends %*llu, "
+                         "now %*f B/s out %*f B/s in; sync: %d mirrored, %d stand-ins, chunks sent %llu applied %llu")
+                            .c_str(),
+                        &values[0], &values[1], &chunks[0], &chunks[1]),
+            4)
+      << log[0];
 }
 
 TEST_F(NetScript, TracesAndTheirBound) {
