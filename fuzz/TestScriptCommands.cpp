@@ -6,7 +6,8 @@
 // places on the map's square (the playable square inside it bounds where
 // creatures are put; their steps may take them a little beyond). The paths
 // of "hitmap" lines are the scratch folder's, so that an input writes
-// nowhere else; "shot" lines are dropped (no window is drawn).
+// nowhere else; "shot" lines are dropped (no window is drawn), and so are
+// "netallow" lines: the network words run with network use not allowed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -116,7 +117,7 @@ std::string Sandboxed(std::string_view text) {
     std::istringstream words(line);
     std::string frame, command, path, rest;
     words >> frame >> command;
-    if (command == "shot") continue;
+    if (command == "shot" || command == "netallow") continue;
     if (command == "hitmap") {
       words >> path;
       std::getline(words, rest);
@@ -173,6 +174,10 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
   seeds.Add("numbers that are none",
             "0 spawn 24 nan\n1 spawn 24 1e30 1e30\n2 summon inf\n3 watch 0 1e38\n4 hitmap m -1\n5 hitmap m 1e30\n"
             "6 spawn 24 300000\n7 spawn -5\n8 spawn 2147483647\n9 alert -inf\n10 character 99999\n11 lookat -1\n");
+  seeds.Add("network words",
+            "0 net\n1 nethost\n2 netjoin 127.0.0.1\n3 netsend hi\n4 netsendto 2\n5 netbig 300\n6 netbig -1\n"
+            "7 nettrace near 3\n8 nettrace 5\n9 nettrace 5 off\n10 nettp 0 nan\n11 netpeers\n12 netstats\n"
+            "13 netcreatures\n14 netlook 1\n15 netkick 0\n16 netleave\n17 netlan\n18 netsync on\n");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ set(_network
   "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/NoneLost"
   "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
   "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/NoneLost"
-  "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/FifthLost")
+  "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/FifthLost"
+  "NetScriptProgram.TwoScriptedGamesShareAHunt")
 foreach(_test IN LISTS _network)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
 endforeach()

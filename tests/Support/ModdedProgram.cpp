@@ -50,6 +50,19 @@ std::string ModdedProgram::HuntByClicks(int game) {
 }
 
 ProgramResult ModdedProgram::Run(int game, const std::string& script, int width, int height) {
+  return RunProgram(Program(), Arguments(game, width, height), Environment(game, script));
+}
+
+RunningProgram ModdedProgram::Start(int game, const std::string& script, int width, int height) {
+  return StartProgram(Program(), Arguments(game, width, height), Environment(game, script));
+}
+
+std::vector<std::string> ModdedProgram::Arguments(int game, int width, int height) const {
+  return {"--game", Port::GetGameInfo(game).id, "--windowed", "--width", std::to_string(width), "--height",
+          std::to_string(height), dir_ / "data"};
+}
+
+std::map<std::string, std::optional<std::string>> ModdedProgram::Environment(int game, const std::string& script) {
   WriteFile(dir_ / "script.txt", script);
   std::map<std::string, std::optional<std::string>> env = {
       {"VELDRAKKEN_SCRIPT", dir_ / "script.txt"},     {kAppDataVariable, dir_ / "xdg"},
@@ -58,10 +71,7 @@ ProgramResult ModdedProgram::Run(int game, const std::string& script, int width,
       {"VELDRAKKEN_TEST_SWITCH", std::nullopt}};
   UseStandInEncoder(env, dir_ / "encoder");
   UseLowestGraphicsPreset(saves(game));
-  return RunProgram(Program(),
-                    {"--game", Port::GetGameInfo(game).id, "--windowed", "--width", std::to_string(width), "--height",
-                     std::to_string(height), dir_ / "data"},
-                    env);
+  return env;
 }
 
 Picture ModdedProgram::Load(const std::string& name) const {

@@ -5,7 +5,10 @@
 // temporary folder, on a test-driver script in a 640 x 400 window unless
 // said otherwise.
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Support/Screenshots.h"
 #include "Support/TestSupport.h"
@@ -35,10 +38,17 @@ class ModdedProgram {
   static std::string HuntByClicks(int game);
   // One start of the game on the script's lines as they stand.
   ProgramResult Run(int game, const std::string& script, int width = 640, int height = 400);
+  // The same start, not waited for.
+  RunningProgram Start(int game, const std::string& script, int width = 640, int height = 400);
   // A picture the script wrote with "shot" (a test failure when missing).
   Picture Load(const std::string& name) const;
 
   TempDir dir_;
+
+ private:
+  std::vector<std::string> Arguments(int game, int width, int height) const;
+  // Writes the script; the program's environment.
+  std::map<std::string, std::optional<std::string>> Environment(int game, const std::string& script);
 };
 
 }  // namespace vktest

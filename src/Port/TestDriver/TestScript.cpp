@@ -182,10 +182,10 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
       std::fprintf(stderr, "veldrakken: frame %ld: fps cap %d\n", static_cast<long>(frame), fpsCap_);
     } else if (entry.command == "content") {
       RunContentCommand(entry.args);
+    } else if (entry.command.compare(0, 3, "net") == 0) {
+      RunNetCommand(frame, entry);
     }
-    // "shot" is taken by SaveShots after the frame is drawn; the network
-    // commands join with their subsystem, and until then their names pass
-    // like any unknown one.
+    // "shot" is taken by SaveShots after the frame is drawn.
   }
   if (netEventLogOn_) LogNetEvents(frame);
   WatchStep();

@@ -8,7 +8,9 @@
 // (PollEvent), or touch the game's touch signals directly. The creature
 // and hunter commands (TestScriptCreatures.cpp) and the aiming, watching
 // and hit map commands (TestScriptAiming.cpp) work through the developer
-// creature tools.
+// creature tools. The network commands (TestScriptNet.cpp) host, join, send
+// and look at the shared hunt, and from the first of them on every frame
+// writes the session's events and the traced creatures.
 
 #include <SDL3/SDL.h>
 
@@ -18,6 +20,10 @@
 #include <vector>
 
 #include "Port/Input/Input.h"
+
+namespace Net {
+struct Event;
+}
 
 class Player;
 
@@ -81,6 +87,16 @@ class TestScript {
   // the slots or one closer than 1 across the ground.
   void LookAt(int character);
 
+  // The test message of "netbig": byte i is (7 i + (i >> 8)) mod 256.
+  static std::vector<std::uint8_t> NetBigBytes(std::size_t count);
+  // The checksum both ends print of it: h = h * 31 + byte, from 0, 32 bits.
+  static std::uint32_t NetChecksum(const std::uint8_t* bytes, std::size_t size);
+  // A peer's text as a log line holds it: bytes below 0x20, 0x7F and the
+  // backslash as "\xNN", so that it never ends or forges a line.
+  static std::string EscapeNetText(const char* text, std::size_t size);
+  // The log line of one session event, its newline included.
+  static std::string NetEventLine(long frame, const Net::Event& event);
+
  private:
   // The input commands; false when the name is not one of them.
   bool RunInputCommand(const Entry& entry, float x, float y);
@@ -88,6 +104,11 @@ class TestScript {
   // map ones; false when the name is not one of them.
   bool RunCreatureCommand(std::uint32_t frame, const Entry& entry);
   bool RunAimingCommand(std::uint32_t frame, const Entry& entry);
+  // An entry whose name begins with "net": switches the net event log on,
+  // then runs the command of that name, if there is one.
+  void RunNetCommand(std::uint32_t frame, const Entry& entry);
+  // "nettrace near N" and "nettrace ID [on|off]".
+  void RunNetTrace(long frame, const char* args);
   // The living huntable creature nearest the hunter on the ground, -1 for
   // none.
   static int NearestHuntable(const Player& hunter);
@@ -114,5 +135,8 @@ class TestScript {
   int lastSpawned_ = -1;
   int previousSpawned_ = -1;    // what lastSpawned_ held before the last spawn
   bool netEventLogOn_ = false;
-  std::vector<std::int32_t> tracedHostIndexes_;
+  std::vector<std::int32_t> tracedHostIndexes_;  // at most kMaxTraced, duplicates allowed
+
+ public:
+  static constexpr std::size_t kMaxTraced = 1024;
 };

@@ -1,0 +1,142 @@
+// Two processes of the program itself on test scripts, each with the
+// sample package and a saves folder of its own: one hosts on a port the
+// system chooses, the other joins it on 127.0.0.1, both start a hunt on
+// area1 by clicks, exchange a text and a big message, synchronise the hunt
+// and trace its creatures; the client's hunter goes in front of the host's,
+// the host looks at his stand-in, and the client leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/ModdedProgram.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+int HostedPort(const vktest::RunningProgram& host) {
+  const std::regex line("net: hosting on UDP port ([0-9]+) ");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < until) {
+    std::smatch m;
+    const std::string text = vktest::ErrorOutputSoFar(host);
+    if (std::regex_search(text, m, line)) return std::stoi(m[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+// A log's trace lines by host index.
+struct Trace {
+  long long stamp = 0;
+  float x = 0, z = 0;
+};
+std::map<int, std::vector<Trace>> Traces(const std::string& log) {
+  std::map<int, std::vector<Trace>> out;
+  for (const std::string& line : vktest::LinesWith(log, "veldrakken: trace ")) {
+    Trace t;
+    int host = 0, local = 0, type = 0;
+    float y = 0;
+    if (std::sscanf(line.c_str(), "%lld host %d local %d type %d pos %f %f %f", &t.stamp, &host, &local, &type, &t.x,
+                    &y, &t.z) == 7)
+      out[host].push_back(t);
+  }
+  return out;
+}
+
+std::string ChecksumOf(const std::string& log, const std::string& pattern) {
+  std::smatch m;
+  return std::regex_search(log, m, std::regex(pattern)) ? m[1].str() : "";
+}
+
+TEST(NetScriptProgram, TwoScriptedGamesShareAHunt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the hunts need the ES context of the test display, which Wine does not give";
+#endif
+  vktest::ModdedProgram hostGame, clientGame;
+  ASSERT_TRUE(hostGame.Prepare(0));
+  ASSERT_TRUE(clientGame.Prepare(0));
+  const std::string clicks = vktest::ModdedProgram::HuntByClicks(0);
+  vktest::RunningProgram host = hostGame.Start(
+      0, clicks + "0 fps 60\n1 netallow on\n2 nethost 0\n700 netsync on\n900 nettrace near 3\n1000 netpeers\n"
+                  "1010 netlook 1\n1013 hitmap " + hostGame.Shot("hits") + " 19456\n1900 quit\n");
+  ASSERT_GT(host.pid, 0);
+  const int port = HostedPort(host);
+  ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
+  vktest::RunningProgram client = clientGame.Start(
+      0, clicks + "0 fps 60\n1 netallow on\n2 netjoin 127.0.0.1 " + std::to_string(port) +
+             "\n400 netsend hello\n420 netbig 100000\n700 netsync on\n850 netcreatures\n900 nettrace near 3\n"
+             "760 nettp 0 600 0\n1000 netpeers\n1200 netleave\n1210 quit\n");
+  ASSERT_GT(client.pid, 0);
+  const vktest::ProgramResult joined = vktest::WaitForProgram(client, 300);
+  const vktest::ProgramResult hosted = vktest::WaitForProgram(host, 300);
+  const std::string& h = hosted.err;
+  const std::string& c = joined.err;
+  SCOPED_TRACE("host:\n" + h + "\nclient:\n" + c);
+  EXPECT_EQ(hosted.exitCode, 0);
+  EXPECT_EQ(joined.exitCode, 0);
+
+  EXPECT_TRUE(std::regex_search(h, std::regex("net event: peer 1 'client' joined\n")));
+  EXPECT_TRUE(std::regex_search(c, std::regex("net event: peer 0 'host' joined\n")));
+  // The text is the host's message line, not the sender's.
+  EXPECT_TRUE(std::regex_search(h, std::regex("net event: message from peer 1 \\(reliable\\): 'hello'\n")));
+  EXPECT_EQ(vktest::CountOf(c, "net event: message from"), 0);
+  const std::string sent = ChecksumOf(c, "net sent 100000 bytes \\(checksum ([0-9a-f]{8})\\) reliably: ok\n");
+  EXPECT_FALSE(sent.empty());
+  EXPECT_EQ(ChecksumOf(h, "net event: 100000 bytes \\(checksum ([0-9a-f]{8})\\) from peer 1 \\(reliable\\)\n"), sent);
+  // The client lists the host's creatures; both trace the same ones.
+  EXPECT_TRUE(std::regex_search(c, std::regex("net creature host [0-9]+ local [0-9]+ .* \\(type [0-9]+\\) pos ")));
+  // (The mirrors trail the host's creatures a little, so the third
+  // nearest may differ.)
+  const std::map<int, std::vector<Trace>> hostTraces = Traces(h), clientTraces = Traces(c);
+  ASSERT_EQ(hostTraces.size(), 3u);
+  ASSERT_EQ(clientTraces.size(), 3u);
+  int common = 0;
+  for (const auto& [index, traces] : hostTraces) {
+    const auto other = clientTraces.find(index);
+    if (other == clientTraces.end()) continue;
+    ++common;
+    // The client's creature follows the host's: near it at the same moment
+    // (the two processes' frames are not in step, their clocks are).
+    const Trace* a = &traces.front();
+    const Trace* b = &other->second.front();
+    for (const Trace& t : traces) {
+      for (const Trace& u : other->second) {
+        if (std::llabs(t.stamp - u.stamp) < std::llabs(a->stamp - b->stamp)) {
+          a = &t;
+          b = &u;
+        }
+      }
+    }
+    EXPECT_LT(std::llabs(a->stamp - b->stamp), 100) << index;
+    EXPECT_LT(std::hypot(a->x - b->x, a->z - b->z), 2500) << index;
+  }
+  EXPECT_GE(common, 2);
+  // The peers with their pings and stand-ins; the hunter moved.
+  EXPECT_TRUE(std::regex_search(
+      h, std::regex("net peer 1 'client' ping [0-9.]+ ms; hunter at .*; stand-in character [0-9]+ at ")));
+  EXPECT_TRUE(std::regex_search(c, std::regex("net moved to [0-9-]+ [0-9-]+ [0-9-]+, 600 in front of peer 0\n")));
+  EXPECT_TRUE(std::regex_search(h, std::regex("net event: peer 1 left \\(")));
+  // Looked at, the client's stand-in is in the middle of the host's view.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(h, m, std::regex("; stand-in character ([0-9]+) at ")));
+  const char digit = static_cast<char>('0' + std::stoi(m[1]) % 10);
+  std::istringstream in(vktest::ReadFile(hostGame.Shot("hits")));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 112u);
+  int hits = 0;
+  for (int row = 46; row < 66; ++row) hits += static_cast<int>(std::count(rows[row].begin() + 85, rows[row].begin() + 115, digit));
+  EXPECT_GT(hits, 0) << vktest::ReadFile(hostGame.Shot("hits"));
+}
+
+}  // namespace
