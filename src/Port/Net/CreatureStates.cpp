@@ -22,18 +22,6 @@ using Payload = std::vector<std::uint8_t>;
 
 CharactersManager* Cm() { return CharactersManager::GetInstance(); }
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get16(const std::uint8_t* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-         static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Rounded, ties to even, and held to low..high; not a number gives 0.
 long Held(double v, long low, long high) {
@@ -158,19 +146,19 @@ int MakeMirror(int h, int type, const StateSample& sample) {
 // --- Records ------------------------------------------------------------------
 
 void EncodeCreatureRecord(std::uint8_t* out, int hostIndex, int type, int generation, const Character& c) {
-  Put16(out, static_cast<std::uint32_t>(hostIndex));
+  PutLe16(out, static_cast<std::uint32_t>(hostIndex));
   out[2] = static_cast<std::uint8_t>(type);
   out[3] = static_cast<std::uint8_t>(generation);
   Put24(out + 4, c.pos.x);
   Put24(out + 7, c.pos.y);
   Put24(out + 10, c.pos.z);
-  Put16(out + 13, Heading16(c.alpha));
+  PutLe16(out + 13, Heading16(c.alpha));
   out[15] = Body8(c.beta);
   out[16] = Body8(c.gamma);
   out[17] = c.phase < 1 ? 0 : static_cast<std::uint8_t>(c.phase);
-  Put16(out + 18, Unsigned16(static_cast<double>(c.fTime) * 1000));
-  Put16(out + 20, Unsigned16(static_cast<double>(c.health) * 16));
-  Put16(out + 22, Unsigned16(static_cast<double>(c.scale) * 1024));
+  PutLe16(out + 18, Unsigned16(static_cast<double>(c.fTime) * 1000));
+  PutLe16(out + 20, Unsigned16(static_cast<double>(c.health) * 16));
+  PutLe16(out + 22, Unsigned16(static_cast<double>(c.scale) * 1024));
 }
 
 StateSample DecodeCreatureRecord(const std::uint8_t* r, double time) {
@@ -179,13 +167,13 @@ StateSample DecodeCreatureRecord(const std::uint8_t* r, double time) {
   q.x = Get24(r + 4);
   q.y = Get24(r + 7);
   q.z = Get24(r + 10);
-  q.alpha = static_cast<float>(Get16(r + 13)) * 9.58738e-5f;
+  q.alpha = static_cast<float>(GetLe16(r + 13)) * 9.58738e-5f;
   q.beta = static_cast<float>(static_cast<std::int8_t>(r[15])) * 0.0078125f;
   q.gamma = static_cast<float>(static_cast<std::int8_t>(r[16])) * 0.0078125f;
   q.phase = r[17];
-  q.fTime = static_cast<float>(Get16(r + 18)) / 1000.0f;
-  q.health = static_cast<float>(Get16(r + 20)) * 0.0625f;
-  q.scale = static_cast<float>(Get16(r + 22)) * 0.0009765625f;
+  q.fTime = static_cast<float>(GetLe16(r + 18)) / 1000.0f;
+  q.health = static_cast<float>(GetLe16(r + 20)) * 0.0625f;
+  q.scale = static_cast<float>(GetLe16(r + 22)) * 0.0009765625f;
   return q;
 }
 
@@ -270,14 +258,14 @@ std::vector<Payload> PackCreatures(const PackOptions& options, int budget) {
     const int rangeEnd = at + n < selected.size() ? selected[at + n] : end;
     Payload p(kCreatureHeader + kCreatureRecord * n);
     p[0] = 'S';
-    Put32(&p[1], area);
+    PutLe32(&p[1], area);
     p[5] = static_cast<std::uint8_t>(s.epoch);
-    Put32(&p[6], clock);
-    Put16(&p[10], static_cast<std::uint32_t>(c));
-    Put16(&p[12], static_cast<std::uint32_t>(rangeStart));
-    Put16(&p[14], static_cast<std::uint32_t>(rangeEnd));
+    PutLe32(&p[6], clock);
+    PutLe16(&p[10], static_cast<std::uint32_t>(c));
+    PutLe16(&p[12], static_cast<std::uint32_t>(rangeStart));
+    PutLe16(&p[14], static_cast<std::uint32_t>(rangeEnd));
     p[16] = full ? 1 : 0;
-    Put16(&p[17], static_cast<std::uint32_t>(n));
+    PutLe16(&p[17], static_cast<std::uint32_t>(n));
     for (std::size_t j = 0; j < n; ++j) {
       const int i = selected[at + j];
       const Character& ch = cm->m_characters[i];
@@ -296,14 +284,14 @@ std::vector<Payload> PackCreatures(const PackOptions& options, int budget) {
 
 int ApplyCreatures(const std::uint8_t* payload, std::size_t size) {
   if (size == 0 || payload[0] != 'S' || size < kCreatureHeader) return -1;
-  const std::size_t n = Get16(payload + 17);
+  const std::size_t n = GetLe16(payload + 17);
   if (size - kCreatureHeader < kCreatureRecord * n) return -1;
   if (!HuntingOutsideTrophyRoom() || IsHost()) return -1;
   SyncState& s = Sync();
   if (!s.tablesReady) ResetSyncTables();
   CharactersManager* cm = Cm();
 
-  const std::uint32_t area = Get32(payload + 1);
+  const std::uint32_t area = GetLe32(payload + 1);
   if (area != CurrentAreaHash()) {
     if (area != s.foreignArea) {
       PeerLog(0, "net: the host hunts in another area than this game (" + Terrain::GetInstance()->m_mapName +
@@ -345,7 +333,7 @@ int ApplyCreatures(const std::uint8_t* payload, std::size_t size) {
     std::fprintf(stderr, "net: following the host's creatures (%d of this game's own removed)\n", removed);
   }
 
-  const double clock = static_cast<double>(Get32(payload + 6));
+  const double clock = static_cast<double>(GetLe32(payload + 6));
   const double now = SyncClock();
   const double d = clock - now;
   if (!s.clockOffsetSet || std::fabs(d - s.clockOffset) > 1000) {
@@ -362,7 +350,7 @@ int ApplyCreatures(const std::uint8_t* payload, std::size_t size) {
   const double time = clock / 1000.0;
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint8_t* r = payload + kCreatureHeader + kCreatureRecord * j;
-    const int h = static_cast<int>(Get16(r));
+    const int h = static_cast<int>(GetLe16(r));
     if (h >= kSyncRows) continue;
     const StateSample q = DecodeCreatureRecord(r, time);
     // A point off the map would become cell indexes outside it.
@@ -403,13 +391,13 @@ int ApplyCreatures(const std::uint8_t* payload, std::size_t size) {
   }
 
   if (payload[16] & 1) {
-    const int from = static_cast<int>(Get16(payload + 12));
-    const int to = std::min(static_cast<int>(Get16(payload + 14)), kSyncRows);
+    const int from = static_cast<int>(GetLe16(payload + 12));
+    const int to = std::min(static_cast<int>(GetLe16(payload + 14)), kSyncRows);
     for (int h = from; h < to; ++h) {
       if (s.slots[h].character >= 0 && s.slots[h].stamp != stamp) ReleaseSlot(h, true);
     }
   }
-  for (int h = static_cast<int>(Get16(payload + 10)); h < kSyncRows; ++h) {
+  for (int h = static_cast<int>(GetLe16(payload + 10)); h < kSyncRows; ++h) {
     if (s.slots[h].character >= 0) ReleaseSlot(h, true);
   }
   Trim();

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,32 @@
 struct Character;
 
 namespace Net {
+
+// The little-endian fields of the hunt's payloads.
+inline void PutLe16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline std::uint32_t GetLe16(const std::uint8_t* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
+inline std::uint32_t GetLe32(const std::uint8_t* p) {
+  return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline void PutLeFloat(std::uint8_t* p, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  PutLe32(p, u);
+}
+inline float GetLeFloat(const std::uint8_t* p) {
+  const std::uint32_t u = GetLe32(p);
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+
 
 constexpr int kSyncRows = 1024;
 constexpr int kHunterType = 6;

@@ -22,29 +22,6 @@ namespace {
 CharactersManager* Cm() { return CharactersManager::GetInstance(); }
 double NowSeconds() { return SyncClock() / 1000.0; }
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get16(const std::uint8_t* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-         static_cast<std::uint32_t>(p[3]) << 24;
-}
-void PutFloat(std::uint8_t* p, float v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, 4);
-  Put32(p, u);
-}
-float GetFloat(const std::uint8_t* p) {
-  const std::uint32_t u = Get32(p);
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
 
 bool ValidStandIn(int c, int peer) {
   const SyncState& s = Sync();
@@ -166,20 +143,20 @@ HunterState BuildHunterState() {
 std::vector<std::uint8_t> EncodeHunter(const HunterState& h, std::uint32_t areaHash, std::uint32_t clock) {
   std::vector<std::uint8_t> p(kHunterPayload);
   p[0] = 'H';
-  Put32(&p[1], h.inHunt ? areaHash : 0);
-  Put32(&p[5], clock);
+  PutLe32(&p[1], h.inHunt ? areaHash : 0);
+  PutLe32(&p[5], clock);
   p[9] = static_cast<std::uint8_t>((h.inHunt ? 1 : 0) | (h.health > 0 ? 2 : 0) | (h.hidden ? 4 : 0));
-  PutFloat(&p[10], h.x);
-  PutFloat(&p[14], h.y);
-  PutFloat(&p[18], h.z);
+  PutLeFloat(&p[10], h.x);
+  PutLeFloat(&p[14], h.y);
+  PutLeFloat(&p[18], h.z);
   float yaw = std::fmod(h.yaw, 360.0f);
   if (yaw < 0) yaw += 360.0f;
   const double scaled = static_cast<double>(yaw) * 182.04445;
-  Put16(&p[22], !(scaled > 0) ? 0u : RoundEven(scaled) > 65535 ? 65535u : static_cast<std::uint32_t>(RoundEven(scaled)));
+  PutLe16(&p[22], !(scaled > 0) ? 0u : RoundEven(scaled) > 65535 ? 65535u : static_cast<std::uint32_t>(RoundEven(scaled)));
   const double pitch = static_cast<double>(h.pitch) * 100;
   const double heldPitch = std::isnan(pitch) ? 0 : std::clamp(RoundEven(pitch), -32767.0, 32767.0);
-  Put16(&p[24], static_cast<std::uint32_t>(static_cast<std::int32_t>(heldPitch)) & 0xFFFF);
-  Put16(&p[26], static_cast<std::uint32_t>(h.weapon) & 0xFFFF);
+  PutLe16(&p[24], static_cast<std::uint32_t>(static_cast<std::int32_t>(heldPitch)) & 0xFFFF);
+  PutLe16(&p[26], static_cast<std::uint32_t>(h.weapon) & 0xFFFF);
   p[28] = static_cast<std::uint8_t>(h.shots);
   const double health = RoundEven(static_cast<double>(h.health));
   p[29] = !(h.health > 0) ? 0 : health > 255 ? 255 : static_cast<std::uint8_t>(health);
@@ -189,22 +166,22 @@ std::vector<std::uint8_t> EncodeHunter(const HunterState& h, std::uint32_t areaH
 bool DecodeHunter(const std::uint8_t* p, std::size_t size, HunterState& h, std::uint32_t& areaHash,
                   std::uint32_t& clock) {
   if (size < kHunterPayload || p[0] != 'H') return false;
-  const float x = GetFloat(p + 10), y = GetFloat(p + 14), z = GetFloat(p + 18);
+  const float x = GetLeFloat(p + 10), y = GetLeFloat(p + 14), z = GetLeFloat(p + 18);
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
   // A hunter off the map would stand in the local hunter's place during the
   // AI pass, where the terrain and the brains make cell indexes of him.
   if (!OnMapSquare(x, z) || std::fabs(y) > kMapExtent) return false;
-  areaHash = Get32(p + 1);
-  clock = Get32(p + 5);
+  areaHash = GetLe32(p + 1);
+  clock = GetLe32(p + 5);
   h = HunterState{};
   h.inHunt = (p[9] & 1) != 0;
   h.hidden = (p[9] & 4) != 0;
   h.x = x;
   h.y = y;
   h.z = z;
-  h.yaw = static_cast<float>(Get16(p + 22)) * 0.0054931640625f;
-  h.pitch = static_cast<float>(static_cast<std::int16_t>(Get16(p + 24))) / 100.0f;
-  h.weapon = static_cast<std::int16_t>(Get16(p + 26));
+  h.yaw = static_cast<float>(GetLe16(p + 22)) * 0.0054931640625f;
+  h.pitch = static_cast<float>(static_cast<std::int16_t>(GetLe16(p + 24))) / 100.0f;
+  h.weapon = static_cast<std::int16_t>(GetLe16(p + 26));
   h.shots = p[28];
   h.health = p[29];
   return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Support/TestPrograms.h"
+#include "Port/Net/Hunt/HostedPort.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -27,18 +28,6 @@ Env PeerEnvironment(const vktest::TempDir& dir, const std::string& loss) {
   Env env{{vktest::kTempVariable, dir.path()}, {vktest::kAppDataVariable, dir.path()}};
   env["VELDRAKKEN_NET_LOSS"] = loss.empty() ? std::optional<std::string>() : loss;
   return env;
-}
-
-int PortOf(const vktest::RunningProgram& host) {
-  const std::regex line("net: hosting on UDP port ([0-9]+) ");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    std::smatch m;
-    const std::string text = vktest::ErrorOutputSoFar(host);
-    if (std::regex_search(text, m, line)) return std::stoi(m[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return 0;
 }
 
 // A creature's reports: "health phase" of each line about that type.
@@ -78,7 +67,7 @@ TEST_P(NetHuntProgram, TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTh
        "--then", predator, "300", "0", "--seconds", "150"},
       PeerEnvironment(hostDir, loss));
   ASSERT_GT(host.pid, 0);
-  const int port = PortOf(host);
+  const int port = vktest::HostedPort(host, 60);
   ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
   vktest::RunningProgram client = vktest::StartProgram(
       VK_NETPEER,

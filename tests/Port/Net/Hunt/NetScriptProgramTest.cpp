@@ -19,21 +19,10 @@
 #include <vector>
 
 #include "Support/ModdedProgram.h"
+#include "Port/Net/Hunt/HostedPort.h"
 #include "Support/TestSupport.h"
 
 namespace {
-
-int HostedPort(const vktest::RunningProgram& host) {
-  const std::regex line("net: hosting on UDP port ([0-9]+) ");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < until) {
-    std::smatch m;
-    const std::string text = vktest::ErrorOutputSoFar(host);
-    if (std::regex_search(text, m, line)) return std::stoi(m[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return 0;
-}
 
 // A log's trace lines by host index.
 struct Trace {
@@ -70,7 +59,7 @@ TEST(NetScriptProgram, TwoScriptedGamesShareAHunt) {
       0, clicks + "0 fps 60\n1 netallow on\n2 nethost 0\n700 netsync on\n900 nettrace near 3\n1000 netpeers\n"
                   "1010 netlook 1\n1013 hitmap " + hostGame.Shot("hits") + " 19456\n1900 quit\n");
   ASSERT_GT(host.pid, 0);
-  const int port = HostedPort(host);
+  const int port = vktest::HostedPort(host, 90);
   ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
   vktest::RunningProgram client = clientGame.Start(
       0, clicks + "0 fps 60\n1 netallow on\n2 netjoin 127.0.0.1 " + std::to_string(port) +
