@@ -65,6 +65,8 @@ class NetScript : public vkhunt::HuntWorld {
     }
     return DriverLines(capture.Take());
   }
+  // (Called after the Run it speaks of, which moves the frame on: the two
+  // are never arguments of one call, whose order the compiler chooses.)
   std::string At(const std::string& text) const { return "veldrakken: frame " + std::to_string(frame - 1) + " " + text; }
   // The other game joins the driver's session, as "Friend".
   void OtherJoins() {
@@ -153,9 +155,15 @@ TEST(NetScriptText, EachEventIsOneLineOfItsOwnData) {
 }
 
 TEST_F(NetScript, HostingSendingAndTheEventLog) {
-  EXPECT_EQ(Run("netallow on"), std::vector<std::string>{At("net allowed 1")});
+  {
+    const std::vector<std::string> got = Run("netallow on");
+    EXPECT_EQ(got, std::vector<std::string>{At("net allowed 1")});
+  }
   // The defaults: 27015 as "host" for 7 clients.
-  EXPECT_EQ(Run("nethost"), std::vector<std::string>{At("nethost 27015: ok")});
+  {
+    const std::vector<std::string> got = Run("nethost");
+    EXPECT_EQ(got, std::vector<std::string>{At("nethost 27015: ok")});
+  }
   EXPECT_EQ(Net::PlayerName(), "host");
   EXPECT_EQ(Net::GameEndpoint().GetTransport().MaxClients(), 7);
   OtherJoins();
@@ -164,10 +172,16 @@ TEST_F(NetScript, HostingSendingAndTheEventLog) {
   EXPECT_NE(log.at(0).find(" net event: peer 1 'Friend' joined"), std::string::npos) << log.at(0);
 
   // A text to everyone reaches the other game, not the sender's own log.
-  EXPECT_EQ(Run("netsend hello there"), std::vector<std::string>{At("net sent 'hello there' (reliable) to everyone: ok")});
+  {
+    const std::vector<std::string> got = Run("netsend hello there");
+    EXPECT_EQ(got, std::vector<std::string>{At("net sent 'hello there' (reliable) to everyone: ok")});
+  }
   EXPECT_TRUE(Frames(5).empty());
   // An empty message to peer 1; the big ones; a kick of the host itself.
-  EXPECT_EQ(Run("netsendto 1"), std::vector<std::string>{At("net sent '' to peer 1: ok")});
+  {
+    const std::vector<std::string> got = Run("netsendto 1");
+    EXPECT_EQ(got, std::vector<std::string>{At("net sent '' to peer 1: ok")});
+  }
   std::vector<std::string> sent = Run("netbig 1000");
   const std::vector<std::uint8_t> thousand = TestScript::NetBigBytes(1000);
   char checksum[9];
@@ -196,8 +210,14 @@ TEST_F(NetScript, HostingSendingAndTheEventLog) {
     EXPECT_NE(refused[0].find(" net big message of "), std::string::npos) << refused[0];
     EXPECT_NE(refused[0].find(" bytes: refused (0 to 8388605)"), std::string::npos) << refused[0];
   }
-  EXPECT_EQ(Run("netsendu x"), std::vector<std::string>{At("net sent 'x' (unreliable) to everyone: ok")});
-  EXPECT_EQ(Run("netsendto 9 who"), std::vector<std::string>{At("net sent 'who' to peer 9: " + Net::LastError())});
+  {
+    const std::vector<std::string> got = Run("netsendu x");
+    EXPECT_EQ(got, std::vector<std::string>{At("net sent 'x' (unreliable) to everyone: ok")});
+  }
+  {
+    const std::vector<std::string> got = Run("netsendto 9 who");
+    EXPECT_EQ(got, std::vector<std::string>{At("net sent 'who' to peer 9: " + Net::LastError())});
+  }
   EXPECT_TRUE(Run("netsendto").empty());
   EXPECT_TRUE(Run("netnothing at all").empty());
 
@@ -228,17 +248,29 @@ TEST_F(NetScript, HostingSendingAndTheEventLog) {
 }
 
 TEST_F(NetScript, JoinDefaultsAndRefusals) {
-  EXPECT_EQ(Run("netallow off"), std::vector<std::string>{At("net allowed 0")});
-  EXPECT_EQ(Run("nethost 0 Hub"), std::vector<std::string>{At("nethost 0: refused: " + Net::LastError())});
+  {
+    const std::vector<std::string> got = Run("netallow off");
+    EXPECT_EQ(got, std::vector<std::string>{At("net allowed 0")});
+  }
+  {
+    const std::vector<std::string> got = Run("nethost 0 Hub");
+    EXPECT_EQ(got, std::vector<std::string>{At("nethost 0: refused: " + Net::LastError())});
+  }
   EXPECT_FALSE(Net::LastError().empty());
   Run("netallow 1");
-  EXPECT_EQ(Run("nethost -5"), std::vector<std::string>{At("nethost -5: refused: bad port")});
+  {
+    const std::vector<std::string> got = Run("nethost -5");
+    EXPECT_EQ(got, std::vector<std::string>{At("nethost -5: refused: bad port")});
+  }
   // The other game hosts on 27015; the driver joins it with the defaults.
   other = std::make_unique<vkhunt::OtherGame>();
   other->endpoint.GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 2, 1));
   ASSERT_TRUE(other->endpoint.Host(vkhunt::kPort, "Hub", 7));
   Net::GameEndpoint().GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 1, 1));
-  EXPECT_EQ(Run("netjoin 10.0.2.1"), std::vector<std::string>{At("netjoin 10.0.2.1 27015: started")});
+  {
+    const std::vector<std::string> got = Run("netjoin 10.0.2.1");
+    EXPECT_EQ(got, std::vector<std::string>{At("netjoin 10.0.2.1 27015: started")});
+  }
   EXPECT_EQ(Net::PlayerName(), "client");
   std::vector<std::string> log = Frames(60);
   ASSERT_TRUE(Net::IsConnected());
@@ -246,8 +278,14 @@ TEST_F(NetScript, JoinDefaultsAndRefusals) {
   EXPECT_NE(log.at(0).find(" net event: peer 0 'Hub' joined"), std::string::npos) << log.at(0);
   // Without the host's hunter state "nettrace near" has no point to start from.
   EXPECT_TRUE(Run("nettrace near").empty());
-  EXPECT_EQ(Run("netdiscover 0"), std::vector<std::string>{At("net discover 0: bad port")});
-  EXPECT_EQ(Run("netlan"), std::vector<std::string>{At("net 0 LAN games")});
+  {
+    const std::vector<std::string> got = Run("netdiscover 0");
+    EXPECT_EQ(got, std::vector<std::string>{At("net discover 0: bad port")});
+  }
+  {
+    const std::vector<std::string> got = Run("netlan");
+    EXPECT_EQ(got, std::vector<std::string>{At("net 0 LAN games")});
+  }
   log = Run("netstats");
   ASSERT_EQ(log.size(), 1u);
   int values[4] = {};
