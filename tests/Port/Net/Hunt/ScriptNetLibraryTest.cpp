@@ -293,4 +293,31 @@ TEST_F(ScriptNet, AFrameTakesWhatWaitedAndAtMost256) {
   EXPECT_EQ(Net::PendingEvents(), 1000u - 512u);
 }
 
+TEST_F(ScriptNet, SyncSettingsAndTheHuntsPieces) {
+  const Net::SyncSettingsRecord saved = Net::SyncSettings();
+  for (int i = 0; i < 50; ++i) Creature(vkhunt::kPrey, {1000.0f + 300.0f * static_cast<float>(i), 0, -1000});
+  Install("B",
+          "local s = net.syncSettings{rate = 100, sweepSeconds = 0, hits = 1, nearRadius = '500'}\n"
+          "out[1] = s.rate .. ' ' .. string.format('%.1f', s.sweepSeconds) .. ' ' .. tostring(s.hits) .. ' ' .. s.nearRadius\n"
+          "s = net.syncSettings{rate = 0, hunters = false}\n"
+          "out[2] = s.rate .. ' ' .. tostring(s.hunters)\n"
+          "local p = net.packCreatures()\n"
+          "out[3] = #p .. ' ' .. #p[1] .. ' ' .. #p[2] .. ' ' .. p[1]:sub(1, 1)\n"
+          "out[4] = #net.packCreatures{aliveOnly = true, radius = 1}\n"
+          "local h = net.packHunter() out[5] = #h .. ' ' .. h:sub(1, 1)\n"
+          "out[6] = net.applyCreatures(p[1]) .. ' ' .. net.applyCreatures('S')\n"
+          "local c = net.creature(3) out[7] = #net.packHit(c, 5, false) .. ' ' .. net.hostIndex(c) .. ' ' .. tostring(net.lastHitBy(c))\n"
+          "out[8] = tostring(net.applyHit(1, 'X')) .. ' ' .. tostring(net.applyHunter(1, 'H')) .. ' ' .. tostring(net.remoteHunter(1))\n"
+          "out[9] = tostring(net.standIn(1)) .. ' ' .. tostring(net.standInPeer(c)) .. ' ' .. tostring(net.mirroring())\n");
+  Scripts::SetNetConsent("B", true);
+  Start();
+  ASSERT_TRUE(Net::Host(vkhunt::kPort, "Hub", 7));
+  const std::vector<std::string> lines = Go();
+  Net::SyncSettings() = saved;
+  // Two pieces: 47 creatures in 1147 bytes, then the other 3.
+  EXPECT_EQ(lines, (std::vector<std::string>{"B 60.0 0.2 true 500.0", "B 1.0 false", "B 2 1147 91 S", "B 0",
+                                             "B 30 H", "B -1 -1", "B 0 3 nil", "B false false nil",
+                                             "B nil nil false"}));
+}
+
 }  // namespace
