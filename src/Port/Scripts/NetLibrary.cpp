@@ -6,6 +6,7 @@
 // network nor hear it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -132,7 +133,9 @@ int NetOn(lua_State* L) {
   luaL_checktype(L, 2, LUA_TFUNCTION);
   const lua_Integer priority = luaL_optinteger(L, 3, 0);
   const std::string event = "net:" + std::string(topic, size);
-  const int clamped = priority > 1000000 ? 1000000 : (priority < -1000000 ? -1000000 : static_cast<int>(priority));
+  // Held to the handlers' 32-bit range rather than wrapped.
+  const lua_Integer top = INT32_MAX, bottom = INT32_MIN;
+  const int clamped = static_cast<int>(priority > top ? top : (priority < bottom ? bottom : priority));
   lua_pushinteger(L, AddHandler(L, event.c_str(), 2, UpvalueMod(L), clamped, false, -1));
   return 1;
 }
