@@ -1,8 +1,8 @@
 // Stand-in for the script library of the game, player, hunt, content,
-// network and shaders until it is built: the shader parameter groups and
+// and shaders until it is built: the shader parameter groups and
 // a plain form of storing a parameter (a number within the parameter's
 // range, true or false for a switch, a colour, a vision mode), without
-// the library's own checks; no network event is ever queued.
+// the library's own checks.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +96,5 @@ void SetShaderParam(lua_State* L, int group, const ParamDef& def, int valueIndex
     }
   }
 }
-
-void EmitNetEvents() { interim::AskAiHook("Scripts::EmitNetEvents", -1, 0); }
 
 }  // namespace Scripts

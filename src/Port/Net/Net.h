@@ -112,6 +112,8 @@ struct Event {
 // Moves the oldest pending event into `event`; false, leaving it as it
 // was, when none waits.
 bool PopEvent(Event& event);
+// How many events wait.
+std::size_t PendingEvents();
 
 // --- The main loop ------------------------------------------------------------
 

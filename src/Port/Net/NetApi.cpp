@@ -62,6 +62,7 @@ std::string PlayerName() { return GameEndpoint().PlayerName(); }
 const std::string& LastError() { return GameEndpoint().LastError(); }
 void SetTimeout(float seconds) { GameEndpoint().SetTimeout(seconds); }
 bool PopEvent(Event& event) { return GameEndpoint().Events().Pop(event); }
+std::size_t PendingEvents() { return GameEndpoint().Events().Size(); }
 void Poll() { GameEndpoint().Poll(); }
 void Tick() { GameEndpoint().Tick(); }
 bool SendSession(int kind, int to, bool reliable, const std::uint8_t* payload, std::size_t size) {

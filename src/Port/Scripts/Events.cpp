@@ -126,7 +126,9 @@ void NewEvent(lua_State* L, const char* event) {
   lua_setfield(L, -2, "name");
 }
 
-void Dispatch(lua_State* L, const char* event) {
+void Dispatch(lua_State* L, const char* event) { DispatchTo(L, event, nullptr); }
+
+void DispatchTo(lua_State* L, const char* event, bool (*accept)(int mod)) {
   const std::string_view name(event);
   const std::vector<Handler>* live = Find(name);
   if (!live || live->empty()) return;
@@ -153,6 +155,7 @@ void Dispatch(lua_State* L, const char* event) {
     const Handler record = copy[i];
     const Handler* now = FindById(name, record.id);
     if (!now) continue;
+    if (accept && !accept(now->mod)) continue;
     const bool binding = now->key >= 0;
     if (binding && (scancode != now->key || !down)) continue;
     lua_rawgeti(L, LUA_REGISTRYINDEX, now->ref);

@@ -49,6 +49,8 @@ extern std::uint32_t handlersVersion;
 // Pushes {name = event}.
 void NewEvent(lua_State* L, const char* event);
 void Dispatch(lua_State* L, const char* event);
+// The same for the handlers of the mods that `accept` takes only.
+void DispatchTo(lua_State* L, const char* event, bool (*accept)(int mod));
 // The event table on the stack top: its "cancelled" is true. The readers
 // of an answer read raw: a handler's metatable on the event table cannot
 // run code in the game's own frame, outside any protected call.

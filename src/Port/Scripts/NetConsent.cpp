@@ -222,12 +222,7 @@ bool NetworkWanted() {
 }
 
 void AddModNetFunctions(lua_State* L, int env, int mod) {
-  if (lua_getfield(L, env, "net") != LUA_TTABLE) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-  }
-  PushModClosure(L, NetRequest, mod);
-  lua_setfield(L, -2, "request");
+  RegisterNet(L, mod, NetRequest);
   lua_setfield(L, env, "net");
 }
 

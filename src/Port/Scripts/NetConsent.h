@@ -5,8 +5,11 @@
 // netconsent.json in the mods' data folder, and the network layer's
 // permission derived from them. Main thread only.
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -44,9 +47,35 @@ void RaiseNetConsent(const std::string& mod, bool allowed);
 // tab: the record stored, the file written, the permission derived, the
 // event raised.
 void SetNetConsent(const std::string& mod, bool allowed);
-// Puts the mod's net.request into its environment's net table (a copy of
-// the shared library's, or a new one when there is none).
+// Sets the mod's net table (RegisterNet's) in its environment.
 void AddModNetFunctions(lua_State* L, int env, int mod);
+// Pushes a new net table for the mod: its own functions (allowed, request
+// as given, host, join, send, on, discover, sync), the shared ones and
+// defaultPort.
+void RegisterNet(lua_State* L, int mod, lua_CFunction request);
+// The gate of the network functions: the player allowed this mod, and
+// network use is then allowed.
+bool ModMayUseNetwork(int mod);
+// The player allowed this mod (its handlers hear the network events).
+bool ModHasNetConsent(int mod);
+// What net.send sends: format (0 a string's bytes, 1 JSON text), topic
+// length, topic, data.
+std::vector<std::uint8_t> BuildNetMessage(bool json, const std::string& topic, const char* data, std::size_t size);
+// A received message read back; false when it is to be dropped (shorter
+// than 2 bytes, a format above 1, shorter than its topic, a topic with a
+// zero byte).
+struct NetMessageView {
+  bool json = false;
+  std::string topic;
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+bool ReadNetMessage(const std::uint8_t* bytes, std::size_t size, NetMessageView& out);
+// Dispatches a received message as "net:" + topic and "net_message" to the
+// handlers of the mods with consent.
+void DispatchNetMessage(lua_State* L, int from, bool reliable, const NetMessageView& message);
+// The most events one frame takes from the network layer.
+constexpr int kNetEventsPerFrame = 256;
 // Back to the program's start: no records, "Hunter", the file not read
 // (the tests and the fuzz target, which begin anew each time).
 void ForgetNetConsent();
