@@ -24,69 +24,12 @@
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/System/Paths.h"
+#include "Port/Scripts/ScriptWorld.h"
 #include "Support/TestSupport.h"
 
 namespace {
 
-class CreatureMethods : public vktest::DevToolsWorld {
- protected:
-  void SetUp() override {
-    DevToolsWorld::SetUp();
-    // Loaded with its animations and sound in both games.
-    Ready(species.prey, -1);
-    Scripts::ClearConsole();
-    Port::LoadedMods().clear();
-    Port::SetBasePathOverride(dir_ / "program");
-    scripttest::StartQuietly();
-    ASSERT_NE(Scripts::state, nullptr);
-  }
-  void TearDown() override {
-    scripttest::StopQuietly();
-    Port::SetBasePathOverride("");
-    DevToolsWorld::TearDown();
-  }
-
-  int Add(int type, float ahead = 2000) {
-    const int index = Index(Living(type, Ahead(ahead)));
-    Scripts::BumpGeneration(index);
-    return index;
-  }
-  static void Bind(const char* name, int creature) {
-    lua_State* L = Scripts::state;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    Scripts::PushCreature(L, creature);
-    lua_setfield(L, -2, name);
-    lua_pop(L, 1);
-  }
-  // The code's results as texts joined by tabs, or the error's first line.
-  static std::string Lua(const std::string& code) {
-    lua_State* L = Scripts::state;
-    const std::string chunk = "local t = table.pack((function() " + code +
-                              "\nend)()) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, '\\t')";
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t") != LUA_OK) {
-      const std::string text = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "syntax: " + text;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    lua_setupvalue(L, -2, 1);
-    bool ran = false;
-    {
-      vktest::StderrCapture quiet;
-      ran = Scripts::ProtectedCall(L, 0, 1, Scripts::consoleMod, "the test");
-    }
-    if (!ran) {
-      std::string text = Scripts::lastError.substr(0, Scripts::lastError.find('\n'));
-      if (text.rfind("test:", 0) == 0) text = text.substr(text.find(' ') + 1);
-      return text;
-    }
-    std::string shown = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return shown;
-  }
-
-  vktest::TempDir dir_;
-};
+using CreatureMethods = scripttest::ScriptWorld;
 
 TEST_P(CreatureMethods, KillAndRemoveInsideHandlersWaitForTheTick) {
   EXPECT_EQ(Lua("answers = {} events.on('spawn', function(e) answers[#answers + 1] = e.creature:kill() "

@@ -1,0 +1,198 @@
+// The world library: spawning creatures, looking them up by slot and id,
+// the developer tools' world toggles and mass actions, possession, the
+// ground point ahead of the hunter and the ground height, and the weather
+// and wind handles. It keeps no state: every call reads the live game.
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/Player.h"
+#include "Game/Terrain/Terrain.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
+#include "Port/Data/Data.h"
+#include "Port/DevTools/DevWorld.h"
+#include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/World.h"
+
+namespace Scripts {
+
+namespace {
+
+constexpr double kDegrees = 57.295776;
+
+// The hunt's hunter, null outside a hunt.
+const Player* HuntHunter() {
+  const Game* game = Game::GetInstance();
+  return game->currentStage == kGameStageGame ? game->player : nullptr;
+}
+
+double FiniteNumber(lua_State* L, int arg, const char* label) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  if (!std::isfinite(v)) {
+    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
+    luaL_error(L, "%s: %s is not a usable number", label, shown.c_str());
+  }
+  return v;
+}
+
+int ClampToInt(lua_Integer v) {
+  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+int Spawn(lua_State* L) {
+  const int type = SpeciesArg(L, 1);
+  const double x = FiniteNumber(L, 2, "world.spawn");
+  const double z = FiniteNumber(L, 3, "world.spawn");
+  double heading = 0;
+  if (lua_isnoneornil(L, 4)) {
+    if (const Player* hunter = HuntHunter()) heading = std::atan2(hunter->z - z, hunter->x - x);
+  } else {
+    heading = (FiniteNumber(L, 4, "world.spawn") - 90) / kDegrees;
+  }
+  const Math::Vector3 point{static_cast<float>(x), 0, static_cast<float>(z)};
+  PushCreature(L, devworld::SpawnCreature(type, point, static_cast<float>(heading)));
+  return 1;
+}
+
+int SpawnNear(lua_State* L) {
+  const int type = SpeciesArg(L, 1);
+  const double distance = lua_isnoneornil(L, 2) ? 1500 : FiniteNumber(L, 2, "world.spawnNear");
+  PushCreature(L, devworld::SpawnNear(type, static_cast<float>(distance)));
+  return 1;
+}
+
+int InFront(lua_State* L) {
+  const double distance = lua_isnoneornil(L, 1) ? 1000 : FiniteNumber(L, 1, "world.inFront");
+  if (!HuntHunter()) return 0;
+  const Math::Vector3 p = devworld::PointInFrontOfHunter(static_cast<float>(distance));
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  lua_pushnumber(L, p.z);
+  return 3;
+}
+
+int Get(lua_State* L) {
+  PushCreature(L, ClampToInt(luaL_checkinteger(L, 1)));
+  return 1;
+}
+
+int ById(lua_State* L) {
+  const lua_Integer id = luaL_checkinteger(L, 1);
+  const int index = static_cast<int>(id & 1023);
+  const lua_Integer generation = id >> 10;
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  if (index >= cm->m_charactersCount || !cm->m_characters[index].inUse ||
+      creatureSlots[index].generation != generation) {
+    lua_pushnil(L);
+    return 1;
+  }
+  PushCreature(L, index);
+  return 1;
+}
+
+int KillAll(lua_State*) {
+  devworld::KillAll();
+  return 0;
+}
+int RemoveAll(lua_State*) {
+  devworld::RemoveAll();
+  return 0;
+}
+int ClearBodies(lua_State*) {
+  devworld::ClearBodies();
+  return 0;
+}
+int ClearTeams(lua_State*) {
+  devworld::ClearTeams();
+  return 0;
+}
+
+// A toggle: with an argument (nil included) it is set to its truth first;
+// the answer is its value.
+int Toggle(lua_State* L, void (*set)(bool), bool (*get)()) {
+  if (lua_gettop(L) >= 1) set(lua_toboolean(L, 1) != 0);
+  lua_pushboolean(L, get());
+  return 1;
+}
+int Fights(lua_State* L) { return Toggle(L, devworld::SetFights, devworld::AreFightsOn); }
+int God(lua_State* L) { return Toggle(L, devworld::SetGodMode, devworld::IsGodMode); }
+int Invisible(lua_State* L) { return Toggle(L, devworld::SetInvisible, devworld::IsInvisible); }
+int Frozen(lua_State* L) { return Toggle(L, devworld::SetFrozen, devworld::IsFrozen); }
+
+int Possessed(lua_State* L) {
+  PushCreature(L, devworld::GetPossessedCharacter());
+  return 1;
+}
+int Unpossess(lua_State*) {
+  devworld::Unpossess();
+  return 0;
+}
+
+int Ground(lua_State* L) {
+  const double x = FiniteNumber(L, 1, "world.ground");
+  const double z = FiniteNumber(L, 2, "world.ground");
+  lua_pushnumber(L, Terrain::GetInstance()->GetHeight(static_cast<float>(x), static_cast<float>(z)));
+  return 1;
+}
+
+}  // namespace
+
+int SpeciesArg(lua_State* L, int arg) {
+  const int held = ToSpeciesType(L, arg);
+  if (held >= 0) return held;
+  if (lua_type(L, arg) == LUA_TNUMBER) {
+    // A whole number is taken as it is (the developer tools refuse a type
+    // that is no species); a fraction raises the standard error.
+    const lua_Integer type = luaL_checkinteger(L, arg);
+    if (type < 0) luaL_error(L, "unknown species \"%I\" (world.species() lists them)", type);
+    return ClampToInt(type);
+  }
+  const char* name = luaL_checkstring(L, arg);
+  if (const Content::SpeciesDef* def = Content::FindSpecies(name); def && def->type >= 0) return def->type;
+  const int type = devworld::SpeciesTypeByName(name);
+  if (type < 0) luaL_error(L, "unknown species \"%s\" (world.species() lists them)", name);
+  return type;
+}
+
+void RegisterWorldFields(lua_State* L) {
+  RegisterHandleTypes(L);
+  lua_newuserdatauv(L, 1, 0);
+  luaL_setmetatable(L, kWeatherType);
+  lua_setfield(L, -2, "weather");
+  lua_newuserdatauv(L, 1, 0);
+  luaL_setmetatable(L, kWindType);
+  lua_setfield(L, -2, "wind");
+}
+
+void RegisterWorld(lua_State* L) {
+  static const luaL_Reg kFunctions[] = {
+      {"spawn", Spawn},
+      {"spawnNear", SpawnNear},
+      {"inFront", InFront},
+      {"get", Get},
+      {"byId", ById},
+      {"killAll", KillAll},
+      {"removeAll", RemoveAll},
+      {"clearBodies", ClearBodies},
+      {"fights", Fights},
+      {"clearTeams", ClearTeams},
+      {"god", God},
+      {"invisible", Invisible},
+      {"frozen", Frozen},
+      {"possessed", Possessed},
+      {"unpossess", Unpossess},
+      {"ground", Ground},
+      {nullptr, nullptr},
+  };
+  lua_newtable(L);
+  luaL_setfuncs(L, kFunctions, 0);
+  RegisterWorldFields(L);
+  RegisterLibrary(L, "world");
+}
+
+}  // namespace Scripts
