@@ -1,4 +1,5 @@
-// The world library: spawning creatures, looking them up by slot and id,
+// The world library: spawning creatures, looking them up by slot and id
+// (the search is WorldSearch.cpp),
 // the developer tools' world toggles and mass actions, possession, the
 // ground point ahead of the hunter and the ground height, and the weather
 // and wind handles. It keeps no state: every call reads the live game.
@@ -174,6 +175,9 @@ void RegisterWorld(lua_State* L) {
       {"spawn", Spawn},
       {"spawnNear", SpawnNear},
       {"inFront", InFront},
+      {"creatures", WorldCreatures},
+      {"nearest", WorldNearest},
+      {"count", WorldCount},
       {"get", Get},
       {"byId", ById},
       {"killAll", KillAll},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -72,6 +73,78 @@ TEST_P(WorldLibrary, TogglesInFrontAndHandles) {
   EXPECT_EQ(Lua("return type(world.weather), type(world.wind), tostring(world.weather) ~= tostring(world.wind)"),
             "userdata\tuserdata\ttrue");
   EXPECT_EQ(Lua("world.killAll() return 1"), "1") << "outside a hunt the tools refuse";
+}
+
+// world.creatures' order and filters: creatures at 100 (a, c), 200 (b)
+// and 300 (a body, d) east of a point, a predator (e) at 150 in team 2.
+TEST_P(WorldLibrary, CreatureSearchNearestFirstWithFilters) {
+  const Math::Vector3 o = Ahead(0);
+  auto at = [&](int type, float east, float south) {
+    const int i = Add(type);
+    cm().m_characters[i].pos = {o.x + east, o.y, o.z + south};
+    return i;
+  };
+  const int a = at(species.prey, 100, 0);
+  const int b = at(species.prey, 200, 0);
+  const int c = at(species.prey, 0, 100);
+  const int d = at(species.prey, 300, 0);
+  cm().m_characters[d].health = 0;
+  const int e = at(species.predator, 0, -150);
+  devworld::SetTeam(e, 2);
+  auto order = [](const std::vector<int>& v) {
+    std::string s;
+    for (const int i : v) s += (s.empty() ? "" : " ") + std::to_string(i);
+    return s;
+  };
+  const std::string ids = "local t = {} for i, c in ipairs(world.creatures(F)) do t[i] = c.index end "
+                          "return table.concat(t, ' ')";
+  auto list = [&](const std::string& filter) {
+    std::string code = ids;
+    code.replace(code.find('F'), 1, filter);
+    return Lua(code);
+  };
+  EXPECT_EQ(list(""), order({a, c, e, b})) << "from the hunter, ties by index";
+  const std::string px = std::to_string(o.x);
+  const std::string pz = std::to_string(o.z);
+  struct Case {
+    std::string filter;
+    std::string want;
+  };
+  const std::string prey = std::to_string(species.prey);
+  const Case cases[] = {
+      {"{x = " + px + "}", order({a, c, e, b})},
+      {"{x = " + px + ", z = " + pz + ", radius = 150}", order({a, c, e})},
+      {"{x = " + px + " + 100, z = " + pz + ", radius = 0}", order({a})},
+      {"{radius = -1}", order({a, c, e, b})},
+      {"{dead = true}", order({d})},
+      {"{dead = true, all = true}", order({a, c, e, b, d})},
+      {"{team = 0}", order({a, c, b})},
+      {"{team = 2}", order({e})},
+      {"{team = -1000}", order({a, c, e, b})},
+      {prey, order({a, c, b})},
+      {"world.species and nil", order({a, c, e, b})},
+  };
+  for (const Case& k : cases) EXPECT_EQ(list(k.filter), k.want) << k.filter;
+  lua_State* L = Scripts::state;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
+  Scripts::PushSpeciesHandle(L, species.predator);
+  lua_setfield(L, -2, "H");
+  lua_pop(L, 1);
+  EXPECT_EQ(list("H"), order({a, c, e, b})) << "a handle given directly filters nothing";
+  EXPECT_EQ(list("{species = H}"), order({e}));
+  EXPECT_EQ(Lua("return world.nearest().index, world.nearest({dead = true}).index, world.nearest({team = 7})"),
+            std::to_string(a) + "\t" + std::to_string(d) + "\tnil");
+
+  // Counts; a slot the tools freed is never found, with or without a filter.
+  EXPECT_EQ(Lua("return world.count(), world.count({}), world.count(" + prey + ")"), "4\t4\t3");
+  devworld::Rows[b].removed = 1;
+  EXPECT_EQ(Lua("return world.count(), world.count({}), #world.creatures()"), "3\t3\t3");
+  devworld::Rows[b].removed = 0;
+
+  // Outside a hunt the centre is (0, 0), to the south-west: c (100 to the
+  // south) comes first, then a (100 east), e (150 north), b.
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  EXPECT_EQ(list(""), order({c, a, e, b}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, WorldLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
