@@ -141,7 +141,43 @@ int Ground(lua_State* L) {
   return 1;
 }
 
+// A trace coordinate: finite and within 10,000,000, which the trace's
+// cell indexes can hold.
+float TraceCoordinate(lua_State* L, int arg) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  if (!(v >= -10000000.0 && v <= 10000000.0)) {
+    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
+    luaL_error(L, "world.trace: %s is not a usable coordinate", shown.c_str());
+  }
+  return static_cast<float>(v);
+}
+
+int Trace(lua_State* L) {
+  if (!HuntHunter()) return 0;
+  float v[6];
+  for (int i = 0; i < 6; ++i) v[i] = TraceCoordinate(L, i + 1);
+  return PushTraceHit(L, {v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+}
+
 }  // namespace
+
+int PushTraceHit(lua_State* L, Math::Vector3 start, Math::Vector3 end) {
+  int character = -1;
+  std::int16_t flags = 0;
+  const int kind = CharactersManager::GetInstance()->TraceShot(&start, &end, &character, &flags);
+  static const char* const kKinds[4] = {"terrain", "water", "object", "creature"};
+  if (kind < 1 || kind > 4) return 0;
+  lua_pushstring(L, kKinds[kind - 1]);
+  lua_pushnumber(L, end.x);
+  lua_pushnumber(L, end.y);
+  lua_pushnumber(L, end.z);
+  if (kind == 4) {
+    PushCreature(L, character);
+  } else {
+    lua_pushnil(L);
+  }
+  return 5;
+}
 
 int SpeciesArg(lua_State* L, int arg) {
   const int held = ToSpeciesType(L, arg);
@@ -191,6 +227,7 @@ void RegisterWorld(lua_State* L) {
       {"possessed", Possessed},
       {"unpossess", Unpossess},
       {"ground", Ground},
+      {"trace", Trace},
       {nullptr, nullptr},
   };
   lua_newtable(L);

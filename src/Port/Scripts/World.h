@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include "Core/Math.h"
+
 namespace Scripts {
 
 // The species named by the argument: a SpeciesHandle, a whole number taken
@@ -32,6 +34,12 @@ std::vector<int> FindCreatures(const CreatureFilter& filter);
 int WorldCreatures(lua_State* L);
 int WorldNearest(lua_State* L);
 int WorldCount(lua_State* L);
+
+// What the line from start to end hits first: its kind ("terrain",
+// "water", "object", "creature"), the hit point 16 units short of it (32
+// for a creature) and the creature's handle or nil; 5 results, or 0 when
+// nothing is hit.
+int PushTraceHit(lua_State* L, Math::Vector3 start, Math::Vector3 end);
 
 // The weather and wind handles on the world table at the stack top (the
 // shared handle types defined first when they are missing).

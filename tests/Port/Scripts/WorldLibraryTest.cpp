@@ -147,6 +147,31 @@ TEST_P(WorldLibrary, CreatureSearchNearestFirstWithFilters) {
   EXPECT_EQ(list(""), order({c, a, e, b}));
 }
 
+TEST_P(WorldLibrary, TraceThroughAirAndIntoTheGround) {
+  const Math::Vector3 p = Ahead(2000);
+  const std::string x = std::to_string(p.x);
+  const std::string z = std::to_string(p.z);
+  const std::string high = std::to_string(p.y + 5000);
+  EXPECT_EQ(Lua("return select('#', world.trace(" + x + ", " + high + ", " + z + ", " + x + " + 500, " + high + ", " +
+                z + "))"),
+            "0") << "in the air";
+  EXPECT_EQ(Lua("return (world.trace(" + x + ", " + high + ", " + z + ", " + x + ", 0, " + z + "))"), "terrain");
+
+  struct Case {
+    const char* code;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"world.trace(0/0, 0, 0, 1, 1, 1)", "world.trace: nan is not a usable coordinate"},
+      {"world.trace(0, 0, 0, 1, 1, 1/0)", "world.trace: inf is not a usable coordinate"},
+      {"world.trace(0, 0, 0, 2e7, 1, 1)", "world.trace: 20000000 is not a usable coordinate"},
+      {"world.trace(0, 0, 0, 1, 1)", "bad argument #6 to 'trace' (number expected, got no value)"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(Lua(k.code), k.error) << k.code;
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  EXPECT_EQ(Lua("return select('#', world.trace(0/0))"), "0") << "outside a hunt nothing is read";
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, WorldLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
