@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -141,6 +142,51 @@ int Ground(lua_State* L) {
   return 1;
 }
 
+// Where water stands above the ground: its surface height; else nothing.
+int Water(lua_State* L) {
+  const float x = static_cast<float>(FiniteNumber(L, 1, "world.water"));
+  const float z = static_cast<float>(FiniteNumber(L, 2, "world.water"));
+  const Terrain* terrain = Terrain::GetInstance();
+  const float level = terrain->GetWaterLevel(x, z, -1e9f);
+  if (level <= -1e8f || terrain->GetHeight(x, z) >= level) return 0;
+  lua_pushnumber(L, level);
+  return 1;
+}
+
+constexpr const char* kTimes[3] = {"dawn", "day", "night"};
+
+void PushTimeName(lua_State* L, int time) {
+  if (time >= 0 && time <= 2) {
+    lua_pushstring(L, kTimes[time]);
+  } else {
+    lua_pushnil(L);
+  }
+}
+
+int Time(lua_State* L) {
+  if (!HuntHunter()) return 0;
+  PushTimeName(L, Terrain::GetInstance()->m_timeOfDay);
+  return 1;
+}
+
+// The time of day of the hunts to come: set with an argument (nil for the
+// menus' own), answered after the call.
+int NextTime(lua_State* L) {
+  Data::Overrides& overrides = Data::GetOverrides();
+  if (lua_gettop(L) >= 1) {
+    int time = -1;
+    if (!lua_isnil(L, 1)) {
+      const char* name = luaL_checkstring(L, 1);
+      time = std::string_view(name) == "dawn" ? 0 : std::string_view(name) == "day" ? 1
+             : std::string_view(name) == "night" ? 2 : -2;
+      if (time == -2) luaL_error(L, "\"%s\" is not a time of day (dawn, day, night)", name);
+    }
+    Data::JournalValue<int>("world nextTime", &overrides.nextTime, time, false);
+  }
+  PushTimeName(L, overrides.nextTime);
+  return 1;
+}
+
 // A trace coordinate: finite and within 10,000,000, which the trace's
 // cell indexes can hold.
 float TraceCoordinate(lua_State* L, int arg) {
@@ -198,6 +244,10 @@ int SpeciesArg(lua_State* L, int arg) {
 
 void RegisterWorldFields(lua_State* L) {
   RegisterHandleTypes(L);
+  lua_pushcfunction(L, Time);
+  lua_setfield(L, -2, "time");
+  lua_pushcfunction(L, NextTime);
+  lua_setfield(L, -2, "nextTime");
   lua_newuserdatauv(L, 1, 0);
   luaL_setmetatable(L, kWeatherType);
   lua_setfield(L, -2, "weather");
@@ -227,6 +277,7 @@ void RegisterWorld(lua_State* L) {
       {"possessed", Possessed},
       {"unpossess", Unpossess},
       {"ground", Ground},
+      {"water", Water},
       {"trace", Trace},
       {nullptr, nullptr},
   };

@@ -41,8 +41,9 @@ int WorldCount(lua_State* L);
 // nothing is hit.
 int PushTraceHit(lua_State* L, Math::Vector3 start, Math::Vector3 end);
 
-// The weather and wind handles on the world table at the stack top (the
-// shared handle types defined first when they are missing).
+// world.time, world.nextTime and the weather and wind handles on the world
+// table at the stack top (the shared handle types defined first when they
+// are missing).
 void RegisterWorldFields(lua_State* L);
 // Builds the world table and registers it as the library "world".
 void RegisterWorld(lua_State* L);

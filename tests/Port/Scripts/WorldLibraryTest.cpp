@@ -10,6 +10,8 @@
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/Terrain/Terrain.h"
+#include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/ScriptWorld.h"
 
@@ -170,6 +172,26 @@ TEST_P(WorldLibrary, TraceThroughAirAndIntoTheGround) {
   for (const Case& k : cases) EXPECT_EQ(Lua(k.code), k.error) << k.code;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
   EXPECT_EQ(Lua("return select('#', world.trace(0/0))"), "0") << "outside a hunt nothing is read";
+}
+
+TEST_P(WorldLibrary, WaterTimeAndTheNextHuntsTime) {
+  Water(500, 510, 500, 510);
+  EXPECT_EQ(Lua("return select('#', world.water(100 * 256, -100 * 256))"), "0") << "dry land";
+  EXPECT_EQ(Lua("local x, z = 505 * 256, -505 * 256 return world.water(x, z) > world.ground(x, z)"), "true");
+  EXPECT_EQ(Lua("return world.water(0/0, 0)"), "world.water: nan is not a usable number");
+
+  Terrain::GetInstance()->m_timeOfDay = 2;
+  EXPECT_EQ(Lua("return world.time()"), "night");
+  EXPECT_EQ(Lua("return world.nextTime(), world.nextTime('day'), world.nextTime()"), "nil\tday\tday");
+  EXPECT_EQ(Lua("return world.nextTime('noon')"), "\"noon\" is not a time of day (dawn, day, night)");
+  EXPECT_EQ(Lua("return world.nextTime()"), "day") << "a refused name keeps the preset";
+  EXPECT_EQ(Lua("return world.nextTime(nil), world.nextTime('night')"), "nil\tnight");
+  Data::UndoAll();
+  EXPECT_EQ(Data::GetOverrides().nextTime, -1);
+  EXPECT_EQ(Lua("return world.nextTime()"), "nil");
+
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  EXPECT_EQ(Lua("return select('#', world.time())"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, WorldLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
