@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Core/ModelManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
@@ -20,6 +21,7 @@
 #include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/World.h"
+#include "Port/World/World3.h"
 
 namespace Scripts {
 
@@ -187,6 +189,47 @@ int NextTime(lua_State* L) {
   return 1;
 }
 
+// The species of the content rules with their state, in content order.
+int SpeciesListing(lua_State* L) {
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  lua_newtable(L);
+  lua_Integer n = 0;
+  for (const Content::SpeciesDef* def : Content::SpeciesList()) {
+    if (!def || def->type < 0) continue;
+    lua_createtable(L, 0, 5);
+    lua_pushlstring(L, def->id.data(), def->id.size());
+    lua_setfield(L, -2, "id");
+    lua_pushinteger(L, def->type);
+    lua_setfield(L, -2, "type");
+    const std::string name = devworld::DescribeSpecies(def->type);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_setfield(L, -2, "name");
+    lua_pushboolean(L, world3::IsPredatorSpecies(def->type));
+    lua_setfield(L, -2, "predator");
+    bool loaded = false;
+    if (def->type < kMaxCharacterTypes) {
+      const Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[def->type].modelIndex);
+      loaded = model && model->loaded;
+    }
+    lua_pushboolean(L, loaded);
+    lua_setfield(L, -2, "loaded");
+    lua_rawseti(L, -2, ++n);
+  }
+  return 1;
+}
+
+// A closure over the listing: without an argument (or with nil) the list,
+// else a new handle of the species named.
+int SpeciesEntry(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    return 1;
+  }
+  PushSpeciesHandle(L, CheckSpecies(L));
+  return 1;
+}
+
 // A trace coordinate: finite and within 10,000,000, which the trace's
 // cell indexes can hold.
 float TraceCoordinate(lua_State* L, int arg) {
@@ -244,6 +287,9 @@ int SpeciesArg(lua_State* L, int arg) {
 
 void RegisterWorldFields(lua_State* L) {
   RegisterHandleTypes(L);
+  lua_getfield(L, -1, "species");
+  lua_pushcclosure(L, SpeciesEntry, 1);
+  lua_setfield(L, -2, "species");
   lua_pushcfunction(L, Time);
   lua_setfield(L, -2, "time");
   lua_pushcfunction(L, NextTime);
@@ -278,6 +324,7 @@ void RegisterWorld(lua_State* L) {
       {"unpossess", Unpossess},
       {"ground", Ground},
       {"water", Water},
+      {"species", SpeciesListing},
       {"trace", Trace},
       {nullptr, nullptr},
   };

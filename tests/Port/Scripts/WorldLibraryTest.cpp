@@ -194,6 +194,21 @@ TEST_P(WorldLibrary, WaterTimeAndTheNextHuntsTime) {
   EXPECT_EQ(Lua("return select('#', world.time())"), "0");
 }
 
+TEST_P(WorldLibrary, SpeciesListAndHandles) {
+  EXPECT_EQ(Lua("local n = 0 for i, s in ipairs(world.species()) do "
+                "assert(type(s.id) == 'string' and math.type(s.type) == 'integer' and type(s.name) == 'string' "
+                "and type(s.predator) == 'boolean' and type(s.loaded) == 'boolean') n = i end "
+                "return n == #world.species(nil)"),
+            "true");
+  const std::string prey = std::to_string(species.prey);
+  EXPECT_EQ(Lua("local a, b = world.species(" + prey + "), world.species(" + prey + ") "
+                "return a == b, rawequal(a, b), tostring(a) == tostring(b)"),
+            "true\tfalse\ttrue");
+  EXPECT_EQ(Lua("return world.species(256)"), "species type 256 is not 0-255");
+  EXPECT_EQ(Lua("return world.species('nosuchname')"),
+            "unknown species \"nosuchname\" (world.species() lists them)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, WorldLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
