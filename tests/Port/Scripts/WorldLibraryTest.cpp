@@ -63,6 +63,7 @@ TEST_P(WorldLibrary, TogglesInFrontAndHandles) {
   EXPECT_EQ(Lua("return world.frozen(1), world.frozen(false), world.invisible(true), world.invisible(nil)"),
             "true\tfalse\ttrue\tfalse");
   EXPECT_EQ(Lua("return world.possessed()"), "nil");
+  EXPECT_EQ(Lua("local n = 0 for _ in pairs(world) do n = n + 1 end return n"), "26");
   EXPECT_EQ(Lua("return math.floor(select(1, world.inFront(0)) + 0.5), math.floor(select(3, world.inFront(0)) + 0.5)"),
             std::to_string(static_cast<int>(std::lround(hunter.x))) + "\t" +
                 std::to_string(static_cast<int>(std::lround(hunter.z))));
