@@ -192,6 +192,7 @@ void RegisterCreature(lua_State* L) {
   lua_newtable(L);
   const int methods = lua_gettop(L);
   RegisterHandleTypes(L);
+  RegisterCreatureMethods(L, methods);
   static const luaL_Reg kFieldMethods[] = {
       {"fields", CreatureFieldList}, {"get", CreatureGet}, {"set", CreatureSet}, {nullptr, nullptr}};
   luaL_setfuncs(L, kFieldMethods, 0);

@@ -139,6 +139,13 @@ void RegisterCreature(lua_State* L);
 // PushCreatureFieldKeys makes, with the registered methods over them.
 void PushCreatureFieldKeys(lua_State* L);
 int CreatureIndex(lua_State* L);
+// The handle's own methods (CreatureMethods.cpp), set into the methods
+// table at that stack index.
+void RegisterCreatureMethods(lua_State* L, int methods);
+// The screen point of a world point on the tool overlay's display: false
+// outside a hunt and for a point behind or too near the camera. Points
+// beside or beyond the screen give coordinates outside the display.
+bool WorldToScreen(float x, float y, float z, float* sx, float* sy);
 int CreatureNewIndex(lua_State* L);
 int CreatureFieldList(lua_State* L);
 int CreatureGet(lua_State* L);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/World.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/ModFiles.h"
@@ -194,6 +195,7 @@ void RegisterSharedLibraries(lua_State* L) {
   // keys, hunt, ai, menu, zone and weather libraries as their code is
   // written.
   RegisterCreature(L);
+  RegisterWorld(L);
   RegisterJson(L);
 }
 
