@@ -16,7 +16,6 @@ bool AddedItemAtButton(int, int, char*) { return false; }
 
 const char* WeaponIcon(int) { return nullptr; }
 const char* SpeciesIcon(int) { return nullptr; }
-const char* TrophyLabel(int) { return nullptr; }
 
 // The hunt set-up without mods: the built-in items, priced by the
 // menu's copy of the balance table.
@@ -47,7 +46,6 @@ int AmmoPriceAtButton(int index) {
 }
 // Every built-in weapon has a slot of its own.
 void SelectWeaponButton(int) {}
-void ApplyAreaExclusions() {}
 
 int SpeciesTypeAtButton(int index) {
   return index >= 0 && index < MenuItemCount(1) ? HuntableFirst() + index : -1;

@@ -4,6 +4,7 @@
 // registry.
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace Port {
 struct ModRecord;
 }
 struct TrophyItem;
+struct MenuTextRecord;
 
 namespace Content {
 
@@ -320,8 +322,32 @@ int AmmoPriceAtButton(int index);
 int EquipmentPrice();
 // Deselects other selected weapon cells that use the same hunter slot.
 void SelectWeaponButton(int index);
-// Deselects and dims the cells the rules exclude for the selected area.
+// Deselects and dims the cells the rules exclude for the selected area
+// (RestrictToChosenArea).
 void ApplyAreaExclusions();
+
+// ---- the hunt menu's information texts ----
+
+// Replaces the table's entry of the key: title and body from UTF-8 to the
+// fonts' 8-bit text, the capitals made byte by byte.
+void SetMenuText(std::map<int, MenuTextRecord>& table, int key, const std::string& title, const std::string& body);
+// Four characters: "=" full, "{" half, "^" empty, for a sense of 0 ... 1.
+std::string SenseBar(float value);
+// The species' card: its info text with "%d" as the rounded score, else
+// the composed lines of its measures and senses.
+std::string SpeciesCard(const SpeciesDef& species);
+// The area, species, weapon and equipment texts of content items and the
+// buttons' captions from them.
+void SpeciesCardText();
+void EquipmentInfoTexts();
+// The species, weapon and area buttons that the chosen area (or a hidden
+// or missing definition) does not allow lose their selection; species
+// buttons also their active look.
+void RestrictToChosenArea();
+// The 8-bit name of the added weapon that took the trophy of the profile
+// slot, null when none or the trophy changed since; the registry keeps
+// the text until its next reset.
+const char* TrophyWeaponName(int slot);
 
 // The hunt start.
 // The species type on the species cell, -1 for none.
