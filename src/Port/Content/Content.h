@@ -402,6 +402,9 @@ int OrderAtButton(int kind, int index);
 int BuildMenuPages();
 // Page 0 the game's four items, then the added ones by order, four a page.
 void BuildEquipmentPages();
+// The hunt screen's set-up of the equipment: page 0, the pages rebuilt, and
+// the menu's own switches of built-in items a mod hid or gave a default.
+void ResetEquipmentPage();
 // The eight hunter slots take the built-in weapon types again.
 void ResetWeaponSlots();
 // Puts the cell's weapon type into its hunter slot and answers the slot,

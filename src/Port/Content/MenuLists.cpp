@@ -236,6 +236,21 @@ void BuildEquipmentPages() {
   state.equipmentRevision = Revision();
 }
 
+void ResetEquipmentPage() {
+  HuntMenuState& state = GetHuntMenuState();
+  state.equipmentReady = true;
+  state.equipmentPage = 0;
+  BuildEquipmentPages();
+  Menu* menu = Menu::GetInstance();
+  bool* switches[4] = {&menu->camouflage, &menu->coverScent, &menu->tranquilizer, &menu->radar};
+  for (const auto& e : GetRegistry().equipment) {
+    if (!e->builtin || e->builtinIndex < 0 || e->builtinIndex > 3) continue;
+    // Set by a mod: hidden (0x080) or default (0x100).
+    if ((e->changed & (0x080u | 0x100u)) == 0) continue;
+    *switches[e->builtinIndex] = e->hidden ? false : e->isDefault;
+  }
+}
+
 void SelectWeaponButton(int index) {
   Menu* menu = Menu::GetInstance();
   const WeaponDef* chosen = WeaponAtButton(index);

@@ -154,6 +154,37 @@ TEST_P(MenuLists, EquipmentPages) {
   EXPECT_EQ(second, (std::vector<std::string>{"item1", "item2", "item3", "item0"}));
 }
 
+TEST_P(MenuLists, ResetGoesBackToPageZeroWithTheModsSwitches) {
+  for (int i = 0; i < 4; ++i) AddEquipment("item" + std::to_string(i), 0);
+  Content::GetHuntMenuState().equipmentPage = 1;
+  Content::EquipmentDef* radar = nullptr;
+  Content::EquipmentDef* scent = nullptr;
+  for (auto& e : Content::GetRegistry().equipment) {
+    if (e->builtinIndex == 3) radar = e.get();
+    if (e->builtinIndex == 1) scent = e.get();
+  }
+  ASSERT_NE(radar, nullptr);
+  ASSERT_NE(scent, nullptr);
+  radar->hidden = true;
+  radar->isDefault = true;
+  radar->changed |= 0x080 | 0x100;
+  scent->isDefault = false;
+  scent->changed |= 0x100;
+  menu_->radar = true;
+  menu_->coverScent = true;
+  menu_->camouflage = true;  // no mod setting: left as it is
+  Content::ResetEquipmentPage();
+  const Content::HuntMenuState& state = Content::GetHuntMenuState();
+  EXPECT_TRUE(state.equipmentReady);
+  EXPECT_EQ(state.equipmentPage, 0);
+  ASSERT_EQ(state.equipmentPages.size(), 2u);
+  EXPECT_EQ(state.equipmentPages[0][3], nullptr);  // hidden: its slot stays empty
+  EXPECT_FALSE(menu_->radar);
+  EXPECT_FALSE(menu_->coverScent);
+  EXPECT_TRUE(menu_->camouflage);
+  menu_->radar = menu_->coverScent = true;
+}
+
 TEST_P(MenuLists, OneWeaponAHunterSlot) {
   Content::Registry& r = Content::GetRegistry();
   MakeCells(menu_->weaponCells, 8, 8);
