@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/Menu/Menu.h"
+#include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/ContentFixture.h"
 #include "Support/TestSupport.h"
@@ -170,6 +171,37 @@ TEST_P(MenuTexts, ChosenAreaGreysWhatItsListExcludes) {
   EXPECT_NE(b.look, SelectButtonLook_Active);
   EXPECT_EQ(menu_->focusSpecies, -1);
   EXPECT_TRUE(cells[static_cast<std::size_t>(kept.menuIndex)]->selected);
+}
+
+TEST_P(MenuTexts, TrophyLabelsStayUntilTheNextReset) {
+  Content::Registry& r = Content::GetRegistry();
+  ASSERT_TRUE(r.loaded);
+  TrophyItem* trophies = ProfileManager::GetInstance()->playerProfile.trophies;
+  const TrophyItem kept[2] = {trophies[0], trophies[1]};
+  const char* names[2] = {"Marsh Bow", "Fen Sling"};
+  for (int i = 0; i < 2; ++i) {
+    auto w = std::make_unique<Content::WeaponDef>();
+    w->id = i == 0 ? "marsh_bow" : "fen_sling";
+    w->type = 900 + i;
+    w->name = Plain(names[i]);
+    r.weapons.push_back(std::move(w));
+    r.weaponSlots[static_cast<std::size_t>(i)] = 900 + i;
+    trophies[i] = TrophyItem{Fernmoor() ? 16 : 116, i, 0, 100 + i, 1.5f, 10};
+    Content::NoteTrophyWeapon(trophies[i]);
+  }
+  Content::SaveText();  // takes the noted weapons for the slots
+  const char* first = Content::TrophyLabel(0);
+  const char* second = Content::TrophyLabel(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(first, "Marsh Bow");  // not overwritten by the second call
+  EXPECT_STREQ(second, "Fen Sling");
+  trophies[1].score = 7;  // a new trophy in the slot
+  EXPECT_EQ(Content::TrophyLabel(1), nullptr);
+  EXPECT_EQ(Content::TrophyLabel(24), nullptr);
+  trophies[0] = kept[0];
+  trophies[1] = kept[1];
+  Content::ResetWeaponSlots();
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuTexts, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
