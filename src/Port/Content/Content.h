@@ -4,6 +4,7 @@
 // registry.
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace Port {
 struct ModRecord;
 }
 struct TrophyItem;
+struct MenuTextRecord;
 
 namespace Content {
 
@@ -265,12 +267,6 @@ float RandomInRange(const std::pair<float, float>& range);
 // A type drawn by weight (weights of 0 or less never drawn), -1 for none.
 int WeightedPick(const std::vector<std::pair<int, float>>& list);
 
-// For a hunt-menu index past the built-in items of the kind (maps from 7,
-// species from 18, weapons from 8) that a definition has its button at:
-// writes the definition's id into out (32 bytes, at most 31 characters
-// kept) and answers true; false otherwise.
-bool AddedItemAtButton(int kind, int index, char* out);
-
 // Scoring and calls.
 // The global rule values of the registry, read and written through these
 // references: the hunt rules, the score values, the price scales and the
@@ -320,12 +316,95 @@ int AmmoPriceAtButton(int index);
 int EquipmentPrice();
 // Deselects other selected weapon cells that use the same hunter slot.
 void SelectWeaponButton(int index);
-// Deselects and dims the cells the rules exclude for the selected area.
+// Deselects and dims the cells the rules exclude for the selected area
+// (RestrictToChosenArea).
 void ApplyAreaExclusions();
 
-// The hunt start.
-// The species type on the species cell, -1 for none.
+// ---- the hunt menu's information texts ----
+
+// Replaces the table's entry of the key: title and body from UTF-8 to the
+// fonts' 8-bit text, the capitals made byte by byte.
+void SetMenuText(std::map<int, MenuTextRecord>& table, int key, const std::string& title, const std::string& body);
+// Four characters: "=" full, "{" half, "^" empty, for a sense of 0 ... 1.
+std::string SenseBar(float value);
+// The species' card: its info text with "%d" as the rounded score, else
+// the composed lines of its measures and senses.
+std::string SpeciesCard(const SpeciesDef& species);
+// The area, species, weapon and equipment texts of content items and the
+// buttons' captions from them.
+void SpeciesCardText();
+void EquipmentInfoTexts();
+// The species, weapon and area buttons that the chosen area (or a hidden
+// or missing definition) does not allow lose their selection; species
+// buttons also their active look.
+void RestrictToChosenArea();
+// The 8-bit name of the added weapon that took the trophy of the profile
+// slot, null when none or the trophy changed since; the registry keeps
+// the text until its next reset.
+const char* TrophyWeaponName(int slot);
+
+// ---- the hunt menu's lists ----
+
+// The hunt menu's kinds; any other value counts as Weapons.
+enum class MenuKind : int { Areas = 0, Species = 1, Weapons = 2 };
+
+// Where a page arrow sits: its cell, its centre's offset from the cell's
+// centre in cell sizes, and its scale relative to the cell's.
+struct ArrowCell {
+  int cell = 0;
+  float dx = 0, dy = 0;
+  float size = 1;
+};
+
+// A step's grid: the cells one page fills (row * 6 + column of the screen's
+// 20 x 6 grid), the game's own button of each on page 0, the arrows and the
+// step's control mask.
+struct MenuLayout {
+  std::vector<int> cells;
+  std::vector<int> firstPage;
+  ArrowCell leftArrow, rightArrow;
+  int mask = 0;
+};
+const MenuLayout& GetMenuLayout(int kind);
+
+using EquipmentPage = std::array<EquipmentDef*, 4>;
+
+// The hunt menu's pages, one record per build for the whole process.
+struct HuntMenuState {
+  std::array<std::vector<std::vector<int>>, 3> pages;  // button per cell, -1 empty
+  std::array<int, 3> currentPage{0, 0, 0};
+  bool pagingActive = false;
+  int pagesRevision = 0;
+  int menuRevision = 0;
+  std::vector<EquipmentPage> equipmentPages;  // registry records, null = empty slot
+  int equipmentPage = 0;
+  int equipmentRevision = 0;
+  bool equipmentReady = false;
+};
+HuntMenuState& GetHuntMenuState();
+
+// The definition on a hunt-menu button (species: huntable ones only), null
+// for none or a negative index.
+MapDef* MapAtButton(int index);
+SpeciesDef* SpeciesAtButton(int index);
+WeaponDef* WeaponAtButton(int index);
+// The species type on the species button, -1 for none.
 int SpeciesTypeAtButton(int index);
+// For a button past the game's own of the kind that a definition has:
+// writes the definition's id into out (32 bytes, at most 31 characters
+// kept) and answers true; false otherwise.
+bool AddedItemAtButton(int kind, int index, char* out);
+// Hidden (true for none); the sort order (0 for none).
+bool HiddenAtButton(int kind, int index);
+int OrderAtButton(int kind, int index);
+// Rebuilds the three steps' pages: page 0 the game's own arrangement less
+// hidden items, then the added items by order; the revision it built for.
+int BuildMenuPages();
+// Page 0 the game's four items, then the added ones by order, four a page.
+void BuildEquipmentPages();
+// The hunt screen's set-up of the equipment: page 0, the pages rebuilt, and
+// the menu's own switches of built-in items a mod hid or gave a default.
+void ResetEquipmentPage();
 // The eight hunter slots take the built-in weapon types again.
 void ResetWeaponSlots();
 // Puts the cell's weapon type into its hunter slot and answers the slot,

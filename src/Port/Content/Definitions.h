@@ -260,6 +260,9 @@ struct Registry {
   std::string currentMap;
   std::vector<std::string> sprites;
   std::vector<std::unique_ptr<EquipmentDef>> equipment;
+  // The 8-bit texts handed out as C strings (trophy labels), each kept
+  // until the next reset.
+  std::set<std::string> menuStrings;
 };
 
 // The licences of added content by id, in byte order; they outlive the
