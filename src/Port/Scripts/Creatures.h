@@ -174,6 +174,22 @@ int ToSpeciesType(lua_State* L, int index);
 // The species type 0-255 named by argument 1: a SpeciesHandle, a type
 // number or a content species id or species name; raises otherwise.
 int CheckSpecies(lua_State* L);
+// The SpeciesHandle's methods and its __index and __newindex
+// (SpeciesHandle.cpp).
+extern const luaL_Reg kSpeciesMethods[];
+int SpeciesIndex(lua_State* L);
+int SpeciesNewIndex(lua_State* L);
+// The animation number at argument 2 for the type's record: raises "<label>:
+// its model is not loaded ..." while it has no animations, and "<label>: N
+// is not an animation of this species (0-M)".
+int CheckAnimation(lua_State* L, int type, const char* label);
+// Checks the Lua value at valueIndex for the species-table field and stores
+// it through the species overlay under "species <id>"; only a type that
+// holds a species takes a write.
+void SetSpeciesField(lua_State* L, int type, const Data::Field& field, int valueIndex, const char* label);
+// Rescales the health and size of the type's living creatures to the
+// species' current values from each one's recorded basis; their number.
+int ApplySpeciesToLiving(int type);
 // The field of the table named by the string at arg (its member text or
 // alias), for the get and set methods of the handle types; an unknown name
 // raises "<label>: no field ..." with the method's label ("c:get").

@@ -117,8 +117,8 @@ float Unit(lua_Number v) { return v > 1 ? 1.0f : v >= 0 ? static_cast<float>(v) 
 
 void DefineHandleTypes(lua_State* L) {
   lua_pop(L, 1);
-  // The types' own methods and properties come with their libraries.
-  DefineHandleType(L, kSpeciesType, HandleIndex<0>, HandleNewIndex<0>, SpeciesToString, NumberedEq<0>, nullptr);
+  // The other types' own methods and properties come with their libraries.
+  DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
   DefineHandleType(L, kWeaponDefType, HandleIndex<1>, HandleNewIndex<1>, WeaponToString, NumberedEq<1>, nullptr);
   DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
   DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
