@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include <lua.hpp>
 
@@ -190,6 +191,17 @@ void SetSpeciesField(lua_State* L, int type, const Data::Field& field, int value
 // Rescales the health and size of the type's living creatures to the
 // species' current values from each one's recorded basis; their number.
 int ApplySpeciesToLiving(int type);
+// The WeaponDef's methods and its __index and __newindex
+// (WeaponHandle.cpp).
+extern const luaL_Reg kWeaponMethods[];
+int WeaponIndex(lua_State* L);
+int WeaponNewIndex(lua_State* L);
+// The weapon id text: the content definition's id, else "type" and the
+// number.
+std::string WeaponTypeName(int type);
+// Checks the Lua value at argument 3 for the weapon-table field and stores
+// it through the overlay of the weapon's record under "weapon <id>".
+void SetWeaponField(lua_State* L, int type, const Data::Field& field, const char* label);
 // The field of the table named by the string at arg (its member text or
 // alias), for the get and set methods of the handle types; an unknown name
 // raises "<label>: no field ..." with the method's label ("c:get").

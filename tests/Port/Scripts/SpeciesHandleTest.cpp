@@ -2,17 +2,19 @@
 // properties and flag bits, field writes through the species overlay (and
 // none into a type that holds no species), the animation speeds and sounds
 // with their bounds, the rescale of the living creatures and the undo by
-// reset and by the stop.
+// reset and by the stop; the weapon definitions, which share the overlay.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Core/Application.h"
 #include "Game/CharactersManager.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
@@ -32,6 +34,10 @@ int SpeciesArgument(lua_State* L) {
   Scripts::PushSpeciesHandle(L, Scripts::CheckSpecies(L));
   return 1;
 }
+int WeaponArgument(lua_State* L) {
+  Scripts::PushWeaponDef(L, static_cast<int>(luaL_checkinteger(L, 1)));
+  return 1;
+}
 
 class SpeciesHandles : public vktest::DevToolsWorld {
  protected:
@@ -43,10 +49,17 @@ class SpeciesHandles : public vktest::DevToolsWorld {
     Port::SetBasePathOverride(dir_ / "program");
     scripttest::StartQuietly();
     ASSERT_NE(Scripts::state, nullptr);
+    MakeHandleFunctions();
+  }
+  // species(x) and weapon(type) in the console: handles as the libraries
+  // hand them out.
+  static void MakeHandleFunctions() {
     lua_State* L = Scripts::state;
     lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
     lua_pushcfunction(L, SpeciesArgument);
     lua_setfield(L, -2, "species");
+    lua_pushcfunction(L, WeaponArgument);
+    lua_setfield(L, -2, "weapon");
     lua_pop(L, 1);
   }
   void TearDown() override {
@@ -90,6 +103,7 @@ class SpeciesHandles : public vktest::DevToolsWorld {
     scripttest::StopQuietly();
     Application::Destroy();
     scripttest::StartQuietly();
+    MakeHandleFunctions();
   }
   CharacterInfo& Info(int type) { return cm().m_characterInfos[type]; }
 
@@ -206,6 +220,36 @@ TEST_P(SpeciesHandles, LivingCreaturesRescaleOnceAndTheChangesUndo) {
   Lua("s.health = 120");
   StopAndUndo();
   EXPECT_EQ(info.health0, 40);
+}
+
+// Weapon definitions share the overlay: their text, own names, the fields
+// and their undo.
+TEST_P(SpeciesHandles, WeaponDefinitionsReadWriteAndReset) {
+  const Content::WeaponDef* rifle = Content::FindWeapon("rifle");
+  ASSERT_NE(rifle, nullptr);
+  const std::string type = std::to_string(rifle->type);
+  CharacterInfo& info = Info(rifle->type);
+  info.rate = 2;
+  Lua("w = weapon(" + type + ")");
+  EXPECT_EQ(Lua("return tostring(w), w.id, w.slot, w.rate, w == weapon(" + type + ")"),
+            "Weapon rifle (type " + type + ")\trifle\t" + std::to_string(rifle->slot) + "\t2.0\ttrue");
+  EXPECT_EQ(Lua("w.rate = 5 return w.rate, w:get('rate')"), "5.0\t5.0");
+  EXPECT_EQ(Lua("w:set('rate', 6) w:reset() return w.rate"), "2.0");
+  for (const char* key : {"name", "id", "slot", "loaded", "nosuch"}) {
+    EXPECT_EQ(Lua(std::string("w.") + key + " = 1"),
+              std::string("weapon.") + key + " cannot be set (weapon:fields() lists the fields)");
+  }
+  EXPECT_TRUE(Has(Lua("w:get('nosuch')"), "weapon:get: no field \"nosuch\" (fields() lists them)"));
+  Lua("w.rate = 9");
+  StopAndUndo();
+  EXPECT_EQ(info.rate, 2);
+
+  // No content definition: "type" and the number, the record's name in UTF-8.
+  const int bare = 250;
+  ASSERT_EQ(Content::WeaponByType(bare), nullptr);
+  std::snprintf(Info(bare).name, sizeof Info(bare).name, "Fl\xE9" "che");
+  Lua("b = weapon(" + std::to_string(bare) + ")");
+  EXPECT_EQ(Lua("return b.id, b.slot, b.name, b.name:byte(3, 4)"), "type250\t-1\tFl\xC3\xA9" "che\t195\t169");
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, SpeciesHandles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
