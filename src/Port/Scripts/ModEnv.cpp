@@ -194,6 +194,7 @@ void RegisterSharedLibraries(lua_State* L) {
   // keys, hunt, ai, menu, zone and weather libraries as their code is
   // written.
   RegisterCreature(L);
+  RegisterHunt(L);
   RegisterJson(L);
 }
 

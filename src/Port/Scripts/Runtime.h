@@ -122,6 +122,8 @@ std::string ConsoleInspect(lua_State* L, int index);
 
 void RegisterLibrary(lua_State* L, const char* name);
 void RegisterSharedLibraries(lua_State* L);
+// The weapons library (HuntLibraries.cpp), with the shared handle types.
+void RegisterHunt(lua_State* L);
 // Builds the record's environment, mod table and module cache; false when
 // that failed (logged).
 bool BuildModEnv(int mod);

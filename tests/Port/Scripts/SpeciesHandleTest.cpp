@@ -15,6 +15,7 @@
 #include "Game/CharactersManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
+#include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
@@ -250,6 +251,36 @@ TEST_P(SpeciesHandles, WeaponDefinitionsReadWriteAndReset) {
   std::snprintf(Info(bare).name, sizeof Info(bare).name, "Fl\xE9" "che");
   Lua("b = weapon(" + std::to_string(bare) + ")");
   EXPECT_EQ(Lua("return b.id, b.slot, b.name, b.name:byte(3, 4)"), "type250\t-1\tFl\xC3\xA9" "che\t195\t169");
+}
+
+TEST_P(SpeciesHandles, WeaponsLibraryFindsDefinitionsAndScalesEveryShot) {
+  const Content::WeaponDef* rifle = Content::FindWeapon("rifle");
+  ASSERT_NE(rifle, nullptr);
+  const std::string type = std::to_string(rifle->type);
+  int listed = 0;
+  for (const Content::WeaponDef* def : Content::WeaponList()) listed += def->type >= 0 ? 1 : 0;
+  const std::string cases[][2] = {
+      {"tostring(weapons.get('rifle'))", "Weapon rifle (type " + type + ")"},
+      {"weapons.get(" + type + ") == weapons.get('RIFLE')", "true"},
+      {"#weapons.list()", std::to_string(listed)},
+      {"weapons.get(4294967296 + " + type + ")",
+       "weapons.get: " + std::to_string(4294967296LL + rifle->type) + " is not a weapon type (weapons.list() lists them)"},
+      {"weapons.get(9999)", "weapons.get: 9999 is not a weapon type (weapons.list() lists them)"},
+      {"weapons.get(1.5)", "number has no integer representation"},
+      {"weapons.get('nosuch')", "weapons.get: unknown weapon \"nosuch\" (weapons.list() lists them)"},
+      {"weapons.rangeScale(0)", "weapons.rangeScale: 0.0 is outside 0.01..10"},
+      {"weapons.spreadScale(101)", "weapons.spreadScale: 101.0 is outside 0..100"},
+      {"weapons.recoilScale(0/0)", "is outside 0..100"},
+      {"weapons.rangeScale(2), weapons.rangeScale(), weapons.rangeScale(nil)", "2.0\t2.0\t1.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Has(Lua("return " + c[0]), c[1])) << c[0] << ": " << Lua("return " + c[0]);
+  }
+  Lua("weapons.spreadScale(0) weapons.recoilScale(3)");
+  EXPECT_EQ(Data::GetOverrides().spreadScale, 0);
+  StopAndUndo();
+  EXPECT_EQ(Data::GetOverrides().spreadScale, 1);
+  EXPECT_EQ(Data::GetOverrides().recoilScale, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, SpeciesHandles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
