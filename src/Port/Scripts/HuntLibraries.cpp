@@ -1,10 +1,14 @@
 // The libraries of the hunt's gear, registered together once per state:
 // `weapons` (the weapon definitions as WeaponDef handles and the three
-// multipliers of every shot). The equipment, hunt and profile libraries
-// join this registrar after it.
+// multipliers of every shot) and `profile` (the player's saved counts,
+// each change logged, never journalled: they are the player's own). The
+// equipment and hunt libraries join this registrar between them.
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
@@ -65,7 +69,85 @@ int WeaponsRecoilScale(lua_State* L) {
   return 1;
 }
 
+PlayerProfile& Profile() { return ProfileManager::GetInstance()->playerProfile; }
+
+int ProfileCredits(lua_State* L) { return ProfileIntValue(L, &Profile().score, "credits", 999999999); }
+int ProfileRelocations(lua_State* L) { return ProfileIntValue(L, &Profile().relocates, "relocations", 999999); }
+int ProfileResupplies(lua_State* L) { return ProfileIntValue(L, &Profile().resupplies, "resupplies", 999999); }
+
+int ProfileStats(lua_State* L) {
+  const PlayerProfile& p = Profile();
+  lua_createtable(L, 0, 7);
+  lua_pushnumber(L, p.timePlayed);
+  lua_setfield(L, -2, "timePlayed");
+  lua_pushnumber(L, p.pathTraveled);
+  lua_setfield(L, -2, "distance");
+  lua_pushinteger(L, p.shotsMade);
+  lua_setfield(L, -2, "shots");
+  lua_pushinteger(L, p.shotsSucceed);
+  lua_setfield(L, -2, "hits");
+  lua_pushinteger(L, p.arcadeScore);
+  lua_setfield(L, -2, "surviveScore");
+  lua_pushinteger(L, p.arcadeWaves);
+  lua_setfield(L, -2, "surviveWaves");
+  lua_pushnumber(L, p.arcadeTime);
+  lua_setfield(L, -2, "surviveTime");
+  return 1;
+}
+
+int ProfileFieldList(lua_State* L) {
+  Data::PushFields(L, Data::ProfileFields());
+  return 1;
+}
+
+// The profile table's bases: the profile record, the item-status record.
+void ProfileBases(void* bases[2]) {
+  ProfileManager* manager = ProfileManager::GetInstance();
+  bases[0] = &manager->playerProfile;
+  bases[1] = &manager->itemsStatus;
+}
+
+int ProfileGet(lua_State* L) {
+  const Data::Field& field = CheckFieldName(L, 1, Data::ProfileFields(), "profile.get");
+  void* bases[2];
+  ProfileBases(bases);
+  Data::PushValue(L, bases, field);
+  return 1;
+}
+
+int ProfileSet(lua_State* L) {
+  const Data::Field& field = CheckFieldName(L, 1, Data::ProfileFields(), "profile.set");
+  void* bases[2];
+  ProfileBases(bases);
+  const double value = Data::CheckValue(L, 2, bases, field, "profile.set");
+  const double old = Data::ReadNumber(bases, field);
+  LogProfileChange(field.alias ? field.alias : field.name, static_cast<long long>(std::trunc(old)),
+                   static_cast<long long>(std::trunc(value)));
+  Data::Write(bases, field, value);
+  if (field.afterWrite) field.afterWrite(bases[field.baseSlot]);
+  return 0;
+}
+
 }  // namespace
+
+void LogProfileChange(const char* name, long long old, long long now) {
+  if (old == now) return;
+  Log(CurrentMod(), "profile." + std::string(name) + ": " + std::to_string(old) + " -> " + std::to_string(now), false);
+}
+
+int ProfileIntValue(lua_State* L, std::int32_t* target, const char* name, unsigned max) {
+  if (!lua_isnone(L, 1)) {
+    // Checked whole before narrowing: 2^32 + 1 is no 1.
+    const lua_Integer value = luaL_checkinteger(L, 1);
+    if (value < 0 || value > static_cast<lua_Integer>(max)) {
+      luaL_error(L, "profile.%s: %I is outside 0..%I", name, value, static_cast<lua_Integer>(max));
+    }
+    LogProfileChange(name, *target, value);
+    *target = static_cast<std::int32_t>(value);
+  }
+  lua_pushinteger(L, *target);
+  return 1;
+}
 
 void RegisterHunt(lua_State* L) {
   RegisterHandleTypes(L);
@@ -79,6 +161,14 @@ void RegisterHunt(lua_State* L) {
   };
   luaL_newlib(L, kWeapons);
   RegisterLibrary(L, "weapons");
+  static const luaL_Reg kProfile[] = {
+      {"credits", ProfileCredits}, {"relocations", ProfileRelocations},
+      {"resupplies", ProfileResupplies}, {"stats", ProfileStats},
+      {"fields", ProfileFieldList}, {"get", ProfileGet},
+      {"set", ProfileSet}, {nullptr, nullptr},
+  };
+  luaL_newlib(L, kProfile);
+  RegisterLibrary(L, "profile");
 }
 
 }  // namespace Scripts

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Core/Application.h"
 #include "Game/CharactersManager.h"
+#include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
@@ -281,6 +283,40 @@ TEST_P(SpeciesHandles, WeaponsLibraryFindsDefinitionsAndScalesEveryShot) {
   StopAndUndo();
   EXPECT_EQ(Data::GetOverrides().spreadScale, 1);
   EXPECT_EQ(Data::GetOverrides().recoilScale, 1);
+}
+
+// The profile's counts: one log line a change, none for the same value,
+// every number checked whole before it is narrowed.
+TEST_P(SpeciesHandles, ProfileCountsLogEachChange) {
+  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+  const PlayerProfile saved = p;
+  p.score = 100;
+  p.relocates = 2;
+  Scripts::ClearConsole();
+  const std::string cases[][2] = {
+      {"profile.credits(5)", "5"},
+      {"profile.credits(5)", "5"},
+      {"profile.credits()", "5"},
+      {"profile.credits(-1)", "profile.credits: -1 is outside 0..999999999"},
+      {"profile.credits(4294967297)", "profile.credits: 4294967297 is outside 0..999999999"},
+      {"profile.relocations(1000000)", "profile.relocations: 1000000 is outside 0..999999"},
+      {"profile.credits(2.5)", "number has no integer representation"},
+      {"profile.set('credits', 7), profile.get('credits'), profile.credits()", "\t7\t7"},
+      {"profile.set('nosuch', 7)", "profile.set: no field \"nosuch\" (fields() lists them)"},
+      {"profile.get('nosuch')", "profile.get: no field \"nosuch\" (fields() lists them)"},
+      {"profile.relocations(3)", "3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Has(Lua("return " + c[0]), c[1])) << c[0] << ": " << Lua("return " + c[0]);
+  }
+  EXPECT_EQ(p.score, 7);
+  // The cases ran twice each: a change logs its first time only.
+  EXPECT_EQ(scripttest::PrintedLines(false),
+            (std::vector<std::string>{"profile.credits: 100 -> 5", "profile.credits: 5 -> 7",
+                                      "profile.relocations: 2 -> 3"}));
+  EXPECT_EQ(Lua("local s = profile.stats() return math.type(s.shots), math.type(s.timePlayed), math.type(s.surviveWaves)"),
+            "integer\tfloat\tinteger");
+  p = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, SpeciesHandles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
