@@ -75,6 +75,35 @@ int ProfileCredits(lua_State* L) { return ProfileIntValue(L, &Profile().score, "
 int ProfileRelocations(lua_State* L) { return ProfileIntValue(L, &Profile().relocates, "relocations", 999999); }
 int ProfileResupplies(lua_State* L) { return ProfileIntValue(L, &Profile().resupplies, "resupplies", 999999); }
 
+int ProfileTrophies(lua_State* L) {
+  ProfileManager* manager = ProfileManager::GetInstance();
+  lua_newtable(L);
+  int n = 0;
+  for (int slot = 0; slot < kTrophySlotCount; ++slot) {
+    const TrophyItem& t = manager->playerProfile.trophies[slot];
+    if (t.ctype < 0) continue;
+    lua_createtable(L, 0, 8);
+    lua_pushinteger(L, slot);
+    lua_setfield(L, -2, "slot");
+    PushTypeName(L, t.ctype);
+    lua_setfield(L, -2, "species");
+    lua_pushinteger(L, t.weapon);
+    lua_setfield(L, -2, "weapon");
+    lua_pushinteger(L, t.phase);
+    lua_setfield(L, -2, "time");
+    lua_pushinteger(L, t.score);
+    lua_setfield(L, -2, "points");
+    lua_pushnumber(L, t.scale);
+    lua_setfield(L, -2, "scale");
+    lua_pushnumber(L, t.range);
+    lua_setfield(L, -2, "range");
+    lua_pushboolean(L, manager->trophyProfile.items[slot].isLocked != 0);
+    lua_setfield(L, -2, "locked");
+    lua_rawseti(L, -2, ++n);
+  }
+  return 1;
+}
+
 int ProfileStats(lua_State* L) {
   const PlayerProfile& p = Profile();
   lua_createtable(L, 0, 7);
@@ -163,7 +192,7 @@ void RegisterHunt(lua_State* L) {
   RegisterLibrary(L, "weapons");
   static const luaL_Reg kProfile[] = {
       {"credits", ProfileCredits}, {"relocations", ProfileRelocations},
-      {"resupplies", ProfileResupplies}, {"stats", ProfileStats},
+      {"resupplies", ProfileResupplies}, {"trophies", ProfileTrophies}, {"stats", ProfileStats},
       {"fields", ProfileFieldList}, {"get", ProfileGet},
       {"set", ProfileSet}, {nullptr, nullptr},
   };

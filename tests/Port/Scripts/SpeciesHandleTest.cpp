@@ -316,6 +316,17 @@ TEST_P(SpeciesHandles, ProfileCountsLogEachChange) {
                                       "profile.relocations: 2 -> 3"}));
   EXPECT_EQ(Lua("local s = profile.stats() return math.type(s.shots), math.type(s.timePlayed), math.type(s.surviveWaves)"),
             "integer\tfloat\tinteger");
+
+  // The trophies: only filled slots, by their slot number.
+  for (TrophyItem& t : p.trophies) t.ctype = -1;
+  EXPECT_EQ(Lua("return #profile.trophies()"), "0");
+  p.trophies[5] = TrophyItem{species.prey, 2, 1, 300, 1.5f, 40};
+  ProfileManager::GetInstance()->trophyProfile.items[5].isLocked = 1;
+  EXPECT_EQ(Lua("local t = profile.trophies() local a = t[1] "
+                "return #t, a.slot, a.species == species(" + std::to_string(species.prey) + ").id, a.weapon, a.time, "
+                "a.points, a.scale, a.range, a.locked"),
+            "1\t5\ttrue\t2\t1\t300\t1.5\t40.0\ttrue");
+  ProfileManager::GetInstance()->trophyProfile.items[5].isLocked = 0;
   p = saved;
 }
 
