@@ -8,7 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/ProfileManager.h"
+#include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
@@ -73,7 +76,16 @@ PlayerProfile& Profile() { return ProfileManager::GetInstance()->playerProfile; 
 
 int ProfileCredits(lua_State* L) { return ProfileIntValue(L, &Profile().score, "credits", 999999999); }
 int ProfileRelocations(lua_State* L) { return ProfileIntValue(L, &Profile().relocates, "relocations", 999999); }
-int ProfileResupplies(lua_State* L) { return ProfileIntValue(L, &Profile().resupplies, "resupplies", 999999); }
+// In a hunt of the first game the interface's resupplies left follow a
+// write; the second game's interface keeps its own count.
+int ProfileResupplies(lua_State* L) {
+  const bool write = !lua_isnone(L, 1);
+  ProfileIntValue(L, &Profile().resupplies, "resupplies", 999999);
+  if (write && Port::GetCurrentGame() != 1 && Game::GetInstance()->currentStage == kGameStageGame) {
+    GameGUI::GetInstance()->m_resupplies = Profile().resupplies;
+  }
+  return 1;
+}
 
 int ProfileTrophies(lua_State* L) {
   ProfileManager* manager = ProfileManager::GetInstance();

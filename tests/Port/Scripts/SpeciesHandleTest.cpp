@@ -14,6 +14,7 @@
 
 #include "Core/Application.h"
 #include "Game/CharactersManager.h"
+#include "Game/Menu/GameGUI.h"
 #include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
@@ -316,6 +317,15 @@ TEST_P(SpeciesHandles, ProfileCountsLogEachChange) {
                                       "profile.relocations: 2 -> 3"}));
   EXPECT_EQ(Lua("local s = profile.stats() return math.type(s.shots), math.type(s.timePlayed), math.type(s.surviveWaves)"),
             "integer\tfloat\tinteger");
+
+  // In a hunt (the fixture's stage) the first game's interface follows a
+  // resupplies write; the second game's keeps its count.
+  const int savedLeft = GameGUI::GetInstance()->m_resupplies;
+  GameGUI::GetInstance()->m_resupplies = 1;
+  EXPECT_EQ(Lua("return profile.resupplies(4)"), "4");
+  EXPECT_EQ(GameGUI::GetInstance()->m_resupplies, GetParam() == 0 ? 4 : 1);
+  GameGUI::GetInstance()->m_resupplies = savedLeft;
+  Scripts::ClearConsole();
 
   // The trophies: only filled slots, by their slot number.
   for (TrophyItem& t : p.trophies) t.ctype = -1;
