@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include <lua.hpp>
 
@@ -181,6 +182,33 @@ int ToSpeciesType(lua_State* L, int index);
 // The species type 0-255 named by argument 1: a SpeciesHandle, a type
 // number or a content species id or species name; raises otherwise.
 int CheckSpecies(lua_State* L);
+// The SpeciesHandle's methods and its __index and __newindex
+// (SpeciesHandle.cpp).
+extern const luaL_Reg kSpeciesMethods[];
+int SpeciesIndex(lua_State* L);
+int SpeciesNewIndex(lua_State* L);
+// The animation number at argument 2 for the type's record: raises "<label>:
+// its model is not loaded ..." while it has no animations, and "<label>: N
+// is not an animation of this species (0-M)".
+int CheckAnimation(lua_State* L, int type, const char* label);
+// Checks the Lua value at valueIndex for the species-table field and stores
+// it through the species overlay under "species <id>"; only a type that
+// holds a species takes a write.
+void SetSpeciesField(lua_State* L, int type, const Data::Field& field, int valueIndex, const char* label);
+// Rescales the health and size of the type's living creatures to the
+// species' current values from each one's recorded basis; their number.
+int ApplySpeciesToLiving(int type);
+// The WeaponDef's methods and its __index and __newindex
+// (WeaponHandle.cpp).
+extern const luaL_Reg kWeaponMethods[];
+int WeaponIndex(lua_State* L);
+int WeaponNewIndex(lua_State* L);
+// The weapon id text: the content definition's id, else "type" and the
+// number.
+std::string WeaponTypeName(int type);
+// Checks the Lua value at argument 3 for the weapon-table field and stores
+// it through the overlay of the weapon's record under "weapon <id>".
+void SetWeaponField(lua_State* L, int type, const Data::Field& field, const char* label);
 // The field of the table named by the string at arg (its member text or
 // alias), for the get and set methods of the handle types; an unknown name
 // raises "<label>: no field ..." with the method's label ("c:get").

@@ -65,16 +65,9 @@ int NumberedEq(lua_State* L) {
   return 1;
 }
 
-// The weapon id text: the content definition's id, else "type" and the
-// number.
 void PushWeaponId(lua_State* L, int type) {
-  if (const Content::WeaponDef* def = Content::WeaponByType(type); def && !def->id.empty()) {
-    lua_pushlstring(L, def->id.data(), def->id.size());
-    return;
-  }
-  char text[24];
-  std::snprintf(text, sizeof text, "type%d", type);
-  lua_pushstring(L, text);
+  const std::string id = WeaponTypeName(type);
+  lua_pushlstring(L, id.data(), id.size());
 }
 
 int SpeciesToString(lua_State* L) {
@@ -117,9 +110,9 @@ float Unit(lua_Number v) { return v > 1 ? 1.0f : v >= 0 ? static_cast<float>(v) 
 
 void DefineHandleTypes(lua_State* L) {
   lua_pop(L, 1);
-  // The types' own methods and properties come with their libraries.
-  DefineHandleType(L, kSpeciesType, HandleIndex<0>, HandleNewIndex<0>, SpeciesToString, NumberedEq<0>, nullptr);
-  DefineHandleType(L, kWeaponDefType, HandleIndex<1>, HandleNewIndex<1>, WeaponToString, NumberedEq<1>, nullptr);
+  // The other types' own methods and properties come with their libraries.
+  DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
+  DefineHandleType(L, kWeaponDefType, WeaponIndex, WeaponNewIndex, WeaponToString, NumberedEq<1>, kWeaponMethods);
   DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
   DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
   DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);

@@ -196,6 +196,7 @@ void RegisterSharedLibraries(lua_State* L) {
   // written.
   RegisterCreature(L);
   RegisterWorld(L);
+  RegisterHunt(L);
   RegisterJson(L);
 }
 

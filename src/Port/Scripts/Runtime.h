@@ -122,6 +122,16 @@ std::string ConsoleInspect(lua_State* L, int index);
 
 void RegisterLibrary(lua_State* L, const char* name);
 void RegisterSharedLibraries(lua_State* L);
+// The weapons and profile libraries (HuntLibraries.cpp), with the shared
+// handle types.
+void RegisterHunt(lua_State* L);
+// "profile.<name>: old -> new" as an ordinary log line of the running mod;
+// nothing when the values are equal.
+void LogProfileChange(const char* name, long long old, long long now);
+// A saved count as a library function: argument 1 absent reads it; an
+// integer 0..max is logged and stored; another raises "profile.<name>: N is
+// outside 0..max". One result.
+int ProfileIntValue(lua_State* L, std::int32_t* target, const char* name, unsigned max);
 // Builds the record's environment, mod table and module cache; false when
 // that failed (logged).
 bool BuildModEnv(int mod);
