@@ -1,15 +1,21 @@
-// Stand-in for the population hooks until the population files, groups
-// and registry are built: no population takes part, so no planned group is
-// changed or cancelled.
-#include "Port/World/World3.h"
+// Stand-in for the groups and the registry of population rules until they
+// are built: no group exists and no population takes part, so no planned
+// spawn is changed or cancelled.
+#include "Port/World/Populations.h"
 
 namespace world3 {
 
-void OnHuntStart() {}
-void OnNewGame() {}
-void OnNewGamePlacement() {}
-void OnFrame() {}
-void OnFrameAfterAI() {}
-bool OnSpawnPlanned(int*, bool, int*) { return false; }
+bool HasGroups() { return false; }
+void DisbandAllGroups() {}
+void UpdateGroups() {}
+void MoveGroupsAfterAI() {}
+int GroupOfCharacter(int) { return -1; }
+
+bool HasPopulations() { return false; }
+void SelectHuntPopulations() {}
+void ClearPopulationMembers() {}
+void UpdatePopulations() {}
+void PlaceHuntPopulations() {}
+bool PlanGameSpawn(int*, bool, int*) { return false; }
 
 }  // namespace world3

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <unordered_map>
 
+#include "Core/AppCore.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
@@ -16,6 +18,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/World/Populations.h"
 
 namespace world3 {
 namespace {
@@ -292,6 +295,66 @@ Zone* FindZoneByName(const std::string& name) {
 
 bool HasZones() { return !Map().zones.empty(); }
 
+namespace {
+
+// Whether the creature of the slot counts for the zone's creature filter.
+bool CreatureCounts(const Zone& zone, int slot, const Character& c) {
+  if (!c.inUse || !(c.health > 0) || devworld::IsHunterType(c.cType)) return false;
+  if (zone.anyCreature) return true;
+  if (!zone.species.empty() && std::find(zone.species.begin(), zone.species.end(), c.cType) == zone.species.end()) {
+    return false;
+  }
+  if (zone.team != -1000 && devworld::GetTeam(slot) != zone.team) return false;
+  if (zone.group >= 0 && GroupOfCharacter(slot) != zone.group) return false;
+  if (zone.predator >= 0 && (zone.predator == 1) != IsPredatorSpecies(c.cType)) return false;
+  return true;
+}
+
+}  // namespace
+
+void ZoneEvents() {
+  if (!HasZones()) return;
+  const bool enterHandled = HasEventHandlers("zone_enter");
+  const bool leaveHandled = HasEventHandlers("zone_leave");
+  std::vector<int> ids;
+  ids.reserve(Map().zones.size());
+  for (const auto& entry : Map().zones) ids.push_back(entry.first);
+  const Player* hunter = Game::GetInstance()->player;
+  CharactersManager& cm = *CharactersManager::GetInstance();
+  const int count = std::clamp(cm.m_charactersCount, 0, kMaxCharacters);
+  for (int id : ids) {
+    Zone* zone = FindZone(id);
+    if (!zone) continue;
+    const bool applies = zone->AppliesToMap();
+    if (zone->hunter && hunter) {
+      const bool in = applies && zone->Contains(hunter->x, hunter->z, hunter->y, true);
+      if (in != zone->hunterInside) {
+        zone->hunterInside = in;
+        if (in ? enterHandled : leaveHandled) {
+          EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, -1);
+          zone = FindZone(id);
+          if (!zone) continue;
+        }
+      }
+    }
+    if (zone->creatures) {
+      for (int i = 0; i < count; ++i) {
+        zone = FindZone(id);
+        if (!zone) break;
+        const Character& c = cm.m_characters[i];
+        const bool in = applies && CreatureCounts(*zone, i, c) && zone->Contains(c.pos.x, c.pos.z, c.pos.y, true);
+        if (in == zone->inside.test(std::size_t(i))) continue;
+        zone->inside.set(std::size_t(i), in);
+        const bool alive = c.inUse && c.health > 0;
+        if (alive && (in ? enterHandled : leaveHandled)) EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, i);
+      }
+      zone = FindZone(id);
+      if (!zone) continue;
+    }
+    for (int i = count; i < kMaxCharacters; ++i) zone->inside.reset(std::size_t(i));
+  }
+}
+
 void ClearZoneOccupancy() {
   for (auto& [id, zone] : Map().zones) {
     zone.hunterInside = false;
@@ -343,6 +406,11 @@ int RandomIntInRange(float low, float high) {
   const double r = lo + std::trunc((hi - lo + 1) * double(NextRandom()));
   if (r < 0) return 0;
   return static_cast<int>(std::min(r, 2147483647.0));
+}
+
+std::uint32_t NewGameSeed() {
+  const auto seconds = static_cast<std::uint64_t>(std::time(nullptr));
+  return AppCore::RunSeed(static_cast<std::uint32_t>(seconds) * 0x9E3779B1u);
 }
 
 std::uint32_t RandomState() { return g_random; }

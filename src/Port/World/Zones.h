@@ -85,6 +85,9 @@ std::vector<Zone*> ListZones();
 Zone* FindZone(int id);
 Zone* FindZoneByName(const std::string& name);
 bool HasZones();
+// Tracks the hunter and the creatures in the zones and raises
+// "zone_enter" and "zone_leave" (once a frame while a hunt runs).
+void ZoneEvents();
 // Clears the hunter and creature occupancy of every zone.
 void ClearZoneOccupancy();
 
@@ -100,6 +103,9 @@ std::uint64_t NearWaterCellsVisited();
 void SetSeed(std::uint32_t seed);
 float NextRandom();
 int RandomIntInRange(float low, float high);
+// The seed of a new game: from the clock, or a fixed number while a test
+// script or a recording runs, so that such a run repeats.
+std::uint32_t NewGameSeed();
 // The generator's state, for the tests.
 std::uint32_t RandomState();
 
