@@ -143,9 +143,14 @@ void Zone::GetBounds(float& minX, float& minZ, float& maxX, float& maxZ) const {
     case kZoneBox:
       minX = x1, minZ = z1, maxX = x2, maxZ = z2;
       return;
-    case kZoneCircle:
-      minX = x - radius, minZ = z - radius, maxX = x + radius, maxZ = z + radius;
+    case kZoneCircle: {
+      // In double and held to the float range: a centre and radius near
+      // the float limit must not give an infinite box.
+      auto held = [](double v) { return static_cast<float>(std::clamp(v, -3.4028234663852886e38, 3.4028234663852886e38)); };
+      minX = held(double(x) - radius), minZ = held(double(z) - radius);
+      maxX = held(double(x) + radius), maxZ = held(double(z) + radius);
       return;
+    }
     case kZonePolygon:
       minX = minZ = maxX = maxZ = 0;
       if (points.empty()) return;

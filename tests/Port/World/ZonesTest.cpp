@@ -178,6 +178,10 @@ TEST_F(Zones, ShapesContainTheirEdges) {
   polygon.GetBounds(minX, minZ, maxX, maxZ);
   EXPECT_EQ(minX, 2000);
   EXPECT_EQ(maxZ, -2000);
+  // A circle near the float limit still has a finite box.
+  world3::Zone huge = Circle("huge", 3e38f, -3e38f, 3e38f);
+  huge.GetBounds(minX, minZ, maxX, maxZ);
+  EXPECT_TRUE(std::isfinite(maxX) && std::isfinite(minZ)) << maxX << " " << minZ;
   world3::Zone empty;
   empty.kind = world3::kZonePolygon;
   EXPECT_FALSE(empty.Contains(0, 0, 0, false));
