@@ -343,17 +343,20 @@ void ZoneEvents() {
       }
     }
     if (zone->creatures) {
+      // Only a handler can remove the zone: it is looked up again after
+      // each event.
       for (int i = 0; i < count; ++i) {
-        zone = FindZone(id);
-        if (!zone) break;
         const Character& c = cm.m_characters[i];
         const bool in = applies && CreatureCounts(*zone, i, c) && zone->Contains(c.pos.x, c.pos.z, c.pos.y, true);
         if (in == zone->inside.test(std::size_t(i))) continue;
         zone->inside.set(std::size_t(i), in);
         const bool alive = c.inUse && c.health > 0;
-        if (alive && (in ? enterHandled : leaveHandled)) EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, i);
+        if (alive && (in ? enterHandled : leaveHandled)) {
+          EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, i);
+          zone = FindZone(id);
+          if (!zone) break;
+        }
       }
-      zone = FindZone(id);
       if (!zone) continue;
     }
     for (int i = count; i < kMaxCharacters; ++i) zone->inside.reset(std::size_t(i));
