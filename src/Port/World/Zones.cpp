@@ -376,19 +376,20 @@ bool IsWaterAt(float x, float z) { return CellIsWater(CellOf(x), CellOf(-z)); }
 
 bool IsNearWater(float x, float z, float radius) {
   const double r = double(radius) / 256.0;
-  if (!(r > -1e300)) return false;  // NaN
+  const double column = std::trunc(double(x) / 256.0), row = std::trunc(-double(z) / 256.0);
+  if (std::isnan(r) || std::isnan(column) || std::isnan(row)) return false;
   const double n = std::max(0.0, std::ceil(r));
   const double limit = (r + 0.5) * (r + 0.5);
-  const int column = CellOf(x), row = CellOf(-z);
   // Only the cells of the map can be water: walk the part of the square
   // around the point that lies on it.
-  const double firstRow = std::max(0.0, double(row) - n), lastRow = std::min(double(kCells - 1), double(row) + n);
-  const double firstCol = std::max(0.0, double(column) - n), lastCol = std::min(double(kCells - 1), double(column) + n);
-  for (int rr = int(firstRow); rr <= int(lastRow) && firstRow <= lastRow; ++rr) {
-    const double i = double(rr - row);
-    for (int cc = int(firstCol); cc <= int(lastCol) && firstCol <= lastCol; ++cc) {
+  const double firstRow = std::max(0.0, row - n), lastRow = std::min(double(kCells - 1), row + n);
+  const double firstCol = std::max(0.0, column - n), lastCol = std::min(double(kCells - 1), column + n);
+  if (firstRow > lastRow || firstCol > lastCol) return false;
+  for (int rr = int(firstRow); rr <= int(lastRow); ++rr) {
+    const double i = double(rr) - row;
+    for (int cc = int(firstCol); cc <= int(lastCol); ++cc) {
       ++g_nearWaterCells;
-      const double j = double(cc - column);
+      const double j = double(cc) - column;
       if (i * i + j * j <= limit && CellIsWater(cc, rr)) return true;
     }
   }

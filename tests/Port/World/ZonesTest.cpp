@@ -257,6 +257,10 @@ TEST_F(Zones, NearWaterWalksOnlyTheMapsCells) {
   EXPECT_LE(cells, 1024u * 1024u);
   Water(1000, 1000, 3, 3);
   EXPECT_TRUE(world3::IsNearWater(5000, -5000, 1e9f));
+  // A point far off the map is far from the water at its edge.
+  Water(1020, 1020, 19, 19);
+  EXPECT_FALSE(world3::IsNearWater(1e30f, -5000, 16384));
+  EXPECT_TRUE(world3::IsNearWater(1023.5f * kCell, -19.5f * kCell, 1024));
   EXPECT_FALSE(world3::IsNearWater(std::nanf(""), -5000, 1000));
 }
 
