@@ -18,6 +18,9 @@ bool HasHandlers(const char* event);
 // the table stays there for the caller to read (a handler cancels by
 // setting its field "cancelled" to true).
 void Dispatch(lua_State* L, const char* event);
+// Pushes the script object of the id from the registry table (one object
+// per id, made the first time), of the object type.
+void PushObject(lua_State* L, const char* table, const char* type, int id);
 
 // Loads and starts this game's script mods (once, before the first frame).
 void Start();

@@ -1,0 +1,96 @@
+// The zone pass over 1024 creatures and 64 zones that report creatures
+// (circles, boxes, a polygon of 64 corners, one zone with a water-distance
+// filter), beside a plain loop making the same point tests. Goal: the pass
+// within 1.5 times the loop.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/Player.h"
+#include "Game/Terrain/Terrain.h"
+#include "Port/App/GameTable.h"
+#include "Port/World/World3.h"
+#include "Support/BenchmarkGoal.h"
+
+namespace {
+
+constexpr int kCreatures = 1024;
+constexpr int kZones = 64;
+
+struct ZoneWorld {
+  Player hunter;
+
+  ZoneWorld() {
+    Port::SetCurrentGame(0);
+    Terrain& t = *Terrain::GetInstance();
+    std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), std::uint8_t{10});
+    std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
+    for (int c = 300; c < 310; ++c)
+      for (int r = 300; r < 310; ++r) t.m_cellFlags[std::size_t(c) * Terrain::kCells + r] |= 0x80;
+    hunter.x = 80000;
+    hunter.z = -80000;
+    Game* game = Game::GetInstance();
+    game->player = &hunter;
+    game->currentStage = kGameStageGame;
+    CharactersManager& m = *CharactersManager::GetInstance();
+    m.m_charactersCount = kCreatures;
+    for (int i = 0; i < kCreatures; ++i) {
+      Character& c = m.m_characters[i];
+      c = Character{};
+      c.cType = 3;
+      c.inUse = true;
+      c.health = 10;
+      c.pos = {(260.5f + static_cast<float>(i % 32) * 3) * 256, 640, -(260.5f + static_cast<float>(i / 32) * 3) * 256};
+    }
+    world3::RemoveFileZones();
+    for (int k = 0; k < kZones; ++k) {
+      world3::Zone zone;
+      zone.name = "z" + std::to_string(k);
+      zone.creatures = zone.anyCreature = true;
+      const float cx = (270 + static_cast<float>(k % 8) * 10) * 256, cz = -(270 + static_cast<float>(k / 8) * 10) * 256;
+      if (k == 0) {
+        zone.kind = world3::kZonePolygon;
+        for (int p = 0; p < 64; ++p) {
+          const float a = static_cast<float>(p) * 6.2831853f / 64;
+          zone.points.push_back({cx + 4000 * std::cos(a), cz + 4000 * std::sin(a)});
+        }
+      } else if (k % 2) {
+        zone.kind = world3::kZoneCircle;
+        zone.x = cx, zone.z = cz, zone.radius = 3000;
+      } else {
+        zone.kind = world3::kZoneBox;
+        zone.x1 = cx - 2500, zone.x2 = cx + 2500, zone.z1 = cz - 2500, zone.z2 = cz + 2500;
+      }
+      if (k == 1) zone.nearWater = 4096;
+      world3::AddZone(zone);
+    }
+  }
+};
+
+void BM_ZoneEventsOver1024Creatures(benchmark::State& state) {
+  static ZoneWorld world;
+  const CharactersManager& m = *CharactersManager::GetInstance();
+  int inside = 0;
+  const vktest::PairedTimes t = vktest::RunPaired(
+      state, [] { world3::ZoneEvents(); },
+      [&] {
+        for (const world3::Zone* zone : world3::ListZones()) {
+          for (int i = 0; i < kCreatures; ++i) {
+            const Character& c = m.m_characters[i];
+            inside += zone->Contains(c.pos.x, c.pos.z, c.pos.y, true);
+          }
+        }
+        benchmark::DoNotOptimize(inside);
+      },
+      [] { world3::ClearZoneOccupancy(); });
+  vktest::ReportGoal(state, t, "zone pass / the same point tests", t.baseline > 0 ? t.measured / t.baseline : 0,
+                     vktest::Goal::kAtMost, 1.5);
+}
+BENCHMARK(BM_ZoneEventsOver1024Creatures)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
