@@ -29,6 +29,7 @@
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/System/Paths.h"
+#include "Port/Scripts/ScriptWorld.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -50,69 +51,12 @@ int ColourArgument(lua_State* L) {
   return 5;
 }
 
-// The developer tools' world of a hunt with the script runtime started
-// without mods; Lua runs in the console's environment.
-class CreatureHandles : public vktest::DevToolsWorld {
+class CreatureHandles : public scripttest::ScriptConsoleWorld {
  protected:
-  void SetUp() override {
-    DevToolsWorld::SetUp();
-    Scripts::ClearConsole();
-    Port::LoadedMods().clear();
-    Port::SetBasePathOverride(dir_ / "program");
-    scripttest::StartQuietly();
-    ASSERT_NE(Scripts::state, nullptr);
-  }
   void TearDown() override {
-    scripttest::StopQuietly();
-    Port::SetBasePathOverride("");
+    ScriptConsoleWorld::TearDown();
     Game::GetInstance()->m_statistics = GameStatistics{};
-    DevToolsWorld::TearDown();
   }
-
-  // A living creature of the type ahead of the hunter, its slot's
-  // generation moved on as a spawn moves it.
-  int Add(int type, float ahead = 2000) {
-    const int index = Index(Living(type, Ahead(ahead)));
-    Scripts::BumpGeneration(index);
-    return index;
-  }
-  // The console's global `name` holds the creature's handle.
-  static void Bind(const char* name, int creature) {
-    lua_State* L = Scripts::state;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    Scripts::PushCreature(L, creature);
-    lua_setfield(L, -2, name);
-    lua_pop(L, 1);
-  }
-  // Runs the code in the console's environment: its results as texts
-  // joined by tabs, or the error's first line without its place.
-  static std::string Lua(const std::string& code) {
-    lua_State* L = Scripts::state;
-    const std::string chunk = "local t = table.pack((function() " + code +
-                              "\nend)()) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, '\\t')";
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t") != LUA_OK) {
-      const std::string text = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "syntax: " + text;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    lua_setupvalue(L, -2, 1);
-    bool ran = false;
-    {
-      vktest::StderrCapture quiet;
-      ran = Scripts::ProtectedCall(L, 0, 1, Scripts::consoleMod, "the test");
-    }
-    if (!ran) {
-      std::string text = Scripts::lastError.substr(0, Scripts::lastError.find('\n'));
-      if (text.rfind("test:", 0) == 0) text = text.substr(text.find(' ') + 1);
-      return text;
-    }
-    std::string shown = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return shown;
-  }
-
-  vktest::TempDir dir_;
 };
 
 TEST_P(CreatureHandles, OneHandleACreatureLifeAndStaleOnesSayGone) {

@@ -1,7 +1,6 @@
 #pragma once
 // The developer tools' world of a hunt (both games) with the script runtime
-// started without mods, the prey species loaded with its animations and
-// sound; Lua runs in the console's environment.
+// started without mods; Lua runs in the console's environment.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -20,18 +19,19 @@
 
 namespace scripttest {
 
-class ScriptWorld : public vktest::DevToolsWorld {
+class ScriptConsoleWorld : public vktest::DevToolsWorld {
  protected:
   void SetUp() override {
     DevToolsWorld::SetUp();
-    // Loaded with its animations and sound in both games.
-    Ready(species.prey, -1);
+    BeforeScripts();
     Scripts::ClearConsole();
     Port::LoadedMods().clear();
     Port::SetBasePathOverride(dir_ / "program");
     scripttest::StartQuietly();
     ASSERT_NE(Scripts::state, nullptr);
   }
+  // What a fixture readies in the world before the scripts start.
+  virtual void BeforeScripts() {}
   void TearDown() override {
     scripttest::StopQuietly();
     Port::SetBasePathOverride("");
@@ -81,6 +81,13 @@ class ScriptWorld : public vktest::DevToolsWorld {
   }
 
   vktest::TempDir dir_;
+};
+
+// The same with the prey species loaded with its animations and sound in
+// both games.
+class ScriptWorld : public ScriptConsoleWorld {
+ protected:
+  void BeforeScripts() override { Ready(species.prey, -1); }
 };
 
 }  // namespace scripttest

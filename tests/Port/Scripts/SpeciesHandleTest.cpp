@@ -28,6 +28,7 @@
 #include "Port/System/Paths.h"
 #include "Port/World/World3.h"
 #include "Port/DevTools/DevToolsWorld.h"
+#include "Port/Scripts/ScriptWorld.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -43,16 +44,12 @@ int WeaponArgument(lua_State* L) {
   return 1;
 }
 
-class SpeciesHandles : public vktest::DevToolsWorld {
+class SpeciesHandles : public scripttest::ScriptConsoleWorld {
  protected:
+  void BeforeScripts() override { Content::BuildBuiltins(); }
   void SetUp() override {
-    DevToolsWorld::SetUp();
-    Content::BuildBuiltins();
-    Scripts::ClearConsole();
-    Port::LoadedMods().clear();
-    Port::SetBasePathOverride(dir_ / "program");
-    scripttest::StartQuietly();
-    ASSERT_NE(Scripts::state, nullptr);
+    ScriptConsoleWorld::SetUp();
+    if (HasFatalFailure()) return;
     MakeHandleFunctions();
   }
   // species(x) and weapon(type) in the console: handles as the libraries
@@ -66,39 +63,6 @@ class SpeciesHandles : public vktest::DevToolsWorld {
     lua_setfield(L, -2, "weapon");
     lua_pop(L, 1);
   }
-  void TearDown() override {
-    scripttest::StopQuietly();
-    Port::SetBasePathOverride("");
-    DevToolsWorld::TearDown();
-  }
-
-  // Runs the code in the console's environment: its results as texts
-  // joined by tabs, or the error's first line without its place.
-  static std::string Lua(const std::string& code) {
-    lua_State* L = Scripts::state;
-    const std::string chunk = "local t = table.pack((function() " + code +
-                              "\nend)()) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, '\\t')";
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t") != LUA_OK) {
-      const std::string text = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "syntax: " + text;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    lua_setupvalue(L, -2, 1);
-    bool ran = false;
-    {
-      vktest::StderrCapture quiet;
-      ran = Scripts::ProtectedCall(L, 0, 1, Scripts::consoleMod, "the test");
-    }
-    if (!ran) {
-      std::string text = Scripts::lastError.substr(0, Scripts::lastError.find('\n'));
-      if (text.rfind("test:", 0) == 0) text = text.substr(text.find(' ') + 1);
-      return text;
-    }
-    std::string shown = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return shown;
-  }
 
   // The stop with the program running, so that the undo writes back; the
   // scripts start again for the tear-down.
@@ -110,8 +74,6 @@ class SpeciesHandles : public vktest::DevToolsWorld {
     MakeHandleFunctions();
   }
   CharacterInfo& Info(int type) { return cm().m_characterInfos[type]; }
-
-  vktest::TempDir dir_;
 };
 
 TEST_P(SpeciesHandles, PropertiesFlagBitsAndRefusedWrites) {
