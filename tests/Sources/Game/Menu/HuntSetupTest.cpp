@@ -24,6 +24,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/UnlockItemPopup.h"
+#include "Port/Content/Content.h"
 #include "Game/Player.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
@@ -425,6 +426,8 @@ TEST_P(LicenceTest, NegativeBalancePricesCountAsNothing) {
   BalanceManager_SetValue("WEAPON_SHOTGUN_AMMO_COST", -40);
   BalanceManager_SetValue("AREA2_PRICE", -300);
   BalanceManager_SetValue("DINO_ANKYLOSAURUS_PRICE", -35);
+  // The content takes the game's prices again, as after the balance file.
+  Content::SyncWithGame();
   menu->LoadHuntPrices();
   EXPECT_EQ(menu->ammoCosts[1], 0);
   EXPECT_EQ(menu->areaPrices[1], 0);
