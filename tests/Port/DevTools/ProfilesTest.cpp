@@ -1,5 +1,5 @@
-// The species tables of each game build row by row as the specification
-// writes them, the names, the idle animations of the tables and of
+// The species tables of each game build row by row from the games' own
+// rows, the names, the idle animations of the tables and of
 // scripts, a content species' derived profile, and the display names in
 // UTF-8.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 
 namespace {
 
-// The profile tables as the specification prints them: type, model, text
+// The games' fight profiles, a row each: type, model, text
 // key, predator, style, walk, run, idle, roar, kill, jump, walk speed, run
 // speed, reach, defends, defend distance, pursuit range, flags.
 const char* const kFernmoorTable = R"(
