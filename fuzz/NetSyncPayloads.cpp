@@ -32,24 +32,21 @@
 #include "Port/Net/MemoryNetwork.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
+#include "Support/HeadlessHunt.h"
 
 VK_FUZZ_TARGET(NetSyncPayloads, 0)
 
 namespace {
 
-constexpr float kMid = 131072;
-constexpr int kGround = 10;
-constexpr int kHuntSpecies[] = {7, 12, 16, 17, 19, 20, 21, 24};
+using vkfuzz::kHuntGround;
+using vkfuzz::kHuntMid;
 constexpr std::size_t kMostChunks = 16;
 constexpr int kFramesAChunk = 30;
 const char* const kMap = "area1";
 
 double g_now = 1000;
 
-Player& Hunter() {
-  static Player hunter;
-  return hunter;
-}
+Player& Hunter() { return vkfuzz::HuntHunter(); }
 
 Net::MemoryNetwork& Network() {
   static Net::MemoryNetwork* network = new Net::MemoryNetwork;
@@ -60,23 +57,10 @@ void PrepareOnce() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  const samplepack::Pack& pack = vkfuzz::SamplePack(0);
-  std::map<std::string, std::string_view> files;
-  for (const auto& [path, bytes] : pack.assets)
-    files[path] = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  vkfuzz::ServeFiles(files);
-  vkfuzz::DiscardReached();
-  BalanceManager_Init();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  cm->InitCharacterInfos();
-  cm->CharacterInfo_Load(Net::kHunterType, "hunter1");
-  for (int type : kHuntSpecies) cm->CharacterInfo_Load(type, devworld::FindFightProfile(type)->model);
-  Terrain& t = *Terrain::GetInstance();
-  std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), static_cast<std::uint8_t>(kGround));
-  std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
-  std::fill(std::begin(t.m_objectMap), std::end(t.m_objectMap), std::uint8_t{255});
-  t.m_objects.clear();
-  t.m_mapName = kMap;
+  vkfuzz::PrepareHeadlessHunt();
+  // The players' stand-ins.
+  CharactersManager::GetInstance()->CharacterInfo_Load(Net::kHunterType, "hunter1");
+  Terrain::GetInstance()->m_mapName = kMap;
   Net::SetClockForTest(&g_now);
   Net::SetLossForTest(0);
   Net::GameEndpoint().GetTransport().UseMemoryNetwork(Network(), Net::MakeAddress(10, 0, 0, 1));
@@ -84,29 +68,7 @@ void PrepareOnce() {
 }
 
 void NewHunt() {
-  CharactersManager* cm = CharactersManager::GetInstance();
-  cm->m_charactersCount = 0;
-  cm->m_ship = ShipRecord{};
-  cm->m_shipTasksCount = 0;
-  cm->m_callAnswerCharacter = -1;
-  Player& h = Hunter();
-  h.x = kMid;
-  h.y = kGround * 64.0f;
-  h.z = -kMid;
-  h.yaw = h.pitch = 0;
-  h.health = 128;
-  h.eyeHeight = 256;
-  h.trophyRoom = h.observer = 0;
-  h.body = -1;
-  h.verticalSpeed = 0;
-  Game* game = Game::GetInstance();
-  game->player = &h;
-  game->currentStage = kGameStageGame;
-  game->m_shotsMade = game->m_shotsHit = 0;
-  g_playerDead = false;
-  g_gameTimeStep = g_frameTime = 1 / 60.0f;
-  Random_Seed(1);
-  devworld::ResetTools();
+  vkfuzz::ResetHeadlessHunt();
   devworld::ResetForNewGame();
   // A kill notice's death stays with the developer tools, headless.
   devworld::SetGodMode(true);
@@ -114,10 +76,7 @@ void NewHunt() {
   Net::ResetSyncStateForTest();
   Net::OnNewGame();
   Net::SetAutoSync(true);
-  for (std::size_t i = 0; i < std::size(kHuntSpecies); ++i) {
-    const float k = static_cast<float>(i);
-    devworld::SpawnCreature(kHuntSpecies[i], {kMid + (k - 4) * 600, 0, -kMid + 1500 + 200 * k}, 0);
-  }
+  vkfuzz::SpawnHuntRow();
 }
 
 bool Finite(const Math::Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -206,7 +165,7 @@ vkfuzz::Bytes States(int epoch, std::uint32_t clock, int count, bool full) {
   p[17] = 3;
   for (int i = 0; i < 3; ++i) {
     Character c;
-    c.pos = {kMid + 800.0f * i, kGround * 64.0f, -kMid - 900};
+    c.pos = {kHuntMid + 800.0f * i, kHuntGround * 64.0f, -kHuntMid - 900};
     c.alpha = 1.5f;
     c.phase = i;
     c.fTime = 0.3f;
@@ -220,7 +179,7 @@ vkfuzz::Bytes States(int epoch, std::uint32_t clock, int count, bool full) {
 vkfuzz::Bytes HunterState(float x, float z, std::uint32_t clock, int shots, float health) {
   Net::HunterState h;
   h.x = x;
-  h.y = kGround * 64.0f;
+  h.y = kHuntGround * 64.0f;
   h.z = z;
   h.yaw = 45;
   h.weapon = 1;
@@ -246,14 +205,14 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
   // Kinds: selector bits 1-2 are 0 (16), 1 (17), 2 (18), 3 (19).
   seeds.Add("a client follows and dies",
             join({Chunk(0, 0, States(1, 1000000, 9, true)), Chunk(0, 0, States(1, 1000050, 9, true)),
-                  Chunk(2, 3, HunterState(kMid + 300, -kMid, 1000000, 0, 128)),
-                  Chunk(2, 3, HunterState(kMid + 320, -kMid, 1000050, 1, 128)), Chunk(6, 0, Net::PackKillNotice(1, 3, 4)),
+                  Chunk(2, 3, HunterState(kHuntMid + 300, -kHuntMid, 1000000, 0, 128)),
+                  Chunk(2, 3, HunterState(kHuntMid + 320, -kHuntMid, 1000050, 1, 128)), Chunk(6, 0, Net::PackKillNotice(1, 3, 4)),
                   Chunk(0, 0, States(2, 1000100, 4, false))}));
   seeds.Add("a host is hunted and hit",
-            join({Chunk(3, 1, HunterState(kMid + 500, -kMid + 1500, 1000000, 0, 128)),
-                  Chunk(3, 2, HunterState(kMid - 500, -kMid + 1500, 1000000, 0, 128)),
+            join({Chunk(3, 1, HunterState(kHuntMid + 500, -kHuntMid + 1500, 1000000, 0, 128)),
+                  Chunk(3, 2, HunterState(kHuntMid - 500, -kHuntMid + 1500, 1000000, 0, 128)),
                   Chunk(5, 1, Hit(1, 0, 7, 5, false)), Chunk(5, 2, Hit(1, 7, 24, 0, true)),
-                  Chunk(3, 1, HunterState(kMid + 500, -kMid + 1500, 1000050, 0, 0))}));
+                  Chunk(3, 1, HunterState(kHuntMid + 500, -kHuntMid + 1500, 1000050, 0, 0))}));
 }
 
 }  // namespace

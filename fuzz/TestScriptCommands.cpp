@@ -30,42 +30,20 @@
 #include "Port/TestDriver/TestScript.h"
 #include "SamplePack.h"
 #include "Support/FuzzTarget.h"
+#include "Support/HeadlessHunt.h"
 
 VK_FUZZ_TARGET(TestScriptCommands, 0)
 
 namespace {
 
-constexpr float kMid = 131072;
-constexpr int kGround = 10;
-// The species of the hunt; the dilophosaurus (35) is left for the
-// run-time loading.
-constexpr int kHuntSpecies[] = {7, 12, 16, 17, 19, 20, 21, 24};
-
-Player& Hunter() {
-  static Player hunter;
-  return hunter;
-}
+Player& Hunter() { return vkfuzz::HuntHunter(); }
 
 // The sample package served, its species loaded, the ground flat.
 void PrepareOnce() {
   static bool ready = false;
   if (ready) return;
   ready = true;
-  const samplepack::Pack& pack = vkfuzz::SamplePack(0);
-  std::map<std::string, std::string_view> files;
-  for (const auto& [path, bytes] : pack.assets)
-    files[path] = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  vkfuzz::ServeFiles(files);
-  vkfuzz::DiscardReached();
-  BalanceManager_Init();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  cm->InitCharacterInfos();
-  for (int type : kHuntSpecies) cm->CharacterInfo_Load(type, devworld::FindFightProfile(type)->model);
-  Terrain& t = *Terrain::GetInstance();
-  std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), static_cast<std::uint8_t>(kGround));
-  std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
-  std::fill(std::begin(t.m_objectMap), std::end(t.m_objectMap), std::uint8_t{255});
-  t.m_objects.clear();
+  vkfuzz::PrepareHeadlessHunt();
   // The drawn view: the identity, whose traces run at the world's corner
   // outside the map's cells and past every creature, so that a hit map
   // costs milliseconds rather than the seconds of a view of the hunt.
@@ -78,34 +56,10 @@ void PrepareOnce() {
 void NewHunt() {
   CharactersManager* cm = CharactersManager::GetInstance();
   if (cm->m_characterInfos[35].modelIndex >= 0) cm->CharacterInfo_Release(35);
-  cm->m_charactersCount = 0;
-  cm->m_ship = ShipRecord{};
-  cm->m_shipTasksCount = 0;
-  cm->m_callAnswerCharacter = -1;
-  Player& h = Hunter();
-  h.x = kMid;
-  h.y = kGround * 64.0f;
-  h.z = -kMid;
-  h.yaw = h.pitch = 0;
-  h.health = 128;
-  h.eyeHeight = 256;
-  h.trophyRoom = h.observer = 0;
-  h.body = -1;
-  h.verticalSpeed = 0;
-  Game* game = Game::GetInstance();
-  game->player = &h;
-  game->currentStage = kGameStageGame;
-  game->m_shotsMade = game->m_shotsHit = 0;
-  g_playerDead = false;
-  g_gameTimeStep = g_frameTime = 1 / 60.0f;
-  Random_Seed(1);
-  devworld::ResetTools();
+  vkfuzz::ResetHeadlessHunt();
   devworld::ResetScriptControl();
   devworld::ResetForNewGame();
-  for (std::size_t i = 0; i < std::size(kHuntSpecies); ++i) {
-    const float k = static_cast<float>(i);
-    devworld::SpawnCreature(kHuntSpecies[i], {kMid + (k - 4) * 600, 0, -kMid + 1500 + 200 * k}, 0);
-  }
+  vkfuzz::SpawnHuntRow();
 }
 
 // The script with "hitmap" paths in the scratch folder and no "shot".
