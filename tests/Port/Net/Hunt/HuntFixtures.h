@@ -93,6 +93,15 @@ class HuntWorld : public vktest::AiWorld {
   }
   bool ApplyHunter(int peer, const Net::Bytes& p) { return Net::ApplyHunter(peer, p.data(), p.size()); }
 
+  // `other` joins the session the game already hosts, as "Friend": frames
+  // until it is connected.
+  void OtherJoins() {
+    other = std::make_unique<OtherGame>();
+    other->endpoint.GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 1, 1));
+    ASSERT_TRUE(other->endpoint.Join("10.0.0.1", kPort, "Friend"));
+    for (int i = 0; i < 200 && !other->endpoint.IsConnected(); ++i) Frame();
+    ASSERT_TRUE(other->endpoint.IsConnected());
+  }
   // The game hosts, `other` joins it: frames until both see each other.
   void HostWithOtherJoined() {
     Net::GameEndpoint().GetTransport().UseMemoryNetwork(network, kHostIp);

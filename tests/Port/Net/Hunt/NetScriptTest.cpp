@@ -68,14 +68,6 @@ class NetScript : public vkhunt::HuntWorld {
   // (Called after the Run it speaks of, which moves the frame on: the two
   // are never arguments of one call, whose order the compiler chooses.)
   std::string At(const std::string& text) const { return "veldrakken: frame " + std::to_string(frame - 1) + " " + text; }
-  // The other game joins the driver's session, as "Friend".
-  void OtherJoins() {
-    other = std::make_unique<vkhunt::OtherGame>();
-    other->endpoint.GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 1, 1));
-    ASSERT_TRUE(other->endpoint.Join("10.0.0.1", vkhunt::kPort, "Friend"));
-    for (int i = 0; i < 200 && !other->endpoint.IsConnected(); ++i) Frame();
-    ASSERT_TRUE(other->endpoint.IsConnected());
-  }
   std::vector<Net::Event> OtherEvents() {
     std::vector<Net::Event> out;
     Net::Event e;

@@ -94,14 +94,6 @@ class ScriptNet : public vkhunt::HuntWorld {
     }
     return out;
   }
-  // The other game joins this one's session.
-  void OtherJoins() {
-    other = std::make_unique<vkhunt::OtherGame>();
-    other->endpoint.GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 1, 1));
-    ASSERT_TRUE(other->endpoint.Join("10.0.0.1", vkhunt::kPort, "Friend"));
-    for (int i = 0; i < 200 && !other->endpoint.IsConnected(); ++i) Frame();
-    ASSERT_TRUE(other->endpoint.IsConnected());
-  }
   std::vector<Net::Event> OtherMessages() {
     std::vector<Net::Event> out;
     Net::Event e;
