@@ -49,10 +49,6 @@ fi
 . "$DEPS_ROOT/windows.env"
 export WINEPREFIX="$VELDRAKKEN_WINE_PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export SDL_AUDIO_DRIVER=dummy
-# Mesa's software renderer draws on the calling thread, as in tools/test.sh:
-# two dozen Wine programs beside each other, each with a rasterizer thread
-# a core, would leave the machine's cores and the Wine server no room.
-export LP_NUM_THREADS=0
 # One Wine server for the processes of each part, ended after it; a server
 # left running on this prefix (an earlier run that was stopped) is ended first.
 wineserver -k 2>/dev/null || true
