@@ -36,7 +36,8 @@ set(_network
   "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
   "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/NoneLost"
   "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/FifthLost"
-  "NetScriptProgram.TwoScriptedGamesShareAHunt")
+  "NetScriptProgram.TwoScriptedGamesShareAHunt"
+  "NetScriptProgram.TwoScriptModsHostJoinTalkAndReportAHit")
 foreach(_test IN LISTS _network)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
 endforeach()
