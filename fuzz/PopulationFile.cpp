@@ -1,7 +1,8 @@
-// The zones and group settings of the population files and the scripts'
-// texts: the input as a zone text and a group text, and each zone of it (a
-// zone object, an array of zones, or an object's "zones" list) added to the
-// zone map, whose zones must then have finite, ordered bounds.
+// The zones, group settings and population entries of the population files
+// and the scripts' texts: the input as a zone, group and population text,
+// and each zone of it (a zone object, an array of zones, or an object's
+// "zones" list) added to the zone map, whose zones must then have finite,
+// ordered bounds.
 #include <rapidjson/document.h>
 
 #include <cmath>
@@ -31,6 +32,9 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   world3::GroupSpec spec;
   message.clear();
   world3::ParseGroupText(text, spec, message);
+  world3::Population rule;
+  message.clear();
+  world3::ParsePopulationText(text, rule, message);
   rapidjson::Document document;
   if (world3::ParseJsonText(text, document, message)) {
     const rapidjson::Value* list = document.IsArray() ? &document : world3::FindMember(document, "zones");

@@ -12,6 +12,7 @@ void MoveGroupsAfterAI() {}
 int GroupOfCharacter(int) { return -1; }
 
 bool HasPopulations() { return false; }
+bool AddPopulation(const Population&, std::string&) { return true; }
 void SelectHuntPopulations() {}
 void ClearPopulationMembers() {}
 void UpdatePopulations() {}
