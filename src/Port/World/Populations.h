@@ -10,6 +10,10 @@
 
 #include "Port/World/Zones.h"
 
+namespace Port {
+struct ModRecord;
+}
+
 namespace world3 {
 
 // ---- limits of what the mods' files may hold ----
@@ -139,6 +143,26 @@ void ReadAreaList(const rapidjson::Value& object, std::vector<std::int32_t>& are
 void ReadTerrainFilter(const rapidjson::Value& object, Zone& zone, std::string* warnings = nullptr);
 // A species by type number, content id or name; -1 when none has it.
 int ParseSpeciesRef(const std::string& text);
+
+// ---- the mods' population files ----
+// At a hunt start: the zones the files made are dropped, and every enabled
+// mod's populations.json, zones.json and spawns/*.json are read again.
+void LoadPopulationFiles();
+// One file's text under its display name ("<mod folder>/<file>"); a bare
+// array is a list of zones in zones.json, of populations elsewhere. The
+// counts go on from BeginPopulationLoad.
+void ReadPopulationFile(const std::string& displayName, const std::string& text, bool zonesFile,
+                        const Port::ModRecord& mod);
+// Starts the counts of a load: rules, files and the entries of each kind.
+void BeginPopulationLoad();
+// The rules read since BeginPopulationLoad.
+int PopulationLoadRules();
+// The "games" and "game" lists name the running game, or are empty.
+bool AppliesToThisGame(const rapidjson::Value& object);
+// One population entry of a file: read, its lines logged, named when it
+// has no id, and handed to the registry, counted in ruleCount.
+void ReportPopulationEntry(const rapidjson::Value& entry, const std::string& displayName, const Port::ModRecord& mod,
+                           int& ruleCount, std::string& message);
 
 // ---- zones and group settings ----
 bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message);

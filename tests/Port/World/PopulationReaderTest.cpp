@@ -8,6 +8,7 @@
 
 #include "Port/World/Populations.h"
 #include "Support/AiWorld.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -327,6 +328,6 @@ TEST_P(SpawnPoints, AliveCreatures) {
   EXPECT_FALSE(world3::IsCreatureAlive(-1));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, SpawnPoints, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Games, SpawnPoints, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
