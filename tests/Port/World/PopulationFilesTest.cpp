@@ -10,6 +10,7 @@
 #include "Game/Player.h"
 #include "Port/Content/ContentFixture.h"
 #include "Port/World/World3.h"
+#include "SamplePack.h"
 
 namespace {
 
@@ -234,6 +235,27 @@ TEST_P(PopulationFiles, TheHuntStartReadsTheFilesOutsideTheTrophyRoom) {
   EXPECT_EQ(huntStart(), (Lines{"0 population rule(s) from 1 mod file(s)"}));
   EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"a"}));
   game->player = saved;
+}
+
+TEST_P(PopulationFiles, TheSampleMod) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(Mods(), &error)) << error;
+  const Lines lines = Load();
+  EXPECT_EQ(lines, (Lines{"sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
+                          "sample-populations/A.json: a population needs a species",
+                          "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
+                          Fernmoor() ? "2 population rule(s) from 4 mod file(s)"
+                                     : "3 population rule(s) from 4 mod file(s)"}));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture"}));
+  const world3::Zone* camp = world3::FindZoneByName("camp");
+  ASSERT_NE(camp, nullptr);
+  // The three start markers of area1.
+  for (int row : {500, 512, 524}) {
+    EXPECT_TRUE(camp->Contains(512 * 256 + 128, -(row * 256 + 128), 0, true)) << row;
+  }
+  EXPECT_EQ(camp->mod, "sample-populations");
+  EXPECT_EQ(camp->owner, -1);
+  EXPECT_EQ(world3::FindZoneByName("lake")->water, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationFiles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
