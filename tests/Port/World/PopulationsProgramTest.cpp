@@ -2,8 +2,8 @@
 // beside a copy of the program, a hunt on area1 started by clicks on
 // recorded time. The hunt start reads the sample mod's files with their
 // lines, the zone events' sample prints the hunter entering the camp around
-// the start markers, and a second run of the same script puts the hunter
-// at the same point.
+// the start markers, again after a restart from the game menu, and a second
+// run of the same script puts the hunter at the same points.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +15,15 @@
 
 namespace {
 
+// The test driver's "hunter" lines: frame, health and position.
+std::vector<std::string> HunterLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : vktest::LinesWith(err, "veldrakken: frame ")) {
+    if (line.find(" hunter health ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 class PopulationsProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
   void SetUp() override {
@@ -24,9 +33,12 @@ class PopulationsProgram : public ::testing::TestWithParam<int>, protected vktes
   }
 };
 
-TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCamp) {
+TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEachNewGame) {
   const bool fernmoor = GetParam() == 0;
-  const std::string script = HuntByClicks(GetParam()) + "330 hunter\n331 quit\n";
+  // Escape, the game menu's restart entry and the question's yes: a new
+  // game on the same area.
+  const std::string script = HuntByClicks(GetParam()) +
+                             "330 hunter\n340 key Escape\n370 click 0.393 0.06\n400 click 0.375 0.78\n500 hunter\n501 quit\n";
   const vktest::ProgramResult first = ModdedProgram::Run(GetParam(), script);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(vktest::LinesWith(first.err, "world3: "),
@@ -37,16 +49,17 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCamp) {
                 fernmoor ? "2 population rule(s) from 4 mod file(s)" : "3 population rule(s) from 4 mod file(s)"}))
       << first.err;
   // The populations file's zone is the first, the camp the second; the
-  // hunter starts in the camp and nowhere else.
+  // hunter starts in the camp and nowhere else, and the new game starts
+  // him there again (the files are not read again: no new hunt start).
   EXPECT_EQ(vktest::LinesWith(first.err, "lua: [sample-zone-events] zone_"),
-            (std::vector<std::string>{"enter zone 2 hunter true hunter"}))
+            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 2 hunter true hunter"}))
       << first.err;
-  const std::vector<std::string> hunter = vktest::LinesWith(first.err, "veldrakken: frame 330 hunter ");
-  ASSERT_EQ(hunter.size(), 1u) << first.err;
+  const std::vector<std::string> hunter = HunterLines(first.err);
+  ASSERT_EQ(hunter.size(), 2u) << first.err;
 
   const vktest::ProgramResult second = ModdedProgram::Run(GetParam(), script);
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  EXPECT_EQ(vktest::LinesWith(second.err, "veldrakken: frame 330 hunter "), hunter) << second.err;
+  EXPECT_EQ(HunterLines(second.err), hunter) << second.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationsProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
