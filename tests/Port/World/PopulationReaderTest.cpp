@@ -71,7 +71,9 @@ TEST(PopulationReader, RefusalsAndTheSpeciesText) {
     const RuleRead r = ReadRule(c.text);
     EXPECT_EQ(r.ok, c.ok) << c.text;
     EXPECT_EQ(r.message, c.message) << c.text;
-    if (c.ok) EXPECT_EQ(r.rule.species, c.species) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(r.rule.species, c.species) << c.text;
+    }
   }
 }
 
