@@ -3,7 +3,8 @@
 // recorded time. The hunt start reads the sample mod's files with their
 // lines, the zone events' sample prints the hunter entering the camp around
 // the start markers, again after a restart from the game menu, and a second
-// run of the same script puts the hunter at the same points.
+// run of the same script puts the hunter at the same points. A second hunt
+// after the first reads the files again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +61,28 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
   const vktest::ProgramResult second = ModdedProgram::Run(GetParam(), script);
   ASSERT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(HunterLines(second.err), hunter) << second.err;
+}
+
+// The hunt left by the game menu's evacuation, the results closed, the
+// hunt set-up left for the main menu and a second hunt started as the
+// first: the files are read again, and the hunter enters the camp again.
+TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
+  // The evacuation takes its time; the results come after it. The first
+  // game keeps the species chosen, the second asks for it again.
+  const std::string again = std::string("340 key Escape\n370 click 0.5 0.147\n1000 click 0.366 0.743\n") +
+                            "1080 click 0.1602 0.9656\n1140 click 0.36 0.515\n1180 click 0.8398 0.9656\n" +
+                            (GetParam() == 1 ? "1200 click 0.1664 0.2100\n" : "") +
+                            "1220 click 0.8398 0.9656\n1260 click 0.8398 0.9656\n1460 hunter\n1461 quit\n";
+  const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + again);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> summaries = vktest::LinesWith(run.err, "world3: ");
+  EXPECT_EQ(summaries.size(), 8u) << run.err;
+  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "2 population rule(s) from 4 mod file(s)"
+                                              : "3 population rule(s) from 4 mod file(s)");
+  // The second load's zones take new ids: the camp is the ninth zone.
+  EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
+            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 9 hunter true hunter"}))
+      << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationsProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
