@@ -1,12 +1,14 @@
-// The zones and group settings of the population files and the scripts'
-// texts: the input as a zone text and a group text, and each zone of it (a
-// zone object, an array of zones, or an object's "zones" list) added to the
-// zone map, whose zones must then have finite, ordered bounds.
+// The population files and the scripts' texts: the input as a mod's
+// zones.json and as its populations.json, then as a zone, group and
+// population text, and each zone of it (a zone object, an array of zones,
+// or an object's "zones" list) added to the zone map, whose zones must then
+// have finite, ordered bounds.
 #include <rapidjson/document.h>
 
 #include <cmath>
 #include <string>
 
+#include "Port/Mods/Mods.h"
 #include "Port/World/Populations.h"
 #include "Port/World/Zones.h"
 #include "Support/FuzzTarget.h"
@@ -25,12 +27,22 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   vkfuzz::Reached();
   const std::string text(reinterpret_cast<const char*>(data), size);
   world3::RemoveFileZones();
+  Port::ModRecord mod;
+  mod.folder = "fuzz";
+  world3::BeginPopulationLoad();
+  world3::ReadPopulationFile("fuzz/zones.json", text, true, mod);
+  world3::ReadPopulationFile("fuzz/populations.json", text, false, mod);
+  vkfuzz::Check(world3::PopulationLoadRules() <= world3::kMaxPopulationEntries,
+                "a load reads at most 4096 population entries");
   world3::Zone zone;
   std::string message;
   if (world3::ParseZoneText(text, zone, message)) world3::AddZone(zone);
   world3::GroupSpec spec;
   message.clear();
   world3::ParseGroupText(text, spec, message);
+  world3::Population rule;
+  message.clear();
+  world3::ParsePopulationText(text, rule, message);
   rapidjson::Document document;
   if (world3::ParseJsonText(text, document, message)) {
     const rapidjson::Value* list = document.IsArray() ? &document : world3::FindMember(document, "zones");
@@ -64,6 +76,15 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
     "herd": {"size": [3, 5], "formation": "line"}, "prey": [1, "x"], "flee": "together"})");
   seeds.Add("huge", R"({"circle": {"x": 3e38, "z": -3e38, "radius": 3e38}, "nearWater": 1e300})");
   seeds.Add("deep", std::string(2000, '['));
+  seeds.Add("populations", R"(// sample
+    {"games": ["fernmoor", "rimefall"], "zones": [{"name": "meadow", "circle": {"x": 128000, "z": -123000, "radius": 2000}}],
+     "populations": [{"species": "deer", "count": [2, 4], "time": ["dawn", "dusk"], "where": {"zones": ["meadow"],
+       "water": "land", "nearWater": 1e9}, "respawn": {"delay": 0.1, "max": 2.5}, "cap": 1e300},
+      {"id": "x"}, {"species": 2.5}, {"species": 12, "games": "fc"},
+      {"species": "elk", "pack": [3, 2000], "group": false, "avoid": ["camp"], "territory": "den"},],
+     "species": "ignored"})");
+  seeds.Add("object", R"({"species": "deer", "herd": {"size": [3, 5], "formation": "line"}, "mode": "replace"})");
+  seeds.Add("bom", "\xEF\xBB\xBF[]");
   seeds.Add("comments", "// c\n{\"name\": \"a\", /* b */ }");
 }
 

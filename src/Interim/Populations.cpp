@@ -1,6 +1,8 @@
 // Stand-in for the groups and the registry of population rules until they
 // are built: no group exists and no population takes part, so no planned
-// spawn is changed or cancelled.
+// spawn is changed or cancelled. The hunt start reads the mods' files.
+#include "Game/Game.h"
+#include "Game/Player.h"
 #include "Port/World/Populations.h"
 
 namespace world3 {
@@ -12,7 +14,13 @@ void MoveGroupsAfterAI() {}
 int GroupOfCharacter(int) { return -1; }
 
 bool HasPopulations() { return false; }
-void SelectHuntPopulations() {}
+bool AddPopulation(const Population&, std::string&) { return true; }
+// The files are read anew at every hunt start outside the trophy room.
+void SelectHuntPopulations() {
+  const Player* hunter = Game::GetInstance()->player;
+  if (!hunter || hunter->trophyRoom) return;
+  LoadPopulationFiles();
+}
 void ClearPopulationMembers() {}
 void UpdatePopulations() {}
 void PlaceHuntPopulations() {}

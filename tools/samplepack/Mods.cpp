@@ -12,6 +12,10 @@
 //                        among them) and a timer
 //   Zoo Carvings/        both games; glTF models for the tree of the maps and
 //                        each game's first species (par2, bronto)
+//   sample-populations/  both games; zones and population files, with a
+//                        zone and entries the game refuses and warns of
+//   sample-zone-events/  both games; a script mod that prints the zone
+//                        events
 //
 // and, written on its own, a mod of content definitions (WriteContentMod).
 #include <cstdint>
@@ -119,6 +123,56 @@ const char* const kSamplerModule =
     "-- Script Sampler's module: what require gives back.\n"
     "return {text = \"a module of Script Sampler\"}\n";
 
+// Area1 of the sample maps: the hunter's three start markers in column
+// 512, rows 500 to 524 (x 131072 + 128, z from -128000 to -134144); the lake
+// in column 440, row 560 in Fernmoor Chase and row 496 in Rimefall, 22 cells
+// across; the yard's ridge in columns 620 to 640, rows 380 to 420.
+const char* const kPopulationZones =
+    "// Zones of sample-populations, for both games.\n"
+    "[\n"
+    "  {\"name\": \"camp\", \"circle\": {\"x\": 131200, \"z\": -131200, \"radius\": 4000}, \"area\": 0},\n"
+    "  {\"name\": \"lake\", \"game\": \"fernmoor\", \"circle\": {\"x\": 112768, \"z\": -143488, \"radius\": 5000},\n"
+    "   \"water\": \"water\", \"area\": 0},\n"
+    "  {\"name\": \"lake\", \"game\": \"rimefall\", \"circle\": {\"x\": 112768, \"z\": -127104, \"radius\": 5000},\n"
+    "   \"water\": \"water\", \"area\": 0},\n"
+    "  {\"name\": \"ridge\", \"box\": [158720, -107776, 164096, -97280], \"area\": 0, \"creatures\": true},\n"
+    "  {\"name\": \"field\", \"polygon\": [[140000, -150000], [150000, -150000], [150000, -140000], [142000, -142000]],\n"
+    "   \"terrain\": {\"water\": \"land\"}},\n"
+    "  // Two open circles away from the markers, for the rules.\n"
+    "  {\"name\": \"meadow\", \"circle\": {\"x\": 136200, \"z\": -131200, \"radius\": 2000}},\n"
+    "  {\"name\": \"pasture\", \"circle\": {\"x\": 131200, \"z\": -120200, \"radius\": 3000}},\n"
+    "  // Refused: a box of three numbers.\n"
+    "  {\"name\": \"broken\", \"box\": [1, 2, 3]},\n"
+    "]\n";
+
+const char* const kPopulationRules =
+    "// Rules of sample-populations; its zones come first.\n"
+    "{\n"
+    "  \"zones\": [{\"name\": \"clearing\", \"radius\": 1500, \"x\": 126200, \"z\": -131200}],\n"
+    "  \"populations\": [],\n"
+    "}\n";
+
+// Entries the game refuses or warns of, and one read in Rimefall alone.
+const char* const kSpawnsA =
+    "[\n"
+    "  {\"id\": \"nameless\", \"count\": 2},\n"
+    "  {\"id\": \"dusk\", \"species\": 3, \"time\": \"dusk\", \"chance\": 0},\n"
+    "  {\"id\": \"frost\", \"species\": 3, \"game\": \"rimefall\", \"chance\": 0},\n"
+    "]\n";
+const char* const kSpawnsB = "[{\"id\": \"b\", \"species\": 4, \"chance\": 0, \"where\": {\"zone\": \"meadow\"}}]\n";
+// Never read: the extension is not exactly .json, and sub-folders are not entered.
+const char* const kSpawnsUnread = "[{\"id\": \"never read\"}]\n";
+
+const char* const kZoneEventsMain =
+    "-- sample-zone-events: a line for each zone the hunter or a creature\n"
+    "-- enters or leaves.\n"
+    "local function show(e)\n"
+    "  local who = e.hunter and \"hunter\" or (\"creature \" .. tostring(e.creature and e.creature.index))\n"
+    "  print(e.name .. \" zone \" .. tostring(e.zone) .. \" hunter \" .. tostring(e.hunter) .. \" \" .. who)\n"
+    "end\n"
+    "events.on(\"zone_enter\", show)\n"
+    "events.on(\"zone_leave\", show)\n";
+
 }  // namespace
 
 bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
@@ -168,6 +222,25 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
                   error) ||
       !WriteBytes(at + "Script Sampler/main.lua", TextBytes(kSamplerMain), error) ||
       !WriteBytes(at + "Script Sampler/lib/greeting.lua", TextBytes(kSamplerModule), error)) {
+    return false;
+  }
+
+  const std::string populations = at + "sample-populations/";
+  if (!WriteBytes(populations + "mod.json",
+                  TextBytes(ModJson("sample-populations", "Zones and population rules for the hunts.", both)), error) ||
+      !WriteBytes(populations + "zones.json", TextBytes(kPopulationZones), error) ||
+      !WriteBytes(populations + "populations.json", TextBytes(kPopulationRules), error) ||
+      !WriteBytes(populations + "spawns/A.json", TextBytes(kSpawnsA), error) ||
+      !WriteBytes(populations + "spawns/b.json", TextBytes(kSpawnsB), error) ||
+      !WriteBytes(populations + "spawns/x.JSON", TextBytes(kSpawnsUnread), error) ||
+      !WriteBytes(populations + "spawns/sub/c.json", TextBytes(kSpawnsUnread), error)) {
+    return false;
+  }
+  if (!WriteBytes(at + "sample-zone-events/mod.json",
+                  TextBytes(ModJson("sample-zone-events", "Prints the zone events of the hunter and the creatures.", both,
+                                    "  \"api\": 4,\n")),
+                  error) ||
+      !WriteBytes(at + "sample-zone-events/main.lua", TextBytes(kZoneEventsMain), error)) {
     return false;
   }
 

@@ -1,7 +1,9 @@
 // The JSON readers of the population files and the scripts' texts: the
 // member readers, the terrain filter, species references, zones and group
-// settings.
+// settings, and population entries.
 #include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cerrno>
 #include <cmath>
@@ -68,6 +70,106 @@ void CapWaterDistance(float& distance, const char* name, std::string* warnings) 
     if (warnings) *warnings += std::string(name) + ": " + Number(distance) + " is above 16384; 16384 is used; ";
     distance = kMaxWaterDistance;
   }
+}
+
+// A count range ("count", "groups", "size"): neither end above kMaxCount.
+bool GetCountRange(const rapidjson::Value& object, const char* name, FloatRange& range, const char* shown,
+                   std::string* warnings) {
+  float low = 0, high = 0;
+  if (!GetRange(object, name, low, high, warnings)) return false;
+  for (float* end : {&low, &high}) {
+    if (*end > float(kMaxCount)) {
+      if (warnings) *warnings += std::string(shown) + ": " + Number(*end) + " is above 1024; 1024 is used; ";
+      *end = float(kMaxCount);
+    }
+  }
+  range.min = low;
+  range.max = high;
+  return true;
+}
+
+void ReadWater(const rapidjson::Value& value, std::int32_t& water) {
+  if (value.IsString()) {
+    const std::string mode(value.GetString(), value.GetStringLength());
+    water = mode == "water" ? 2 : mode == "land" ? 1 : 0;
+  } else if (value.IsBool()) {
+    water = value.GetBool() ? 2 : 1;
+  }
+}
+
+void AtLeastOneSecond(float& delay, const char* name, std::string& message) {
+  if (delay < kMinRespawnDelay) {
+    message += std::string(name) + ": " + Number(delay) + " is below 1; 1 is used; ";
+    delay = kMinRespawnDelay;
+  }
+}
+
+// Sets the member of the object, replacing one of the same name.
+void SetMember(rapidjson::Document& object, const char* name, rapidjson::Value& value) {
+  auto& allocator = object.GetAllocator();
+  if (object.HasMember(name)) {
+    object[name].CopyFrom(value, allocator);
+  } else {
+    rapidjson::Value copy(value, allocator);
+    object.AddMember(rapidjson::Value(name, allocator), copy, allocator);
+  }
+}
+
+// The group keys of an entry gathered into one object, its text kept in
+// the rule and read once for its warnings.
+void ReadGroupKeys(const rapidjson::Value& entry, Population& rule, std::string& message) {
+  rapidjson::Document group;
+  group.SetObject();
+  auto& allocator = group.GetAllocator();
+  bool given = false, off = false;
+  for (const char* key : {"herd", "pack"}) {
+    const rapidjson::Value* v = FindMember(entry, key);
+    if (!v) continue;
+    if (v->IsBool() && !v->GetBool()) continue;
+    if (v->IsObject()) {
+      group.CopyFrom(*v, allocator);
+      const std::string prefix(key);
+      GetCountRange(*v, "size", rule.size, (prefix + ".size").c_str(), &message);
+      GetCountRange(*v, "groups", rule.groups, (prefix + ".groups").c_str(), &message);
+    } else if (v->IsNumber() || v->IsArray()) {
+      GetCountRange(entry, key, rule.size, key, &message);
+    }
+    if (!group.HasMember("kind")) {
+      group.AddMember("kind", rapidjson::Value(key, allocator), allocator);
+    }
+    given = true;
+  }
+  if (const rapidjson::Value* v = FindMember(entry, "group")) {
+    if (v->IsObject()) {
+      group.CopyFrom(*v, allocator);
+      given = true;
+    } else if (v->IsString()) {
+      group.SetObject();
+      group.AddMember("kind", rapidjson::Value(v->GetString(), v->GetStringLength(), allocator), allocator);
+      given = true;
+    } else if (v->IsBool()) {
+      given = v->GetBool();
+      off = !v->GetBool();
+    }
+  }
+  if (const rapidjson::Value* v = FindMember(entry, "territory"); v && v->IsString()) {
+    rapidjson::Value territory(v->GetString(), v->GetStringLength(), allocator);
+    SetMember(group, "territory", territory);
+    given = true;
+  }
+  if (const rapidjson::Value* v = FindMember(entry, "avoid")) {
+    rapidjson::Value avoid(*v, allocator);
+    SetMember(group, "avoid", avoid);
+    rule.grouped = !off;
+  } else {
+    rule.grouped = off ? false : given ? true : rule.size.max > 1;
+  }
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  group.Accept(writer);
+  rule.groupText.assign(buffer.GetString(), buffer.GetSize());
+  GroupSpec spec;
+  ReadGroupSpec(group, spec, message);
 }
 
 }  // namespace
@@ -449,6 +551,100 @@ bool ReadGroupSpec(const rapidjson::Value& value, GroupSpec& spec, std::string& 
   GetFloat(value, "feedTime", spec.feedTime, warnings);
   GetFloat(value, "huntCooldown", spec.huntCooldown, warnings);
   return true;
+}
+
+bool ReadPopulation(const rapidjson::Value& value, Population& rule, std::string& message) {
+  if (!value.IsObject()) {
+    message = "a population must be an object";
+    return false;
+  }
+  std::string* warnings = &message;
+  GetString(value, "id", rule.id);
+  const rapidjson::Value* species = FindMember(value, "species");
+  if (species && species->IsString()) {
+    rule.species.assign(species->GetString(), species->GetStringLength());
+  } else if (species && species->IsNumber()) {
+    const double n = species->GetDouble();
+    if (n != std::floor(n)) {
+      message = "species: " + Number(n) + " is not a whole number";
+      return false;
+    }
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", n + 0.0);
+    rule.species = text;
+  } else {
+    message = "a population needs a species";
+    return false;
+  }
+  ReadAreaList(value, rule.areas, rule.maps, warnings);
+  std::vector<std::string> times = GetStringList(FindMember(value, "time"), "time", warnings);
+  if (times.empty()) times = GetStringList(FindMember(value, "times"), "times", warnings);
+  if (!times.empty()) {
+    rule.time = 0;
+    for (const std::string& t : times) {
+      if (t == "dawn" || t == "morning") {
+        rule.time |= 1;
+      } else if (t == "day") {
+        rule.time |= 2;
+      } else if (t == "night") {
+        rule.time |= 4;
+      } else {
+        message += "time \"" + t + "\" (dawn, day, night); ";
+      }
+    }
+    if (rule.time == 0) rule.time = 7;
+  }
+  GetFloat(value, "chance", rule.chance, warnings);
+  if (GetCountRange(value, "count", rule.groups, "count", warnings)) rule.size = FloatRange{1, 1};
+  GetCountRange(value, "groups", rule.groups, "groups", warnings);
+  GetCountRange(value, "size", rule.size, "size", warnings);
+  std::string mode;
+  if (GetString(value, "mode", mode)) rule.replace = mode == "replace";
+  GetBool(value, "replace", rule.replace);
+  GetBool(value, "survive", rule.survive);
+  if (const rapidjson::Value* where = FindMember(value, "where")) {
+    rule.zones = GetStringList(FindMember(*where, "zones"), "where.zones", warnings);
+    for (std::string& name : GetStringList(FindMember(*where, "zone"), "where.zone", warnings)) {
+      rule.zones.push_back(std::move(name));
+    }
+    if (const rapidjson::Value* water = FindMember(*where, "water")) ReadWater(*water, rule.water);
+    if (GetFloat(*where, "nearWater", rule.nearWater, warnings)) {
+      CapWaterDistance(rule.nearWater, "where.nearWater", warnings);
+    }
+    if (GetFloat(*where, "awayFromWater", rule.awayFromWater, warnings)) {
+      CapWaterDistance(rule.awayFromWater, "where.awayFromWater", warnings);
+    }
+    GetFloat(*where, "minHeight", rule.minHeight, warnings);
+    GetFloat(*where, "maxHeight", rule.maxHeight, warnings);
+    GetFloat(*where, "maxSlope", rule.maxSlope, warnings);
+    GetFloat(*where, "minHunterDistance", rule.minHunterDistance, warnings);
+    GetFloat(*where, "maxHunterDistance", rule.maxHunterDistance, warnings);
+  }
+  ReadGroupKeys(value, rule, message);
+  if (const rapidjson::Value* respawn = FindMember(value, "respawn")) {
+    if (respawn->IsBool()) {
+      rule.respawn = respawn->GetBool();
+    } else if (respawn->IsNumber()) {
+      rule.respawn = true;
+      if (GetFloat(value, "respawn", rule.respawnDelay, warnings)) AtLeastOneSecond(rule.respawnDelay, "respawn", message);
+    } else if (respawn->IsObject()) {
+      rule.respawn = true;
+      if (GetFloat(*respawn, "delay", rule.respawnDelay, warnings)) {
+        AtLeastOneSecond(rule.respawnDelay, "respawn.delay", message);
+      }
+      GetFloat(*respawn, "minHunterDistance", rule.respawnMinHunterDistance, warnings);
+      GetInt(*respawn, "max", rule.respawnMax, warnings);
+    }
+  }
+  GetInt(value, "cap", rule.cap, warnings);
+  GetInt(value, "speciesCap", rule.speciesCap, warnings);
+  return true;
+}
+
+bool ParsePopulationText(const std::string& text, Population& rule, std::string& message) {
+  rapidjson::Document document;
+  if (!ParseJsonText(text, document, message)) return false;
+  return ReadPopulation(document, rule, message);
 }
 
 bool ParseZoneText(const std::string& text, Zone& zone, std::string& message) {

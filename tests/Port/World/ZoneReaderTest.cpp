@@ -48,7 +48,9 @@ TEST(ZoneReader, ShapesAndRefusals) {
     const ZoneRead r = ReadZoneText(c.text);
     EXPECT_EQ(r.ok, c.ok) << c.text;
     EXPECT_EQ(r.message, c.message) << c.text;
-    if (c.ok) EXPECT_EQ(r.zone.kind, c.kind) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(r.zone.kind, c.kind) << c.text;
+    }
   }
   const ZoneRead circle = ReadZoneText(R"({"circle": 5, "radius": 300, "x": 1000, "z": -2000})");
   EXPECT_EQ(circle.zone.radius, 300);

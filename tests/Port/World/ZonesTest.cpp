@@ -287,7 +287,9 @@ TEST_F(Zones, RandomPointsLieInTheZone) {
   EXPECT_TRUE(offMap);
   edge.maxSlope = 10;
   for (int i = 0; i < 100; ++i) {
-    if (edge.RandomPoints(1, x, z)) EXPECT_GT(x, 1024);
+    if (edge.RandomPoints(1, x, z)) {
+      EXPECT_GT(x, 1024);
+    }
   }
   // A circle takes four draws a try, other shapes two.
   world3::SetSeed(5);

@@ -1,0 +1,263 @@
+// The mods' population files: which are read and in which order, their top
+// level, the games filter, the lines that name what a mod cannot use, the
+// limits on what a load reads, and the hunt start that reads them anew.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/Game.h"
+#include "Game/Player.h"
+#include "Port/Content/ContentFixture.h"
+#include "Port/World/World3.h"
+#include "SamplePack.h"
+
+namespace {
+
+class PopulationFiles : public vktest::ContentGame {
+ protected:
+  void SetUp() override {
+    ContentGame::SetUp();
+    if (IsSkipped()) return;
+    world3::RemoveFileZones();
+  }
+  void TearDown() override {
+    world3::RemoveFileZones();
+    ContentGame::TearDown();
+  }
+  // A file of a mod for both games.
+  void ModFile(const std::string& path, const std::string& text) const {
+    const std::string folder = path.substr(0, path.find('/'));
+    if (!std::filesystem::exists(vktest::Utf8(Mods() + "/" + folder + "/mod.json"))) {
+      ContentGame::ModFile(folder + "/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+    }
+    ContentGame::ModFile(path, text);
+  }
+  const char* OtherGame() const { return Fernmoor() ? "rimefall" : "fernmoor"; }
+  const char* ThisGame() const { return Fernmoor() ? "fernmoor" : "rimefall"; }
+  // The mods folder scanned and the files loaded; the "world3: " lines.
+  std::vector<std::string> Load() {
+    Port::ScanMods();
+    return LoadAgain();
+  }
+  std::vector<std::string> LoadAgain() {
+    vktest::StderrCapture capture;
+    world3::LoadPopulationFiles();
+    return vktest::LinesWith(capture.Take(), "world3: ");
+  }
+  static std::vector<std::string> ZoneNames() {
+    std::vector<std::string> names;
+    for (const world3::Zone* zone : world3::ListZones()) names.push_back(zone->name);
+    return names;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_P(PopulationFiles, FileOrderAndDisplayNames) {
+  const std::string noSpecies = R"([{"id": "x"}])";
+  ModFile("pack/spawns/b.json", noSpecies);
+  ModFile("pack/spawns/A.json", noSpecies);
+  ModFile("pack/spawns/x.JSON", noSpecies);
+  ModFile("pack/spawns/sub/c.json", noSpecies);
+  ModFile("pack/zones.json", R"([{"name": "z", "box": [1]}])");
+  ModFile("pack/populations.json", noSpecies);
+  EXPECT_EQ(Load(), (Lines{"pack/populations.json: a population needs a species",
+                           "pack/zones.json: zone z: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
+                           "pack/A.json: a population needs a species", "pack/b.json: a population needs a species",
+                           "0 population rule(s) from 4 mod file(s)"}));
+}
+
+TEST_P(PopulationFiles, ParseFailures) {
+  struct Case {
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"\xEF\xBB\xBF[]", "pack/populations.json: JSON error at 0: Invalid value."},
+      {"", "pack/populations.json: JSON error at 0: The document is empty."},
+      {"  // nothing\n", "pack/populations.json: JSON error at 13: The document is empty."},
+      {"[1] 2", "pack/populations.json: JSON error at 4: The document root must not be followed by other values."},
+      {"[NaN]", "pack/populations.json: JSON error at 1: Invalid value."},
+      {std::string(300000, '['), "pack/populations.json: JSON error at 256: nested deeper than 256 levels."},
+  };
+  for (const Case& c : cases) {
+    ModFile("pack/populations.json", c.text);
+    EXPECT_EQ(Load(), (Lines{c.line, "0 population rule(s) from 1 mod file(s)"})) << c.text.substr(0, 20);
+  }
+  // A line comment above, a trailing comma inside.
+  ModFile("pack/populations.json", "// deer\n[{\"species\": \"deer\"},]");
+  EXPECT_EQ(Load(), (Lines{"1 population rule(s) from 1 mod file(s)"}));
+}
+
+TEST_P(PopulationFiles, TopLevels) {
+  struct Case {
+    const char* file;
+    const char* text;
+    Lines lines;
+    std::vector<std::string> zones;
+  } cases[] = {
+      // The same array: zones in zones.json, populations elsewhere.
+      {"zones.json", R"([{"name": "a", "radius": 5, "x": 5000, "z": -5000}])",
+       {"0 population rule(s) from 1 mod file(s)"}, {"a"}},
+      {"populations.json", R"([{"name": "a", "radius": 5, "x": 5000, "z": -5000}])",
+       {"pack/populations.json: a population needs a species", "0 population rule(s) from 1 mod file(s)"}, {}},
+      {"spawns/s.json", R"([{"name": "a"}, {"species": "deer"}])",
+       {"pack/s.json: a population needs a species", "1 population rule(s) from 1 mod file(s)"}, {}},
+      // The zone of an object that is a population is read first.
+      {"populations.json",
+       R"({"species": "deer", "time": "dusk", "zones": [{"name": "a", "radius": 5, "x": 1e39, "z": -5000}]})",
+       {"pack/populations.json: zone a: x: 1e+39 is out of range; ",
+        "pack/populations.json: population deer: time \"dusk\" (dawn, day, night); ",
+        "1 population rule(s) from 1 mod file(s)"},
+       {"a"}},
+      {"populations.json", R"({"populations": {"species": "deer"}, "species": "elk", "zones": 5})",
+       {"1 population rule(s) from 1 mod file(s)"}, {}},
+      {"populations.json", R"({"populations": [{"species": "deer"}, {"id": "b"}, {"species": 3}]})",
+       {"pack/populations.json: a population needs a species", "2 population rule(s) from 1 mod file(s)"}, {}},
+      {"populations.json", R"({"populations": "deer"})", {"0 population rule(s) from 1 mod file(s)"}, {}},
+      {"populations.json", R"("deer")", {"0 population rule(s) from 1 mod file(s)"}, {}},
+      {"zones.json", R"({"zones": [{"name": "b"}], "populations": [{"species": "deer"}]})",
+       {"1 population rule(s) from 1 mod file(s)"}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    ModFile(std::string("pack/") + c.file, c.text);
+    EXPECT_EQ(Load(), c.lines) << c.text;
+    EXPECT_EQ(ZoneNames(), c.zones) << c.text;
+    std::filesystem::remove(vktest::Utf8(Mods() + "/pack/" + c.file));
+  }
+}
+
+TEST_P(PopulationFiles, GamesFilter) {
+  const std::string other = OtherGame(), self = ThisGame();
+  struct Case {
+    std::string text;
+    int rules;
+  } cases[] = {
+      {R"({"games": [")" + other + R"("], "species": "deer", "zones": [{"name": "a"}]})", 0},
+      {R"({"games": "fc", "species": "deer"})", 0},
+      {R"({"games": "FERNMOOR", "game": "RIMEFALL", "species": "deer"})", 0},
+      {R"({"games": [], "species": "deer"})", 1},
+      {R"({"games": true, "species": "deer"})", 1},
+      {R"({"games": [")" + other + R"("], "game": ")" + self + R"(", "species": "deer"})", 1},
+      {R"([{"species": "deer", "game": ")" + other + R"("}, {"species": "elk", "games": [")" + self + R"("]}])", 1},
+  };
+  for (const Case& c : cases) {
+    ModFile("pack/populations.json", c.text);
+    EXPECT_EQ(Load(), (Lines{std::to_string(c.rules) + " population rule(s) from 1 mod file(s)"})) << c.text;
+    EXPECT_TRUE(ZoneNames().empty()) << c.text;
+  }
+  ModFile("pack/zones.json", R"([{"name": "mine", "game": ")" + self + R"("}, {"name": "theirs", "game": ")" + other +
+                                 R"("}])");
+  Load();
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"mine"}));
+}
+
+TEST_P(PopulationFiles, ModsAndReloads) {
+  // No files: no line.
+  ModFile("empty/readme.txt", "x");
+  EXPECT_EQ(Load(), Lines{});
+  ModFile("pack/zones.json", R"([{"name": "a"}])");
+  ModFile("off/populations.json", R"({"species": "deer"})");
+  Port::ScanMods();
+  for (Port::ModRecord& mod : Port::LoadedMods()) {
+    if (mod.folder == "off") mod.enabled = false;
+  }
+  EXPECT_EQ(LoadAgain(), (Lines{"0 population rule(s) from 1 mod file(s)"}));
+  // An edited file is read at the next load, and the zones of the last
+  // load are gone; a script's zone stays.
+  world3::Zone script;
+  script.name = "script";
+  script.owner = 3;
+  world3::AddZone(script);
+  ModFile("pack/zones.json", R"([{"name": "b"}, {"name": "c"}])");
+  EXPECT_EQ(LoadAgain(), (Lines{"0 population rule(s) from 1 mod file(s)"}));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"script", "b", "c"}));
+  world3::RemoveZonesOfMod(-2);
+}
+
+TEST_P(PopulationFiles, WhatOneLoadReadsIsBounded) {
+  // A file above 16 MiB is left unread and still counts.
+  ModFile("big/populations.json", "[" + std::string(17 * 1024 * 1024, ' ') + "]");
+  // 300 spawns files: the first 256 by name.
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/spawns/%03d.json", i);
+    ModFile(name, i == 255 || i == 256 ? R"([{"id": "x"}])" : "[]");
+  }
+  const Lines lines = Load();
+  EXPECT_EQ(lines, (Lines{"big/populations.json: 17825794 bytes; population files are read up to 16 MiB",
+                          "many/spawns: 300 files; the first 256 are read", "many/255.json: a population needs a species",
+                          "0 population rule(s) from 257 mod file(s)"}));
+}
+
+TEST_P(PopulationFiles, EntriesPast4096AreNotRead) {
+  std::string populations = "[", zones = "[";
+  for (int i = 0; i < 4100; ++i) {
+    populations += std::string(i ? "," : "") + R"({"species": "deer"})";
+    zones += std::string(i ? "," : "") + R"({"game": "none"})";
+  }
+  ModFile("a/populations.json", populations + "]");
+  ModFile("b/zones.json", zones + "]");
+  ModFile("c/populations.json", R"({"species": "elk"})");
+  EXPECT_EQ(Load(), (Lines{"a/populations.json: more than 4096 population entries in this load; the rest are not read",
+                           "b/zones.json: more than 4096 zone entries in this load; the rest are not read",
+                           "4096 population rule(s) from 3 mod file(s)"}));
+}
+
+TEST_P(PopulationFiles, TheZoneMapsLimitHoldsForFiles) {
+  std::string zones = "[";
+  for (int i = 0; i < 1025; ++i) zones += std::string(i ? "," : "") + R"({"name": "z)" + std::to_string(i) + R"("})";
+  ModFile("pack/zones.json", zones + R"(, {"name": "z7", "radius": 3}])");
+  const Lines lines = Load();
+  EXPECT_EQ(lines, (Lines{"zone z1024 not added: 1024 zones already", "0 population rule(s) from 1 mod file(s)"}));
+  EXPECT_EQ(world3::ListZones().size(), 1024u);
+  // The zone given again under its name replaced the first.
+  EXPECT_EQ(world3::FindZoneByName("z7")->kind, world3::kZoneCircle);
+}
+
+TEST_P(PopulationFiles, TheHuntStartReadsTheFilesOutsideTheTrophyRoom) {
+  ModFile("pack/zones.json", R"([{"name": "a"}])");
+  Port::ScanMods();
+  Player hunter;
+  Game* game = Game::GetInstance();
+  Player* const saved = game->player;
+  auto huntStart = [] {
+    vktest::StderrCapture capture;
+    world3::OnHuntStart();
+    return vktest::LinesWith(capture.Take(), "world3: ");
+  };
+  game->player = nullptr;
+  EXPECT_EQ(huntStart(), Lines{});
+  game->player = &hunter;
+  hunter.trophyRoom = 1;
+  EXPECT_EQ(huntStart(), Lines{});
+  hunter.trophyRoom = 0;
+  EXPECT_EQ(huntStart(), (Lines{"0 population rule(s) from 1 mod file(s)"}));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"a"}));
+  game->player = saved;
+}
+
+TEST_P(PopulationFiles, TheSampleMod) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(Mods(), &error)) << error;
+  const Lines lines = Load();
+  EXPECT_EQ(lines, (Lines{"sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
+                          "sample-populations/A.json: a population needs a species",
+                          "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
+                          Fernmoor() ? "2 population rule(s) from 4 mod file(s)"
+                                     : "3 population rule(s) from 4 mod file(s)"}));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture"}));
+  const world3::Zone* camp = world3::FindZoneByName("camp");
+  ASSERT_NE(camp, nullptr);
+  // The three start markers of area1.
+  for (int row : {500, 512, 524}) {
+    EXPECT_TRUE(camp->Contains(512 * 256 + 128, -(row * 256 + 128), 0, true)) << row;
+  }
+  EXPECT_EQ(camp->mod, "sample-populations");
+  EXPECT_EQ(camp->owner, -1);
+  EXPECT_EQ(world3::FindZoneByName("lake")->water, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, PopulationFiles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
