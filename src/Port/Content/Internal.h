@@ -26,6 +26,18 @@ void PublishPricesAfter(const WeaponDef* w);
 // True while Content::LoadRules reads the mods' content (after its first
 // Content::SyncWithGame).
 bool ModContentLoading();
+// The refresh of a species or weapon read while the mods' content loads
+// waits: the Content::SyncWithGame that ends the load refreshes every
+// definition, and a refresh gives the same again when nothing it reads has
+// changed in between. What reads a waiting definition first has it
+// refreshed (RefreshWaiting): a later definition of the same id, a copy of
+// it, the rules file, so each of them meets the definition as a refresh
+// right after its reading would have left it. SyncWithGame forgets them all.
+void RefreshLater(SpeciesDef* s);
+void RefreshLater(WeaponDef* w);
+void RefreshWaiting(SpeciesDef* s);
+void RefreshWaiting(WeaponDef* w);
+void RefreshAllWaiting();
 // A name as a line shows it: control bytes as "?".
 std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "Game/BalanceManager.h"
@@ -28,6 +29,9 @@ namespace {
 bool g_huntRunning = false;
 bool g_resetWaiting = false;
 bool g_modContentLoading = false;
+// The definitions read during the mods' load whose refresh waits.
+std::unordered_set<const SpeciesDef*> g_speciesWaiting;
+std::unordered_set<const WeaponDef*> g_weaponsWaiting;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
 
@@ -68,12 +72,44 @@ void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
 
 bool ModContentLoading() { return g_modContentLoading; }
 
+void RefreshLater(SpeciesDef* s) {
+  if (g_modContentLoading) {
+    g_speciesWaiting.insert(s);
+  } else {
+    RefreshSpecies(s);
+  }
+}
+
+void RefreshLater(WeaponDef* w) {
+  if (g_modContentLoading) {
+    g_weaponsWaiting.insert(w);
+  } else {
+    RefreshWeapon(w);
+  }
+}
+
+void RefreshWaiting(SpeciesDef* s) {
+  if (s != nullptr && g_speciesWaiting.erase(s) != 0) RefreshSpecies(s);
+}
+
+void RefreshWaiting(WeaponDef* w) {
+  if (w != nullptr && g_weaponsWaiting.erase(w) != 0) RefreshWeapon(w);
+}
+
+void RefreshAllWaiting() {
+  const Registry& r = GetRegistry();
+  for (const auto& s : r.species) RefreshWaiting(s.get());
+  for (const auto& w : r.weapons) RefreshWaiting(w.get());
+}
+
 void EnsureLoaded() {
   if (!GetRegistry().loaded) LoadRules();
 }
 
 void LoadRules() {
   Registry& r = GetRegistry();
+  g_speciesWaiting.clear();
+  g_weaponsWaiting.clear();
   BuildBuiltins();
   r.loaded = true;
   SyncWithGame();
@@ -91,6 +127,8 @@ void LoadRules() {
 
 void SyncWithGame() {
   Registry& r = GetRegistry();
+  g_speciesWaiting.clear();
+  g_weaponsWaiting.clear();
   PublishPrices();
   for (const auto& s : r.species) RefreshSpecies(s.get());
   for (const auto& w : r.weapons) RefreshWeapon(w.get());

@@ -95,6 +95,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   SpeciesDef* s = FindSpecies(id.c_str());
+  RefreshWaiting(s);
   const bool isNew = s == nullptr;
   if (isNew) {
     if (d.Find("ai") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -103,8 +104,9 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     std::string templateName = Port::GetCurrentGame() == 1 ? "wolf" : "velociraptor";
     d.GetString("ai", templateName);
     d.GetString("copy", templateName);
-    const SpeciesDef* base = FindSpecies(templateName.c_str());
+    SpeciesDef* base = FindSpecies(templateName.c_str());
     if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
+    RefreshWaiting(base);
     int type = -1;
     for (int t = kFirstAddedType; t <= kLastType && type < 0; ++t) {
       if (!IsTypeTaken(t)) type = t;
@@ -226,7 +228,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
 
   if (s->hunt && s->menuIndex < 0) s->menuIndex = r.speciesButtons++;
   if (r.loaded) {
-    RefreshSpecies(s);
+    RefreshLater(s);
     PublishPricesAfter(s);
   }
   BumpRevision();

@@ -25,6 +25,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   WeaponDef* w = FindWeapon(id.c_str());
+  RefreshWaiting(w);
   const bool isNew = w == nullptr;
   if (isNew) {
     if (d.Find("base") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -33,8 +34,9 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
     std::string templateName = "pistol";
     d.GetString("base", templateName);
     d.GetString("copy", templateName);
-    const WeaponDef* base = FindWeapon(templateName.c_str());
+    WeaponDef* base = FindWeapon(templateName.c_str());
     if (base == nullptr) return Fail(error, "weapon " + id + ": unknown \"base\" / \"copy\" '" + templateName + "'");
+    RefreshWaiting(base);
     int type = -1;
     for (int t = 255; t >= 36 && type < 0; --t) {
       if (!IsTypeTaken(t)) type = t;
@@ -88,7 +90,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   if (d.GetIconColor(w->iconColor)) changed |= kWeaponShown;
 
   if (r.loaded) {
-    RefreshWeapon(w);
+    RefreshLater(w);
     PublishPricesAfter(w);
   }
   BumpRevision();
