@@ -4,25 +4,24 @@
 // as text; and the reset that empties the registry and loads it all again.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "Core/Log.h"
 #include "Game/BalanceManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Internal.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Package/DataInstall.h"
 #include "Port/System/Paths.h"
+#include "Port/System/System.h"
 
 namespace Content {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,30 +34,100 @@ std::unordered_set<const WeaponDef*> g_weaponsWaiting;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
 
-// The ".json" files directly in the folder (links followed), in path order.
-std::vector<std::string> JsonFilesIn(const std::string& folder, const char* onlyName) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(Port::Utf8Path(folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    const std::string name = Port::PathToUtf8(it->path().filename());
-    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-    if (onlyName != nullptr && name != onlyName) continue;
-    names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+// The listings of one content folder's folders, each folder listed once: a
+// folder below it is listed only when its parent's listing holds it (links
+// followed), so the kind folders a mod lacks cost nothing.
+class ContentListing {
+ public:
+  explicit ContentListing(std::string contentFolder) : content_(std::move(contentFolder)) {}
 
-// The whole text of a file its folder's listing called a regular one.
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(Port::Utf8Path(path), std::ios::binary);
-  if (!in) return false;
-  char buffer[16384];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return !in.bad();
+  // The ".json" files (links followed) directly in the folder `prefix` of
+  // the content folder ("" or ending in "/"), in byte order.
+  const std::vector<std::string>& JsonFiles(const std::string& prefix) { return Listed(prefix).json; }
+
+ private:
+  struct Folder {
+    std::vector<std::string> json;
+    std::vector<std::string> folders;
+  };
+
+  const Folder& Listed(const std::string& prefix) {
+    const auto known = folders_.find(prefix);
+    if (known != folders_.end()) return known->second;
+    Folder folder;
+    if (IsThere(prefix)) {
+      std::vector<Port::System::FolderEntry> entries;
+      Port::System::ListFolder(content_ + "/" + prefix, entries);
+      for (Port::System::FolderEntry& e : entries) {
+        if (e.kind == Port::System::EntryKind::Folder) {
+          folder.folders.push_back(std::move(e.name));
+        } else if (e.kind == Port::System::EntryKind::File && e.name.size() >= 5 &&
+                   e.name.compare(e.name.size() - 5, 5, ".json") == 0) {
+          folder.json.push_back(std::move(e.name));
+        }
+      }
+      std::sort(folder.json.begin(), folder.json.end());
+    }
+    return folders_.emplace(prefix, std::move(folder)).first->second;
+  }
+
+  // Whether the folder can be there by its parent's listing; a name the
+  // listing cannot answer for ("", ".", "..") is simply tried.
+  bool IsThere(const std::string& prefix) {
+    if (prefix.empty()) return true;
+    const std::size_t end = prefix.size() - 1;
+    const std::size_t slash = end == 0 ? std::string::npos : prefix.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = prefix.substr(start, end - start);
+    if (prefix.back() != '/' || name.empty() || name == "." || name == "..") return true;
+    const Folder& parent = Listed(prefix.substr(0, start));
+    return std::find(parent.folders.begin(), parent.folders.end(), name) != parent.folders.end();
+  }
+
+  std::string content_;
+  std::map<std::string, Folder> folders_;
+};
+
+std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::string& contentFolder,
+                                          const std::string& kindFolder, const Port::ModRecord& mod,
+                                          const char* onlyName) {
+  const std::string gameId = Port::CurrentGameId();
+  const std::string common = kindFolder.empty() ? "" : kindFolder + "/";
+  const std::string prefixes[2] = {common, gameId + "/" + common};
+  std::vector<ContentFile> kept;
+  std::vector<std::string> keptNames;
+  std::string text;
+  for (const std::string& prefix : prefixes) {
+    for (const std::string& name : listing.JsonFiles(prefix)) {
+      if (onlyName != nullptr && name != onlyName) continue;
+      const std::string label = prefix + name;
+      text.clear();
+      if (!Port::System::ReadWholeFile(contentFolder + "/" + label, text)) text.clear();
+      std::string error;
+      JsonValue value = ParseJson(text, &error);
+      if (!error.empty()) {
+        std::fprintf(stderr, "content: %s: %s: %s, file ignored\n", mod.folder.c_str(), label.c_str(),
+                     error.c_str());
+        continue;
+      }
+      const auto twin = std::find(keptNames.begin(), keptNames.end(), name);
+      if (twin == keptNames.end()) {
+        keptNames.push_back(name);
+        kept.push_back(ContentFile{label, std::move(value)});
+      } else {
+        ContentFile& file = kept[static_cast<std::size_t>(twin - keptNames.begin())];
+        MergeJson(file.value, value);
+        file.label += " + " + label;
+      }
+    }
+  }
+  std::vector<std::size_t> order(kept.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keptNames[a] < keptNames[b]; });
+  std::vector<ContentFile> sorted;
+  sorted.reserve(kept.size());
+  for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
+  return sorted;
 }
 
 // Journal entries that point into a definition are undone and forgotten
@@ -107,6 +176,8 @@ void EnsureLoaded() {
 }
 
 void LoadRules() {
+  // Hundreds of lines when many mods give content: written in one piece.
+  const LogBatch lines;
   Registry& r = GetRegistry();
   g_speciesWaiting.clear();
   g_weaponsWaiting.clear();
@@ -145,20 +216,21 @@ void LoadModContent() {
     const std::string content = mod.path + "/content";
     if (!Port::IsDirectory(content)) continue;
     const char* name = mod.folder.c_str();
+    ContentListing listing(content);
     for (int kind = 0; kind < 3; ++kind) {
-      for (const ContentFile& file : ScanContentFolder(content, kKindFolders[kind], mod, nullptr)) {
+      for (const ContentFile& file : ScanListedFolder(listing, content, kKindFolders[kind], mod, nullptr)) {
         std::string error;
         if (!ReadDefinitions(kind, file.value, name, &error)) {
           std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
         }
       }
     }
-    for (const ContentFile& file : ScanContentFolder(content, "equipment", mod, nullptr)) {
+    for (const ContentFile& file : ScanListedFolder(listing, content, "equipment", mod, nullptr)) {
       std::string error;
       ReadEquipmentList(file.value, name, &error);
       if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
     }
-    for (const ContentFile& file : ScanContentFolder(content, "", mod, "rules.json")) {
+    for (const ContentFile& file : ScanListedFolder(listing, content, "", mod, "rules.json")) {
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
         std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
@@ -169,41 +241,8 @@ void LoadModContent() {
 
 std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
                                            const Port::ModRecord& mod, const char* onlyName) {
-  const std::string gameId = Port::CurrentGameId();
-  const std::string common = kindFolder.empty() ? "" : kindFolder + "/";
-  const std::string prefixes[2] = {common, gameId + "/" + common};
-  std::vector<ContentFile> kept;
-  std::vector<std::string> keptNames;
-  for (const std::string& prefix : prefixes) {
-    for (const std::string& name : JsonFilesIn(contentFolder + "/" + prefix, onlyName)) {
-      const std::string label = prefix + name;
-      std::string text;
-      if (!ReadWhole(contentFolder + "/" + label, text)) text.clear();
-      std::string error;
-      JsonValue value = ParseJson(text, &error);
-      if (!error.empty()) {
-        std::fprintf(stderr, "content: %s: %s: %s, file ignored\n", mod.folder.c_str(), label.c_str(),
-                     error.c_str());
-        continue;
-      }
-      const auto twin = std::find(keptNames.begin(), keptNames.end(), name);
-      if (twin == keptNames.end()) {
-        keptNames.push_back(name);
-        kept.push_back(ContentFile{label, std::move(value)});
-      } else {
-        ContentFile& file = kept[static_cast<std::size_t>(twin - keptNames.begin())];
-        MergeJson(file.value, value);
-        file.label += " + " + label;
-      }
-    }
-  }
-  std::vector<std::size_t> order(kept.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keptNames[a] < keptNames[b]; });
-  std::vector<ContentFile> sorted;
-  sorted.reserve(kept.size());
-  for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
-  return sorted;
+  ContentListing listing(contentFolder);
+  return ScanListedFolder(listing, contentFolder, kindFolder, mod, onlyName);
 }
 
 void MergeJson(JsonValue& target, const JsonValue& source) {

@@ -177,6 +177,24 @@ bool IsLink(const std::string& path);
 // when it cannot be resolved (a link that leads nowhere, a missing path).
 std::string ResolvedPath(const std::string& path);
 
+// One entry of a folder: its name (UTF-8) and what it is, links followed (a
+// link that leads nowhere is Other).
+enum class EntryKind { File, Folder, Other };
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Other;
+};
+// Appends the entries of the folder ("." and ".." not among them) in the
+// system's order; false when the folder cannot be listed. Linux: readdir,
+// the entry's own type where the file system gives it, else stat; Windows:
+// std::filesystem's listing.
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out);
+
+// Appends the whole content of the file (one open, reads of its size);
+// false when it cannot be opened or a read fails. Only for a path known to
+// be a file: a pipe would wait for a writer.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
 #ifdef _WIN32
 // UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences
 // become U+FFFD.

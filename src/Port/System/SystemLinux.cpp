@@ -3,6 +3,7 @@
 // The Linux forms; SystemWindows.cpp holds the Windows ones.
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -66,6 +67,58 @@ std::string ResolvedPath(const std::string& path) {
   std::string text = resolved;
   std::free(resolved);
   return text;
+}
+
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    FolderEntry& e = out.emplace_back();
+    e.name = name;
+    if (entry->d_type == DT_REG) {
+      e.kind = EntryKind::File;
+    } else if (entry->d_type == DT_DIR) {
+      e.kind = EntryKind::Folder;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (stat((prefix + name).c_str(), &st) == 0) {
+        e.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+      }
+    }
+  }
+  closedir(dir);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::size_t chunk = 16384;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // One more byte than its size: the read that meets the end.
+    chunk = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  bool ok = true;
+  for (;;) {
+    const std::size_t used = text.size();
+    text.resize(used + chunk);
+    const ssize_t n = read(fd, text.data() + used, chunk);
+    if (n < 0 && errno == EINTR) {
+      text.resize(used);
+      continue;
+    }
+    text.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 std::string RoamingAppDataFolder() {

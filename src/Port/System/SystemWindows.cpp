@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "Port/System/CommandLine.h"
@@ -122,6 +123,35 @@ std::string ResolvedPath(const std::string& path) {
   if (n == 0 || n >= kMaxPath) return {};
   resolved.resize(n);
   return Narrow(resolved);
+}
+
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(Widen(folder)), ec);
+  if (ec) return false;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    FolderEntry& e = out.emplace_back();
+    e.name = Narrow(it->path().filename().wstring());
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) {
+      e.kind = EntryKind::File;
+    } else if (it->is_directory(typeError)) {
+      e.kind = EntryKind::Folder;
+    }
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::FILE* file = _wfopen(Widen(path).c_str(), L"rb");
+  if (file == nullptr) return false;
+  char buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
 }
 
 bool AttachParentConsole() {
