@@ -28,11 +28,18 @@ void PublishPricesAfter(const WeaponDef* w);
 bool ModContentLoading();
 // The refresh of a species or weapon read while the mods' content loads
 // waits: the Content::SyncWithGame that ends the load refreshes every
-// definition, and a refresh gives the same again when nothing it reads has
-// changed in between. What reads a waiting definition first has it
-// refreshed (RefreshWaiting): a later definition of the same id, a copy of
-// it, the rules file, so each of them meets the definition as a refresh
-// right after its reading would have left it. SyncWithGame forgets them all.
+// definition, and a refresh of a definition gives the same whether or not
+// an earlier one ran, with two exceptions a later definition can bring
+// about. The call variants the refresh reads back follow the calls, so a
+// refresh before "calls" replace them keeps the variants of the old calls;
+// and the refresh writes the name into the game's information of its
+// type, which for an added type keeps the last name written, so a refresh
+// before an empty "name" keeps the old one there. RefreshWaiting refreshes
+// a waiting definition, and the readers ask it where these keys come, of
+// the definition changed and of the template a new species copies; the
+// rules file asks it of all (RefreshAllWaiting) before its prices. So
+// everything ends as a refresh right after each reading left it.
+// SyncWithGame forgets them all.
 void RefreshLater(SpeciesDef* s);
 void RefreshLater(WeaponDef* w);
 void RefreshWaiting(SpeciesDef* s);

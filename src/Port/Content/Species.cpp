@@ -95,7 +95,8 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   SpeciesDef* s = FindSpecies(id.c_str());
-  RefreshWaiting(s);
+  const bool newCalls = d.Find("calls") != nullptr;
+  if (newCalls || d.Find("name") != nullptr) RefreshWaiting(s);
   const bool isNew = s == nullptr;
   if (isNew) {
     if (d.Find("ai") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -106,7 +107,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     d.GetString("copy", templateName);
     SpeciesDef* base = FindSpecies(templateName.c_str());
     if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
-    RefreshWaiting(base);
+    if (newCalls) RefreshWaiting(base);
     int type = -1;
     for (int t = kFirstAddedType; t <= kLastType && type < 0; ++t) {
       if (!IsTypeTaken(t)) type = t;

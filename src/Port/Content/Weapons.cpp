@@ -25,7 +25,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   WeaponDef* w = FindWeapon(id.c_str());
-  RefreshWaiting(w);
+  if (d.Find("name") != nullptr) RefreshWaiting(w);
   const bool isNew = w == nullptr;
   if (isNew) {
     if (d.Find("base") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -34,9 +34,8 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
     std::string templateName = "pistol";
     d.GetString("base", templateName);
     d.GetString("copy", templateName);
-    WeaponDef* base = FindWeapon(templateName.c_str());
+    const WeaponDef* base = FindWeapon(templateName.c_str());
     if (base == nullptr) return Fail(error, "weapon " + id + ": unknown \"base\" / \"copy\" '" + templateName + "'");
-    RefreshWaiting(base);
     int type = -1;
     for (int t = 255; t >= 36 && type < 0; --t) {
       if (!IsTypeTaken(t)) type = t;
