@@ -45,6 +45,9 @@ void RefreshLater(WeaponDef* w);
 void RefreshWaiting(SpeciesDef* s);
 void RefreshWaiting(WeaponDef* w);
 void RefreshAllWaiting();
+// The first character type 36 to 255 that Content::IsTypeTaken calls
+// free, from 36 up or (highest) from 255 down; -1 when none is.
+int FreeType(bool highest);
 // A name as a line shows it: control bytes as "?".
 std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).

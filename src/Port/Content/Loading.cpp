@@ -34,8 +34,9 @@ std::unordered_set<const WeaponDef*> g_weaponsWaiting;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
 
-// The listings of one content folder's folders, each folder listed once: a
-// folder below it is listed only when its parent's listing holds it (links
+// The listings of one content folder's folders, each folder opened and
+// listed once and its files read from it: a folder below the content
+// folder is opened only when its parent's listing holds it (links
 // followed), so the kind folders a mod lacks cost nothing.
 class ContentListing {
  public:
@@ -44,53 +45,61 @@ class ContentListing {
   // The ".json" files (links followed) directly in the folder `prefix` of
   // the content folder ("" or ending in "/"), in byte order.
   const std::vector<std::string>& JsonFiles(const std::string& prefix) { return Listed(prefix).json; }
+  // Whether the content folder is a folder that opens.
+  bool IsThere() { return Listed("").folder.IsOpen(); }
+  // The whole text of one of them; false when it cannot be read.
+  bool Read(const std::string& prefix, const std::string& name, std::string& text) {
+    return Listed(prefix).folder.ReadFile(name, text);
+  }
 
  private:
   struct Folder {
+    Port::System::OpenFolder folder;
     std::vector<std::string> json;
     std::vector<std::string> folders;
   };
 
-  const Folder& Listed(const std::string& prefix) {
+  Folder& Listed(const std::string& prefix) {
     const auto known = folders_.find(prefix);
     if (known != folders_.end()) return known->second;
-    Folder folder;
-    if (IsThere(prefix)) {
-      std::vector<Port::System::FolderEntry> entries;
-      Port::System::ListFolder(content_ + "/" + prefix, entries);
-      for (Port::System::FolderEntry& e : entries) {
-        if (e.kind == Port::System::EntryKind::Folder) {
-          folder.folders.push_back(std::move(e.name));
-        } else if (e.kind == Port::System::EntryKind::File && e.name.size() >= 5 &&
-                   e.name.compare(e.name.size() - 5, 5, ".json") == 0) {
-          folder.json.push_back(std::move(e.name));
-        }
+    Folder listed;
+    listed.folder = Open(prefix);
+    std::vector<Port::System::FolderEntry> entries;
+    listed.folder.List(entries);
+    for (Port::System::FolderEntry& e : entries) {
+      if (e.kind == Port::System::EntryKind::Folder) {
+        listed.folders.push_back(std::move(e.name));
+      } else if (e.kind == Port::System::EntryKind::File && e.name.size() >= 5 &&
+                 e.name.compare(e.name.size() - 5, 5, ".json") == 0) {
+        listed.json.push_back(std::move(e.name));
       }
-      std::sort(folder.json.begin(), folder.json.end());
     }
-    return folders_.emplace(prefix, std::move(folder)).first->second;
+    std::sort(listed.json.begin(), listed.json.end());
+    return folders_.emplace(prefix, std::move(listed)).first->second;
   }
 
-  // Whether the folder can be there by its parent's listing; a name the
-  // listing cannot answer for ("", ".", "..") is simply tried.
-  bool IsThere(const std::string& prefix) {
-    if (prefix.empty()) return true;
+  // The folder from its parent when the parent's listing holds it; a name
+  // the listing cannot answer for ("", ".", "..") by its whole path.
+  Port::System::OpenFolder Open(const std::string& prefix) {
+    if (prefix.empty()) return Port::System::OpenFolder(content_);
     const std::size_t end = prefix.size() - 1;
     const std::size_t slash = end == 0 ? std::string::npos : prefix.rfind('/', end - 1);
     const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
     const std::string name = prefix.substr(start, end - start);
-    if (prefix.back() != '/' || name.empty() || name == "." || name == "..") return true;
+    if (prefix.back() != '/' || name.empty() || name == "." || name == "..") {
+      return Port::System::OpenFolder(content_ + "/" + prefix);
+    }
     const Folder& parent = Listed(prefix.substr(0, start));
-    return std::find(parent.folders.begin(), parent.folders.end(), name) != parent.folders.end();
+    if (std::find(parent.folders.begin(), parent.folders.end(), name) == parent.folders.end()) return {};
+    return parent.folder.Sub(name);
   }
 
   std::string content_;
   std::map<std::string, Folder> folders_;
 };
 
-std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::string& contentFolder,
-                                          const std::string& kindFolder, const Port::ModRecord& mod,
-                                          const char* onlyName) {
+std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::string& kindFolder,
+                                          const Port::ModRecord& mod, const char* onlyName) {
   const std::string gameId = Port::CurrentGameId();
   const std::string common = kindFolder.empty() ? "" : kindFolder + "/";
   const std::string prefixes[2] = {common, gameId + "/" + common};
@@ -102,7 +111,7 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
       if (onlyName != nullptr && name != onlyName) continue;
       const std::string label = prefix + name;
       text.clear();
-      if (!Port::System::ReadWholeFile(contentFolder + "/" + label, text)) text.clear();
+      if (!listing.Read(prefix, name, text)) text.clear();
       std::string error;
       JsonValue value = ParseJson(text, &error);
       if (!error.empty()) {
@@ -214,23 +223,23 @@ void LoadModContent() {
   for (const Port::ModRecord& mod : mods) {
     if (!mod.enabled || mod.path.empty()) continue;
     const std::string content = mod.path + "/content";
-    if (!Port::IsDirectory(content)) continue;
-    const char* name = mod.folder.c_str();
     ContentListing listing(content);
+    if (!listing.IsThere()) continue;
+    const char* name = mod.folder.c_str();
     for (int kind = 0; kind < 3; ++kind) {
-      for (const ContentFile& file : ScanListedFolder(listing, content, kKindFolders[kind], mod, nullptr)) {
+      for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
         std::string error;
         if (!ReadDefinitions(kind, file.value, name, &error)) {
           std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
         }
       }
     }
-    for (const ContentFile& file : ScanListedFolder(listing, content, "equipment", mod, nullptr)) {
+    for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
       std::string error;
       ReadEquipmentList(file.value, name, &error);
       if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
     }
-    for (const ContentFile& file : ScanListedFolder(listing, content, "", mod, "rules.json")) {
+    for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
         std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
@@ -242,7 +251,7 @@ void LoadModContent() {
 std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
                                            const Port::ModRecord& mod, const char* onlyName) {
   ContentListing listing(contentFolder);
-  return ScanListedFolder(listing, contentFolder, kindFolder, mod, onlyName);
+  return ScanListedFolder(listing, kindFolder, mod, onlyName);
 }
 
 void MergeJson(JsonValue& target, const JsonValue& source) {

@@ -2,6 +2,7 @@
 // the character types they take, and the copy of a definition into the
 // game's character information of its type.
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,9 +76,14 @@ void CopyNameToInfo(char (&name)[32], const Text& text) {
   std::memcpy(name, s.data(), std::min(s.size(), sizeof name - 1));
 }
 
+namespace {
+
+bool IsTypeReserved(int type) { return type < kFirstAddedType || type == 41 || (type == 40 && Port::GetCurrentGame() == 1); }
+
+}  // namespace
+
 bool IsTypeTaken(int type) {
-  if (type < kFirstAddedType || type == 41) return true;
-  if (type == 40 && Port::GetCurrentGame() == 1) return true;
+  if (IsTypeReserved(type)) return true;
   const Registry& r = GetRegistry();
   for (const auto& s : r.species) {
     if (s->type == type) return true;
@@ -86,6 +92,22 @@ bool IsTypeTaken(int type) {
     if (w->type == type) return true;
   }
   return false;
+}
+
+int FreeType(bool highest) {
+  std::bitset<kLastType + 1> taken;
+  const Registry& r = GetRegistry();
+  for (const auto& s : r.species) {
+    if (s->type >= 0 && s->type <= kLastType) taken.set(static_cast<std::size_t>(s->type));
+  }
+  for (const auto& w : r.weapons) {
+    if (w->type >= 0 && w->type <= kLastType) taken.set(static_cast<std::size_t>(w->type));
+  }
+  for (int i = 0; i <= kLastType - kFirstAddedType; ++i) {
+    const int type = highest ? kLastType - i : kFirstAddedType + i;
+    if (!IsTypeReserved(type) && !taken.test(static_cast<std::size_t>(type))) return type;
+  }
+  return -1;
 }
 
 SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* error) {
@@ -108,10 +130,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     SpeciesDef* base = FindSpecies(templateName.c_str());
     if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
     if (newCalls) RefreshWaiting(base);
-    int type = -1;
-    for (int t = kFirstAddedType; t <= kLastType && type < 0; ++t) {
-      if (!IsTypeTaken(t)) type = t;
-    }
+    const int type = FreeType(false);
     if (type < 0) return Fail(error, "species " + id + ": no free character slot");
     auto made = std::make_unique<SpeciesDef>(*base);
     made->id = id;

@@ -36,10 +36,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
     d.GetString("copy", templateName);
     const WeaponDef* base = FindWeapon(templateName.c_str());
     if (base == nullptr) return Fail(error, "weapon " + id + ": unknown \"base\" / \"copy\" '" + templateName + "'");
-    int type = -1;
-    for (int t = 255; t >= 36 && type < 0; --t) {
-      if (!IsTypeTaken(t)) type = t;
-    }
+    const int type = FreeType(true);
     if (type < 0) return Fail(error, "weapon " + id + ": no free character slot");
     auto made = std::make_unique<WeaponDef>(*base);
     made->id = id;

@@ -69,10 +69,39 @@ std::string ResolvedPath(const std::string& path) {
   return text;
 }
 
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+OpenFolder::OpenFolder(const std::string& path) : dir_(opendir(path.c_str())) {}
+
+OpenFolder::~OpenFolder() {
+  if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : dir_(other.dir_) { other.dir_ = nullptr; }
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
+    dir_ = other.dir_;
+    other.dir_ = nullptr;
+  }
+  return *this;
+}
+
+bool OpenFolder::IsOpen() const { return dir_ != nullptr; }
+
+OpenFolder OpenFolder::Sub(const std::string& name) const {
+  OpenFolder sub;
+  if (dir_ == nullptr) return sub;
+  const int fd = openat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return sub;
+  sub.dir_ = fdopendir(fd);
+  if (sub.dir_ == nullptr) close(fd);
+  return sub;
+}
+
+bool OpenFolder::List(std::vector<FolderEntry>& out) const {
+  if (dir_ == nullptr) return false;
+  DIR* dir = static_cast<DIR*>(dir_);
+  rewinddir(dir);
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
@@ -84,38 +113,29 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
       e.kind = EntryKind::Folder;
     } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat st {};
-      if (stat((prefix + name).c_str(), &st) == 0) {
+      if (fstatat(dirfd(dir), name, &st, 0) == 0) {
         e.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
       }
     }
   }
-  closedir(dir);
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool OpenFolder::ReadFile(const std::string& name, std::string& text) const {
+  if (dir_ == nullptr) return false;
+  const int fd = openat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st {};
-  std::size_t chunk = 16384;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One more byte than its size: the read that meets the end.
-    chunk = static_cast<std::size_t>(st.st_size) + 1;
-  }
+  char buffer[16384];
   bool ok = true;
   for (;;) {
-    const std::size_t used = text.size();
-    text.resize(used + chunk);
-    const ssize_t n = read(fd, text.data() + used, chunk);
-    if (n < 0 && errno == EINTR) {
-      text.resize(used);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
       continue;
     }
-    text.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    ok = n == 0;
+    break;
   }
   close(fd);
   return ok;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "Port/System/CommandLine.h"
 
@@ -125,10 +126,38 @@ std::string ResolvedPath(const std::string& path) {
   return Narrow(resolved);
 }
 
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
-  namespace fs = std::filesystem;
+OpenFolder::OpenFolder(const std::string& path) : path_(path) {
   std::error_code ec;
-  fs::directory_iterator it(fs::path(Widen(folder)), ec);
+  open_ = std::filesystem::is_directory(std::filesystem::path(Widen(path)), ec);
+}
+
+OpenFolder::~OpenFolder() = default;
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : path_(std::move(other.path_)), open_(other.open_) {
+  other.open_ = false;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    path_ = std::move(other.path_);
+    open_ = other.open_;
+    other.open_ = false;
+  }
+  return *this;
+}
+
+bool OpenFolder::IsOpen() const { return open_; }
+
+OpenFolder OpenFolder::Sub(const std::string& name) const {
+  if (!open_) return OpenFolder();
+  return OpenFolder(path_ + "/" + name);
+}
+
+bool OpenFolder::List(std::vector<FolderEntry>& out) const {
+  namespace fs = std::filesystem;
+  if (!open_) return false;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(Widen(path_)), ec);
   if (ec) return false;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     FolderEntry& e = out.emplace_back();
@@ -143,8 +172,9 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& out) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::FILE* file = _wfopen(Widen(path).c_str(), L"rb");
+bool OpenFolder::ReadFile(const std::string& name, std::string& text) const {
+  if (!open_) return false;
+  std::FILE* file = _wfopen(Widen(path_ + "/" + name).c_str(), L"rb");
   if (file == nullptr) return false;
   char buffer[16384];
   std::size_t n;
