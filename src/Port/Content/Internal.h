@@ -48,6 +48,22 @@ void RefreshAllWaiting();
 // The first character type 36 to 255 that Content::IsTypeTaken calls
 // free, from 36 up or (highest) from 255 down; -1 when none is.
 int FreeType(bool highest);
+// One line of the error stream from its pieces, each written as printf's
+// "%s" or "%d" would (a text up to its first zero byte), in one write; the
+// readers' lines of every definition go through it, since formatting them
+// by printf costs more than the rest of a change.
+class Line {
+ public:
+  Line() { text_.reserve(160); }
+  Line& operator<<(const char* text);
+  Line& operator<<(const std::string& text) { return *this << text.c_str(); }
+  Line& operator<<(int number);
+  // Writes the line, ending it with "\n".
+  void Write();
+
+ private:
+  std::string text_;
+};
 // A name as a line shows it: control bytes as "?".
 std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).

@@ -3,6 +3,7 @@
 // game's character information of its type.
 #include <algorithm>
 #include <bitset>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +39,23 @@ void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t 
 int TruncatedFloat(float x) { return TruncatedInt(static_cast<double>(x)); }
 
 }  // namespace
+
+Line& Line::operator<<(const char* text) {
+  text_ += text != nullptr ? text : "(null)";
+  return *this;
+}
+
+Line& Line::operator<<(int number) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  text_.append(digits, end.ptr);
+  return *this;
+}
+
+void Line::Write() {
+  text_ += '\n';
+  std::fwrite(text_.data(), 1, text_.size(), stderr);
+}
 
 std::string PrintableName(const std::string& name) {
   std::string out = name;
@@ -253,10 +271,11 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   }
   BumpRevision();
   if (isNew) {
-    std::fprintf(stderr, "content: %s: new species %s (type %d, ai %s, file %s.cat)\n", label, id.c_str(), s->type,
-                 s->ai.c_str(), s->file.c_str());
+    (Line() << "content: " << label << ": new species " << id << " (type " << s->type << ", ai " << s->ai
+            << ", file " << s->file << ".cat)")
+        .Write();
   } else {
-    std::fprintf(stderr, "content: %s: species %s (type %d) changed\n", label, id.c_str(), s->type);
+    (Line() << "content: " << label << ": species " << id << " (type " << s->type << ") changed").Write();
   }
   return s;
 }

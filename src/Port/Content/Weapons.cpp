@@ -90,8 +90,9 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
     PublishPricesAfter(w);
   }
   BumpRevision();
-  std::fprintf(stderr, "content: %s: %s weapon %s (type %d, slot %d of %s, file %s.cat)\n", label,
-               isNew ? "new" : "changed", id.c_str(), w->type, w->slot, w->base.c_str(), w->file.c_str());
+  (Line() << "content: " << label << ": " << (isNew ? "new" : "changed") << " weapon " << id << " (type " << w->type
+          << ", slot " << w->slot << " of " << w->base << ", file " << w->file << ".cat)")
+      .Write();
   return w;
 }
 
