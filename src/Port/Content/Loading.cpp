@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Log.h"
+#include "Core/LogBatch.h"
 #include "Game/BalanceManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Internal.h"
@@ -19,7 +19,7 @@
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
-#include "Port/System/System.h"
+#include "Port/System/Folders.h"
 
 namespace Content {
 

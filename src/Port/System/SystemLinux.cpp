@@ -1,5 +1,7 @@
 #include "Port/System/System.h"
 
+#include "Port/System/Folders.h"
+
 // The Linux forms; SystemWindows.cpp holds the Windows ones.
 #ifndef _WIN32
 

@@ -1,5 +1,7 @@
 #include "Port/System/System.h"
 
+#include "Port/System/Folders.h"
+
 // The Windows forms; SystemLinux.cpp holds the Linux ones.
 #ifdef _WIN32
 

@@ -1,4 +1,5 @@
 #include "Core/Log.h"
+#include "Core/LogBatch.h"
 
 #include <atomic>
 #include <climits>

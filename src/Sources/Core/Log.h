@@ -34,19 +34,6 @@ void Log_Message(int priority, const char* sourcePath, const char* function, int
 void Log_MessageF(int priority, const char* sourcePath, const char* function, int line, const char* format, ...)
     LOG_FORMAT(5, 6);
 
-// While one lives, the error stream is fully buffered: the lines of every
-// writer (the log and the program's own lines all go through stderr) stay
-// in their order and reach the stream in a few large writes, at the latest
-// when the outermost of nested batches ends, which puts the stream back to
-// unbuffered. A fatal line is written at once.
-class LogBatch {
- public:
-  LogBatch();
-  ~LogBatch();
-  LogBatch(const LogBatch&) = delete;
-  LogBatch& operator=(const LogBatch&) = delete;
-};
-
 namespace logdetail {
 // The source path of a log call without its extension ("src/Sources/Core/Font"),
 // made at compile time from __FILE__.
