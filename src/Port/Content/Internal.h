@@ -26,6 +26,44 @@ void PublishPricesAfter(const WeaponDef* w);
 // True while Content::LoadRules reads the mods' content (after its first
 // Content::SyncWithGame).
 bool ModContentLoading();
+// The refresh of a species or weapon read while the mods' content loads
+// waits: the Content::SyncWithGame that ends the load refreshes every
+// definition, and a refresh of a definition gives the same whether or not
+// an earlier one ran, with two exceptions a later definition can bring
+// about. The call variants the refresh reads back follow the calls, so a
+// refresh before "calls" replace them keeps the variants of the old calls;
+// and the refresh writes the name into the game's information of its
+// type, which for an added type keeps the last name written, so a refresh
+// before an empty "name" keeps the old one there. RefreshWaiting refreshes
+// a waiting definition, and the readers ask it where these keys come, of
+// the definition changed and of the template a new species copies; the
+// rules file asks it of all (RefreshAllWaiting) before its prices. So
+// everything ends as a refresh right after each reading left it.
+// SyncWithGame forgets them all.
+void RefreshLater(SpeciesDef* s);
+void RefreshLater(WeaponDef* w);
+void RefreshWaiting(SpeciesDef* s);
+void RefreshWaiting(WeaponDef* w);
+void RefreshAllWaiting();
+// The first character type 36 to 255 that Content::IsTypeTaken calls
+// free, from 36 up or (highest) from 255 down; -1 when none is.
+int FreeType(bool highest);
+// One line of the error stream from its pieces, each written as printf's
+// "%s" or "%d" would (a text up to its first zero byte), in one write; the
+// readers' lines of every definition go through it, since formatting them
+// by printf costs more than the rest of a change.
+class Line {
+ public:
+  Line() { text_.reserve(160); }
+  Line& operator<<(const char* text);
+  Line& operator<<(const std::string& text) { return *this << text.c_str(); }
+  Line& operator<<(int number);
+  // Writes the line, ending it with "\n".
+  void Write();
+
+ private:
+  std::string text_;
+};
 // A name as a line shows it: control bytes as "?".
 std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Core/JsonText.h"
@@ -18,7 +20,9 @@ namespace Content {
 namespace {
 
 bool SameName(const std::string& name, const char* wanted, std::size_t length) {
-  return name.size() == length && std::memcmp(name.data(), wanted, length) == 0;
+  // The first byte decides most of a definition's lookups.
+  return name.size() == length && (length == 0 || name[0] == wanted[0]) &&
+         std::memcmp(name.data(), wanted, length) == 0;
 }
 
 // Builds the tree while RapidJSON reads (JsonText::ParseInto: one pass,
@@ -37,7 +41,9 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
       if (parent.kind == JsonKind::Array) {
         added = &parent.items.emplace_back();
       } else {
-        added = &parent.members.emplace_back(std::move(key), JsonValue{}).second;
+        added = &parent.members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                                             std::forward_as_tuple())
+                     .second;
         key.clear();
       }
     }

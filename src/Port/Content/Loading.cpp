@@ -4,143 +4,114 @@
 // as text; and the reset that empties the registry and loads it all again.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "Core/LogBatch.h"
 #include "Game/BalanceManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Internal.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Package/DataInstall.h"
 #include "Port/System/Paths.h"
+#include "Port/System/Folders.h"
 
 namespace Content {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 bool g_huntRunning = false;
 bool g_resetWaiting = false;
 bool g_modContentLoading = false;
+// The definitions read during the mods' load whose refresh waits.
+std::unordered_set<const SpeciesDef*> g_speciesWaiting;
+std::unordered_set<const WeaponDef*> g_weaponsWaiting;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
 
-// The ".json" files directly in the folder (links followed), in path order.
-std::vector<std::string> JsonFilesIn(const std::string& folder, const char* onlyName) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(Port::Utf8Path(folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    const std::string name = Port::PathToUtf8(it->path().filename());
-    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-    if (onlyName != nullptr && name != onlyName) continue;
-    names.push_back(name);
+// The listings of one content folder's folders, each folder opened and
+// listed once and its files read from it: a folder below the content
+// folder is opened only when its parent's listing holds it (links
+// followed), so the kind folders a mod lacks cost nothing.
+class ContentListing {
+ public:
+  explicit ContentListing(std::string contentFolder) : content_(std::move(contentFolder)) {}
+
+  // The ".json" files (links followed) directly in the folder `prefix` of
+  // the content folder ("" or ending in "/"), in byte order.
+  const std::vector<std::string>& JsonFiles(const std::string& prefix) { return Listed(prefix).json; }
+  // Whether the content folder is a folder that opens.
+  bool IsThere() { return Listed("").folder.IsOpen(); }
+  // The whole text of one of them; false when it cannot be read.
+  bool Read(const std::string& prefix, const std::string& name, std::string& text) {
+    return Listed(prefix).folder.ReadFile(name, text);
   }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
-// The whole text of a file its folder's listing called a regular one.
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(Port::Utf8Path(path), std::ios::binary);
-  if (!in) return false;
-  char buffer[16384];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return !in.bad();
-}
-
-// Journal entries that point into a definition are undone and forgotten
-// before the definition is freed.
-template <typename Def>
-void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
-  for (const auto& def : list) Data::RevertWithin(def.get(), sizeof(Def));
-}
-
-}  // namespace
-
-bool ModContentLoading() { return g_modContentLoading; }
-
-void EnsureLoaded() {
-  if (!GetRegistry().loaded) LoadRules();
-}
-
-void LoadRules() {
-  Registry& r = GetRegistry();
-  BuildBuiltins();
-  r.loaded = true;
-  SyncWithGame();
-  g_modContentLoading = true;
-  LoadModContent();
-  g_modContentLoading = false;
-  SyncWithGame();
-  BumpRevision();
-  auto added = [](const auto& list) {
-    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& d) { return !d->builtin; }));
+ private:
+  struct Folder {
+    Port::System::OpenFolder folder;
+    std::vector<std::string> json;
+    std::vector<std::string> folders;
   };
-  std::fprintf(stderr, "content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n",
-               r.species.size(), added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
-}
 
-void SyncWithGame() {
-  Registry& r = GetRegistry();
-  PublishPrices();
-  for (const auto& s : r.species) RefreshSpecies(s.get());
-  for (const auto& w : r.weapons) RefreshWeapon(w.get());
-  for (const auto& m : r.maps) {
-    if (m->builtin && !(m->changed & 0x01)) RefreshMapPrice(m.get());
-  }
-}
-
-void LoadModContent() {
-  if (Port::LoadedMods().empty() && !Port::ModsScanned()) Port::ScanMods();
-  const std::vector<Port::ModRecord> mods = Port::LoadedMods();
-  for (const Port::ModRecord& mod : mods) {
-    if (!mod.enabled || mod.path.empty()) continue;
-    const std::string content = mod.path + "/content";
-    if (!Port::IsDirectory(content)) continue;
-    const char* name = mod.folder.c_str();
-    for (int kind = 0; kind < 3; ++kind) {
-      for (const ContentFile& file : ScanContentFolder(content, kKindFolders[kind], mod, nullptr)) {
-        std::string error;
-        if (!ReadDefinitions(kind, file.value, name, &error)) {
-          std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
-        }
+  Folder& Listed(const std::string& prefix) {
+    const auto known = folders_.find(prefix);
+    if (known != folders_.end()) return known->second;
+    Folder listed;
+    listed.folder = Open(prefix);
+    std::vector<Port::System::FolderEntry> entries;
+    listed.folder.List(entries);
+    for (Port::System::FolderEntry& e : entries) {
+      if (e.kind == Port::System::EntryKind::Folder) {
+        listed.folders.push_back(std::move(e.name));
+      } else if (e.kind == Port::System::EntryKind::File && e.name.size() >= 5 &&
+                 e.name.compare(e.name.size() - 5, 5, ".json") == 0) {
+        listed.json.push_back(std::move(e.name));
       }
     }
-    for (const ContentFile& file : ScanContentFolder(content, "equipment", mod, nullptr)) {
-      std::string error;
-      ReadEquipmentList(file.value, name, &error);
-      if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
-    }
-    for (const ContentFile& file : ScanContentFolder(content, "", mod, "rules.json")) {
-      std::string error;
-      if (!ReadRules(file.value, name, &error)) {
-        std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
-      }
-    }
+    std::sort(listed.json.begin(), listed.json.end());
+    return folders_.emplace(prefix, std::move(listed)).first->second;
   }
-}
 
-std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
-                                           const Port::ModRecord& mod, const char* onlyName) {
+  // The folder from its parent when the parent's listing holds it; a name
+  // the listing cannot answer for ("", ".", "..") by its whole path.
+  Port::System::OpenFolder Open(const std::string& prefix) {
+    if (prefix.empty()) return Port::System::OpenFolder(content_);
+    const std::size_t end = prefix.size() - 1;
+    const std::size_t slash = end == 0 ? std::string::npos : prefix.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string name = prefix.substr(start, end - start);
+    if (prefix.back() != '/' || name.empty() || name == "." || name == "..") {
+      return Port::System::OpenFolder(content_ + "/" + prefix);
+    }
+    const Folder& parent = Listed(prefix.substr(0, start));
+    if (std::find(parent.folders.begin(), parent.folders.end(), name) == parent.folders.end()) return {};
+    return parent.folder.Sub(name);
+  }
+
+  std::string content_;
+  std::map<std::string, Folder> folders_;
+};
+
+std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::string& kindFolder,
+                                          const Port::ModRecord& mod, const char* onlyName) {
   const std::string gameId = Port::CurrentGameId();
   const std::string common = kindFolder.empty() ? "" : kindFolder + "/";
   const std::string prefixes[2] = {common, gameId + "/" + common};
   std::vector<ContentFile> kept;
   std::vector<std::string> keptNames;
+  std::string text;
   for (const std::string& prefix : prefixes) {
-    for (const std::string& name : JsonFilesIn(contentFolder + "/" + prefix, onlyName)) {
+    for (const std::string& name : listing.JsonFiles(prefix)) {
+      if (onlyName != nullptr && name != onlyName) continue;
       const std::string label = prefix + name;
-      std::string text;
-      if (!ReadWhole(contentFolder + "/" + label, text)) text.clear();
+      text.clear();
+      if (!listing.Read(prefix, name, text)) text.clear();
       std::string error;
       JsonValue value = ParseJson(text, &error);
       if (!error.empty()) {
@@ -166,6 +137,121 @@ std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, con
   sorted.reserve(kept.size());
   for (std::size_t i : order) sorted.push_back(std::move(kept[i]));
   return sorted;
+}
+
+// Journal entries that point into a definition are undone and forgotten
+// before the definition is freed.
+template <typename Def>
+void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
+  for (const auto& def : list) Data::RevertWithin(def.get(), sizeof(Def));
+}
+
+}  // namespace
+
+bool ModContentLoading() { return g_modContentLoading; }
+
+void RefreshLater(SpeciesDef* s) {
+  if (g_modContentLoading) {
+    g_speciesWaiting.insert(s);
+  } else {
+    RefreshSpecies(s);
+  }
+}
+
+void RefreshLater(WeaponDef* w) {
+  if (g_modContentLoading) {
+    g_weaponsWaiting.insert(w);
+  } else {
+    RefreshWeapon(w);
+  }
+}
+
+void RefreshWaiting(SpeciesDef* s) {
+  if (s != nullptr && g_speciesWaiting.erase(s) != 0) RefreshSpecies(s);
+}
+
+void RefreshWaiting(WeaponDef* w) {
+  if (w != nullptr && g_weaponsWaiting.erase(w) != 0) RefreshWeapon(w);
+}
+
+void RefreshAllWaiting() {
+  const Registry& r = GetRegistry();
+  for (const auto& s : r.species) RefreshWaiting(s.get());
+  for (const auto& w : r.weapons) RefreshWaiting(w.get());
+}
+
+void EnsureLoaded() {
+  if (!GetRegistry().loaded) LoadRules();
+}
+
+void LoadRules() {
+  // Hundreds of lines when many mods give content: written in one piece.
+  const LogBatch lines;
+  Registry& r = GetRegistry();
+  g_speciesWaiting.clear();
+  g_weaponsWaiting.clear();
+  BuildBuiltins();
+  r.loaded = true;
+  SyncWithGame();
+  g_modContentLoading = true;
+  LoadModContent();
+  g_modContentLoading = false;
+  SyncWithGame();
+  BumpRevision();
+  auto added = [](const auto& list) {
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& d) { return !d->builtin; }));
+  };
+  std::fprintf(stderr, "content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n",
+               r.species.size(), added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
+}
+
+void SyncWithGame() {
+  Registry& r = GetRegistry();
+  g_speciesWaiting.clear();
+  g_weaponsWaiting.clear();
+  PublishPrices();
+  for (const auto& s : r.species) RefreshSpecies(s.get());
+  for (const auto& w : r.weapons) RefreshWeapon(w.get());
+  for (const auto& m : r.maps) {
+    if (m->builtin && !(m->changed & 0x01)) RefreshMapPrice(m.get());
+  }
+}
+
+void LoadModContent() {
+  if (Port::LoadedMods().empty() && !Port::ModsScanned()) Port::ScanMods();
+  const std::vector<Port::ModRecord> mods = Port::LoadedMods();
+  for (const Port::ModRecord& mod : mods) {
+    if (!mod.enabled || mod.path.empty()) continue;
+    const std::string content = mod.path + "/content";
+    ContentListing listing(content);
+    if (!listing.IsThere()) continue;
+    const char* name = mod.folder.c_str();
+    for (int kind = 0; kind < 3; ++kind) {
+      for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
+        std::string error;
+        if (!ReadDefinitions(kind, file.value, name, &error)) {
+          std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+        }
+      }
+    }
+    for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
+      std::string error;
+      ReadEquipmentList(file.value, name, &error);
+      if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+    }
+    for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
+      std::string error;
+      if (!ReadRules(file.value, name, &error)) {
+        std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+      }
+    }
+  }
+}
+
+std::vector<ContentFile> ScanContentFolder(const std::string& contentFolder, const std::string& kindFolder,
+                                           const Port::ModRecord& mod, const char* onlyName) {
+  ContentListing listing(contentFolder);
+  return ScanListedFolder(listing, kindFolder, mod, onlyName);
 }
 
 void MergeJson(JsonValue& target, const JsonValue& source) {

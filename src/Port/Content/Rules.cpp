@@ -122,6 +122,8 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
   }
   const char* label = source != nullptr ? source : "";
   Registry& r = GetRegistry();
+  // The prices below change definitions as their refresh left them.
+  RefreshAllWaiting();
 
   if (const JsonValue* balance = rules.Find("balance"); balance != nullptr && balance->IsObject()) {
     for (const JsonMember& m : balance->members) {

@@ -2,6 +2,8 @@
 // the character types they take, and the copy of a definition into the
 // game's character information of its type.
 #include <algorithm>
+#include <bitset>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +39,23 @@ void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t 
 int TruncatedFloat(float x) { return TruncatedInt(static_cast<double>(x)); }
 
 }  // namespace
+
+Line& Line::operator<<(const char* text) {
+  text_ += text != nullptr ? text : "(null)";
+  return *this;
+}
+
+Line& Line::operator<<(int number) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+  text_.append(digits, end.ptr);
+  return *this;
+}
+
+void Line::Write() {
+  text_ += '\n';
+  std::fwrite(text_.data(), 1, text_.size(), stderr);
+}
 
 std::string PrintableName(const std::string& name) {
   std::string out = name;
@@ -75,9 +94,14 @@ void CopyNameToInfo(char (&name)[32], const Text& text) {
   std::memcpy(name, s.data(), std::min(s.size(), sizeof name - 1));
 }
 
+namespace {
+
+bool IsTypeReserved(int type) { return type < kFirstAddedType || type == 41 || (type == 40 && Port::GetCurrentGame() == 1); }
+
+}  // namespace
+
 bool IsTypeTaken(int type) {
-  if (type < kFirstAddedType || type == 41) return true;
-  if (type == 40 && Port::GetCurrentGame() == 1) return true;
+  if (IsTypeReserved(type)) return true;
   const Registry& r = GetRegistry();
   for (const auto& s : r.species) {
     if (s->type == type) return true;
@@ -88,6 +112,22 @@ bool IsTypeTaken(int type) {
   return false;
 }
 
+int FreeType(bool highest) {
+  std::bitset<kLastType + 1> taken;
+  const Registry& r = GetRegistry();
+  for (const auto& s : r.species) {
+    if (s->type >= 0 && s->type <= kLastType) taken.set(static_cast<std::size_t>(s->type));
+  }
+  for (const auto& w : r.weapons) {
+    if (w->type >= 0 && w->type <= kLastType) taken.set(static_cast<std::size_t>(w->type));
+  }
+  for (int i = 0; i <= kLastType - kFirstAddedType; ++i) {
+    const int type = highest ? kLastType - i : kFirstAddedType + i;
+    if (!IsTypeReserved(type) && !taken.test(static_cast<std::size_t>(type))) return type;
+  }
+  return -1;
+}
+
 SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
   std::string written;
@@ -95,6 +135,8 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   SpeciesDef* s = FindSpecies(id.c_str());
+  const bool newCalls = d.Find("calls") != nullptr;
+  if (newCalls || d.Find("name") != nullptr) RefreshWaiting(s);
   const bool isNew = s == nullptr;
   if (isNew) {
     if (d.Find("ai") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -103,12 +145,10 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     std::string templateName = Port::GetCurrentGame() == 1 ? "wolf" : "velociraptor";
     d.GetString("ai", templateName);
     d.GetString("copy", templateName);
-    const SpeciesDef* base = FindSpecies(templateName.c_str());
+    SpeciesDef* base = FindSpecies(templateName.c_str());
     if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
-    int type = -1;
-    for (int t = kFirstAddedType; t <= kLastType && type < 0; ++t) {
-      if (!IsTypeTaken(t)) type = t;
-    }
+    if (newCalls) RefreshWaiting(base);
+    const int type = FreeType(false);
     if (type < 0) return Fail(error, "species " + id + ": no free character slot");
     auto made = std::make_unique<SpeciesDef>(*base);
     made->id = id;
@@ -226,15 +266,16 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
 
   if (s->hunt && s->menuIndex < 0) s->menuIndex = r.speciesButtons++;
   if (r.loaded) {
-    RefreshSpecies(s);
+    RefreshLater(s);
     PublishPricesAfter(s);
   }
   BumpRevision();
   if (isNew) {
-    std::fprintf(stderr, "content: %s: new species %s (type %d, ai %s, file %s.cat)\n", label, id.c_str(), s->type,
-                 s->ai.c_str(), s->file.c_str());
+    (Line() << "content: " << label << ": new species " << id << " (type " << s->type << ", ai " << s->ai
+            << ", file " << s->file << ".cat)")
+        .Write();
   } else {
-    std::fprintf(stderr, "content: %s: species %s (type %d) changed\n", label, id.c_str(), s->type);
+    (Line() << "content: " << label << ": species " << id << " (type " << s->type << ") changed").Write();
   }
   return s;
 }

@@ -25,6 +25,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   WeaponDef* w = FindWeapon(id.c_str());
+  if (d.Find("name") != nullptr) RefreshWaiting(w);
   const bool isNew = w == nullptr;
   if (isNew) {
     if (d.Find("base") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
@@ -35,10 +36,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
     d.GetString("copy", templateName);
     const WeaponDef* base = FindWeapon(templateName.c_str());
     if (base == nullptr) return Fail(error, "weapon " + id + ": unknown \"base\" / \"copy\" '" + templateName + "'");
-    int type = -1;
-    for (int t = 255; t >= 36 && type < 0; --t) {
-      if (!IsTypeTaken(t)) type = t;
-    }
+    const int type = FreeType(true);
     if (type < 0) return Fail(error, "weapon " + id + ": no free character slot");
     auto made = std::make_unique<WeaponDef>(*base);
     made->id = id;
@@ -88,12 +86,13 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   if (d.GetIconColor(w->iconColor)) changed |= kWeaponShown;
 
   if (r.loaded) {
-    RefreshWeapon(w);
+    RefreshLater(w);
     PublishPricesAfter(w);
   }
   BumpRevision();
-  std::fprintf(stderr, "content: %s: %s weapon %s (type %d, slot %d of %s, file %s.cat)\n", label,
-               isNew ? "new" : "changed", id.c_str(), w->type, w->slot, w->base.c_str(), w->file.c_str());
+  (Line() << "content: " << label << ": " << (isNew ? "new" : "changed") << " weapon " << id << " (type " << w->type
+          << ", slot " << w->slot << " of " << w->base << ", file " << w->file << ".cat)")
+      .Write();
   return w;
 }
 

@@ -1,8 +1,11 @@
 #include "Port/System/System.h"
 
+#include "Port/System/Folders.h"
+
 // The Linux forms; SystemWindows.cpp holds the Windows ones.
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -66,6 +69,78 @@ std::string ResolvedPath(const std::string& path) {
   std::string text = resolved;
   std::free(resolved);
   return text;
+}
+
+OpenFolder::OpenFolder(const std::string& path) : dir_(opendir(path.c_str())) {}
+
+OpenFolder::~OpenFolder() {
+  if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
+}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : dir_(other.dir_) { other.dir_ = nullptr; }
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    if (dir_ != nullptr) closedir(static_cast<DIR*>(dir_));
+    dir_ = other.dir_;
+    other.dir_ = nullptr;
+  }
+  return *this;
+}
+
+bool OpenFolder::IsOpen() const { return dir_ != nullptr; }
+
+OpenFolder OpenFolder::Sub(const std::string& name) const {
+  OpenFolder sub;
+  if (dir_ == nullptr) return sub;
+  const int fd = openat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return sub;
+  sub.dir_ = fdopendir(fd);
+  if (sub.dir_ == nullptr) close(fd);
+  return sub;
+}
+
+bool OpenFolder::List(std::vector<FolderEntry>& out) const {
+  if (dir_ == nullptr) return false;
+  DIR* dir = static_cast<DIR*>(dir_);
+  rewinddir(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    FolderEntry& e = out.emplace_back();
+    e.name = name;
+    if (entry->d_type == DT_REG) {
+      e.kind = EntryKind::File;
+    } else if (entry->d_type == DT_DIR) {
+      e.kind = EntryKind::Folder;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (fstatat(dirfd(dir), name, &st, 0) == 0) {
+        e.kind = S_ISREG(st.st_mode) ? EntryKind::File : S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
+      }
+    }
+  }
+  return true;
+}
+
+bool OpenFolder::ReadFile(const std::string& name, std::string& text) const {
+  if (dir_ == nullptr) return false;
+  const int fd = openat(dirfd(static_cast<DIR*>(dir_)), name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[16384];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    ok = n == 0;
+    break;
+  }
+  close(fd);
+  return ok;
 }
 
 std::string RoamingAppDataFolder() {

@@ -1,5 +1,7 @@
 #include "Port/System/System.h"
 
+#include "Port/System/Folders.h"
+
 // The Windows forms; SystemLinux.cpp holds the Linux ones.
 #ifdef _WIN32
 
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "Port/System/CommandLine.h"
 
@@ -122,6 +126,64 @@ std::string ResolvedPath(const std::string& path) {
   if (n == 0 || n >= kMaxPath) return {};
   resolved.resize(n);
   return Narrow(resolved);
+}
+
+OpenFolder::OpenFolder(const std::string& path) : path_(path) {
+  std::error_code ec;
+  open_ = std::filesystem::is_directory(std::filesystem::path(Widen(path)), ec);
+}
+
+OpenFolder::~OpenFolder() = default;
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : path_(std::move(other.path_)), open_(other.open_) {
+  other.open_ = false;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    path_ = std::move(other.path_);
+    open_ = other.open_;
+    other.open_ = false;
+  }
+  return *this;
+}
+
+bool OpenFolder::IsOpen() const { return open_; }
+
+OpenFolder OpenFolder::Sub(const std::string& name) const {
+  if (!open_) return OpenFolder();
+  return OpenFolder(path_ + "/" + name);
+}
+
+bool OpenFolder::List(std::vector<FolderEntry>& out) const {
+  namespace fs = std::filesystem;
+  if (!open_) return false;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(Widen(path_)), ec);
+  if (ec) return false;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    FolderEntry& e = out.emplace_back();
+    e.name = Narrow(it->path().filename().wstring());
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) {
+      e.kind = EntryKind::File;
+    } else if (it->is_directory(typeError)) {
+      e.kind = EntryKind::Folder;
+    }
+  }
+  return true;
+}
+
+bool OpenFolder::ReadFile(const std::string& name, std::string& text) const {
+  if (!open_) return false;
+  std::FILE* file = _wfopen(Widen(path_ + "/" + name).c_str(), L"rb");
+  if (file == nullptr) return false;
+  char buffer[16384];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
 }
 
 bool AttachParentConsole() {

@@ -13,6 +13,7 @@
 #include "Core/Application.h"
 #include "Core/LocalizationManager.h"
 #include "Game/BalanceManager.h"
+#include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
@@ -221,6 +222,33 @@ TEST_P(ContentMods, DefinitionsGivenAsText) {
   EXPECT_NE(Content::FindWeapon("w1"), nullptr);
   EXPECT_NE(Content::FindWeapon("w3"), nullptr);
   EXPECT_FALSE(Define(7, "{}", &error));
+}
+
+// A later mod's definition meets an earlier one's as the game's tables left
+// it right after that one was read, so the call variants follow the calls
+// the earlier mod gave, and an added type keeps the name it had before an
+// empty one.
+TEST_P(ContentMods, ALaterModMeetsWhatTheGameMadeOfAnEarlierOne) {
+  const std::string t = Template();
+  const std::string other = Fernmoor() ? "t-rex" : "mammoth";
+  ModFile("Alpha/content/species/later.json", "[{\"id\": \"" + t + "\", \"calls\": [\"a\", \"b\"]}, {\"id\": \"" + other +
+                                                  "\", \"calls\": [\"a\", \"b\"]}, {\"id\": \"newbie\", \"copy\": \"" + t +
+                                                  "\", \"name\": \"Newbie\"}]");
+  ModFile("Beta/content/species/later.json", "[{\"id\": \"copied\", \"copy\": \"" + t + "\", \"calls\": []}, {\"id\": \"" +
+                                                 other + "\", \"calls\": []}, {\"id\": \"newbie\", \"name\": \"\"}]");
+  CharactersManager* cm = CharactersManager::GetInstance();
+  for (int type = 36; type < 48; ++type) std::snprintf(cm->m_characterInfos[type].name, 32, "stale");
+  const std::string log = Reload();
+  for (const char* id : {"copied", other.c_str()}) {
+    const Content::SpeciesDef* s = Content::FindSpecies(id);
+    ASSERT_NE(s, nullptr) << id << "\n" << log;
+    EXPECT_TRUE(s->calls.empty()) << id;
+    EXPECT_EQ(s->callVariants, 2) << id;
+    EXPECT_EQ(cm->m_characterInfos[s->type].callVariants, 2) << id;
+  }
+  const Content::SpeciesDef* newbie = Content::FindSpecies("newbie");
+  ASSERT_NE(newbie, nullptr);
+  EXPECT_STREQ(cm->m_characterInfos[newbie->type].name, "Newbie");
 }
 
 // A reset forgets what was defined, keeps the hunt's slots and map, and
