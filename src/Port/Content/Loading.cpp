@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "Core/LogBatch.h"
 #include "Game/BalanceManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Internal.h"
@@ -185,8 +184,6 @@ void EnsureLoaded() {
 }
 
 void LoadRules() {
-  // Hundreds of lines when many mods give content: written in one piece.
-  const LogBatch lines;
   Registry& r = GetRegistry();
   g_speciesWaiting.clear();
   g_weaponsWaiting.clear();

@@ -1,7 +1,5 @@
 #include "Core/Log.h"
-#include "Core/LogBatch.h"
 
-#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -13,9 +11,6 @@
 
 namespace {
 constexpr std::size_t kMessageBuffer = 4096;
-
-std::atomic<int> g_batches{0};
-char g_batchBuffer[1 << 16];
 
 int ReadThreshold() {
   // Unset: 4; empty: 0, everything; a whole number: that threshold; any
@@ -47,21 +42,8 @@ int Log_GetLevel() {
 
 int Log_Write(int priority, const char* tag, const char* message) {
   if (priority < Log_GetLevel()) return 0;
-  const int written =
-      std::fprintf(stderr, "%c/%s: %s\n", PriorityLetter(priority), tag ? tag : "", message ? message : "");
-  if (priority >= LOG_PRIORITY_FATAL && g_batches.load() > 0) std::fflush(stderr);
-  return written;
-}
-
-// setvbuf writes out what the stream holds before it changes the buffer.
-LogBatch::LogBatch() {
-  if (g_batches.fetch_add(1) == 0) std::setvbuf(stderr, g_batchBuffer, _IOFBF, sizeof g_batchBuffer);
-}
-
-LogBatch::~LogBatch() {
-  if (g_batches.fetch_sub(1) != 1) return;
-  std::fflush(stderr);
-  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  return std::fprintf(stderr, "%c/%s: %s\n", PriorityLetter(priority), tag ? tag : "",
+                      message ? message : "");
 }
 
 extern "C" int __android_log_print(int priority, const char* tag, const char* format, ...) {
