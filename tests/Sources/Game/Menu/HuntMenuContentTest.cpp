@@ -1,0 +1,249 @@
+// The hunt set-up with content: buttons of added items and their looks,
+// icons that are image files, the in-hunt icons, and the equipment pages
+// with their toggles, on the menu as the game builds it, both games.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Sprites.h"
+#include "Game/Menu/Menu.h"
+#include "Game/Player.h"
+#include "Port/Content/Content.h"
+#include "Port/Mods/Mods.h"
+#include "Port/System/Paths.h"
+#include "ScreenObjectFixture.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+using vktest::StderrCapture;
+using vktest::TempDir;
+
+// An uncompressed 32-bit TGA of one colour, rows top first.
+std::string SolidTga(int width, int height) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = static_cast<char>(width & 0xff);
+  t[13] = static_cast<char>(width >> 8);
+  t[14] = static_cast<char>(height & 0xff);
+  t[15] = static_cast<char>(height >> 8);
+  t[16] = 32;
+  t[17] = 0x28;
+  for (int i = 0; i < width * height; ++i) t += std::string("\x40\x80\xc0\xff", 4);
+  return t;
+}
+
+const std::string kLongA = "abcdefghijklmnopqrstuvwxyz012_first.tga";
+const std::string kLongB = "abcdefghijklmnopqrstuvwxyz012_second.tga";
+
+class HuntMenuContent : public vktest::ScreenObjectFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  int GameNumber() const override { return GetParam(); }
+  std::map<std::string, std::string> ExtraData() const override {
+    return {{"myicon.TGA", SolidTga(8, 4)}, {kLongA, SolidTga(4, 4)}, {kLongB, SolidTga(2, 2)}};
+  }
+  bool Fernmoor() const { return GetParam() == 0; }
+  int BuiltinSpecies() const { return Fernmoor() ? 18 : 15; }
+
+  void SetUp() override {
+    vktest::ScreenObjectFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Port::SetBasePathOverride(dir_ / "app");
+    Port::LoadedMods().clear();
+    Reload();
+    // The process-long caches name sprites of an earlier test's table.
+    Content::HuntMenuState& state = Content::GetHuntMenuState();
+    state.iconSprites.clear();
+    state.reportedIcons.clear();
+    state.loadedSpriteLists.clear();
+    state.currentPage = {0, 0, 0};
+    game->player = &hunter;
+    game->currentStage = kGameStageMenuHunt;
+    menu->renderableObjects.clear();
+    menu->LoadHuntPrices();
+    menu->ResetHuntSelection();
+    menu->InitHuntMenu();
+    g_frameTime = 0.05f;
+  }
+  void TearDown() override {
+    for (RenderableObject* object : menu->renderableObjects) delete object;
+    menu->renderableObjects.clear();
+    for (auto* cells : {&menu->areaCells, &menu->speciesCells, &menu->weaponCells}) cells->clear();
+    menu->currentAreaCell = nullptr;
+    game->player = nullptr;
+    game->currentStage = kGameStageMenuMain;
+    Content::EquipmentCustomised() = false;
+    Reload();
+    Port::SetBasePathOverride("");
+    vktest::ScreenObjectFixture::TearDown();
+  }
+  void Reload() {
+    StderrCapture quiet;
+    Port::ScanMods();
+    if (Content::GetRegistry().loaded) {
+      Content::Reset();
+    } else {
+      Content::EnsureLoaded();
+    }
+  }
+  Content::SpeciesDef& AddSpecies(const std::string& id, const std::string& icon, const std::string& ai = "") {
+    Content::Registry& r = Content::GetRegistry();
+    auto s = std::make_unique<Content::SpeciesDef>();
+    s->id = id;
+    s->hunt = true;
+    s->icon = icon;
+    s->ai = ai;
+    s->type = 500 + r.speciesButtons;
+    s->menuIndex = r.speciesButtons++;
+    r.species.push_back(std::move(s));
+    Content::BumpRevision();
+    return *r.species.back();
+  }
+  Content::EquipmentDef& AddEquipment(const std::string& id, int price) {
+    auto e = std::make_unique<Content::EquipmentDef>();
+    e->id = id;
+    e->price = price;
+    e->icon = "icon_radar";
+    Content::GetRegistry().equipment.push_back(std::move(e));
+    Content::EquipmentCustomised() = true;
+    Content::BumpRevision();
+    return *Content::GetRegistry().equipment.back();
+  }
+  // The set-up's frame with a tap on the control first.
+  void Click(int control) {
+    controls->SetActiveGroup(1, menu->stepMask);
+    Tap(control);
+    menu->ProcessHuntMenu();
+  }
+
+  Menu* menu = Menu::GetInstance();
+  Game* game = Game::GetInstance();
+  Player hunter;
+  TempDir dir_;
+};
+
+TEST_P(HuntMenuContent, AddedSpeciesGetButtonsOffScreenWithTheirLooks) {
+  const int builtin = BuiltinSpecies();
+  ASSERT_EQ(static_cast<int>(menu->speciesCells.size()), builtin);
+  menu->EnterHuntMenu();  // the buttons are prepared
+  for (int i = 0; i < 10; ++i) AddSpecies("added" + std::to_string(i), "button_dino_active_3");
+  Content::SpeciesDef& tinted = *Content::SpeciesAtButton(builtin + 9);
+  tinted.iconColor = {10, 20, 30, 40};
+  menu->ProcessHuntMenu();
+  ASSERT_EQ(static_cast<int>(menu->speciesCells.size()), builtin + 10);
+  const SelectButton* first = menu->speciesCells[static_cast<std::size_t>(builtin)];
+  EXPECT_EQ(first->position.x, -10000);
+  EXPECT_EQ(first->activePicture, "button_dino_active_3");
+  EXPECT_EQ(first->inactivePicture, "button_dino_active_3");
+  EXPECT_FALSE(first->selectorOnTop);
+  EXPECT_EQ(first->mask, 4);
+  EXPECT_EQ(first->listener, menu);
+  EXPECT_EQ(first->index, 128 + builtin);
+  const color::rgba<unsigned char> tint = menu->speciesCells.back()->tint;
+  EXPECT_EQ(std::vector<int>({tint.r, tint.g, tint.b, tint.a}), std::vector<int>({10, 20, 30, 40}));
+  // The game's own buttons keep their own sprites.
+  EXPECT_EQ(menu->speciesCells[0]->activePicture, "button_dino_active_1");
+  EXPECT_EQ(Content::MenuItemCount(1), builtin + 10);
+  ASSERT_EQ(Content::GetHuntMenuState().pages[1].size(), 2u);
+  EXPECT_EQ(Content::GetHuntMenuState().menuRevision, Content::Revision());
+
+  // Nothing changed: no new buttons; a reload keeps the buttons but not
+  // their use.
+  menu->ProcessHuntMenu();
+  EXPECT_EQ(static_cast<int>(menu->speciesCells.size()), builtin + 10);
+  Reload();
+  menu->ProcessHuntMenu();
+  EXPECT_EQ(static_cast<int>(menu->speciesCells.size()), builtin + 10);
+  EXPECT_EQ(Content::MenuItemCount(1), builtin);
+  EXPECT_EQ(Content::GetHuntMenuState().pages[1].size(), 1u);
+}
+
+TEST_P(HuntMenuContent, TwoHundredSpeciesMakePagesWithEveryCell) {
+  const int builtin = BuiltinSpecies();
+  for (int i = 0; i < 200; ++i) AddSpecies("many" + std::to_string(i), "button_dino_active_1");
+  menu->ProcessHuntMenu();
+  ASSERT_EQ(static_cast<int>(menu->speciesCells.size()), builtin + 200);
+  const auto& pages = Content::GetHuntMenuState().pages[1];
+  const std::size_t size = Content::GetMenuLayout(1).cells.size();
+  ASSERT_EQ(pages.size(), 1 + (200 + size - 1) / size);
+  std::vector<int> shown;
+  for (std::size_t p = 1; p < pages.size(); ++p) {
+    for (int b : pages[p]) {
+      if (b >= 0) shown.push_back(b);
+    }
+  }
+  ASSERT_EQ(shown.size(), 200u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], builtin + i);
+}
+
+TEST_P(HuntMenuContent, ImageIconsBecomeSpritesOfACellsSize) {
+  StderrCapture capture;
+  EXPECT_EQ(Content::IconSprite("myicon.TGA"), "c_myicon.TGA");
+  EXPECT_EQ(Content::IconSprite("myicon.TGA"), "c_myicon.TGA");
+  const std::string log = capture.Take();
+  const int index = Sprites_GetSpriteIndex("c_myicon.TGA");
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(vktest::LinesWith(log, "content: icon "),
+            std::vector<std::string>{"myicon.TGA -> sprite c_myicon.TGA (" + std::to_string(index) + ")"});
+  Math::Vector2 cell{0, 0}, icon{0, 0};
+  Sprites_GetSpriteSize("menu_hunt_cell_button", &cell);
+  Sprites_GetSpriteSize(index, &icon);
+  EXPECT_EQ(icon.x, cell.x);
+  EXPECT_EQ(icon.y, cell.y);
+  // A sprite name is used as it is.
+  EXPECT_EQ(Content::IconSprite("button_dino_active_3"), "button_dino_active_3");
+}
+
+TEST_P(HuntMenuContent, LongImageNamesAgreeingInTheirStartGetSpritesOfTheirOwn) {
+  StderrCapture quiet;
+  const std::string a = Content::IconSprite(kLongA);
+  const std::string b = Content::IconSprite(kLongB);
+  EXPECT_NE(a, b);
+  EXPECT_LE(a.size(), 31u);
+  EXPECT_LE(b.size(), 31u);
+  const int ia = Sprites_GetSpriteIndex(a.c_str());
+  const int ib = Sprites_GetSpriteIndex(b.c_str());
+  ASSERT_GE(ia, 0);
+  ASSERT_GE(ib, 0);
+  EXPECT_NE(Sprites[ia].texture, Sprites[ib].texture);
+  EXPECT_EQ(Content::GetHuntMenuState().iconSprites.at(kLongB), b);  // the full name kept beside it
+}
+
+TEST_P(HuntMenuContent, IconsThatAreNoSpriteFallBackOnceSaid) {
+  AddSpecies("ghost", "no_such_sprite", Fernmoor() ? "parasaurolophus" : "deer");
+  const int button = Content::GetRegistry().speciesButtons - 1;
+  const Content::SpeciesDef* ai = Content::FindSpecies(Content::SpeciesAtButton(button)->ai.c_str());
+  ASSERT_NE(ai, nullptr);
+  ASSERT_FALSE(ai->icon.empty());
+  StderrCapture capture;
+  const Content::ButtonLook look = Content::GetButtonLook(1, button);
+  Content::GetButtonLook(1, button);
+  EXPECT_EQ(look.icon, ai->icon);
+  EXPECT_EQ(vktest::LinesWith(capture.Take(), "content: error: icon").size(), 1u);
+  // A path is no file name: it never reaches the texture loader.
+  StderrCapture second;
+  const std::string name = Content::IconSprite("../myicon.tga");
+  EXPECT_LT(Sprites_GetSpriteIndex(name.c_str()), 0);
+  EXPECT_EQ(Content::CheckIcon(name, "button_area_active_1"), "button_area_active_1");
+}
+
+TEST_P(HuntMenuContent, InHuntIconsOnlyForWhatAModShows) {
+  Content::WeaponDef* builtin = Content::WeaponInSlot(1);
+  ASSERT_NE(builtin, nullptr);
+  builtin->changed |= Content::kWeaponPrice;
+  EXPECT_EQ(Content::WeaponIcon(1), nullptr);
+  builtin->changed |= Content::kWeaponShown;
+  ASSERT_NE(Content::WeaponIcon(1), nullptr);
+  EXPECT_EQ(std::string(Content::WeaponIcon(1)), builtin->icon);
+  Content::SpeciesDef& added = AddSpecies("shown", "myicon.TGA");
+  StderrCapture quiet;
+  ASSERT_NE(Content::SpeciesIcon(added.type), nullptr);
+  EXPECT_STREQ(Content::SpeciesIcon(added.type), "c_myicon.TGA");
+  EXPECT_EQ(Content::SpeciesIcon(-5), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, HuntMenuContent, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
