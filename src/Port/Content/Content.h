@@ -391,6 +391,10 @@ struct HuntMenuState {
   std::array<int, 2> arrowSprites{-1, -1};  // left, right
   std::array<int, 2> dotSprites{-1, -1};    // off, on
   std::array<std::array<PageArrow*, 2>, 3> pageArrows{};
+  // The arrows' touch controls, reused by the next set-up in the same
+  // build of the control registry.
+  std::array<std::array<int, 2>, 3> arrowControls{{{-1, -1}, {-1, -1}, {-1, -1}}};
+  int arrowControlsBuild = -1;
   std::vector<std::pair<int, int>> toggleControls;  // button, picture
   std::array<int, 2> equipmentArrowButtons{-1, -1};
   std::array<int, 2> equipmentArrowIcons{-1, -1};

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Core/DrawRecorder.h"
 #include "Core/Sprites.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/PageArrow.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "ScreenObjectFixture.h"
@@ -70,6 +72,7 @@ class HuntMenuContent : public vktest::ScreenObjectFixture, public ::testing::Wi
   void TearDown() override {
     for (RenderableObject* object : menu->renderableObjects) delete object;
     menu->renderableObjects.clear();
+    Content::GetHuntMenuState().pageArrows = {};
     for (auto* cells : {&menu->areaCells, &menu->speciesCells, &menu->weaponCells}) cells->clear();
     menu->currentAreaCell = nullptr;
     game->player = nullptr;
@@ -110,6 +113,18 @@ class HuntMenuContent : public vktest::ScreenObjectFixture, public ::testing::Wi
     Content::EquipmentCustomised() = true;
     Content::BumpRevision();
     return *Content::GetRegistry().equipment.back();
+  }
+  // The set-up entered from the main screen, its fade run out.
+  void Enter() {
+    menu->EnterHuntMenu();
+    int kind = 0;
+    for (int i = 0; i < 3; ++i) controls->Update(kind, 0.1f);
+  }
+  // The slide straight at the step of the kind, its cells placed.
+  void ShowStep(int step) {
+    menu->slidePosition = menu->slideTarget = static_cast<float>(step);
+    menu->stepMask = 2 << step;
+    menu->RenderHuntMenu();
   }
   // The set-up's frame with a tap on the control first.
   void Click(int control) {
@@ -242,6 +257,163 @@ TEST_P(HuntMenuContent, InHuntIconsOnlyForWhatAModShows) {
   ASSERT_NE(Content::SpeciesIcon(added.type), nullptr);
   EXPECT_STREQ(Content::SpeciesIcon(added.type), "c_myicon.TGA");
   EXPECT_EQ(Content::SpeciesIcon(-5), nullptr);
+}
+
+TEST_P(HuntMenuContent, FourAddedItemsGiveASecondEquipmentPageWithToggles) {
+  for (int i = 0; i < 4; ++i) AddEquipment("gear" + std::to_string(i), 150);
+  Enter();
+  menu->slidePosition = menu->slideTarget = 2;
+  menu->stepMask = 8;
+  menu->ProcessHuntMenu();
+  const Content::HuntMenuState& state = Content::GetHuntMenuState();
+  ASSERT_EQ(state.equipmentPages.size(), 2u);
+  ASSERT_EQ(state.toggleControls.size(), 4u);
+  EXPECT_TRUE(Content::VisibleEquipmentToggles().empty());
+  EXPECT_TRUE(controls->IsVisible(menu->camouflageToggle));
+  EXPECT_FALSE(controls->IsVisible(state.toggleControls[0].first));
+
+  StderrCapture capture;
+  Click(state.equipmentArrowButtons[1]);
+  EXPECT_EQ(state.equipmentPage, 1);
+  menu->ProcessHuntMenu();  // the menu's own toggles go the frame after
+  EXPECT_FALSE(controls->IsVisible(menu->camouflageToggle));
+  const auto toggles = Content::VisibleEquipmentToggles();
+  ASSERT_EQ(toggles.size(), 4u);
+  EXPECT_EQ(toggles[0].second->id, "gear0");
+  const int before = Content::EquipmentPrice();
+  Click(toggles[0].first);
+  const std::vector<std::string> lines = vktest::LinesWith(capture.Take(), "content: ");
+  EXPECT_EQ(lines, (std::vector<std::string>{"equipment page 2 of 2", "equipment gear0 on"}));
+  EXPECT_TRUE(toggles[0].second->on);
+  EXPECT_EQ(Content::EquipmentPrice(), before + 150);
+  // Two dots, the second lit.
+  const GUIControl& lit = controls->controls[static_cast<std::size_t>(state.equipmentDots[1])];
+  EXPECT_TRUE(lit.enabled);
+  EXPECT_EQ(lit.sprite, Sprites_GetSpriteIndex("port_page_dot_on"));
+  EXPECT_FALSE(controls->controls[static_cast<std::size_t>(state.equipmentDots[2])].enabled);
+}
+
+TEST_P(HuntMenuContent, RebuildsKeepTheControlCountAndNoStaleControlTakesATouch) {
+  for (int i = 0; i < 4; ++i) AddEquipment("gear" + std::to_string(i), 0);
+  auto rebuild = [this] {
+    for (RenderableObject* object : menu->renderableObjects) delete object;
+    menu->renderableObjects.clear();
+    controls->Init();
+    menu->InitHuntMenu();
+    Enter();
+    menu->stepMask = 8;
+    menu->slidePosition = menu->slideTarget = 2;
+    menu->ProcessHuntMenu();
+  };
+  rebuild();
+  const int count = controls->GetControlCount();
+  for (int i = 0; i < 10; ++i) rebuild();
+  EXPECT_EQ(controls->GetControlCount(), count);
+  // The menu built again without a new control registry reuses the page's
+  // controls.
+  const auto arrows = Content::GetHuntMenuState().equipmentArrowButtons;
+  for (int i = 0; i < 3; ++i) menu->ProcessHuntMenu();
+  EXPECT_EQ(Content::GetHuntMenuState().equipmentArrowButtons, arrows);
+  // The arrow of this build pages; nothing of an earlier build is left.
+  StderrCapture capture;
+  Click(arrows[1]);
+  EXPECT_EQ(vktest::LinesWith(capture.Take(), "content: equipment page"),
+            std::vector<std::string>{" 2 of 2"});
+}
+
+TEST_P(HuntMenuContent, WithoutModsTheGamesOwnGridIsLeftAlone) {
+  menu->ProcessHuntMenu();
+  for (int cell = 0; cell < 120; ++cell) EXPECT_FALSE(Content::DrawHuntMenuCell(cell, 0, 0, 1)) << cell;
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  for (const auto& arrows : Content::GetHuntMenuState().pageArrows) {
+    for (Content::PageArrow* arrow : arrows) {
+      ASSERT_NE(arrow, nullptr);
+      arrow->Render();
+    }
+  }
+  g_drawRecorder = nullptr;
+  EXPECT_TRUE(drawn.empty());
+}
+
+TEST_P(HuntMenuContent, TenAddedSpeciesOnTheirSecondPageWithArrowsAndDots) {
+  const int builtin = BuiltinSpecies();
+  for (int i = 0; i < 10; ++i) AddSpecies("added" + std::to_string(i), "button_dino_active_2");
+  menu->ProcessHuntMenu();
+  ShowStep(1);
+  EXPECT_NE(menu->speciesCells[0]->position.x, -10000);
+  EXPECT_EQ(menu->speciesCells[static_cast<std::size_t>(builtin)]->position.x, -10000);
+
+  Content::GetHuntMenuState().currentPage[1] = 1;
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  ShowStep(1);
+  Content::PageArrow* left = Content::GetHuntMenuState().pageArrows[1][0];
+  Content::PageArrow* right = Content::GetHuntMenuState().pageArrows[1][1];
+  left->Render();
+  right->Render();
+  g_drawRecorder = nullptr;
+  for (int i = 0; i < builtin; ++i) EXPECT_EQ(menu->speciesCells[static_cast<std::size_t>(i)]->position.x, -10000);
+  for (int i = builtin; i < builtin + 10; ++i) {
+    EXPECT_NE(menu->speciesCells[static_cast<std::size_t>(i)]->position.x, -10000) << i;
+  }
+  auto named = [&drawn](const std::string& name) {
+    std::vector<DrawRecord> found;
+    for (const DrawRecord& d : drawn) {
+      if (d.name == name) found.push_back(d);
+    }
+    return found;
+  };
+  EXPECT_EQ(named("port_page_arrow_left").size(), 1u);
+  EXPECT_EQ(named("port_page_arrow_right").size(), 1u);
+  const auto off = named("port_page_dot_off");
+  const auto on = named("port_page_dot_on");
+  ASSERT_EQ(off.size(), 1u);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_GT(on[0].x, off[0].x);  // the second lit
+  EXPECT_FLOAT_EQ(on[0].x - off[0].x, 10.5f * right->baseScale);
+  // The arrows of another step draw nothing here.
+  drawn.clear();
+  g_drawRecorder = &drawn;
+  Content::GetHuntMenuState().pageArrows[0][1]->Render();
+  g_drawRecorder = nullptr;
+  EXPECT_TRUE(drawn.empty());
+
+  StderrCapture capture;
+  Tap(right->control);
+  right->OnUpdate(0.016f);
+  left->OnUpdate(0.016f);
+  EXPECT_EQ(vktest::LinesWith(capture.Take(), "content: "), std::vector<std::string>{"species page 1 of 2"});
+  EXPECT_EQ(Content::GetHuntMenuState().currentPage[1], 0);
+}
+
+TEST_P(HuntMenuContent, ThreePagesWrapAndTwelveShowEightDotsAroundTheCurrent) {
+  const std::size_t size = Content::GetMenuLayout(1).cells.size();
+  for (std::size_t i = 0; i < 2 * size; ++i) AddSpecies("third" + std::to_string(i), "button_dino_active_2");
+  menu->ProcessHuntMenu();
+  ShowStep(1);
+  Content::PageArrow* right = Content::GetHuntMenuState().pageArrows[1][1];
+  Content::GetHuntMenuState().currentPage[1] = 1;
+  StderrCapture capture;
+  for (int i = 0; i < 2; ++i) {
+    right->Render();
+    Tap(right->control);
+    right->OnUpdate(0.016f);
+  }
+  EXPECT_EQ(vktest::LinesWith(capture.Take(), "content: "),
+            (std::vector<std::string>{"species page 3 of 3", "species page 1 of 3"}));
+
+  for (std::size_t i = 0; i < 9 * size; ++i) AddSpecies("many" + std::to_string(i), "button_dino_active_2");
+  menu->ProcessHuntMenu();
+  ASSERT_EQ(Content::GetHuntMenuState().pages[1].size(), 12u);
+  Content::GetHuntMenuState().currentPage[1] = 9;
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  right->DrawPageDots(0, 0, 1);
+  g_drawRecorder = nullptr;
+  ASSERT_EQ(drawn.size(), 8u);
+  // Pages 4 ... 11 shown: the current (9) is the sixth dot.
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(drawn[i].name, i == 5 ? "port_page_dot_on" : "port_page_dot_off") << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntMenuContent, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
