@@ -200,6 +200,7 @@ TEST_P(HuntMenuContent, ImageIconsBecomeSpritesOfACellsSize) {
   const std::string log = capture.Take();
   const int index = Sprites_GetSpriteIndex("c_myicon.TGA");
   ASSERT_GE(index, 0);
+  EXPECT_GE(Sprites[index].texture, 0);  // the upper-case extension is a TGA file too
   EXPECT_EQ(vktest::LinesWith(log, "content: icon "),
             std::vector<std::string>{"myicon.TGA -> sprite c_myicon.TGA (" + std::to_string(index) + ")"});
   Math::Vector2 cell{0, 0}, icon{0, 0};
