@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/DrawRecorder.h"
+#include "Core/LocalizationManager.h"
 #include "Core/Sprites.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
@@ -415,6 +416,30 @@ TEST_P(HuntMenuContent, ThreePagesWrapAndTwelveShowEightDotsAroundTheCurrent) {
   ASSERT_EQ(drawn.size(), 8u);
   // Pages 4 ... 11 shown: the current (9) is the sixth dot.
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(drawn[i].name, i == 5 ? "port_page_dot_on" : "port_page_dot_off") << i;
+}
+
+TEST_P(HuntMenuContent, TheSamplePackageHoldsWhatTheHuntMenuDraws) {
+  std::vector<std::string> sprites = {"menu_hunt_cell_button", "menu_hunt_cell_button_inactive",
+                                      "menu_hunt_cell_empty",  "button_small_04",
+                                      "button_small_05",       "icon_camouflage",
+                                      "icon_cover_scent",      "icon_tranquilizer",
+                                      "icon_radar"};
+  const int counts[3] = {Fernmoor() ? 7 : 5, BuiltinSpecies(), 8};
+  const char* kinds[3] = {"area", "dino", "weapon"};
+  for (int k = 0; k < 3; ++k) {
+    for (int n = 1; n <= counts[k]; ++n) {
+      for (const char* look : {"active", "inactive"}) {
+        sprites.push_back(std::string("button_") + kinds[k] + "_" + look + "_" + std::to_string(n));
+      }
+    }
+  }
+  for (const std::string& name : sprites) EXPECT_GE(Sprites_GetSpriteIndex(name.c_str()), 0) << name;
+  std::vector<std::string> texts = {"STR_MAX_DINOS_RESTRICT", "STR_TROPHY_WEAPON", "STR_DAWN_INFO", "STR_RADAR_INFO",
+                                    "STR_WEAPON1_INFO", "STR_AREA1_INFO"};
+  LocalizationManager::GetInstance().SetLanguage("en");
+  for (const std::string& key : texts) {
+    EXPECT_NE(std::string(LocalizationManager::GetInstance().get(key.c_str())), key) << key;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntMenuContent, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
