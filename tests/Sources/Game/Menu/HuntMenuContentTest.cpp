@@ -38,6 +38,9 @@ std::string SolidTga(int width, int height) {
   return t;
 }
 
+// A picture of the sample data below a folder of its own.
+constexpr const char* kBackgroundPath = "textures/ui_backgrounds_0.tga";
+
 const std::string kLongA = "abcdefghijklmnopqrstuvwxyz012_first.tga";
 const std::string kLongB = "abcdefghijklmnopqrstuvwxyz012_second.tga";
 
@@ -239,11 +242,25 @@ TEST_P(HuntMenuContent, IconsThatAreNoSpriteFallBackOnceSaid) {
   Content::GetButtonLook(1, button);
   EXPECT_EQ(look.icon, ai->icon);
   EXPECT_EQ(vktest::LinesWith(capture.Take(), "content: error: icon").size(), 1u);
-  // A path is no file name: it never reaches the texture loader.
-  StderrCapture second;
-  const std::string name = Content::IconSprite("../myicon.tga");
+}
+
+TEST_P(HuntMenuContent, IconsAndSpriteListsMustBePlainFileNames) {
+  // A path is no file name: it never reaches the texture loader, though
+  // the data has a picture there.
+  StderrCapture capture;
+  const std::string name = Content::IconSprite(kBackgroundPath);
   EXPECT_LT(Sprites_GetSpriteIndex(name.c_str()), 0);
   EXPECT_EQ(Content::CheckIcon(name, "button_area_active_1"), "button_area_active_1");
+  // A sprite list of the rules likewise; a plain one is loaded once.
+  Content::GetRegistry().sprites = {"../data/sprites_menu.cfg", "sprites_menu.cfg"};
+  Content::LoadRuleSprites();
+  Content::LoadRuleSprites();
+  const std::string log = capture.Take();
+  EXPECT_EQ(vktest::LinesWith(log, "content: error: sprite list '../data/sprites_menu.cfg' is not a plain file name")
+                .size(),
+            1u)
+      << log;
+  EXPECT_EQ(Content::GetHuntMenuState().loadedSpriteLists.size(), 2u);
 }
 
 TEST_P(HuntMenuContent, InHuntIconsOnlyForWhatAModShows) {
