@@ -53,7 +53,9 @@ TEST(MenuPictures, DotsAreClearBeyondTheirRimAndTheLitOneRed) {
     for (int r = 0; r < 32; ++r) {
       for (int c = 0; c < 32; ++c) {
         const float x = static_cast<float>(c) + 0.5f - 16, y = static_cast<float>(r) + 0.5f - 16;
-        if (std::sqrt(x * x + y * y) > 13.5f) EXPECT_EQ(AlphaAt(dot, 32, c, r), 0) << c << "," << r << " " << on;
+        if (std::sqrt(x * x + y * y) > 13.5f) {
+          EXPECT_EQ(AlphaAt(dot, 32, c, r), 0) << c << "," << r << " " << on;
+        }
       }
     }
     EXPECT_EQ(AlphaAt(dot, 32, 16, 16), 255);
