@@ -459,6 +459,21 @@ TEST_P(HuntMenuContent, TheSamplePackageHoldsWhatTheHuntMenuDraws) {
   }
 }
 
+TEST_P(HuntMenuContent, AHiddenBuiltInItemLeavesItsToggleOffPageZero) {
+  for (auto& e : Content::GetRegistry().equipment) {
+    if (e->builtin && e->builtinIndex == 3) e->hidden = true;
+  }
+  Content::BumpRevision();
+  Enter();
+  menu->slidePosition = menu->slideTarget = 2;
+  menu->stepMask = 8;
+  menu->ProcessHuntMenu();
+  ASSERT_EQ(Content::GetHuntMenuState().equipmentPages.size(), 1u);
+  EXPECT_FALSE(controls->IsVisible(menu->radarToggle));
+  EXPECT_TRUE(controls->IsVisible(menu->camouflageToggle));
+  EXPECT_TRUE(Content::GetHuntMenuState().toggleControls.empty());  // one page: no page controls
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, HuntMenuContent, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
