@@ -290,6 +290,7 @@ const std::vector<std::pair<std::string, std::string>>& ContentModFiles() {
        "  \"group\": [2, 4],\n"
        "  \"price\": 60,\n"
        "  \"order\": 1,\n"
+       "  \"icon\": \"myicon.TGA\",\n"
        "}\n"},
       {"content/fernmoor/species/swift.json", "{\"copy\": \"velociraptor\", \"maps\": [\"area1\", \"area2\"]}\n"},
       {"content/rimefall/species/swift.json", "{\"copy\": \"wolf\", \"maps\": [\"area1\"]}\n"},
@@ -326,7 +327,11 @@ bool WriteContentMod(const std::string& modFolder, std::string* error) {
   for (const auto& [path, text] : ContentModFiles()) {
     if (!WriteBytes(modFolder + "/" + path, TextBytes(text), error)) return false;
   }
-  return true;
+  // The swift hunter's hunt-menu icon: a small picture of the mod's own,
+  // its extension in capitals as some painting programs write it.
+  std::vector<std::uint32_t> icon(16 * 16, 0x40a0e0ffu);
+  for (int i = 0; i < 16; ++i) icon[static_cast<std::size_t>(i * 16 + i)] = 0x202020ffu;
+  return WriteBytes(modFolder + "/myicon.TGA", InterfaceTga(16, 16, icon), error);
 }
 
 }  // namespace samplepack

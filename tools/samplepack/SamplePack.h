@@ -52,8 +52,9 @@ Bytes ApkBytes(const Pack& pack);
 bool WriteModsFolder(const std::string& modsFolder, std::string* error);
 // A mod of content definitions for both games, "Content Sampler" (a new
 // weapon, a new species whose per-game files name its template, changes of
-// the games' own species, a rules file): its files by path below the mod's
-// folder, and the mod written into modFolder.
+// the games' own species, a rules file, the new species' icon "myicon.TGA"):
+// its text files by path below the mod's folder, and the mod written into
+// modFolder.
 const std::vector<std::pair<std::string, std::string>>& ContentModFiles();
 bool WriteContentMod(const std::string& modFolder, std::string* error);
 

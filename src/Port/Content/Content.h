@@ -5,6 +5,8 @@
 
 #include <array>
 #include <map>
+#include <set>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -369,6 +371,8 @@ const MenuLayout& GetMenuLayout(int kind);
 
 using EquipmentPage = std::array<EquipmentDef*, 4>;
 
+class PageArrow;
+
 // The hunt menu's pages, one record per build for the whole process.
 struct HuntMenuState {
   std::array<std::vector<std::vector<int>>, 3> pages;  // button per cell, -1 empty
@@ -380,6 +384,31 @@ struct HuntMenuState {
   int equipmentPage = 0;
   int equipmentRevision = 0;
   bool equipmentReady = false;
+
+  // The drawing side: the generated sprites (made once a process), the six
+  // page arrows of the last set-up (the menu owns them), the equipment
+  // page's own controls, -1 or empty until made.
+  std::array<int, 2> arrowSprites{-1, -1};  // left, right
+  std::array<int, 2> dotSprites{-1, -1};    // off, on
+  std::array<std::array<PageArrow*, 2>, 3> pageArrows{};
+  // The arrows' touch controls, reused by the next set-up in the same
+  // build of the control registry.
+  std::array<std::array<int, 2>, 3> arrowControls{{{-1, -1}, {-1, -1}, {-1, -1}}};
+  int arrowControlsBuild = -1;
+  std::vector<std::pair<int, int>> toggleControls;  // button, picture
+  std::array<int, 2> equipmentArrowButtons{-1, -1};
+  std::array<int, 2> equipmentArrowIcons{-1, -1};
+  std::array<int, 5> equipmentDots{-1, -1, -1, -1, -1};
+  // The control registry's build the controls above belong to.
+  int controlsBuild = -1;
+  // Once set the menu's own four equipment toggles are shown and hidden
+  // from here.
+  bool builtinTogglesManaged = false;
+  // Kept for the whole process: icons made sprites (icon -> sprite name),
+  // the sprite lists loaded and the icons whose error was said.
+  std::map<std::string, std::string> iconSprites;
+  std::set<std::string> loadedSpriteLists;
+  std::set<std::string> reportedIcons;
 };
 HuntMenuState& GetHuntMenuState();
 
@@ -405,6 +434,43 @@ void BuildEquipmentPages();
 // The hunt screen's set-up of the equipment: page 0, the pages rebuilt, and
 // the menu's own switches of built-in items a mod hid or gave a default.
 void ResetEquipmentPage();
+// The content equipment toggles on show: (button control, item) per
+// filled slot of the equipment page, none on page 0 or before they exist.
+std::vector<std::pair<int, EquipmentDef*>> VisibleEquipmentToggles();
+// Once a frame on the hunt screen: the equipment pages, their arrows, dots
+// and toggles, and the menu's own toggles while mods manage them.
+void UpdateEquipmentPage();
+// The equipment page's arrow buttons, arrow pictures and five dots.
+std::array<int, 9> EquipmentPageControls();
+// The menu's own button and picture of built-in equipment item i (0
+// camouflage, 1 cover scent, 2 tranquilizer, 3 radar); -1 for others.
+void BuiltinToggleControls(int item, int& button, int& picture);
+
+// ---- the hunt menu's cells and icons ----
+
+// The look of a hunt-menu button: sprite names (empty: keep the button's),
+// the tint and whether it is hidden (true without a definition).
+struct ButtonLook {
+  std::string icon;
+  std::string iconLocked;
+  const IconColor* iconColor = nullptr;
+  bool hidden = true;
+};
+ButtonLook GetButtonLook(int kind, int index);
+// A ".tga" image icon becomes a sprite of its own (made once, sized like a
+// menu cell) and its name is answered; any other icon is a sprite name.
+std::string IconSprite(const std::string& icon);
+// The icon when it names a sprite (or is empty), else the fallback, the
+// first time with an error line.
+std::string CheckIcon(const std::string& icon, const std::string& fallback);
+// The sprite lists the rules name, each once a process.
+void LoadRuleSprites();
+// The signed distance of (x, y) to a closed outline, negative inside.
+float ArrowOutlineDistance(const std::vector<std::pair<float, float>>& outline, float x, float y);
+// The generated page pictures: 128 x 128 and 32 x 32 RGBA, rows top first.
+std::vector<std::uint8_t> ArrowImage(bool left);
+std::vector<std::uint8_t> DotImage(bool on);
+
 // The eight hunter slots take the built-in weapon types again.
 void ResetWeaponSlots();
 // Puts the cell's weapon type into its hunter slot and answers the slot,

@@ -1,6 +1,7 @@
 #include "Core/TextureFile.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 #include <stdexcept>
 
@@ -171,12 +172,25 @@ Result ReadVdt(Source& source, Image& image) {
   return kLoaded;
 }
 
+namespace {
+
+// The file type in lower case (a mod's "icon.TGA" is a TGA file too).
+std::string LowerType(const char* type) {
+  std::string lower = type;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
 Result ReadTexture(const char* type, Source& source, Image& image) {
   if (!type) return kUnsupported;
-  if (!std::strcmp(type, "tga")) return ReadTga(source, image);
-  if (!std::strcmp(type, "pkm")) return ReadPkm(source, image);
-  if (!std::strcmp(type, "vdt") || !std::strcmp(type, "vdtlm") || !std::strcmp(type, "vdthd"))
-    return ReadVdt(source, image);
+  const std::string lower = LowerType(type);
+  if (lower == "tga") return ReadTga(source, image);
+  if (lower == "pkm") return ReadPkm(source, image);
+  if (lower == "vdt" || lower == "vdtlm" || lower == "vdthd") return ReadVdt(source, image);
   return kUnsupported;
 }
 

@@ -53,6 +53,7 @@ void GUIControlManager::Init() {
   Log_Message(LOG_PRIORITY_INFO, kSource, "void GUIControlManager::Init()", 40, "begin");
   inputBlocked = false;
   controls.clear();
+  ++buildCount_;
   fadeOutTime = fadeInTime = transitionTimeLeft = freeTouchTime = 0;
   tapLatch = false;
   activeGroup = 0;

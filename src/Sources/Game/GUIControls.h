@@ -146,6 +146,9 @@ class GUIControlManager {
   void DrawBackground(const char* spriteName);
 
   int GetControlCount() const { return static_cast<int>(controls.size()); }
+  // Counts the Init calls: a control index kept from an earlier count names
+  // nothing (or another screen's control) now.
+  int GetBuildCount() const { return buildCount_; }
 
   std::vector<GUIControl> controls;
   bool inputBlocked = false;
@@ -177,4 +180,5 @@ class GUIControlManager {
   Math::Vector2 ToVirtual(const Math::Vector2& point) const;
 
   std::string line1_, line2_;  // the two lines of a text being drawn
+  int buildCount_ = 0;
 };

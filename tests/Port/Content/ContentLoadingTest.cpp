@@ -85,6 +85,8 @@ TEST_P(ContentSampleMod, TheSampleContentModLoadsInBothGames) {
   EXPECT_EQ(swift->price, 60);
   EXPECT_EQ(swift->groupMax, 4);
   EXPECT_EQ(swift->maps.size(), fc ? 2u : 1u);
+  EXPECT_EQ(swift->icon, "myicon.TGA");
+  EXPECT_TRUE(Port::IsFile(Mods() + "/Content Sampler/myicon.TGA"));
   EXPECT_EQ(BalanceManager_GetValue(fc ? "DINO_T_REX_PRICE" : "DINO_MAMMOTH_PRICE"), fc ? 1400 : 900);
   EXPECT_EQ(Content::FindWeapon("long_rifle")->price, 420);
   const Content::MapDef* vale = Content::FindMap("misty_vale");

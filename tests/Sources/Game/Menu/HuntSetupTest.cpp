@@ -25,6 +25,7 @@
 #include "Game/Menu/PrivacyPopup.h"
 #include "Game/Menu/UnlockItemPopup.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/PageArrow.h"
 #include "Game/Player.h"
 #include "Game/Render.h"
 #include "Game/Terrain/Terrain.h"
@@ -65,6 +66,11 @@ class HuntSetupTest : public vktest::ScreenObjectFixture, public ::testing::With
   }
   void TearDown() override {
     AnalyticsEventTracker::SetRecorder(nullptr);
+    // The page arrows the set-up added are the menu's to delete.
+    for (const auto& arrows : Content::GetHuntMenuState().pageArrows) {
+      for (Content::PageArrow* arrow : arrows) delete arrow;
+    }
+    Content::GetHuntMenuState().pageArrows = {};
     for (auto* cells : {&menu->areaCells, &menu->speciesCells, &menu->weaponCells}) {
       for (SelectButton* cell : *cells) delete cell;
       cells->clear();

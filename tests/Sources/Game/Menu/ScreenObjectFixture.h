@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -39,10 +40,12 @@ inline void TapControl(GUIControlManager* controls, int index) {
 class ScreenObjectFixture : public ::testing::Test {
  protected:
   virtual int GameNumber() const { return 0; }
+  // Files added to the sample data (path -> contents).
+  virtual std::map<std::string, std::string> ExtraData() const { return {}; }
   void SetUp() override {
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
-    data_ = std::make_unique<SampleData>(GameNumber());
+    data_ = std::make_unique<SampleData>(GameNumber(), ExtraData());
     ASSERT_TRUE(data_->initialised());
     Port::SetUserDataPath(user_.path());
     VirtualScreenSize = {480, 320};
