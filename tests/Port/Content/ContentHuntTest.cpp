@@ -101,7 +101,9 @@ TEST_P(ContentHunt, AMapsTimesOfDayAndItsTitle) {
         << log;
     EXPECT_EQ(Terrain::GetInstance()->m_timeOfDay, c.time);
     EXPECT_EQ(Content::CurrentMap(), Content::FindMap(c.map));
-    if (std::string(c.map) == "night_lake") EXPECT_STREQ(title, "Nacht");
+    if (std::string(c.map) == "night_lake") {
+      EXPECT_STREQ(title, "Nacht");
+    }
     Content::EndHunt();
   }
   // No map on the button, a negative one: the menu starts its own area.

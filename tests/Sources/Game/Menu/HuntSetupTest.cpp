@@ -188,7 +188,9 @@ TEST_P(HuntSetupTest, FirstVisitShowsAreaZeroNoSpeciesWeaponZeroByDayWithDefault
   EXPECT_STREQ(Control(menu->speciesNextButton).text, Text("STR_NEXT"));
   EXPECT_TRUE(Control(menu->weaponsHuntButton).enabled);
   EXPECT_EQ(menu->huntCost, 0);
-  if (!second()) EXPECT_STREQ(Control(menu->weaponsHuntButton).text, Text("STR_HUNT"));
+  if (!second()) {
+    EXPECT_STREQ(Control(menu->weaponsHuntButton).text, Text("STR_HUNT"));
+  }
 
   // A day-time toggle moves only the info panel; the next frame's looks follow.
   ShowStep(0);
@@ -358,7 +360,9 @@ TEST_P(LicenceTest, ALockedSpeciesStandsAloneAndItsButtonBuysIt) {
     EXPECT_EQ(profile.score, c.credits);
     EXPECT_EQ(fewPoints->shown, !c.unlockPopup) << c.credits;
     EXPECT_EQ(unlock->shown, c.unlockPopup) << c.credits;
-    if (!c.unlockPopup) EXPECT_STREQ(fewPoints->itemKey, "allosaurus");
+    if (!c.unlockPopup) {
+      EXPECT_STREQ(fewPoints->itemKey, "allosaurus");
+    }
   }
   EXPECT_EQ(unlock->kind, 1);
   EXPECT_EQ(unlock->item, 3);
