@@ -48,7 +48,6 @@ template <int K>
 int HandleNewIndex(lua_State* L) {
   luaL_checkudata(L, 1, kKinds[K].type);
   const char* key = KeyOf(L);
-  if (K == 5) return luaL_error(L, "hunt.rules.%s does not exist", key);
   return luaL_error(L, "%s.%s cannot be set (%s:fields() lists the fields)", kKinds[K].label, key, kKinds[K].label);
 }
 
@@ -116,7 +115,7 @@ void DefineHandleTypes(lua_State* L) {
   DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
   DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
   DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);
-  DefineHandleType(L, kHuntRulesType, HandleIndex<5>, HandleNewIndex<5>, FixedToString<5>, RawEqual, nullptr);
+  DefineHandleType(L, kHuntRulesType, Rules_Index, Rules_NewIndex, Rules_ToString, RawEqual, nullptr);
 }
 
 void RegisterHandleTypes(lua_State* L) {

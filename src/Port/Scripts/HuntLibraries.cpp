@@ -271,6 +271,8 @@ void RegisterHunt(lua_State* L) {
   };
   luaL_newlib(L, kEquipment);
   RegisterLibrary(L, "equipment");
+  PushHuntLibrary(L);
+  RegisterLibrary(L, "hunt");
   static const luaL_Reg kProfile[] = {
       {"credits", ProfileCredits}, {"relocations", ProfileRelocations},
       {"resupplies", ProfileResupplies}, {"trophies", ProfileTrophies}, {"stats", ProfileStats},

@@ -21,6 +21,7 @@
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
@@ -78,6 +79,210 @@ TEST_P(HuntLibraries, EquipmentSwitchesInAndOutOfAHunt) {
   EXPECT_EQ(Lua("equipment.camouflage(false)"), "not in a hunt (test game.inHunt() first)");
   Game::GetInstance()->player = &hunter;
   EXPECT_EQ(hunter.camouflage, 1);
+}
+
+// The twelve rules over the overrides, the content record and the balance
+// table: their reads while unset, their checks, the undo by nil and by
+// the stop.
+TEST_P(HuntLibraries, RulesReadCheckAndUndo) {
+  const Data::Overrides& o = Data::GetOverrides();
+  Content::HuntRulesRecord& record = Content::HuntRules();
+  const float multiplier = record.multiplier;
+  const std::int32_t flyer = record.flyer;
+  ExpectAll({
+      {"return tostring(hunt.rules), hunt.rules == hunt.rules, hunt.rules.nosuch", "HuntRules\ttrue\tnil"},
+      {"hunt.rules.nosuch = 1", "hunt.rules.nosuch does not exist"},
+      {"return hunt.rules.relocateDelay, hunt.rules.resupplyThreshold", "60.0\t0.67"},
+      {"hunt.rules.relocateDelay = 10 return hunt.rules.relocateDelay", "10.0"},
+      {"hunt.rules.relocateDelay = nil return hunt.rules.relocateDelay", "60.0"},
+      {"hunt.rules.relocateDelay = -1", "hunt.rules.relocateDelay: -1.0 is not 0 or more"},
+      {"hunt.rules.relocateDelay = 0/0", "hunt.rules.relocateDelay: "},
+      {"hunt.rules.relocateDelay = 1/0", "is not a finite number"},
+      {"hunt.rules.evacuateDelay = 2000000", "hunt.rules.evacuateDelay: 2000000.0 is outside 0..1000000"},
+      {"hunt.rules.resupplyInWater = 1", "boolean expected, got number"},
+      {"hunt.rules.resupplyInWater = true return hunt.rules.resupplyInWater", "true"},
+      {"hunt.rules.scoreMultiplier = 1/0", "hunt.rules.scoreMultiplier: inf is not a finite number"},
+      {"hunt.rules.flyerCredits = 4294967297",
+       "hunt.rules.flyerCredits: 4294967297 is outside -2147483648..2147483647"},
+      {"hunt.rules.flyerCredits = 1.5", "number has no integer representation"},
+      {"hunt.rules.flyerCredits = 7 hunt.rules.scoreMultiplier = 2.5 "
+       "return hunt.rules.flyerCredits, hunt.rules.scoreMultiplier",
+       "7\t2.5"},
+      {"return hunt.rules.bonusScent, hunt.rules.bonusTranquilizer", "-20.0\t25.0"},
+  });
+  EXPECT_EQ(Lua("return hunt.rules.relocateDelay"), "60.0");
+  EXPECT_EQ(Lua("return hunt.rules.resupplyInWater"), "true");
+  EXPECT_TRUE(o.resupplyInWater);
+  EXPECT_EQ(Lua("hunt.rules.resupplyInWater = nil return hunt.rules.resupplyInWater"), "false");
+  EXPECT_FALSE(o.resupplyInWater);
+  EXPECT_EQ(record.flyer, 7);
+  EXPECT_EQ(record.multiplier, 2.5f);
+  Lua("hunt.rules.relocateDelay = 10 hunt.rules.resupplyThreshold = 0.5 hunt.rules.resupplyInWater = true");
+  EXPECT_EQ(Overrides::RelocateDelay(60), 10);
+  EXPECT_EQ(Overrides::ResupplyThreshold(0.67f), 0.5f);
+  EXPECT_FALSE(Overrides::ResupplyBlockedInWater(true));
+
+  // A balance rule whose value the game lacks reads nil and takes no write.
+  BalanceEntry* noRadar = nullptr;
+  BalanceTable& table = BalanceManager_GetTable();
+  for (int i = 0; i < table.count; ++i) {
+    if (std::strcmp(table.entries[i].name, "SCORE_BONUS_NO_RADAR") == 0) noRadar = &table.entries[i];
+  }
+  ASSERT_NE(noRadar, nullptr);
+  noRadar->name[0] = 'X';
+  EXPECT_EQ(Lua("return hunt.rules.bonusNoRadar"), "nil");
+  EXPECT_EQ(Lua("hunt.rules.bonusNoRadar = 5"),
+            "hunt.rules.bonusNoRadar: the game has no balance value SCORE_BONUS_NO_RADAR");
+  noRadar->name[0] = 'S';
+
+  StopAndUndo();
+  EXPECT_EQ(o.relocateDelay, -1);
+  EXPECT_EQ(o.resupplyThreshold, -1);
+  EXPECT_FALSE(o.resupplyInWater);
+  EXPECT_EQ(record.multiplier, multiplier);
+  EXPECT_EQ(record.flyer, flyer);
+}
+
+// hunt.balance by exact name; a value has one journal key whichever of
+// hunt.balance and hunt.rules writes it, so the stop gives every value back.
+TEST_P(HuntLibraries, BalanceValuesRevertExactlyAndAllComeBackAtTheStop) {
+  BalanceManager_SetValue("X_SPEED", 1);
+  BalanceManager_SetValue("X_SPEED_SCALE", 2);
+  const BalanceTable& table = BalanceManager_GetTable();
+  std::vector<double> loaded;
+  for (int i = 0; i < table.count; ++i) loaded.push_back(table.entries[i].value);
+  ExpectAll({
+      {"return select('#', hunt.balance('nosuch'))", "0"},
+      {"hunt.balance('nosuch', 1)", "hunt.balance: no balance value \"nosuch\""},
+      {"hunt.balance('nosuch', nil)", "hunt.balance: no balance value \"nosuch\""},
+      {"return hunt.balance('X_SPEED')", "1.0"},
+      {"hunt.balance('X_SPEED', 'fast')", "number expected, got string"},
+      {"hunt.balance('X_SPEED', 0/0)", "is not a finite number"},
+  });
+  EXPECT_EQ(Lua("return select('#', hunt.balance('x_speed'))"), "0");
+  // Reverting X_SPEED leaves X_SPEED_SCALE as the script set it.
+  EXPECT_EQ(Lua("hunt.balance('X_SPEED_SCALE', 5) hunt.balance('X_SPEED', 3) "
+                "return hunt.balance('X_SPEED', nil), hunt.balance('X_SPEED_SCALE')"),
+            "1.0\t5.0");
+  // The rule and the function over one value, a revert between them.
+  EXPECT_EQ(Lua("hunt.balance('SCORE_BONUS_COVER_SCENT', 1) hunt.rules.bonusScent = 2 "
+                "return hunt.balance('SCORE_BONUS_COVER_SCENT', nil), hunt.rules.bonusScent"),
+            "-20.0\t-20.0");
+  Lua("hunt.rules.bonusScent = 4 hunt.balance('SCORE_BONUS_COVER_SCENT', 6) hunt.rules.bonusCamouflage = 1 "
+      "hunt.rules.bonusCamouflage = nil hunt.balance('SCORE_BONUS_CAMOUFLAGE', 8)");
+  StopAndUndo();
+  for (int i = 0; i < table.count; ++i) EXPECT_EQ(table.entries[i].value, loaded[i]) << table.entries[i].name;
+}
+
+// The hunt's values and records, per game, and their answers outside a hunt.
+TEST_P(HuntLibraries, HuntValuesRecordsAndTheirAnswersOutside) {
+  const bool first = GetParam() == 0;
+  Game* game = Game::GetInstance();
+  CharactersManager& c = cm();
+  PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
+  const PlayerProfile saved = profile;
+  GameGUI* gui = GameGUI::GetInstance();
+  const int savedLeft = gui->m_resupplies;
+  profile.resupplies = 1;
+  profile.relocates = 2;
+  gui->m_resupplies = 1;
+  Scripts::ClearConsole();
+  ExpectAll({
+      {"return hunt.credits(50), hunt.credits()", "50\t50"},
+      {"hunt.credits(-1)", "hunt.credits: -1 is outside 0..999999999"},
+      {"hunt.credits(4294967297)", "hunt.credits: 4294967297 is outside 0..999999999"},
+      {"return hunt.relocateCooldown(5)", "5.0"},
+      {"hunt.relocateCooldown(-1)", "hunt.relocateCooldown: -1.0 is outside 0..1000000"},
+      {"return hunt.callCooldown(7)", "7.0"},
+      {"hunt.resupplies(-1)", "hunt.resupplies: -1 is outside 0..999999"},
+      {"return hunt.resupplies(3), hunt.resupplies(3)", "3\t3"},
+  });
+  EXPECT_EQ(game->credits, 50);
+  EXPECT_EQ(game->m_relocateTimer, 5);
+  EXPECT_EQ(c.m_callTimer, 7);
+  EXPECT_EQ(c.m_callButtonFade, 7);
+  EXPECT_EQ(gui->m_resupplies, 3);
+  EXPECT_EQ(profile.resupplies, first ? 3 : 1);
+  if (first) {
+    EXPECT_EQ(Lua("return hunt.relocations(4), hunt.relocations(4)"), "4\t4");
+    EXPECT_EQ(profile.relocates, 4);
+    EXPECT_EQ(scripttest::PrintedLines(false),
+              (std::vector<std::string>{"profile.resupplies: 1 -> 3", "profile.relocations: 2 -> 4"}));
+  } else {
+    EXPECT_EQ(Lua("return select('#', hunt.relocations())"), "0");
+    EXPECT_EQ(Lua("hunt.relocations(4)"), "hunt.relocations: Rimefall does not count relocations");
+    EXPECT_EQ(profile.relocates, 2);
+    EXPECT_TRUE(scripttest::PrintedLines(false).empty());
+  }
+
+  // The call among the licensed species.
+  const std::string prey = std::to_string(species.prey);
+  c.m_licensedSpecies[0] = species.prey;
+  c.m_licensedSpecies[1] = species.predator;
+  c.m_licensedSpeciesCount = 2;
+  c.m_currentCall = -1;
+  Lua("id = world.species(" + prey + ").id");
+  ExpectAll({
+      {"return select('#', hunt.call())", "0"},
+      {"return hunt.call(" + prey + ") == id, hunt.call() == id", "true\ttrue"},
+      {"local l = hunt.licensed() return #l, l[1] == id", "2\ttrue"},
+      {"hunt.call(" + std::to_string(species.ambient) + ")", "is not a species licensed for this hunt (hunt.licensed())"},
+      {"hunt.call('nosuch')", "unknown species \"nosuch\""},
+  });
+  EXPECT_EQ(c.m_currentCall, species.prey - HuntableFirst());
+
+  // Trophies, statistics, ship, supply and Survive.
+  game->trophyCount = 1;
+  game->huntTrophies[0] = TrophyItem{species.prey, 2, 1, 300, 1.5f, 40};
+  game->m_statistics = GameStatistics{};
+  game->m_statistics.m_dinosHuntedByType[species.prey - HuntableFirst()] = 2;
+  game->m_statistics.m_weaponShots[7] = 3;
+  c.m_ship.state = 0;
+  c.m_ship.carrying = -1;
+  c.m_ship2.state = 1;
+  c.m_supplyBagAvailable = 1;
+  g_survivalMode = true;
+  game->m_wave = 3;
+  ExpectAll({
+      {"local t = hunt.trophies()[1] return t.species == id, t.weapon, t.pose, t.points, t.scale, t.distance",
+       "true\t2\t1\t300\t1.5\t40.0"},
+      {"local s = hunt.stats() return s.bySpecies[id], #s.weapons, s.weapons[8].shots, math.type(s.shots), "
+       "math.type(s.timeAlive), next(s.bySpecies, next(s.bySpecies))",
+       "2\t8\t3\tinteger\tfloat\tnil"},
+      {"local s = hunt.ship() return s.state, s.carrying, s.queue, math.type(s.x)", "approaching\tnil\t0\tfloat"},
+      {"local s = hunt.supply() return s.state, s.bag, s.inProgress", "dropped\tground\tfalse"},
+      {"return hunt.trophyCount(), hunt.get('credits'), hunt.get('weapon') == hunt.get('m_currentWeapon')",
+       "1\t50\ttrue"},
+      {"hunt.set('credits', 9) return hunt.credits()", "9"},
+      {"hunt.get('nosuch')", "hunt.get: no field \"nosuch\" (fields() lists them)"},
+      {"hunt.set('nosuch', 1)", "hunt.set: no field \"nosuch\" (fields() lists them)"},
+      {"return #hunt.fields() > 0", "true"},
+  });
+  EXPECT_EQ(Lua("local s = hunt.survive() return s and s.wave"), first ? "3" : "nil");
+  c.m_ship.state = 7;
+  EXPECT_EQ(Lua("return hunt.ship().state"), "idle");
+  hunter.trophyRoom = 1;
+  EXPECT_EQ(Lua("return #hunt.trophies()"), "0");
+  hunter.trophyRoom = 0;
+  g_survivalMode = false;
+  EXPECT_EQ(Lua("return select('#', hunt.survive())"), "0");
+
+  LeaveHunt();
+  ExpectAll({
+      {"return select('#', hunt.stats()) + select('#', hunt.ship()) + select('#', hunt.supply()) + "
+       "select('#', hunt.credits()) + select('#', hunt.trophyCount()) + select('#', hunt.call()) + "
+       "select('#', hunt.get('nosuch'))",
+       "0"},
+      {"return #hunt.licensed(), #hunt.trophies(), hunt.balance('SCORE_BONUS_TRANQUILIZER')", "0\t0\t25.0"},
+      {"hunt.credits(1)", "not in a hunt (test game.inHunt() first)"},
+      {"hunt.call(" + prey + ")", "not in a hunt (test game.inHunt() first)"},
+      {"hunt.set('credits', 1)", "not in a hunt (test game.inHunt() first)"},
+  });
+  EXPECT_EQ(game->credits, 9);
+  c.m_licensedSpeciesCount = 0;
+  gui->m_resupplies = savedLeft;
+  profile = saved;
+  game->trophyCount = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntLibraries, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
