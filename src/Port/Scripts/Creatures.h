@@ -209,6 +209,14 @@ std::string WeaponTypeName(int type);
 // Checks the Lua value at argument 3 for the weapon-table field and stores
 // it through the overlay of the weapon's record under "weapon <id>".
 void SetWeaponField(lua_State* L, int type, const Data::Field& field, const char* label);
+// The WeaponSlot's methods, its metamethods (WeaponSlots.cpp) and the
+// in-hunt weapon buttons: button i enabled while i slots are carried.
+extern const luaL_Reg kSlotMethods[];
+int Slot_Index(lua_State* L);
+int Slot_NewIndex(lua_State* L);
+int Slot_ToString(lua_State* L);
+int Slot_Eq(lua_State* L);
+void RefreshWeaponButtons();
 // The HuntRules value's metamethods (HuntLibrary.cpp): a rule's value
 // (nil for another key), a rule's journalled change, "HuntRules".
 int Rules_Index(lua_State* L);

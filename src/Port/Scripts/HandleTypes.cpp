@@ -83,14 +83,6 @@ int WeaponToString(lua_State* L) {
   return 1;
 }
 
-int SlotToString(lua_State* L) {
-  const int slot = HeldNumber(L, kWeaponSlotType);
-  const int type = slot >= 0 && slot < 8 ? CharactersManager::GetInstance()->m_weaponSlots[slot].type : -1;
-  PushWeaponId(L, type);
-  lua_pushfstring(L, "WeaponSlot %d (%s)", slot, lua_tostring(L, -1));
-  return 1;
-}
-
 template <int K>
 int FixedToString(lua_State* L) {
   luaL_checkudata(L, 1, kKinds[K].type);
@@ -112,7 +104,7 @@ void DefineHandleTypes(lua_State* L) {
   // The other types' own methods and properties come with their libraries.
   DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
   DefineHandleType(L, kWeaponDefType, WeaponIndex, WeaponNewIndex, WeaponToString, NumberedEq<1>, kWeaponMethods);
-  DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
+  DefineHandleType(L, kWeaponSlotType, Slot_Index, Slot_NewIndex, Slot_ToString, Slot_Eq, kSlotMethods);
   DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
   DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);
   DefineHandleType(L, kHuntRulesType, Rules_Index, Rules_NewIndex, Rules_ToString, RawEqual, nullptr);

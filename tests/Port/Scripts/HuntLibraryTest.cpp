@@ -15,6 +15,7 @@
 #include "Game/BalanceManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
@@ -284,6 +285,183 @@ TEST_P(HuntLibraries, HuntValuesRecordsAndTheirAnswersOutside) {
   profile = saved;
   game->trophyCount = 0;
 }
+
+int SlotArgument(lua_State* L) {
+  Scripts::PushWeaponSlot(L, static_cast<int>(luaL_checkinteger(L, 1)));
+  return 1;
+}
+
+// The hunter's weapon slots: the built-in weapon in each slot, loaded with a
+// model, ten rounds and magazines of five; the pistol and the shotgun
+// carried, the pistol in hand.
+class WeaponSlots : public HuntLibraries {
+ protected:
+  static constexpr int kTypes[8] = {0, 1, 2, 3, 4, 5, 34, 41};
+  void SetUp() override {
+    HuntLibraries::SetUp();
+    if (HasFatalFailure()) return;
+    lua_State* L = Scripts::state;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
+    lua_pushcfunction(L, SlotArgument);
+    lua_setfield(L, -2, "slot");
+    lua_pop(L, 1);
+    CharactersManager& c = cm();
+    for (int i = 0; i < 8; ++i) {
+      CharacterInfo& weapon = c.m_characterInfos[kTypes[i]];
+      weapon.modelIndex = kModel;
+      weapon.ammo = 10;
+      weapon.magazine = 5;
+      c.m_weaponSlots[i] = WeaponSlot{};
+      c.m_weaponSlots[i].type = kTypes[i];
+    }
+    Carry({0, 1});
+    c.m_currentWeapon = 0;
+    c.m_nextWeapon = -1;
+    // Eight buttons of the in-hunt interface.
+    GUIControlManager* controls = GUIControlManager::GetInstance();
+    savedControls_ = controls->controls;
+    controls->controls.assign(8, GUIControl{});
+    for (int i = 0; i < 8; ++i) GameGUI::GetInstance()->m_weaponCells[i] = i;
+  }
+  void TearDown() override {
+    GUIControlManager::GetInstance()->controls = savedControls_;
+    for (int i = 0; i < 8; ++i) GameGUI::GetInstance()->m_weaponCells[i] = -1;
+    cm().m_playerWeaponsCount = 0;
+    cm().m_currentWeapon = -1;
+    HuntLibraries::TearDown();
+  }
+  static void Carry(const std::vector<int>& slots) {
+    CharactersManager& c = cm();
+    c.m_playerWeaponsCount = static_cast<int>(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      c.m_playerWeapons[i] = slots[i];
+      c.m_weaponSlots[slots[i]].selected = 1;
+    }
+  }
+  static std::vector<int> List() {
+    return std::vector<int>(cm().m_playerWeapons, cm().m_playerWeapons + cm().m_playerWeaponsCount);
+  }
+  static std::string Buttons() {
+    std::string out;
+    for (const GUIControl& c : GUIControlManager::GetInstance()->controls) out += c.enabled ? '1' : '0';
+    return out;
+  }
+  std::vector<GUIControl> savedControls_;
+};
+
+TEST_P(WeaponSlots, PropertiesGivingAndTakingSlots) {
+  CharactersManager& c = cm();
+  Lua("s = slot(4)");
+  ExpectAll({
+      {"return tostring(s), s.id, s.slot, s.state, s:get('state'), s.magazine", "WeaponSlot 4 (rifle)\trifle\t4\thidden\t0\t5"},
+      {"return s.weapon == weapons.get('rifle'), s == slot(4), s == slot(3), s.current, s.available, s.nosuch",
+       "true\ttrue\tfalse\tfalse\tfalse\tnil"},
+      {"return slot(0).current, slot(0).available, slot(1).current", "true\ttrue\tfalse"},
+      {"s.type = 1", "slot.type"},
+      {"s.selected = 0", "slot.selected"},
+      {"s.nosuch = 1", "slot.nosuch cannot be set (slot:fields() lists the fields)"},
+      {"s:set('nosuch', 1)", "slot:set: no field \"nosuch\" (fields() lists them)"},
+      {"s:get('nosuch')", "slot:get: no field \"nosuch\" (fields() lists them)"},
+      {"s:take()", "slot:take: the hunter does not carry slot 4 (slot.available = true gives it)"},
+  });
+  EXPECT_EQ(c.m_weaponSlots[4].type, 4);
+
+  // Given: appended with full rounds, hidden; given again, nothing changes.
+  c.m_weaponSlots[4].state = 3;
+  EXPECT_EQ(Lua("s.available = true return s.available, s.state, s.ammo, s.loaded"), "true\thidden\t10\t5");
+  EXPECT_EQ(List(), (std::vector<int>{0, 1, 4}));
+  EXPECT_EQ(Buttons(), "11100000");
+  EXPECT_EQ(Lua("s.ammo = 3 s.available = 1 return s.ammo, s:set('loaded', 2), s.loaded"), "3\tnil\t2");
+  EXPECT_EQ(List(), (std::vector<int>{0, 1, 4}));
+
+  // Taking away the slot in hand picks the first one left.
+  c.m_weaponSlots[0].state = 1;
+  c.m_weaponSlots[0].fTime = 0.5f;
+  c.m_nextWeapon = 4;
+  EXPECT_EQ(Lua("slot(0).available = false return slot(0).available, slot(0).state, slot(0).selected"),
+            "false\thidden\t0");
+  EXPECT_EQ(List(), (std::vector<int>{1, 4}));
+  EXPECT_EQ(c.m_currentWeapon, 1);
+  EXPECT_EQ(c.m_nextWeapon, -1);
+  EXPECT_EQ(c.m_weaponSlots[0].fTime, 0);
+  EXPECT_EQ(Buttons(), "11000000");
+  Lua("slot(1).available = nil slot(4).available = false");
+  EXPECT_EQ(c.m_currentWeapon, -1);
+  EXPECT_EQ(c.m_playerWeaponsCount, 0);
+  // With none in hand the given slot is the one in hand, hidden; take
+  // starts taking it out.
+  EXPECT_EQ(Lua("slot(3).available = true slot(3):take() return slot(3).current, slot(3).action"), "true\t4");
+  EXPECT_EQ(c.m_currentWeapon, 3);
+
+  // A list of eight takes no ninth (the same slot twice fills it).
+  Carry({3, 3, 0, 1, 2, 5, 6, 7});
+  EXPECT_EQ(Lua("slot(4).available = true"), "slot.available: the hunter carries 8 weapons already");
+  EXPECT_EQ(Lua("slot(2).available = false slot(4).available = true return #{}"), "0");
+  EXPECT_EQ(List(), (std::vector<int>{3, 3, 0, 1, 5, 6, 7, 4}));
+
+  // Outside a hunt: not carried, not in hand; every write refused.
+  LeaveHunt();
+  ExpectAll({
+      {"return slot(3).current, slot(3).available, slot(3).state, slot(3):get('ammo')", "false\tfalse\thidden\t10"},
+      {"slot(3).ammo = 1", "not in a hunt (test game.inHunt() first)"},
+      {"slot(3).available = false", "not in a hunt (test game.inHunt() first)"},
+      {"slot(3):take()", "not in a hunt (test game.inHunt() first)"},
+      {"slot(3):reload()", "not in a hunt (test game.inHunt() first)"},
+  });
+  EXPECT_EQ(c.m_playerWeaponsCount, 8);
+}
+
+TEST_P(WeaponSlots, ReloadFireAndHideInHand) {
+  CharactersManager& c = cm();
+  WeaponSlot& pistol = c.m_weaponSlots[0];
+  pistol.state = 1;
+  pistol.ammo = 10;
+  pistol.loaded = 5;
+  hunter.health = 100;
+  ExpectAll({
+      {"return slot(0):reload(), slot(1):reload(), slot(1):fire()", "false\tfalse\tfalse"},
+  });
+  pistol.loaded = 2;
+  EXPECT_EQ(Lua("return slot(0):reload()"), "true");
+  EXPECT_EQ(pistol.loaded, 0);
+  pistol.loaded = 2;
+  pistol.state = 0;
+  EXPECT_EQ(Lua("return slot(0):reload()"), "false");
+  // A running cooldown: no shot, the count stays.
+  pistol.state = 1;
+  pistol.cooldown = 1;
+  Game::GetInstance()->m_shotsMade = 4;
+  EXPECT_EQ(Lua("return slot(0):fire()"), "false");
+  EXPECT_EQ(Game::GetInstance()->m_shotsMade, 4);
+  EXPECT_EQ(Lua("slot(1):hide() return slot(0).action"), "-1");
+  EXPECT_EQ(Lua("slot(0):hide() return slot(0).action"), "5");
+  // Taking out another carried slot puts the one in hand away first.
+  EXPECT_EQ(Lua("slot(1):take() return slot(0).action, hunt.get('nextWeapon')"), "5\t1");
+}
+
+// A weapon whose model cannot be loaded (the world has no files) leaves the
+// records and the list as they were.
+TEST_P(WeaponSlots, AWeaponWithoutAModelChangesNothing) {
+  CharactersManager& c = cm();
+  CharacterInfo& rifle = c.m_characterInfos[4];
+  rifle.modelIndex = -1;
+  rifle.aniCount = 2;
+  rifle.animSound[0] = 0;
+  rifle.animSound[1] = 1;
+  const std::string got = [&] {
+    vktest::StderrCapture quiet;
+    return Lua("slot(4).available = true");
+  }();
+  EXPECT_EQ(got, "slot.available: the model of slot 4's weapon cannot be loaded");
+  EXPECT_EQ(List(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(c.m_weaponSlots[4].selected, 0);
+  EXPECT_EQ(rifle.animSound[0], 0);
+  EXPECT_EQ(rifle.animSound[1], 1);
+  EXPECT_EQ(rifle.aniCount, 2);
+  EXPECT_EQ(Buttons(), "00000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, WeaponSlots, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntLibraries, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
