@@ -310,14 +310,14 @@ enum RuleKind { kOverrideRule, kFlagRule, kContentNumber, kContentInteger, kBala
 struct Rule {
   const char* name;
   RuleKind kind;
-  float unset;          // an override's value while unset
+  double unset;         // an override's value while unset
   const char* balance;  // a balance rule's balance name
 };
 
 constexpr Rule kRules[] = {
     {"relocateDelay", kOverrideRule, 60, nullptr},
-    {"evacuateDelay", kOverrideRule, 3.7f, nullptr},
-    {"resupplyThreshold", kOverrideRule, 0.67f, nullptr},
+    {"evacuateDelay", kOverrideRule, 3.7, nullptr},
+    {"resupplyThreshold", kOverrideRule, 0.67, nullptr},
     {"resupplyInWater", kFlagRule, 0, nullptr},
     {"scoreMultiplier", kContentNumber, 0, nullptr},
     {"unlicensedScore", kContentNumber, 0, nullptr},
