@@ -36,10 +36,24 @@ set(_network
   "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
   "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/NoneLost"
   "Loss/NetHuntProgram.TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTheClientsHunter/FifthLost"
-  "NetScriptProgram.TwoScriptedGamesShareAHunt")
+  "NetScriptProgram.TwoScriptedGamesShareAHunt"
+  "NetScriptProgram.TwoScriptModsHostJoinTalkAndReportAHit")
 foreach(_test IN LISTS _network)
   set_tests_properties("${_test}" PROPERTIES PROCESSORS 4 COST 200000)
 endforeach()
+# Under Wine every socket call is a request to the one Wine server that all
+# the run's Wine processes share: beside a full load of other Wine tests a
+# round of these tests' send and receive takes seconds, and a record lost
+# twice or three times stays unacknowledged past the transport's 15 s, which
+# ends the connection. There the ones that move megabytes run alone (about
+# a minute in all, at the start of the run).
+if(VK_TESTS_ON_WINDOWS)
+  set_tests_properties(
+    "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/FifthLost"
+    "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/NoneLost"
+    "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
+    PROPERTIES RUN_SERIAL TRUE)
+endif()
 
 # The longest program runs (a whole hunt of some 3,800 frames in each game)
 # start first, so that the rest of the suite runs beside them rather than

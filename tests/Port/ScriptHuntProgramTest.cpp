@@ -5,9 +5,13 @@
 // it takes its place, and the creatures held from the hunt's second
 // second on stand still from one picture to the next one a second and a
 // half later; a mod that tints every creature red as it spawns shows them
-// red where a run without it shows them yellow.
+// red where a run without it shows them yellow; three creatures a mod
+// spawns in front of the hunter stand in the picture where their screen
+// points say; a species' health a mod doubles reaches its living creature,
+// and the credits a mod gave the profile are saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -213,6 +217,79 @@ TEST_P(ScriptHuntProgram, DoubledSpeciesHealthReachesTheLivingAndCreditsAreSaved
   const vktest::ProgramResult again = ModdedProgram::Run(GetParam(), "40 quit\n");
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.err.find("lua: [Double Health] credits 5\n"), std::string::npos) << again.err;
+}
+
+// At the hunt's start: three creatures of the first loaded species that is
+// no predator, 1200 ahead of the hunter and 400 apart across his view, the
+// creatures frozen; every half second their screen points.
+constexpr const char* kShThreeAhead =
+    "local spawned, frames = {}, 0\n"
+    "events.on('hunt_start', function()\n"
+    "  local pick\n"
+    "  for _, s in ipairs(world.species()) do\n"
+    "    if s.loaded and not s.predator and not pick then pick = s.type end\n"
+    "  end\n"
+    "  world.frozen(true)\n"
+    "  local x0, _, z0 = world.inFront(0)\n"
+    "  local x1, _, z1 = world.inFront(1000)\n"
+    "  local dx, dz = (x1 - x0) / 1000, (z1 - z0) / 1000\n"
+    "  for i, across in ipairs({-400, 0, 400}) do\n"
+    "    local c = world.spawnNear(pick, 1200)\n"
+    "    c:teleport(c.x - dz * across, c.z + dx * across)\n"
+    "    spawned[i] = c\n"
+    "  end\n"
+    "  print('spawned ' .. #spawned .. ' of type ' .. pick)\n"
+    "end)\n"
+    "events.on('frame', function()\n"
+    "  frames = frames + 1\n"
+    "  if frames % 30 ~= 0 then return end\n"
+    "  for i, c in ipairs(spawned) do\n"
+    "    local x, y = c:screen()\n"
+    "    print(string.format('screen %d %s %s', i, tostring(x), tostring(y)))\n"
+    "  end\n"
+    "end)\n";
+
+TEST_P(ScriptHuntProgram, ThreeSpawnedCreaturesStandWhereTheirScreenPointsSay) {
+  vktest::WriteFile(mods() + "/Three Ahead/mod.json",
+                    "{\"name\": \"Three Ahead\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Three Ahead/main.lua", kShThreeAhead);
+  const vktest::ProgramResult run = Run("330 shot " + Shot("three") + "\n331 quit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(vktest::CountOf(run.err, "lua: [Three Ahead] spawned 3 of type "), 1) << run.err;
+  EXPECT_EQ(run.err.find("error in"), std::string::npos) << run.err;
+  // The last point of each, frozen as it has stood since the spawn.
+  std::map<int, std::pair<float, float>> last;
+  for (const std::string& line : vktest::LinesWith(run.err, "lua: [Three Ahead] screen ")) {
+    int i = 0;
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %f %f", &i, &x, &y), 3) << line;
+    last[i] = {x, y};
+  }
+  ASSERT_EQ(last.size(), 3u) << run.err;
+  const vktest::Picture p = Load("three");
+  ASSERT_EQ(p.width, 640);
+  ASSERT_EQ(p.height, 400);
+  for (const auto& [i, at] : last) {
+    const auto [x, y] = at;
+    EXPECT_GT(x, 0) << i;
+    EXPECT_LT(x, 640) << i;
+    EXPECT_GT(y, 0) << i;
+    EXPECT_LT(y, 400) << i;
+    // The creature's pale yellow (the grass is green, the sky blue and
+    // white) lies below its top, around its point.
+    int yellow = 0;
+    for (int py = std::max(0, static_cast<int>(y) - 8); py < std::min(p.height, static_cast<int>(y) + 60); ++py) {
+      for (int px = std::max(0, static_cast<int>(x) - 30); px < std::min(p.width, static_cast<int>(x) + 30); ++px) {
+        const std::size_t k = (static_cast<std::size_t>(py) * p.width + px) * 4;
+        const int r = p.rgba[k], g = p.rgba[k + 1], b = p.rgba[k + 2];
+        if (r > 200 && g > 200 && b < 190 && r - b > 60) ++yellow;
+      }
+    }
+    EXPECT_GT(yellow, 100) << "creature " << i << " at " << x << " " << y;
+  }
+  // Three places across the view, left to right.
+  EXPECT_LT(last[1].first + 20, last[2].first);
+  EXPECT_LT(last[2].first + 20, last[3].first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -78,6 +78,9 @@ class UdpSocket final : public DatagramSocket {
 
   // Whether a process started now would inherit the handle.
   bool InheritedByChildren() const;
+  // The receive buffer the system gave the socket, in bytes (Linux holds
+  // what it grants below net.core.rmem_max); 0 while closed.
+  int ReceiveBufferBytes() const;
 
  private:
   static constexpr std::intptr_t kClosed = -1;  // also Windows' INVALID_SOCKET

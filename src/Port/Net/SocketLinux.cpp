@@ -110,6 +110,16 @@ bool UdpSocket::InheritedByChildren() const {
   return flags >= 0 && !(flags & FD_CLOEXEC);
 }
 
+int UdpSocket::ReceiveBufferBytes() const {
+  int bytes = 0;
+  socklen_t length = sizeof bytes;
+  if (handle_ == kClosed ||
+      ::getsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVBUF, &bytes, &length) != 0) {
+    return 0;
+  }
+  return bytes;
+}
+
 bool Resolve(const std::string& host, std::uint16_t port, Address& address, std::string& error) {
   if (!StartWinsock(error)) return false;
   addrinfo hints{};

@@ -130,6 +130,16 @@ bool UdpSocket::InheritedByChildren() const {
   return GetHandleInformation(reinterpret_cast<HANDLE>(handle_), &flags) && (flags & HANDLE_FLAG_INHERIT);
 }
 
+int UdpSocket::ReceiveBufferBytes() const {
+  int bytes = 0;
+  int length = sizeof bytes;
+  if (handle_ == kClosed ||
+      getsockopt(AsSocket(handle_), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&bytes), &length) != 0) {
+    return 0;
+  }
+  return bytes;
+}
+
 bool Resolve(const std::string& host, std::uint16_t port, Address& address, std::string& error) {
   if (!StartWinsock(error)) return false;
   addrinfo hints{};

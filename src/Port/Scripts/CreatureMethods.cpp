@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 
 #include "Core/ModelManager.h"
@@ -20,6 +21,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hooks.h"
@@ -274,6 +276,20 @@ int Pos(lua_State* L) {
   return 3;
 }
 
+// The overlay's units: the window's size as the overlay's frames take it,
+// also before its first frame and after a resize it has not drawn (the
+// overlay draws only while one of its windows is open, and Dear ImGui's
+// display size is -1 x -1 until then); without the overlay's window, the
+// display size its context holds.
+ImVec2 OverlayDisplaySize() {
+  const Port::OverlayState& overlay = Port::GetOverlayState();
+  int width = 0, height = 0;
+  if (overlay.window && SDL_GetWindowSize(overlay.window, &width, &height)) {
+    return ImVec2(static_cast<float>(width), static_cast<float>(height));
+  }
+  return ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize : ImVec2(0, 0);
+}
+
 }  // namespace
 
 bool WorldToScreen(float x, float y, float z, float* sx, float* sy) {
@@ -284,7 +300,8 @@ bool WorldToScreen(float x, float y, float z, float* sx, float* sy) {
   const auto row = [&](int r) { return m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r]; };
   const float w = row(3);
   if (!(w > 1)) return false;
-  const ImVec2 display = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize : ImVec2(0, 0);
+  const ImVec2 display = OverlayDisplaySize();
+  if (!(display.x > 0 && display.y > 0)) return false;
   *sx = (row(0) / w * 0.5f + 0.5f) * display.x;
   *sy = (0.5f - row(1) / w * 0.5f) * display.y;
   return true;

@@ -144,7 +144,8 @@ int CreatureIndex(lua_State* L);
 // table at that stack index.
 void RegisterCreatureMethods(lua_State* L, int methods);
 // The screen point of a world point on the tool overlay's display: false
-// outside a hunt and for a point behind or too near the camera. Points
+// outside a hunt, for a point behind or too near the camera, and without a
+// display (no game window and no overlay frame). Points
 // beside or beyond the screen give coordinates outside the display.
 bool WorldToScreen(float x, float y, float z, float* sx, float* sy);
 int CreatureNewIndex(lua_State* L);

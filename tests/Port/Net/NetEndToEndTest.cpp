@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "Port/Net/Socket.h"
 #include "Port/Net/Transport.h"
 
 namespace {
@@ -160,12 +161,22 @@ TEST_P(NetEndToEnd, EveryReliableMessageArrivesOnceWholeAndInOrder) {
     // Only an idle round waits: traffic that is flowing is taken at once.
     if (!took) std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
+  // A flush sends up to 96 KiB of reliable records to a peer and then its
+  // unreliable ones: a socket that cannot hold such a burst (a Linux system
+  // whose net.core.rmem_max is below the megabyte the transport asks for)
+  // drops the burst's tail, the unreliable records first, even on loopback.
+  Net::UdpSocket probe;
+  ASSERT_TRUE(probe.Open(0, error)) << error;
+  const int buffer = probe.ReceiveBufferBytes();
+  probe.Close();
+  const bool roomy = buffer >= (1 << 20);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("stream " + std::to_string(i));
     EXPECT_EQ(streams[i].reliableTaken, kReliable);
     EXPECT_EQ(streams[i].faults, 0);
     if (GetParam() == 0) {
-      EXPECT_GT(streams[i].unreliableTaken.size(), kUnreliable * 9 / 10);
+      EXPECT_GT(streams[i].unreliableTaken.size(), roomy ? kUnreliable * 9 / 10 : kUnreliable / 4)
+          << "receive buffer of " << buffer << " bytes";
     }
   }
   const Net::TransportStats total = host.TotalTraffic();

@@ -36,6 +36,8 @@ TEST(NetSocket, PortZeroBindsAFreePortThatIsReportedAndSeenBySenders) {
   EXPECT_NE(a.Port(), 0);
   EXPECT_NE(a.Port(), b.Port());
   EXPECT_FALSE(a.InheritedByChildren());  // FD_CLOEXEC set, HANDLE_FLAG_INHERIT clear
+  EXPECT_GT(a.ReceiveBufferBytes(), 0);
+  EXPECT_EQ(Net::UdpSocket().ReceiveBufferBytes(), 0);
   const std::uint8_t hello[] = {'V', 'K', 9};
   ASSERT_TRUE(a.SendTo({Net::kLoopbackAddress, b.Port()}, hello, sizeof hello));
   Net::Address from;

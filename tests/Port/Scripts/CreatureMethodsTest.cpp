@@ -2,9 +2,11 @@
 // games: kills and removals queued inside event handlers and what the
 // tick does with them, moving and turning with every refusal, the
 // animation step that wraps at once, the animation list and search, the
-// sound range, the alert, and the screen point of the creature's top.
+// sound range, the sound played on the creature's source, the alert, and
+// the screen point of the creature's top.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 #include <lua.hpp>
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "Core/SoundManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Render.h"
@@ -25,6 +28,7 @@
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/System/Paths.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -180,8 +184,9 @@ TEST_P(CreatureMethods, SoundRangeAlertAndScreen) {
   m.m[11] = -1;
   m.m[15] = hunter.z;
   ImGuiContext* context = ImGui::CreateContext();
-  ImGui::GetIO().DisplaySize = ImVec2(800, 600);
   c.pos.x = hunter.x + 1000;
+  EXPECT_EQ(Lua("return select('#', c:screen())"), "0") << "no display size before the overlay's first frame";
+  ImGui::GetIO().DisplaySize = ImVec2(800, 600);
   EXPECT_EQ(Lua("return c:screen()"), "600.0\t300.0");
   Bind("behind", Add(species.prey, -2000));
   EXPECT_EQ(Lua("return select('#', behind:screen())"), "0");
@@ -189,6 +194,59 @@ TEST_P(CreatureMethods, SoundRangeAlertAndScreen) {
   EXPECT_EQ(Lua("return select('#', c:screen())"), "0");
   ImGui::DestroyContext(context);
   m = saved;
+}
+
+// The engine's voice of a channel while it lives, else null.
+const FMOD::System::Voice* CmVoice(const FMOD::Channel* channel) {
+  FMOD::System* system = SoundManager::GetInstance()->getSystem();
+  const auto h = reinterpret_cast<std::uintptr_t>(channel);
+  if (!system || (h & 0xFFFF) == 0 || (h & 0xFFFF) > system->voices.size()) return nullptr;
+  const FMOD::System::Voice& v = system->voices[(h & 0xFFFF) - 1];
+  return v.sound && v.generation == static_cast<std::uint32_t>(h >> 16) ? &v : nullptr;
+}
+
+// The sound plays on the creature's own source at its place, its volume
+// kept in 0..1, on SDL's dummy audio device.
+TEST_P(CreatureMethods, SoundPlaysOnTheCreaturesSource) {
+  vktest::EnvGuard env;
+  env.Set("SDL_AUDIO_DRIVER", "dummy");
+  env.Unset("VELDRAKKEN_RECORD");
+  vktest::SampleData data(GetParam());
+  ASSERT_TRUE(data.initialised());
+  SoundManager& sounds = *SoundManager::GetInstance();
+  {
+    vktest::StderrCapture quiet;
+    sounds.initialize();
+  }
+  ASSERT_NE(sounds.getSystem(), nullptr);
+  CharacterInfo& info = cm().m_characterInfos[species.prey];
+  info.sounds[0] = sounds.addSound("creature_voice.wav", SoundManager::kFlag3D, 768, 3840);
+  ASSERT_GE(info.sounds[0], 0);
+  const int a = Add(species.prey);
+  Character& c = cm().m_characters[a];
+  c.soundSource = sounds.createSource();
+  ASSERT_GE(c.soundSource, 0);
+  Bind("c", a);
+
+  struct Case {
+    const char* call;
+    float volume;
+  };
+  const Case cases[] = {{"c:sound(0)", 1}, {"c:sound(0, 0.25)", 0.25f}, {"c:sound(0, 5)", 1}, {"c:sound(0, -2)", 0}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(Lua(k.call), "") << k.call;
+    const FMOD::System::Voice* voice = CmVoice(sounds.getSource(c.soundSource).channel);
+    ASSERT_NE(voice, nullptr) << k.call;
+    EXPECT_EQ(voice->sound, sounds.getSlot(info.sounds[0]).sound) << k.call;
+    EXPECT_FALSE(voice->paused) << k.call;
+    EXPECT_FLOAT_EQ(voice->volume, k.volume) << k.call;
+    EXPECT_FLOAT_EQ(voice->position.x, c.pos.x) << k.call;
+    EXPECT_FLOAT_EQ(voice->position.z, -c.pos.z) << k.call;
+  }
+  sounds.releaseSource(c.soundSource);
+  sounds.releaseAll();
+  info.sounds[0] = -1;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, CreatureMethods, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

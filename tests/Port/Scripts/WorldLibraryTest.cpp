@@ -1,13 +1,15 @@
 // The world library in a hunt on the flat world, both games: the species
 // argument, spawning with and without a yaw, look-ups by slot and id
 // across a slot's reuse, the toggles, the ground point ahead of the
-// hunter, and the weather and wind handles.
+// hunter, the weather and wind handles, and traces through the air, the
+// ground and a creature.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Core/ModelManager.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
@@ -173,6 +175,82 @@ TEST_P(WorldLibrary, TraceThroughAirAndIntoTheGround) {
   for (const Case& k : cases) EXPECT_EQ(Lua(k.code), k.error) << k.code;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
   EXPECT_EQ(Lua("return select('#', world.trace(0/0))"), "0") << "outside a hunt nothing is read";
+}
+
+// The fixture's stand-in model as a box 100 wide and deep and 300 high on
+// its feet, for as long as it lives.
+class WlBoxModel {
+ public:
+  explicit WlBoxModel(Model& model) : model_(model) {
+    for (int i = 0; i < 8; ++i)
+      model.vertices.push_back({i & 1 ? 50.0f : -50.0f, i & 2 ? 300.0f : 0.0f, i & 4 ? 50.0f : -50.0f});
+    // Two triangles on each side of the box, by its corners' bits.
+    const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+      model.faces.push_back(ModelFace{{q[0], q[1], q[2]}, 0});
+      model.faces.push_back(ModelFace{{q[0], q[2], q[3]}, 0});
+    }
+    model.vertexCount = 8;
+    model.faceCount = 12;
+    model.boundRadiusSq = 50 * 50 * 2 + 300 * 300;
+  }
+  ~WlBoxModel() {
+    model_.vertices.clear();
+    model_.faces.clear();
+    model_.vertexCount = model_.faceCount = 0;
+    model_.boundRadiusSq = 0;
+  }
+
+ private:
+  Model& model_;
+};
+
+TEST_P(WorldLibrary, TraceThroughACreature) {
+  WlBoxModel box(*ModelManager::GetInstance().GetModel(kModel));
+  const int a = Add(species.prey, 2000);
+  const Character& c = cm().m_characters[a];
+  const std::string x = std::to_string(hunter.x);
+  const std::string y = std::to_string(c.pos.y + 150);
+  const std::string z = std::to_string(hunter.z);
+  const std::string line = "world.trace(" + x + ", " + y + ", " + z + ", " + x + ", " + y + ", " + z + " - 4000)";
+  EXPECT_EQ(Lua("local kind, hx, hy, hz, who = " + line + " return kind, rawequal(who, world.get(" +
+                std::to_string(a) + "))"),
+            "creature\ttrue");
+  // The box's near side, then 32 units back towards the start.
+  const float side = c.pos.z + 50 * c.scale;
+  EXPECT_NEAR(std::stof(Lua("return select(4, " + line + ")")), side + 32, 0.5f);
+  EXPECT_NEAR(std::stof(Lua("return select(3, " + line + ")")), c.pos.y + 150, 0.5f);
+  // Above the box the same line hits nothing; one that ends short of it too.
+  const std::string over = std::to_string(c.pos.y + 300 * c.scale + 100);
+  EXPECT_EQ(Lua("return select('#', world.trace(" + x + ", " + over + ", " + z + ", " + x + ", " + over + ", " + z +
+                " - 4000))"),
+            "0");
+  EXPECT_EQ(Lua("return select('#', world.trace(" + x + ", " + y + ", " + z + ", " + x + ", " + y + ", " + z +
+                " - 1000))"),
+            "0");
+}
+
+TEST_P(WorldLibrary, KillAllOutsideAHuntChangesNothing) {
+  const int a = Add(species.prey);
+  const int b = Add(species.predator, 3000);
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  std::string said;
+  {
+    vktest::StderrCapture err;
+    Scripts::RunConsoleLine("world.killAll()");
+    said = err.Take();
+  }
+  EXPECT_NE(said.find("devworld: killall: not in a hunt\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("killed"), std::string::npos) << said;
+  EXPECT_GT(cm().m_characters[a].health, 0);
+  EXPECT_GT(cm().m_characters[b].health, 0);
+  Game::GetInstance()->currentStage = kGameStageGame;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::RunConsoleLine("world.killAll()");
+  }
+  EXPECT_EQ(cm().m_characters[a].health, 0) << "in the hunt it kills";
+  EXPECT_EQ(cm().m_characters[b].health, 0);
 }
 
 TEST_P(WorldLibrary, WaterTimeAndTheNextHuntsTime) {

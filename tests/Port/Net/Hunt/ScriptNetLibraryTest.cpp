@@ -1,7 +1,7 @@
 // The scripts' net library over the in-memory network: the consent gate
 // and who hears the network events, the message payload's bytes both
 // ways, the host's player counts and the ports, and the frame's share of
-// queued events.
+// queued events; consent that ends with its mod on a reload.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +45,7 @@ class ScriptNet : public vkhunt::HuntWorld {
       Scripts::Stop();
     }
     Port::SetUserDataPath(oldUserFolder_);
+    Port::SetBasePathOverride("");
     Port::LoadedMods().clear();
     Scripts::ForgetNetConsent();
     Net::SetAllowed(false);
@@ -152,6 +153,53 @@ TEST_F(ScriptNet, OnlyAnAllowedModUsesAndHearsTheNetwork) {
   EXPECT_TRUE(Has(lines, "B net:chat hi true"));
   EXPECT_TRUE(Has(lines, "B message chat hi"));
   for (const std::string& l : lines) EXPECT_NE(l.rfind("A ", 0), 0u) << l;
+}
+
+// The only allowed mod switched off in the mod list: the reload that
+// follows ends network use and the running game; switched on again, its
+// kept answer gives the network back.
+TEST_F(ScriptNet, ConsentEndsWithItsModOnAReload) {
+  for (const char* folder : {"A", "B"}) {
+    Install(folder, "");
+    vktest::WriteFile(dir / (std::string("mods/") + folder + "/mod.json"),
+                      std::string("{\"name\": \"") + folder + "\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  }
+  Port::SetBasePathOverride(dir.path());
+  Scripts::SetNetConsent("B", true);
+  Start();
+  ASSERT_TRUE(Net::IsAllowed());
+  ASSERT_TRUE(Net::Host(vkhunt::kPort, "Hub", 7));
+  OtherJoins();
+  auto reload = [](bool bOn) {
+    for (Port::ModRecord& record : Port::LoadedMods()) {
+      if (record.folder == "B") record.enabled = bOn;
+    }
+    EXPECT_TRUE(Port::WriteModList());
+    Scripts::RequestReload();
+    vktest::StderrCapture err;
+    Scripts::ReloadIfRequested();
+    return err.Take();
+  };
+  std::string said = reload(true);
+  EXPECT_EQ(said.find("net: "), std::string::npos) << said;
+  EXPECT_TRUE(Net::IsActive()) << "a reload with the allowed mod keeps the game";
+  ASSERT_EQ(Port::LoadedMods().size(), 2u);
+
+  said = reload(false);
+  Port::SetBasePathOverride("");
+  EXPECT_NE(said.find("net: network use no longer allowed: leaving the session\n"), std::string::npos) << said;
+  EXPECT_FALSE(Net::IsAllowed());
+  EXPECT_FALSE(Net::IsActive());
+  for (int i = 0; i < 200 && other->endpoint.IsConnected(); ++i) Frame(0.25);
+  EXPECT_FALSE(other->endpoint.IsConnected()) << "the other game saw the host leave";
+  ASSERT_EQ(Scripts::NetworkModList().size(), 1u);
+  EXPECT_EQ(Scripts::NetworkModList()[0].id, "A") << "A alone runs";
+
+  Port::SetBasePathOverride(dir.path());
+  said = reload(true);
+  Port::SetBasePathOverride("");
+  EXPECT_TRUE(Net::IsAllowed()) << "the kept answer holds again\n" << said;
+  EXPECT_FALSE(Net::IsActive());
 }
 
 TEST_F(ScriptNet, TheMessagesBytesAndTheirLimits) {
