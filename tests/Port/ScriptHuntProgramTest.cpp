@@ -7,7 +7,8 @@
 // half later; a mod that tints every creature red as it spawns shows them
 // red where a run without it shows them yellow; three creatures a mod
 // spawns in front of the hunter stand in the picture where their screen
-// points say.
+// points say; a species' health a mod doubles reaches its living creature,
+// and the credits a mod gave the profile are saved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,6 +167,56 @@ TEST_P(ScriptHuntProgram, ASpawnHandlersTintReddensEveryCreature) {
   ASSERT_GT(yellow.count, 20);
   EXPECT_LT(stillYellow.count, yellow.count / 4 + 1);
   EXPECT_GT(ShRedPixels(after), ShRedPixels(before) + yellow.count / 2);
+}
+
+// A mod that doubles the nearest creature's species' health a second and a
+// half into the hunt and rescales the living ones: the creature's health
+// doubles, the stop undoes the one change, and the credits the mod gave the
+// profile are saved at the exit and read back by the next start.
+constexpr const char* kShDoubleHealth =
+    "local frames\n"
+    "events.on('hunt_start', function() frames = 0 end)\n"
+    "events.on('frame', function()\n"
+    "  if not frames then return end\n"
+    "  frames = frames + 1\n"
+    "  if frames ~= 90 then return end\n"
+    "  local s = world.species(world.nearest().type)\n"
+    "  local before = world.nearest(s.id).health\n"
+    "  s.health = s.health * 2\n"
+    "  local n = s:applyToLiving()\n"
+    "  print(string.format('health %.4f -> %.4f (%d)', before, world.nearest(s.id).health, n))\n"
+    "  profile.credits(5)\n"
+    "end)\n";
+
+TEST_P(ScriptHuntProgram, DoubledSpeciesHealthReachesTheLivingAndCreditsAreSaved) {
+  vktest::WriteFile(mods() + "/Double Health/mod.json",
+                    "{\"name\": \"Double Health\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Double Health/main.lua", kShDoubleHealth);
+  const vktest::ProgramResult run = Run("330 quit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("error in"), std::string::npos) << run.err;
+  const std::vector<std::string> lines = vktest::LinesWith(run.err, "lua: [Double Health] health ");
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  double before = 0, after = 0;
+  int rescaled = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "%lf -> %lf (%d)", &before, &after, &rescaled), 3) << lines[0];
+  EXPECT_GT(before, 0);
+  EXPECT_NEAR(after, 2 * before, 1e-3) << lines[0];
+  EXPECT_GE(rescaled, 1);
+  EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Double Health] profile.credits: ").size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("scripts: 1 script change(s) of the game's definitions undone\n"), std::string::npos)
+      << run.err;
+
+  // The next start reads the saved credits.
+  vktest::WriteFile(mods() + "/Double Health/main.lua",
+                    "local frames = 0\n"
+                    "events.on('frame', function()\n"
+                    "  frames = frames + 1\n"
+                    "  if frames == 20 then print('credits ' .. profile.credits()) end\n"
+                    "end)\n");
+  const vktest::ProgramResult again = ModdedProgram::Run(GetParam(), "40 quit\n");
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.err.find("lua: [Double Health] credits 5\n"), std::string::npos) << again.err;
 }
 
 // At the hunt's start: three creatures of the first loaded species that is

@@ -181,6 +181,9 @@ void WriteTracked(const std::string& key, T* p, T value, bool perMap);
 // Undoes and forgets the entries whose key begins with the prefix, newest
 // first.
 void Revert(const std::string& prefix);
+// Undoes and forgets the entry of exactly that key ("X_SPEED" leaves
+// "X_SPEED_SCALE").
+void RevertKey(const std::string& key);
 // Undoes and forgets the entries whose member or block lies within the
 // size bytes at p, newest first: the owner of a record calls it before the
 // record is freed.

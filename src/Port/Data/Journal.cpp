@@ -200,6 +200,10 @@ void Revert(const std::string& prefix) {
   RevertWhere([&prefix](const JournalEntry& e) { return e.what.compare(0, prefix.size(), prefix) == 0; });
 }
 
+void RevertKey(const std::string& key) {
+  RevertWhere([&key](const JournalEntry& e) { return e.what == key; });
+}
+
 void RevertWithin(const void* p, std::uint64_t size) {
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   RevertWhere([&](const JournalEntry& e) {

@@ -210,6 +210,21 @@ std::string WeaponTypeName(int type);
 // Checks the Lua value at argument 3 for the weapon-table field and stores
 // it through the overlay of the weapon's record under "weapon <id>".
 void SetWeaponField(lua_State* L, int type, const Data::Field& field, const char* label);
+// The WeaponSlot's methods, its metamethods (WeaponSlots.cpp) and the
+// in-hunt weapon buttons: button i enabled while i slots are carried.
+extern const luaL_Reg kSlotMethods[];
+int Slot_Index(lua_State* L);
+int Slot_NewIndex(lua_State* L);
+int Slot_ToString(lua_State* L);
+int Slot_Eq(lua_State* L);
+void RefreshWeaponButtons();
+// The HuntRules value's metamethods (HuntLibrary.cpp): a rule's value
+// (nil for another key), a rule's journalled change, "HuntRules".
+int Rules_Index(lua_State* L);
+int Rules_NewIndex(lua_State* L);
+int Rules_ToString(lua_State* L);
+// Pushes the hunt library's table with its `rules` value.
+void PushHuntLibrary(lua_State* L);
 // The field of the table named by the string at arg (its member text or
 // alias), for the get and set methods of the handle types; an unknown name
 // raises "<label>: no field ..." with the method's label ("c:get").

@@ -48,7 +48,6 @@ template <int K>
 int HandleNewIndex(lua_State* L) {
   luaL_checkudata(L, 1, kKinds[K].type);
   const char* key = KeyOf(L);
-  if (K == 5) return luaL_error(L, "hunt.rules.%s does not exist", key);
   return luaL_error(L, "%s.%s cannot be set (%s:fields() lists the fields)", kKinds[K].label, key, kKinds[K].label);
 }
 
@@ -84,14 +83,6 @@ int WeaponToString(lua_State* L) {
   return 1;
 }
 
-int SlotToString(lua_State* L) {
-  const int slot = HeldNumber(L, kWeaponSlotType);
-  const int type = slot >= 0 && slot < 8 ? CharactersManager::GetInstance()->m_weaponSlots[slot].type : -1;
-  PushWeaponId(L, type);
-  lua_pushfstring(L, "WeaponSlot %d (%s)", slot, lua_tostring(L, -1));
-  return 1;
-}
-
 template <int K>
 int FixedToString(lua_State* L) {
   luaL_checkudata(L, 1, kKinds[K].type);
@@ -113,10 +104,10 @@ void DefineHandleTypes(lua_State* L) {
   // The other types' own methods and properties come with their libraries.
   DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
   DefineHandleType(L, kWeaponDefType, WeaponIndex, WeaponNewIndex, WeaponToString, NumberedEq<1>, kWeaponMethods);
-  DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
+  DefineHandleType(L, kWeaponSlotType, Slot_Index, Slot_NewIndex, Slot_ToString, Slot_Eq, kSlotMethods);
   DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
   DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);
-  DefineHandleType(L, kHuntRulesType, HandleIndex<5>, HandleNewIndex<5>, FixedToString<5>, RawEqual, nullptr);
+  DefineHandleType(L, kHuntRulesType, Rules_Index, Rules_NewIndex, Rules_ToString, RawEqual, nullptr);
 }
 
 void RegisterHandleTypes(lua_State* L) {

@@ -1,8 +1,10 @@
 // The libraries of the hunt's gear, registered together once per state:
 // `weapons` (the weapon definitions as WeaponDef handles and the three
-// multipliers of every shot) and `profile` (the player's saved counts,
-// each change logged, never journalled: they are the player's own). The
-// equipment and hunt libraries join this registrar between them.
+// multipliers of every shot), `equipment` (the hunter's equipment switches
+// of the running hunt), `hunt` (HuntLibrary.cpp) and `profile` (the
+// player's saved counts, each change logged, never journalled: they are
+// the player's own). The hunt test and the hunt's value functions that
+// these libraries share live here too.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
+#include "Game/Player.h"
 #include "Game/ProfileManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
@@ -69,6 +72,25 @@ int WeaponsRecoilScale(lua_State* L) {
   float& scale = Data::GetOverrides().recoilScale;
   SetJournalledFloat(L, &scale, 1, "weapons.recoilScale", 0, 100);
   lua_pushnumber(L, scale);
+  return 1;
+}
+
+// The equipment switches: with an argument (its Lua truth) in a hunt the
+// hunter's flag is set; the flag is the answer, nothing outside a hunt.
+template <unsigned char Player::*Flag>
+int EquipmentSwitch(lua_State* L) {
+  const bool write = !lua_isnone(L, 1);
+  if (write) RequireHunt(L);
+  if (!InHunt()) return 0;
+  Player* hunter = Game::GetInstance()->player;
+  if (write) hunter->*Flag = lua_toboolean(L, 1) ? 1 : 0;
+  lua_pushboolean(L, hunter->*Flag != 0);
+  return 1;
+}
+
+int EquipmentObserver(lua_State* L) {
+  if (!InHunt()) return 0;
+  lua_pushboolean(L, Game::GetInstance()->player->observer != 0);
   return 1;
 }
 
@@ -171,6 +193,42 @@ int ProfileSet(lua_State* L) {
 
 }  // namespace
 
+bool InHunt() {
+  const Game* game = Game::GetInstance();
+  return game->currentStage == kGameStageGame && game->player != nullptr;
+}
+
+void RequireHunt(lua_State* L) {
+  if (!InHunt()) luaL_error(L, "not in a hunt (test game.inHunt() first)");
+}
+
+int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* label) {
+  if (!lua_isnone(L, 1)) {
+    RequireHunt(L);
+    // Checked whole before narrowing: 2^32 + 1 is no 1.
+    const lua_Integer value = luaL_checkinteger(L, 1);
+    if (value < 0 || value > static_cast<lua_Integer>(max)) {
+      luaL_error(L, "%s: %I is outside 0..%I", label, value, static_cast<lua_Integer>(max));
+    }
+    *target = static_cast<std::int32_t>(value);
+  }
+  if (!InHunt()) return 0;
+  lua_pushinteger(L, *target);
+  return 1;
+}
+
+int HuntFloatValue(lua_State* L, float* target, const char* label) {
+  if (!lua_isnone(L, 1)) {
+    RequireHunt(L);
+    const lua_Number value = luaL_checknumber(L, 1);
+    if (!(value >= 0 && value <= 1000000)) luaL_error(L, "%s: %f is outside 0..1000000", label, value);
+    *target = static_cast<float>(value);
+  }
+  if (!InHunt()) return 0;
+  lua_pushnumber(L, *target);
+  return 1;
+}
+
 void LogProfileChange(const char* name, long long old, long long now) {
   if (old == now) return;
   Log(CurrentMod(), "profile." + std::string(name) + ": " + std::to_string(old) + " -> " + std::to_string(now), false);
@@ -202,6 +260,19 @@ void RegisterHunt(lua_State* L) {
   };
   luaL_newlib(L, kWeapons);
   RegisterLibrary(L, "weapons");
+  static const luaL_Reg kEquipment[] = {
+      {"camouflage", EquipmentSwitch<&Player::camouflage>},
+      {"scent", EquipmentSwitch<&Player::scent>},
+      {"radar", EquipmentSwitch<&Player::radar>},
+      {"tranquilizer", EquipmentSwitch<&Player::tranquilizer>},
+      {"binoculars", EquipmentSwitch<&Player::binoculars>},
+      {"observer", EquipmentObserver},
+      {nullptr, nullptr},
+  };
+  luaL_newlib(L, kEquipment);
+  RegisterLibrary(L, "equipment");
+  PushHuntLibrary(L);
+  RegisterLibrary(L, "hunt");
   static const luaL_Reg kProfile[] = {
       {"credits", ProfileCredits}, {"relocations", ProfileRelocations},
       {"resupplies", ProfileResupplies}, {"trophies", ProfileTrophies}, {"stats", ProfileStats},

@@ -122,9 +122,21 @@ std::string ConsoleInspect(lua_State* L, int index);
 
 void RegisterLibrary(lua_State* L, const char* name);
 void RegisterSharedLibraries(lua_State* L);
-// The weapons and profile libraries (HuntLibraries.cpp), with the shared
-// handle types.
+// The weapons, equipment, hunt and profile libraries (HuntLibraries.cpp,
+// HuntLibrary.cpp), with the shared handle types.
 void RegisterHunt(lua_State* L);
+// The hunt test of the libraries of the game, the hunter and the hunt: the
+// game's stage is the hunt and the hunter exists.
+bool InHunt();
+// The hunt test's error, "not in a hunt (test game.inHunt() first)",
+// unless InHunt().
+void RequireHunt(lua_State* L);
+// A hunt value as a library function: argument 1 present makes the hunt
+// test and stores an integer 0..max (checked whole: "<label>: N is outside
+// 0..max"); then in a hunt the value is the one result, outside none.
+int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* label);
+// The same for seconds, a finite number 0..1000000.
+int HuntFloatValue(lua_State* L, float* target, const char* label);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;
 // nothing when the values are equal.
 void LogProfileChange(const char* name, long long old, long long now);
