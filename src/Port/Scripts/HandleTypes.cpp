@@ -17,6 +17,7 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World.h"
 
 namespace Scripts {
 
@@ -114,8 +115,8 @@ void DefineHandleTypes(lua_State* L) {
   DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
   DefineHandleType(L, kWeaponDefType, WeaponIndex, WeaponNewIndex, WeaponToString, NumberedEq<1>, kWeaponMethods);
   DefineHandleType(L, kWeaponSlotType, HandleIndex<2>, HandleNewIndex<2>, SlotToString, NumberedEq<2>, nullptr);
-  DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
-  DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);
+  DefineHandleType(L, kWeatherType, WeatherIndex, WeatherNewIndex, FixedToString<3>, RawEqual, kWeatherMethods);
+  DefineHandleType(L, kWindType, WindIndex, Wind_NewIndex, FixedToString<4>, RawEqual, kWindMethods);
   DefineHandleType(L, kHuntRulesType, HandleIndex<5>, HandleNewIndex<5>, FixedToString<5>, RawEqual, nullptr);
 }
 
