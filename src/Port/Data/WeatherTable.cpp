@@ -33,6 +33,16 @@ std::uint64_t WaterOffset(int i) {
   return offsetof(Terrain, m_waters) + sizeof(MapWater) * static_cast<std::uint64_t>(i);
 }
 
+// "<base>[i]": the member text of slot i of an array.
+std::string Slot(const char* base, int i) {
+  std::string text(base);
+  text += '[';
+  text += std::to_string(i);
+  text += ']';
+  return text;
+}
+const char* Member(const std::string& slot, const char* member) { return Intern(std::string(slot).append(member)); }
+
 void BuildWeather(FieldTable& t) {
   t.name = "weather";
   t.AddColour("m_sunColor", "sunColor", offsetof(Terrain, m_sunColor), 3, kFloat, kReadWrite, kSunNote, nullptr,
@@ -59,23 +69,22 @@ void BuildWeather(FieldTable& t) {
             "0 dawn, 1 day, 2 night (chosen at load: world.nextTime)"));
   t.Add(Row("m_fogsCount", "fogCount", kUInt64, offsetof(Terrain, m_fogsCount), kReadOnly, "fog volumes of the map"));
   for (int i = 0; i < Terrain::kMaxFogs; ++i) {
-    const std::string index = "[" + std::to_string(i) + "]";
-    t.Add(Row(Intern("m_fogs" + index + ".altitude"), Intern("fogs" + index + ".altitude"), kFloat,
-              FogOffset(i) + offsetof(MapFog, altitude), kReadWrite, "fog volume height (map height units)"));
-    t.Add(Bounded(Row(Intern("m_fogs" + index + ".poisonous"), Intern("fogs" + index + ".poisonous"), kInt32,
+    const std::string name = Slot("m_fogs", i), alias = Slot("fogs", i);
+    t.Add(Row(Member(name, ".altitude"), Member(alias, ".altitude"), kFloat, FogOffset(i) + offsetof(MapFog, altitude),
+              kReadWrite, "fog volume height (map height units)"));
+    t.Add(Bounded(Row(Member(name, ".poisonous"), Member(alias, ".poisonous"), kInt32,
                       FogOffset(i) + offsetof(MapFog, poisonous), kReadWrite, "1 = poisonous"),
                   0, 1));
   }
   t.Add(Row("m_watersCount", "waterCount", kUInt64, offsetof(Terrain, m_watersCount), kReadOnly,
             "water types of the map"));
   for (int i = 0; i < Terrain::kMaxWaters; ++i) {
-    const std::string name = "m_waters[" + std::to_string(i) + "]";
-    const std::string alias = "waters[" + std::to_string(i) + "]";
-    t.AddColour(Intern(name + ".color"), Intern(alias + ".color"), WaterOffset(i) + offsetof(MapWater, color), 3,
-                kByte, kReadWrite, kWaterColourNote, nullptr, nullptr);
-    t.Add(Row(Intern(name + ".level"), Intern(alias + ".level"), kInt32, WaterOffset(i) + offsetof(MapWater, level),
+    const std::string name = Slot("m_waters", i), alias = Slot("waters", i);
+    t.AddColour(Member(name, ".color"), Member(alias, ".color"), WaterOffset(i) + offsetof(MapWater, color), 3, kByte,
+                kReadWrite, kWaterColourNote, nullptr, nullptr);
+    t.Add(Row(Member(name, ".level"), Member(alias, ".level"), kInt32, WaterOffset(i) + offsetof(MapWater, level),
               kReadOnly, "water level (map height units; collision and AI use it)"));
-    t.Add(Bounded(Row(Intern(name + ".opacity"), Intern(alias + ".opacity"), kFloat,
+    t.Add(Bounded(Row(Member(name, ".opacity"), Member(alias, ".opacity"), kFloat,
                       WaterOffset(i) + offsetof(MapWater, opacity), kReadWrite, "water opacity"),
                   0, 1));
   }
