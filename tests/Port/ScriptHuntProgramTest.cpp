@@ -8,10 +8,13 @@
 // red where a run without it shows them yellow; three creatures a mod
 // spawns in front of the hunter stand in the picture where their screen
 // points say; a species' health a mod doubles reaches its living creature,
-// and the credits a mod gave the profile are saved.
+// and the credits a mod gave the profile are saved; a mod's fog changes the
+// sky and the distance, and a reload of the scripts gives the map's own
+// weather back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -290,6 +293,62 @@ TEST_P(ScriptHuntProgram, ThreeSpawnedCreaturesStandWhereTheirScreenPointsSay) {
   // Three places across the view, left to right.
   EXPECT_LT(last[1].first + 20, last[2].first);
   EXPECT_LT(last[2].first + 20, last[3].first);
+}
+
+// F7 brings the fog at once, F8 reloads the scripts.
+constexpr const char* kShFogKeys =
+    "events.on('key', function(e)\n"
+    "  if not e.down then return end\n"
+    "  if e.key == 'F7' then weather.set('fog') print('fog: ' .. weather.current().preset) end\n"
+    "  if e.key == 'F8' then print('reloading') mods.reload() end\n"
+    "end)\n";
+
+// The mean colour of the rows from top to bottom (fractions of the height).
+struct ShMean {
+  double r = 0, g = 0, b = 0;
+};
+ShMean ShBandMean(const vktest::Picture& p, double top, double bottom) {
+  ShMean m;
+  long n = 0;
+  for (int y = static_cast<int>(p.height * top); y < static_cast<int>(p.height * bottom); ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+      m.r += p.rgba[i];
+      m.g += p.rgba[i + 1];
+      m.b += p.rgba[i + 2];
+      ++n;
+    }
+  }
+  if (n > 0) {
+    m.r /= n;
+    m.g /= n;
+    m.b /= n;
+  }
+  return m;
+}
+double ShDifference(const ShMean& a, const ShMean& b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+TEST_P(ScriptHuntProgram, AModsFogVeilsTheSkyAndTheDistanceUntilTheScriptsReload) {
+  vktest::WriteFile(mods() + "/Fog Keys/mod.json", "{\"name\": \"Fog Keys\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Fog Keys/main.lua", kShFogKeys);
+  const vktest::ProgramResult run = Run("330 shot " + Shot("clear") + "\n335 key F7\n350 shot " + Shot("fog") +
+                                        "\n355 key F8\n380 shot " + Shot("reloaded") + "\n381 quit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(vktest::CountOf(run.err, "lua: [Fog Keys] fog: fog\n"), 1) << run.err;
+  EXPECT_EQ(vktest::CountOf(run.err, "lua: [Fog Keys] reloading\n"), 1) << run.err;
+  EXPECT_EQ(run.err.find("error in"), std::string::npos) << run.err;
+  const vktest::Picture clear = Load("clear"), fog = Load("fog"), reloaded = Load("reloaded");
+  // The sky below the interface's top line, and the band of the horizon
+  // where the distance fog lies.
+  const double bands[2][2] = {{0.1, 0.35}, {0.35, 0.6}};
+  for (const auto& band : bands) {
+    SCOPED_TRACE(band[0]);
+    const ShMean before = ShBandMean(clear, band[0], band[1]);
+    EXPECT_GT(ShDifference(ShBandMean(fog, band[0], band[1]), before), 12);
+    EXPECT_LT(ShDifference(ShBandMean(reloaded, band[0], band[1]), before), 6);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -272,6 +272,10 @@ const FieldTable& SlotFields();
 const FieldTable& HuntFields();
 // "creature": base 0 one creature's `Character` record (both games).
 const FieldTable& CreatureFields();
+// "weather": base 0 the loaded map's `Terrain`, 1 the `ParticleSystem`
+// (Rimefall's snowfall only). "wind": base 0 the `Game`.
+const FieldTable& WeatherFields();
+const FieldTable& WindFields();
 
 // ---- overrides ----
 

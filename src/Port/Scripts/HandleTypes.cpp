@@ -17,39 +17,19 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World.h"
 
 namespace Scripts {
 
 namespace {
 
-// The key of a read or a write: a string, or a number taken as its text.
-const char* KeyOf(lua_State* L) { return luaL_checkstring(L, 2); }
-
-// What a handle of each type is called in an assignment's error.
+// The handle types in the order of the templates' numbers below.
 struct HandleKind {
   const char* type;
-  const char* label;
 };
 constexpr HandleKind kKinds[] = {
-    {kSpeciesType, "species"}, {kWeaponDefType, "weapon"}, {kWeaponSlotType, "slot"},
-    {kWeatherType, "weather"}, {kWindType, "wind"},        {kHuntRulesType, "hunt.rules"},
+    {kSpeciesType}, {kWeaponDefType}, {kWeaponSlotType}, {kWeatherType}, {kWindType}, {kHuntRulesType},
 };
-
-template <int K>
-int HandleIndex(lua_State* L) {
-  luaL_checkudata(L, 1, kKinds[K].type);
-  const char* key = KeyOf(L);
-  if (FindMethod(L, key)) return 1;
-  lua_pushnil(L);
-  return 1;
-}
-
-template <int K>
-int HandleNewIndex(lua_State* L) {
-  luaL_checkudata(L, 1, kKinds[K].type);
-  const char* key = KeyOf(L);
-  return luaL_error(L, "%s.%s cannot be set (%s:fields() lists the fields)", kKinds[K].label, key, kKinds[K].label);
-}
 
 // The number a handle of a numbered type holds.
 std::int32_t HeldNumber(lua_State* L, const char* type) {
@@ -105,8 +85,8 @@ void DefineHandleTypes(lua_State* L) {
   DefineHandleType(L, kSpeciesType, SpeciesIndex, SpeciesNewIndex, SpeciesToString, NumberedEq<0>, kSpeciesMethods);
   DefineHandleType(L, kWeaponDefType, WeaponIndex, WeaponNewIndex, WeaponToString, NumberedEq<1>, kWeaponMethods);
   DefineHandleType(L, kWeaponSlotType, Slot_Index, Slot_NewIndex, Slot_ToString, Slot_Eq, kSlotMethods);
-  DefineHandleType(L, kWeatherType, HandleIndex<3>, HandleNewIndex<3>, FixedToString<3>, RawEqual, nullptr);
-  DefineHandleType(L, kWindType, HandleIndex<4>, HandleNewIndex<4>, FixedToString<4>, RawEqual, nullptr);
+  DefineHandleType(L, kWeatherType, WeatherIndex, WeatherNewIndex, FixedToString<3>, RawEqual, kWeatherMethods);
+  DefineHandleType(L, kWindType, WindIndex, Wind_NewIndex, FixedToString<4>, RawEqual, kWindMethods);
   DefineHandleType(L, kHuntRulesType, Rules_Index, Rules_NewIndex, Rules_ToString, RawEqual, nullptr);
 }
 

@@ -137,6 +137,8 @@ void RequireHunt(lua_State* L);
 int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* label);
 // The same for seconds, a finite number 0..1000000.
 int HuntFloatValue(lua_State* L, float* target, const char* label);
+// The weather library (WeatherLibrary.cpp).
+void RegisterWeather(lua_State* L);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;
 // nothing when the values are equal.
 void LogProfileChange(const char* name, long long old, long long now);

@@ -7,6 +7,10 @@
 
 #include "Core/Math.h"
 
+namespace Data {
+struct Field;
+}
+
 namespace Scripts {
 
 // The species named by the argument: a SpeciesHandle, a whole number taken
@@ -40,6 +44,24 @@ int WorldCount(lua_State* L);
 // for a creature) and the creature's handle or nil; 5 results, or 0 when
 // nothing is hit.
 int PushTraceHit(lua_State* L, Math::Vector3 start, Math::Vector3 end);
+
+// world.weather and world.wind (WeatherHandles.cpp): the handle types'
+// methods, reads and writes.
+extern const luaL_Reg kWeatherMethods[];
+extern const luaL_Reg kWindMethods[];
+int WeatherIndex(lua_State* L);
+int WeatherNewIndex(lua_State* L);
+int WindIndex(lua_State* L);
+int Wind_NewIndex(lua_State* L);
+// The journalled write of a weather field for this map load: the light
+// table's entry first for a sun or shadow channel, the water type's colour
+// bytes for a water colour, then the value, then the field's follow-up.
+void WeatherWrite(const Data::Field& field, double value);
+// The colour at argument 3 (Scripts::CheckColor4) into the channels it
+// gives of the colour key ("sunColor" ...), each by WeatherWrite.
+void SetWeatherColour(lua_State* L, const char* key, int channels);
+// A table {r, g, b[, a]} of the colour key's fields.
+void PushWeatherColour(lua_State* L, const char* key, int channels);
 
 // world.time, world.nextTime and the weather and wind handles on the world
 // table at the stack top (the shared handle types defined first when they

@@ -1,5 +1,5 @@
 // The field tables of the hunter, the profile, the species, the weapons,
-// the weapon slots and the hunt in both games: each one's rows as the
+// the weapon slots, the hunt, the weather and the wind in both games: each one's rows as the
 // scripts list them, against a listing written out here with the offsets
 // of our own structures; the value checks of their ranges and hooks on the
 // real objects; and the model name read as UTF-8.
@@ -15,14 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "Core/ParticleSystem.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Player.h"
 #include "Game/ProfileManager.h"
+#include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
 #include "Support/TestSupport.h"
+
+// The map object is not of standard layout (it owns containers), but its
+// members lie at fixed offsets all the same, which both compilers give.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace {
 
@@ -303,10 +309,77 @@ DtRows DtHunt() {
 }
 
 // The rows of the running game, in table order.
+// The map's weather in slot 0 and, in the second game only, the snowfall
+// of the particle system in slot 1.
+DtRows DtWeather() {
+  DtRows rows;
+  auto add = [&rows](const std::string& name, const std::string& alias, const char* type, std::uint64_t offset,
+                     const char* access = "r", double min = kNone, double max = kNone) {
+    rows.push_back({name, alias, type, access, min, max, offset, 0, 3});
+  };
+  auto colour = [&add](const std::string& name, const std::string& alias, std::uint64_t offset, int channels,
+                       bool bytes) {
+    static const char* const kLetters[4] = {"r", "g", "b", "a"};
+    for (int k = 0; k < channels; ++k) {
+      add(name + "." + kLetters[k], alias + "." + kLetters[k], bytes ? I : F,
+          offset + static_cast<std::uint64_t>(k) * (bytes ? 1 : 4), "rw", bytes ? kNone : 0, bytes ? kNone : 1);
+    }
+  };
+  colour("m_sunColor", "sunColor", offsetof(Terrain, m_sunColor), 3, false);
+  colour("m_shadowsColor", "shadowColor", offsetof(Terrain, m_shadowsColor), 3, false);
+  colour("m_skyColor", "skyColor", offsetof(Terrain, m_skyColor), 3, false);
+  colour("m_skyPlaneColor", "skyPlaneColor", offsetof(Terrain, m_skyPlaneColor), 4, false);
+  add("m_fogStart", "fogStart", F, offsetof(Terrain, m_fogStart), "rw", 0);
+  add("m_fogEnd", "fogEnd", F, offsetof(Terrain, m_fogEnd), "rw", 0);
+  add("m_cloudsSpeedScale", "cloudsSpeed", F, offsetof(Terrain, m_cloudsSpeedScale), "rw");
+  add("m_cloudsPhase", "", F, offsetof(Terrain, m_cloudsPhase));
+  add("m_cloudsOffset", "", F, offsetof(Terrain, m_cloudsOffset));
+  add("m_timeOfDay", "time", I, offsetof(Terrain, m_timeOfDay));
+  add("m_fogsCount", "fogCount", I, offsetof(Terrain, m_fogsCount));
+  for (int i = 0; i < 16; ++i) {
+    const std::string at = "[" + std::to_string(i) + "]";
+    const std::uint64_t fog = offsetof(Terrain, m_fogs) + sizeof(MapFog) * static_cast<std::uint64_t>(i);
+    add("m_fogs" + at + ".altitude", "fogs" + at + ".altitude", F, fog + offsetof(MapFog, altitude), "rw");
+    add("m_fogs" + at + ".poisonous", "fogs" + at + ".poisonous", I, fog + offsetof(MapFog, poisonous), "rw", 0, 1);
+  }
+  add("m_watersCount", "waterCount", I, offsetof(Terrain, m_watersCount));
+  for (int i = 0; i < 16; ++i) {
+    const std::string at = "[" + std::to_string(i) + "]";
+    const std::uint64_t water = offsetof(Terrain, m_waters) + sizeof(MapWater) * static_cast<std::uint64_t>(i);
+    colour("m_waters" + at + ".color", "waters" + at + ".color", water + offsetof(MapWater, color), 3, true);
+    add("m_waters" + at + ".level", "waters" + at + ".level", I, water + offsetof(MapWater, level));
+    add("m_waters" + at + ".opacity", "waters" + at + ".opacity", F, water + offsetof(MapWater, opacity), "rw", 0, 1);
+  }
+  add("m_boundWest", "", F, offsetof(Terrain, m_boundWest));
+  add("m_boundEast", "", F, offsetof(Terrain, m_boundEast));
+  add("m_boundNorth", "", F, offsetof(Terrain, m_boundNorth));
+  add("m_boundSouth", "", F, offsetof(Terrain, m_boundSouth));
+  add("m_useSkySphere", "", B, offsetof(Terrain, m_useSkySphere));
+  rows.push_back({"m_snowDensity", "snowDensity", I, "rw", 0, 2048, offsetof(ParticleSystem, m_snowDensity), 1, 2});
+  return rows;
+}
+
+DtRows DtWind() {
+  const char* kR = "rw!";
+  return {
+      {"m_windAlpha", "alpha", F, kR, kNone, kNone, DT_G(m_windDirection)},
+      {"m_windSpeed", "speed", F, kR, kNone, kNone, DT_G(m_windSpeed)},
+      {"m_windTargetAlpha", "targetAlpha", F, kR, kNone, kNone, DT_G(m_windTargetDirection)},
+      {"m_windTargetSpeed", "targetSpeed", F, kR, kNone, kNone, DT_G(m_windTargetSpeed)},
+      {"m_windAlphaTimer", "", F, kR, kNone, kNone, DT_G(m_windDirectionTimer)},
+      {"m_windSpeedTimer", "", F, kR, kNone, kNone, DT_G(m_windSpeedTimer)},
+      {"m_windAlphaDelta", "", F, kR, kNone, kNone, DT_G(m_windDirectionRate)},
+      {"m_windSpeedDelta", "", F, kR, kNone, kNone, DT_G(m_windSpeedRate)},
+      {"m_windDirX", "dirX", F, "r", kNone, kNone, DT_G(m_windDirX)},
+      {"m_windDirY", "", F, "r", kNone, kNone, DT_G(m_windDirY)},
+      {"m_windDirZ", "dirZ", F, "r", kNone, kNone, DT_G(m_windDirZ)},
+  };
+}
+
 DtRows DtOfThisGame(const DtRows& rows) {
   DtRows kept;
   for (const DtRow& r : rows) {
-    if (r.games == 3 || Port::GetCurrentGame() == 0) kept.push_back(r);
+    if ((r.games & (1 << Port::GetCurrentGame())) != 0) kept.push_back(r);
   }
   return kept;
 }
@@ -339,6 +412,8 @@ class DataTables : public ::testing::TestWithParam<int> {
     if (name == "species") return {&Data::SpeciesFields(), {&info_}};
     if (name == "weapon") return {&Data::WeaponFields(), {&info_}};
     if (name == "slot") return {&Data::SlotFields(), {&slot_}};
+    if (name == "weather") return {&Data::WeatherFields(), {Terrain::GetInstance(), &ParticleSystem::GetInstance()}};
+    if (name == "wind") return {&Data::WindFields(), {Game::GetInstance()}};
     return {&Data::HuntFields(), {Game::GetInstance(), CharactersManager::GetInstance(), GameGUI::GetInstance()}};
   }
 
@@ -388,7 +463,7 @@ class DataTables : public ::testing::TestWithParam<int> {
       EXPECT_EQ(text("alias"), r.alias);
       EXPECT_EQ(text("type"), r.type);
       EXPECT_EQ(text("access"), r.access);
-      EXPECT_EQ(text("games"), r.games == 3 ? "both" : "fernmoor");
+      EXPECT_EQ(text("games"), r.games == 3 ? "both" : r.games == 1 ? "fernmoor" : "rimefall");
       EXPECT_EQ(number("offset"), static_cast<double>(r.offset));
       const double min = number("min"), max = number("max");
       EXPECT_TRUE(std::isnan(r.min) ? std::isnan(min) : min == r.min) << min;
@@ -419,6 +494,8 @@ TEST_P(DataTables, EveryTableListsItsRowsWithTheOffsetsOfOurStructures) {
       {Data::WeaponFields(), "weapon", DtWeapon(), {13, 13}},
       {Data::SlotFields(), "slot", DtSlot(), {22, 22}},
       {Data::HuntFields(), "hunt", DtHunt(), {152, 140}},
+      {Data::WeatherFields(), "weather", DtWeather(), {138, 139}},
+      {Data::WindFields(), "wind", DtWind(), {11, 11}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -484,11 +561,30 @@ TEST_P(DataTables, RangesAndChecksRefuseWhatTheGameCannotTake) {
       {"set('hunt', 'credits', -1)", "hunt: credits = -1 is outside 0..999999999"},
       {"set('hunt', 'stats.shots', 1)", "hunt: stats.shots is read-only (shots this hunt)"},
       {"set('hunt', 'callCooldown', 0)", ""},
+      {"set('weather', 'skyPlaneColor.a', 1.5)", "weather: skyPlaneColor.a = 1.5 is outside 0..1"},
+      {"set('weather', 'm_fogs[15].poisonous', 1)", ""},
+      {"set('weather', 'fogs[0].poisonous', 2)", "weather: fogs[0].poisonous = 2 is outside 0..1"},
+      {"set('weather', 'fogs[16].poisonous', 0)", "no field"},
+      {"set('weather', 'waters[0].color.r', 255)", ""},
+      {"set('weather', 'waters[0].color.r', 256)", "weather: waters[0].color.r takes 0-255"},
+      {"set('weather', 'waters[0].color.r', 12.5)", "weather: waters[0].color.r takes a whole number, not 12.500000"},
+      {"set('weather', 'fogStart', -1)", "weather: fogStart = -1 is outside 0.."},
+      {"set('weather', 'fogStart', 0)", ""},
+      {"set('weather', 'cloudsSpeed', -3)", ""},
+      {"set('weather', 'snowDensity', 2048)", Port::GetCurrentGame() == 1 ? "" : "no field"},
+      {"set('weather', 'snowDensity', 2049)",
+       Port::GetCurrentGame() == 1 ? "weather: snowDensity = 2049 is outside 0..2048" : "no field"},
+      {"set('weather', 'waterCount', 1)", "weather: waterCount is read-only (water types of the map)"},
+      {"set('wind', 'speed', 30)", ""},
+      {"set('wind', 'dirX', 0)", "wind: dirX is read-only (sin(alpha): smell, compass arrow, snow drift)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.call), c.error) << c.call;
   EXPECT_EQ(slot_.loaded, 6);
   EXPECT_EQ(hunter_.x, 262144);
   EXPECT_EQ(info_.rate, 0.25f);
+  EXPECT_EQ(Terrain::GetInstance()->m_waters[0].color[0], 255);
+  EXPECT_EQ(Terrain::GetInstance()->m_fogs[15].poisonous, 1);
+  EXPECT_EQ(Game::GetInstance()->m_windSpeed, 30);
 
   // The loaded rounds are among those left.
   slot_.ammo = 3;
@@ -496,6 +592,64 @@ TEST_P(DataTables, RangesAndChecksRefuseWhatTheGameCannotTake) {
   EXPECT_EQ(Run("set('slot', 'loaded', 4)"), "slot: loaded = 4: more than its ammo (3)");
   EXPECT_EQ(slot_.loaded, 3);
   cm->m_characterInfos[kWeaponType] = CharacterInfo{};
+}
+
+// The light ramp follows the sun and shadow rows, the sky sphere's colours
+// the sky-plane rows, the wind's direction vector its angle; no other row
+// runs a follow-up.
+TEST_P(DataTables, TheWeatherAndWindFollowUpsRunForTheirRowsOnly) {
+  Terrain* t = Terrain::GetInstance();
+  struct Saved {
+    float shade[256][3];
+    std::uint8_t sky[18][4];
+    float sun[3], shadows[3], plane[4];
+    bool sphere;
+  } saved;
+  std::memcpy(saved.shade, t->m_shadeTable, sizeof saved.shade);
+  std::memcpy(saved.sky, t->m_skyPlaneColors, sizeof saved.sky);
+  std::memcpy(saved.sun, t->m_sunColor, sizeof saved.sun);
+  std::memcpy(saved.shadows, t->m_shadowsColor, sizeof saved.shadows);
+  std::memcpy(saved.plane, t->m_skyPlaneColor, sizeof saved.plane);
+  saved.sphere = t->m_useSkySphere;
+  for (const Data::Field& f : Data::WeatherFields().fields) {
+    const std::string name = f.name;
+    SCOPED_TRACE(name);
+    // Marks that only a follow-up overwrites.
+    t->m_shadeTable[255][0] = -1;
+    t->m_useSkySphere = true;
+    t->m_skyPlaneColors[0][0] = 7;
+    t->m_sunColor[0] = 0.25f;
+    t->m_shadowsColor[0] = 0.5f;
+    t->m_skyPlaneColor[0] = 1;
+    if (f.afterWrite) f.afterWrite(t);
+    const bool light = name.rfind("m_sunColor", 0) == 0 || name.rfind("m_shadowsColor", 0) == 0;
+    const bool sky = name.rfind("m_skyPlaneColor", 0) == 0;
+    EXPECT_EQ(t->m_shadeTable[255][0], light ? 0.75f : -1.0f);
+    EXPECT_EQ(t->m_skyPlaneColors[0][0], sky ? 255 : 7);
+    Data::UndoAll();
+  }
+  t->m_useSkySphere = false;
+  t->m_skyPlaneColors[0][0] = 7;
+  Data::WeatherFields().Find("skyPlaneColor.r")->afterWrite(t);
+  EXPECT_EQ(t->m_skyPlaneColors[0][0], 7) << "no sky sphere, nothing to rebuild";
+  EXPECT_TRUE(Data::JournalEntries().empty());
+  std::memcpy(t->m_shadeTable, saved.shade, sizeof saved.shade);
+  std::memcpy(t->m_skyPlaneColors, saved.sky, sizeof saved.sky);
+  std::memcpy(t->m_sunColor, saved.sun, sizeof saved.sun);
+  std::memcpy(t->m_shadowsColor, saved.shadows, sizeof saved.shadows);
+  std::memcpy(t->m_skyPlaneColor, saved.plane, sizeof saved.plane);
+  t->m_useSkySphere = saved.sphere;
+
+  Game& g = *Game::GetInstance();
+  for (const Data::Field& f : Data::WindFields().fields) {
+    SCOPED_TRACE(f.name);
+    g.m_windDirection = 0;
+    g.m_windDirX = 5;
+    if (f.afterWrite) f.afterWrite(&g);
+    EXPECT_EQ(g.m_windDirX, std::strcmp(f.name, "m_windAlpha") == 0 ? 0.0f : 5.0f);
+    EXPECT_STREQ(f.recomputed, "ProcessWind every frame (unless world.wind.locked)");
+  }
+  g.m_windDirX = 0;
 }
 
 TEST_P(DataTables, TheModelNameReadsAsUtf8UpToItsThirtyTwoBytes) {
