@@ -6,6 +6,7 @@
 // shares. Main thread only.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -50,8 +51,10 @@ bool RowIsCurrent(int creature) {
 double FiniteNumber(lua_State* L, int arg, const char* label) {
   const lua_Number v = luaL_checknumber(L, arg);
   if (!std::isfinite(v)) {
-    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
-    luaL_error(L, "%s: %s is not a usable number", label, shown.c_str());
+    // No C++ object may live across the raise.
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
+    luaL_error(L, "%s: %s is not a usable number", label, shown);
   }
   return v;
 }
@@ -336,7 +339,5 @@ void RegisterAiSenseMethods(lua_State* L) {
                                       {"awareOfHunter", AwareOfHunter}, {nullptr, nullptr}};
   luaL_setfuncs(L, kMethods, 0);
 }
-
-void RegisterAiMethods(lua_State* L) { RegisterAiSenseMethods(L); }
 
 }  // namespace Scripts

@@ -46,7 +46,7 @@ enum Key : int {
   // the developer tools' state
   kTame, kArmor, kChaser, kJumping, kFightMode, kMoveSpeed, kTurnSpeed, kAnimSpeed, kHuntingPlayer, kCanKillHunter,
   // the ai library's state
-  kMood, kAlerted,
+  kMood, kAlerted, kBrain,
   kNoField,
 };
 
@@ -69,7 +69,7 @@ const std::unordered_map<std::string_view, Key>& Keys() {
       {"tame", kTame}, {"armor", kArmor}, {"chaser", kChaser}, {"jumping", kJumping}, {"fightMode", kFightMode},
       {"moveSpeed", kMoveSpeed}, {"turnSpeed", kTurnSpeed}, {"animSpeed", kAnimSpeed},
       {"huntingPlayer", kHuntingPlayer}, {"canKillHunter", kCanKillHunter},
-      {"mood", kMood}, {"alerted", kAlerted},
+      {"mood", kMood}, {"alerted", kAlerted}, {"brain", kBrain},
   };
   return keys;
 }
@@ -273,6 +273,22 @@ int ReadField(lua_State* L, Key key, int index) {
     case kCanKillHunter: lua_pushboolean(L, devworld::CanKillHunter(index)); break;
     case kMood: lua_pushstring(L, CreatureMood(index)); break;
     case kAlerted: lua_pushboolean(L, IsAwareOfHunter(index)); break;
+    case kBrain: {
+      const CreatureAiRow& row = creatureAiRows[index];
+      const Brain none;
+      const Brain& brain = row.generation == creatureSlots[index].generation ? row.brain : none;
+      if (brain.kind == kBrainGeneric && brain.value >= 0 && brain.value <= 2) {
+        static const char* const kNames[3] = {"prey", "predator", "defender"};
+        lua_pushstring(L, kNames[brain.value]);
+      } else if (brain.kind == kBrainSpecies) {
+        PushSpeciesId(L, brain.value);
+      } else if (brain.kind == kBrainFunction && brain.ref != -2) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, brain.ref);
+      } else {
+        lua_pushnil(L);
+      }
+      break;
+    }
     default: return 0;
   }
   return 1;
@@ -578,6 +594,7 @@ int CreatureNewIndex(lua_State* L) {
     case kAi: creatureSlots[index].aiOffGeneration = lua_toboolean(L, 3) ? 0 : creatureSlots[index].generation; return 0;
     case kState: c.state = Int32Arg(L, key); return 0;
     case kMood: SetMood(L, index, c); return 0;
+    case kBrain: SetCreatureBrain(L, index, 3, false); return 0;
     default: break;
   }
   SetNumber(L, key, k, index);

@@ -179,6 +179,27 @@ void RegisterCreature(lua_State* L);
 // PushCreatureFieldKeys makes, with the registered methods over them.
 void PushCreatureFieldKeys(lua_State* L);
 int CreatureIndex(lua_State* L);
+// ---- brains and the stock AI's steps (AiLibrary.cpp) ----
+
+// The brain a script value gives: nil or none the empty brain, a function
+// (its registry reference made, the current mod noted), "prey",
+// "predator" or "defender", else a species with an AI profile; raises
+// "unknown brain ..." for anything else.
+Brain ReadBrain(lua_State* L, int index);
+// Whether a creature of the first type can run the stock brain of the
+// second (a species with an AI profile); when not, why.
+bool BrainCompatible(int creatureType, int brainType, std::string* reason);
+// Reads the brain at the stack index and gives it to the creature; a
+// species brain it cannot run raises unless forced. The old function's
+// reference is released.
+void SetCreatureBrain(lua_State* L, int creature, int index, bool force);
+// Loads the stock AI's frame for the creature from its script AI row:
+// the step's animation and time, the wrap flag, the turn left, the walk
+// target and the hunter's distance from the creature's reach point.
+void LoadAiContext(int creature);
+// ai.setIdles.
+int AI_SetIdles(lua_State* L);
+
 // The ai library's creature methods, set into the table on the stack top
 // (AiState.cpp, AiLibrary.cpp).
 void RegisterAiMethods(lua_State* L);

@@ -197,6 +197,7 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterCreature(L);
   RegisterWorld(L);
   RegisterHunt(L);
+  RegisterAi(L);
   RegisterJson(L);
 }
 

@@ -125,6 +125,8 @@ void RegisterSharedLibraries(lua_State* L);
 // The weapons and profile libraries (HuntLibraries.cpp), with the shared
 // handle types.
 void RegisterHunt(lua_State* L);
+// The ai library (AiLibrary.cpp).
+void RegisterAi(lua_State* L);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;
 // nothing when the values are equal.
 void LogProfileChange(const char* name, long long old, long long now);
