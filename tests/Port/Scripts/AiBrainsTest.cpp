@@ -159,6 +159,24 @@ TEST_P(AiBrains, BrainsThatReplaceThemselvesWhileRunning) {
   EXPECT_EQ(Lua("return own, m"), "nil\t1");
 }
 
+// A creature's function brain: 20 failures in a row remove it (one
+// success starts the count again), and the stock brain answers on the
+// next frame.
+TEST_P(AiBrains, AFailingBrainIsRemovedAfterTwentyFailuresInARow) {
+  const int a = Add(species.prey);
+  Bind("c", a);
+  EXPECT_EQ(Lua("n = 0 ai.setBrain(c, function() n = n + 1 if n == 5 then return end error('no') end)"), "");
+  const int type = BrainTypeOf(species.prey);
+  int handled = 0;
+  {
+    vktest::StderrCapture quiet;
+    while (ScriptHooks::RunBrain(a, type) == -1 && handled < 100) ++handled;
+  }
+  EXPECT_EQ(handled, 25) << "4 failures, a success, then 20 failures";
+  EXPECT_EQ(Lua("return n, c.brain"), "25\tnil");
+  EXPECT_EQ(ScriptHooks::RunBrain(a, type), type);
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, AiBrains, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace

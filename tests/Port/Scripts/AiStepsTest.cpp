@@ -61,6 +61,11 @@ TEST_P(AiSteps, BeginAnimateAndTheRefusals) {
   EXPECT_EQ(c.alpha, 0.0f);
   EXPECT_EQ(c.lookx, 1.0f);
 
+  // A tame creature does not eat the hunter in reach.
+  c.pos = {hunter.x, hunter.y, hunter.z - 150};
+  EXPECT_EQ(Lua("c.tame = true ai.eat(c) c.tame = false"), "");
+  EXPECT_EQ(hunter.health, 128.0f);
+
   c.state = 3;
   c.afraid = 2;
   EXPECT_EQ(Lua("return ai.state(c)"), "looking\t3\t2.0");
@@ -97,6 +102,9 @@ TEST_P(AiSteps, ProfilesAndIdles) {
   EXPECT_EQ(Lua("ai.setIdles(c.species, {1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1})"), "ai.setIdles: at most 16 idles");
   EXPECT_EQ(Lua("ai.setIdles(300, {})"), "ai.setIdles: unknown species \"300\"");
   EXPECT_EQ(Lua("ai.setIdles('nobody', {})"), "ai.setIdles: unknown species \"nobody\"");
+  cm().m_characterInfos[species.prey].aniCount = 0;
+  EXPECT_EQ(Lua("ai.setIdles(c.species, {63, 64})"), "ai.setIdles: idle 2 is not an animation of this species (0-63)");
+  cm().m_characterInfos[species.prey].aniCount = 12;
   EXPECT_TRUE(Data::JournalEntries().empty()) << "a refused list journals nothing";
 
   EXPECT_EQ(Lua("ai.setIdles(c.species, {}) return #ai.anims(c).idles"), "0");
