@@ -1,8 +1,7 @@
 // Stand-in for the parts of the script library of the world, creatures and
 // AI not built yet: no zone can be made, so a new zone's shape gives nil.
-// Of the AI library only what the runtime's hooks read: the script AI rows
-// and the species brains are kept but no script function sets them, no
-// script brain or drive does anything and nothing moves.
+// Of the AI library's movement and built-in brains: no script brain or
+// drive does anything and nothing moves.
 #include <cmath>
 
 #include "Game/CharactersManager.h"
@@ -16,29 +15,6 @@ namespace Scripts {
 int ReadZoneShape(lua_State* L, const char*) {
   lua_pushnil(L);
   return 1;
-}
-
-CreatureAiRow creatureAiRows[kCreatureSlots];
-
-CreatureAiRow& CreatureAiState(int creature) {
-  static CreatureAiRow outside;
-  if (creature < 0 || creature >= kCreatureSlots) {
-    outside = CreatureAiRow{};
-    return outside;
-  }
-  CreatureAiRow& row = creatureAiRows[creature];
-  const std::int32_t generation = creatureSlots[creature].generation;
-  if (row.generation != generation) {
-    if (row.brain.ref != -2 && state) luaL_unref(state, LUA_REGISTRYINDEX, row.brain.ref);
-    row = CreatureAiRow{};
-    row.generation = generation;
-  }
-  return row;
-}
-
-std::map<std::int32_t, Brain>& SpeciesBrains() {
-  static std::map<std::int32_t, Brain> brains;
-  return brains;
 }
 
 float MoveCreatureToward(int creature, float x, float z, bool, float, bool) {

@@ -196,6 +196,7 @@ void RegisterCreature(lua_State* L) {
   static const luaL_Reg kFieldMethods[] = {
       {"fields", CreatureFieldList}, {"get", CreatureGet}, {"set", CreatureSet}, {nullptr, nullptr}};
   luaL_setfuncs(L, kFieldMethods, 0);
+  RegisterAiMethods(L);
   lua_pushvalue(L, methods);
   lua_setfield(L, LUA_REGISTRYINDEX, kMethods);
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "Core/ModelManager.h"
+#include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
@@ -44,6 +45,8 @@ enum Key : int {
   kDangerous, kFlyer, kLocked, kBleeding, kTargetTime, kSkid,
   // the developer tools' state
   kTame, kArmor, kChaser, kJumping, kFightMode, kMoveSpeed, kTurnSpeed, kAnimSpeed, kHuntingPlayer, kCanKillHunter,
+  // the ai library's state
+  kMood, kAlerted, kBrain,
   kNoField,
 };
 
@@ -66,6 +69,7 @@ const std::unordered_map<std::string_view, Key>& Keys() {
       {"tame", kTame}, {"armor", kArmor}, {"chaser", kChaser}, {"jumping", kJumping}, {"fightMode", kFightMode},
       {"moveSpeed", kMoveSpeed}, {"turnSpeed", kTurnSpeed}, {"animSpeed", kAnimSpeed},
       {"huntingPlayer", kHuntingPlayer}, {"canKillHunter", kCanKillHunter},
+      {"mood", kMood}, {"alerted", kAlerted}, {"brain", kBrain},
   };
   return keys;
 }
@@ -267,6 +271,24 @@ int ReadField(lua_State* L, Key key, int index) {
     case kAnimSpeed: lua_pushnumber(L, devworld::GetFactor(index, 2)); break;
     case kHuntingPlayer: lua_pushboolean(L, IsHuntingHunter(index)); break;
     case kCanKillHunter: lua_pushboolean(L, devworld::CanKillHunter(index)); break;
+    case kMood: lua_pushstring(L, CreatureMood(index)); break;
+    case kAlerted: lua_pushboolean(L, IsAwareOfHunter(index)); break;
+    case kBrain: {
+      const CreatureAiRow& row = creatureAiRows[index];
+      const Brain none;
+      const Brain& brain = row.generation == creatureSlots[index].generation ? row.brain : none;
+      if (brain.kind == kBrainGeneric && brain.value >= 0 && brain.value <= 2) {
+        static const char* const kNames[3] = {"prey", "predator", "defender"};
+        lua_pushstring(L, kNames[brain.value]);
+      } else if (brain.kind == kBrainSpecies) {
+        PushSpeciesId(L, brain.value);
+      } else if (brain.kind == kBrainFunction && brain.ref != -2) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, brain.ref);
+      } else {
+        lua_pushnil(L);
+      }
+      break;
+    }
     default: return 0;
   }
   return 1;
@@ -409,6 +431,57 @@ void SetNumber(lua_State* L, const char* key, Key k, int index) {
   }
 }
 
+// c.mood = text: the mood is checked first; a creature that cannot act or
+// is tame stays as it is.
+void SetMood(lua_State* L, int index, Character& c) {
+  const char* mood = luaL_checkstring(L, 3);
+  const bool calm = std::strcmp(mood, "calm") == 0, alert = std::strcmp(mood, "alert") == 0;
+  const bool hunt = std::strcmp(mood, "hunt") == 0, flee = std::strcmp(mood, "flee") == 0;
+  if (!calm && !alert && !hunt && !flee) luaL_error(L, "c.mood: \"calm\", \"alert\", \"hunt\" or \"flee\"");
+  if (!CreatureCanAct(index) || devworld::IsScriptControlled(index)) return;
+  CreatureAiRow& row = CreatureAiState(index);
+  row.fleeTimer = 0;
+  if (!calm) row.cause = "script";
+  const Player* h = HuntHunter();
+  if (calm) {
+    c.afraid = 0;
+    c.state = 0;
+    c.tgx = c.pos.x;
+    c.tgz = c.pos.z;
+    c.targetTime = 0;
+  } else if (alert) {
+    if (BrainTypeOf(c.cType) == 24) {
+      if (c.state == 0) c.state = 2;
+    } else {
+      AlarmCreature(index, 0.5f);
+    }
+  } else if (hunt) {
+    c.state = 1;
+    c.afraid = std::max(c.afraid, 20.0f);
+    if (h) {
+      c.tgx = h->x;
+      c.tgz = h->z;
+    }
+    c.targetTime = 0;
+  } else {
+    devworld::FightProfileInfo profile;
+    if (devworld::GetFightProfile(c.cType, &profile) && profile.attacks) {
+      row.fleeTimer = 12;
+      return;
+    }
+    c.noFind = 0;
+    c.state = 1;
+    c.afraid = std::max(c.afraid, 12.0f);
+    if (h) {
+      const float dx = c.pos.x - h->x, dz = c.pos.z - h->z;
+      const float length = std::sqrt(dx * dx + dz * dz) + 1.1920929e-7f;
+      c.tgx = c.pos.x + dx / length * 2048;
+      c.tgz = c.pos.z + dz / length * 2048;
+    }
+    c.targetTime = 0;
+  }
+}
+
 // The manager, noted at the registration for the common reads.
 const CharactersManager* g_characters = nullptr;
 
@@ -520,6 +593,8 @@ int CreatureNewIndex(lua_State* L) {
     case kAnim: SetAnim(L, c); return 0;
     case kAi: creatureSlots[index].aiOffGeneration = lua_toboolean(L, 3) ? 0 : creatureSlots[index].generation; return 0;
     case kState: c.state = Int32Arg(L, key); return 0;
+    case kMood: SetMood(L, index, c); return 0;
+    case kBrain: SetCreatureBrain(L, index, 3, false); return 0;
     default: break;
   }
   SetNumber(L, key, k, index);

@@ -61,7 +61,18 @@ struct CreatureAiRow {
   // What last alarmed it, a static text ("sight", "smell", "hearing",
   // "near", "shot", "attack"); null for nothing.
   const char* cause = nullptr;
-  float fleeTimer = 0;  // seconds of a scripted flight left
+  float fleeTimer = 0;   // seconds of a scripted flight left
+  float senseTimer = 0;  // seconds to a built-in brain's next senses test
+  float pauseTimer = 0;  // seconds a calm creature of a built-in brain stands
+  // The stock AI's step state between the ai library's calls: the
+  // animation and its time when the step began, the distance ahead from
+  // which the hunter is measured, the turn still to make and whether the
+  // animation wrapped since the step began.
+  std::int32_t contextAnim = 0;
+  float contextAnimTime = 0;
+  float contextReach = 0;
+  float turnLeft = 0;
+  bool animWrapped = false;
 };
 
 // The rows by character index. Read and write them through
@@ -76,6 +87,34 @@ CreatureAiRow& CreatureAiState(int creature);
 std::map<std::int32_t, Brain>& SpeciesBrains();
 // The creature is alive, has health left and is no special case.
 bool CreatureCanAct(int creature);
+// The creature can act, no script steers it, and it is alarmed (a state
+// other than calm, fear left) or a scripted flight runs.
+bool IsAwareOfHunter(int creature);
+// "dead", "hunt", "flee", "alert" or "calm", the first that applies.
+const char* CreatureMood(int creature);
+// Alarms the creature as a sense value v does (v above 3 counts as 3):
+// fear of at least 10 / (v + 0.1) seconds, state 2, way-finding on.
+void AlarmCreature(int creature, float v);
+// What the creature senses of the hunter now; below 1 is sensed, the
+// smaller the surer. Without a test both are false at the largest float.
+struct SenseResult {
+  bool seen = false;
+  bool smelled = false;
+  float sight = 3.4028235e38f;
+  float smell = 3.4028235e38f;
+};
+SenseResult SenseHunter(int creature);
+// A species argument: a SpeciesHandle, a type number, a content species
+// id or a built-in species name; -1 for an unknown name. Another type
+// raises the argument error for a string. The number is not range checked.
+int SpeciesTypeArg(lua_State* L, int arg);
+// The species type has an AI profile (0 to 255 only).
+bool HasAiProfile(int type);
+// A table argument's field: a valid Creature (the Creature check's error
+// otherwise), -1 when the argument is no table or the field is nil.
+int OptCreatureField(lua_State* L, int arg, const char* key);
+// A table argument's field as a truth value, else the default.
+bool OptBoolField(lua_State* L, int arg, const char* key, bool fallback);
 // One step of the script AI toward (x, z): running or walking, at the
 // speed factor (below 0 the species' own), water taken as free or not;
 // the ground distance to the point before the step.
@@ -140,6 +179,31 @@ void RegisterCreature(lua_State* L);
 // PushCreatureFieldKeys makes, with the registered methods over them.
 void PushCreatureFieldKeys(lua_State* L);
 int CreatureIndex(lua_State* L);
+// ---- brains and the stock AI's steps (AiLibrary.cpp) ----
+
+// The brain a script value gives: nil or none the empty brain, a function
+// (its registry reference made, the current mod noted), "prey",
+// "predator" or "defender", else a species with an AI profile; raises
+// "unknown brain ..." for anything else.
+Brain ReadBrain(lua_State* L, int index);
+// Whether a creature of the first type can run the stock brain of the
+// second (a species with an AI profile); when not, why.
+bool BrainCompatible(int creatureType, int brainType, std::string* reason);
+// Reads the brain at the stack index and gives it to the creature; a
+// species brain it cannot run raises unless forced. The old function's
+// reference is released.
+void SetCreatureBrain(lua_State* L, int creature, int index, bool force);
+// Loads the stock AI's frame for the creature from its script AI row:
+// the step's animation and time, the wrap flag, the turn left, the walk
+// target and the hunter's distance from the creature's reach point.
+void LoadAiContext(int creature);
+// ai.setIdles.
+int AI_SetIdles(lua_State* L);
+
+// The ai library's creature methods, set into the table on the stack top
+// (AiState.cpp, AiLibrary.cpp).
+void RegisterAiMethods(lua_State* L);
+void RegisterAiSenseMethods(lua_State* L);
 // The handle's own methods (CreatureMethods.cpp), set into the methods
 // table at that stack index.
 void RegisterCreatureMethods(lua_State* L, int methods);

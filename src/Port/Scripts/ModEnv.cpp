@@ -198,6 +198,7 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterWorld(L);
   RegisterHunt(L);
   RegisterWeather(L);
+  RegisterAi(L);
   RegisterJson(L);
 }
 

@@ -139,6 +139,8 @@ int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* l
 int HuntFloatValue(lua_State* L, float* target, const char* label);
 // The weather library (WeatherLibrary.cpp).
 void RegisterWeather(lua_State* L);
+// The ai library (AiLibrary.cpp).
+void RegisterAi(lua_State* L);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;
 // nothing when the values are equal.
 void LogProfileChange(const char* name, long long old, long long now);

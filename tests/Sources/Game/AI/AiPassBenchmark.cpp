@@ -3,7 +3,9 @@
 // (each creature moved by its velocity along its heading). The pass costs
 // a path probe of twenty point tests and a few height samples per creature,
 // so the goal is a bound on that work, not parity: the pass within 2000
-// times the bare updates.
+// times the bare updates. The same pass with the script runtime started
+// (no mods, no brains) beside it with the runtime stopped: within 1.05
+// times, as the brain step answers such creatures at once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +20,12 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Scripts.h"
+#include "Port/System/Paths.h"
 #include "Support/BenchmarkGoal.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -84,3 +91,35 @@ void BM_AiPassOver400Creatures(benchmark::State& state) {
 BENCHMARK(BM_AiPassOver400Creatures)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
+
+// The script runtime started without mods, for the herd's pass.
+struct ScriptsOn {
+  vktest::TempDir dir;
+  ScriptsOn() {
+    Port::SetBasePathOverride(dir / "program");
+    Port::LoadedMods().clear();
+    vktest::StderrCapture quiet;
+    Scripts::Start();
+  }
+};
+
+void BM_AiPassWithTheScriptRuntimeAndNoBrains(benchmark::State& state) {
+  static Herd herd;
+  static ScriptsOn scripts;
+  lua_State* running = Scripts::state;
+  if (!running) {
+    state.SkipWithError("the script runtime did not start");
+    return;
+  }
+  const vktest::PairedTimes t = vktest::RunPaired(
+      state, [] { UpdateAI(); },
+      [running] {
+        // The runtime as the pass sees it stopped: no state.
+        Scripts::state = nullptr;
+        UpdateAI();
+        Scripts::state = running;
+      });
+  vktest::ReportGoal(state, t, "AI pass with the script runtime / without", t.baseline > 0 ? t.measured / t.baseline : 0,
+                     vktest::Goal::kAtMost, 1.05);
+}
+BENCHMARK(BM_AiPassWithTheScriptRuntimeAndNoBrains)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
