@@ -152,11 +152,20 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # The first Wine process of a server starts Wine's own services, which
   # would hold on to the output pipe of CTest's first test listing.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Wine's desktop process (explorer.exe /desktop) lives while a program of
+  # the run does, and keeps the error stream of the program that started it
+  # as its own: started by the first test with a window, it would hold that
+  # test's output pipe open, and CTest would wait on it to the test's time
+  # limit. A prompt that waits for its line through the whole run keeps the
+  # one started just now, on no test's streams.
+  rm -f "$run/keeper"; mkfifo "$run/keeper"
+  wine cmd /c "set /p line=" <"$run/keeper" >/dev/null 2>&1 &
+  exec 9>"$run/keeper"
   # A Wine process that fails to start under load ends a test at once with
   # no output; such a test runs once more (the Linux run has no retries).
   # Three slots a job where tools/test.sh has two: a test under Wine spends
   # about half its time waiting on the Wine server and the display.
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((3 * JOBS))" -LE concurrency --timeout 300 --repeat until-pass:2 \
-    ${excluded:+-E "^($excluded)( |\$)"} "$@"
+    ${excluded:+-E "^($excluded)( |\$)"} "$@" 9>&-
 ) || { vk_stage_done "Windows tests under Wine" $((SECONDS - start)); exit 1; }
 vk_stage_done "Windows tests under Wine" $((SECONDS - start))
