@@ -169,6 +169,22 @@ void MakeGroupFlee(int group, int threat, bool threatIsHunter);
 void MakeGroupHunt(int group, int target, bool targetIsHunter);
 Group* MoveGroupTo(int group, float x, float z);
 
+// One group happening for the scripts.
+struct GroupEvent {
+  std::int32_t group = 0;
+  std::int32_t creature = -1;  // the member concerned
+  std::int32_t other = -1;     // threat, source of the fright, target or killer
+  bool hunter = false;         // the other party is the hunter
+  const char* cause = nullptr;
+  float x = 0, z = 0;
+  float distance = 0;  // 0 or less: none
+  bool hasPosition = false;
+};
+// Raises the event (group_alert, group_calm, group_flee, group_hunt,
+// group_attack, group_kill, group_regroup or group_home) to the scripts'
+// handlers; they cannot cancel it.
+void EmitGroupEvent(const char* event, const GroupEvent& e);
+
 // The side (+1, -1 or 0) on which the character's last detour around an
 // avoided zone succeeded; 0 outside 0 to 1023.
 int GetDetourSide(int character);

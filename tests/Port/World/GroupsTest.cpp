@@ -3,11 +3,14 @@
 // the lookups, on the flat world of both games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Port/World/World3.h"
 #include "Support/AiWorld.h"
+#include "Support/ScriptHandlers.h"
 
 namespace {
 
@@ -345,6 +348,75 @@ TEST_P(Groups, TheHuntEntryPointsPruneOnlyDuringAHunt) {
   world3::MakeGroupHunt(id, -1, true);
   EXPECT_EQ(Members(id), std::vector<int>{first});
   game->currentStage = saved;
+}
+
+// The keys of the event table on the stack top, sorted, with "group=nil"
+// when the group field is nil.
+std::string Keys(lua_State* L) {
+  std::vector<std::string> keys;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    lua_pop(L, 1);
+    keys.push_back(lua_tostring(L, -1));
+  }
+  std::sort(keys.begin(), keys.end());
+  lua_getfield(L, -1, "group");
+  if (lua_isnil(L, -1)) keys.push_back("group=nil");
+  lua_pop(L, 1);
+  std::string text;
+  for (const std::string& k : keys) text += (text.empty() ? "" : " ") + k;
+  return text;
+}
+
+TEST_P(Groups, GroupEventsCarryTheirEventsKeys) {
+  const int c = Herd(2);
+  const int id = Make();
+  ASSERT_TRUE(world3::AddGroupMember(id, c));
+  vktest::ScriptHandlers scripts;
+  std::string seen;
+  struct Case {
+    const char* event;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"group_alert", "cause creature distance group hunter name threat x z"},
+      {"group_calm", "cause creature distance group name target x z"},
+      {"group_flee", "cause creature distance from group hunter name x z"},
+      {"group_hunt", "cause creature distance group hunter name target x z"},
+      {"group_attack", "cause creature distance group hunter name target x z"},
+      {"group_kill", "cause creature distance group killer name x z"},
+      {"group_regroup", "cause creature distance group name target x z"},
+      {"group_home", "cause creature distance group name target x z"},
+  };
+  for (const Case& k : cases) scripts.On(k.event, [&seen](lua_State* L) { seen = Keys(L); });
+  world3::GroupEvent full;
+  full.group = id;
+  full.creature = c;
+  full.other = c + 1;
+  full.hunter = true;
+  full.cause = "hunter";
+  full.hasPosition = true;
+  full.x = 100;
+  full.z = -200;
+  full.distance = 5;
+  for (const Case& k : cases) {
+    seen.clear();
+    world3::EmitGroupEvent(k.event, full);
+    EXPECT_EQ(seen, k.keys) << k.event;
+  }
+  // Only the group and the name; hunter stays where it always is, and a
+  // group that is gone is nil.
+  world3::GroupEvent bare;
+  bare.group = id;
+  bare.distance = 0;
+  world3::EmitGroupEvent("group_kill", bare);
+  EXPECT_EQ(seen, "group name");
+  world3::EmitGroupEvent("group_hunt", bare);
+  EXPECT_EQ(seen, "group hunter name");
+  bare.distance = -3;
+  bare.group = id + 40;
+  world3::EmitGroupEvent("group_calm", bare);
+  EXPECT_EQ(seen, "name group=nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, Groups, ::testing::Values(0, 1));
