@@ -1,6 +1,7 @@
 #pragma once
 // The population rules' hooks into the hunt, and their zones as the
 // scripts see them.
+#include "Port/World/Groups.h"
 #include "Port/World/Populations.h"
 #include "Port/World/Zones.h"
 

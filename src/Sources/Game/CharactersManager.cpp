@@ -56,6 +56,9 @@ void CharactersManager::SetUpSlot(Character& c, int cType, const Math::Vector3& 
   const std::int32_t source = c.soundSource;
   c = Character{};
   c.soundSource = source;
+  static std::uint32_t lastSerial = 0;
+  if (++lastSerial == 0) ++lastSerial;
+  c.serial = lastSerial;
   const CharacterInfo& info = m_characterInfos[cType];
   c.cType = cType;
   c.reserved04 = -1;

@@ -103,6 +103,9 @@ struct Character {
   RenderModelAniState aniState;
   std::int32_t soundSource = -1;
   std::int32_t spare = 0;  // the trophy room's trophy slot
+  // Which creature the slot holds: a new number at every set-up, never 0,
+  // so that a slot filled again is told apart from its former creature.
+  std::uint32_t serial = 0;
 };
 
 // One of the hunter's eight weapon slots of a hunt.

@@ -425,9 +425,16 @@ TEST(CharacterSlots, AddPlaceReuseAndTheSlotLimit) {
   EXPECT_EQ(m.m_charactersCount, 2);
 
   // A new hunt: the next creature takes slot 0 again with its sound source.
+  // Every set-up is a new creature to whoever remembers the slot.
+  const std::uint32_t before = m.m_characters[0].serial;
+  EXPECT_NE(before, 0u);
+  EXPECT_NE(m.m_characters[1].serial, before);
+  EXPECT_NE(m.m_characters[10].serial, m.m_characters[1].serial);
   m.ClearCharacters();
   m.Character_Add(&a, 200, &there);
   EXPECT_EQ(a, 0);
+  EXPECT_NE(m.m_characters[0].serial, before);
+  EXPECT_NE(m.m_characters[0].serial, 0u);
   EXPECT_EQ(m.m_characters[0].soundSource, firstSource);
   EXPECT_EQ(m.m_characters[0].pos.x, 100.0f);
 
