@@ -84,7 +84,9 @@ TempDir::~TempDir() {
   // can hold its files (its own copy of the program among them) a moment
   // longer, and a folder left behind stays in Wine's temporary folder.
   std::error_code ec;
-  Port::RemoveTree(Utf8(path_), ec);
+  if (Port::RemoveTree(Utf8(path_), ec)) return;
+  // The program's removal stops at a depth some tests pass on purpose.
+  std::filesystem::remove_all(Utf8(path_), ec);
 }
 
 void EnvGuard::Remember(const std::string& name) {
