@@ -2,10 +2,18 @@
 // What the content rules' files share beyond Content.h.
 
 #include <string>
+#include <vector>
 
 #include "Port/Content/Content.h"
 
+class SelectButton;
+
 namespace Content {
+
+// The hunt menu's kind of a list (0 areas, 1 species, anything else 2,
+// weapons) and the menu's cells of it.
+int MenuListKind(int kind);
+std::vector<SelectButton*>& MenuCellsOf(int kind);
 
 // The text (UTF-8) as the game's 8-bit name of a character type: its
 // first 31 bytes; an empty text leaves the name as it was.

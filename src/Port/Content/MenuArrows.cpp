@@ -12,6 +12,7 @@
 #include "Game/GUIControls.h"
 #include "Game/Menu/Menu.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/Internal.h"
 #include "Port/Content/PageArrow.h"
 
 namespace Content {
@@ -26,17 +27,6 @@ constexpr const char* kArrowNames[2] = {"port_page_arrow_left", "port_page_arrow
 constexpr const char* kDotNames[2] = {"port_page_dot_off", "port_page_dot_on"};
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-int KindOf(int kind) { return kind == 0 || kind == 1 ? kind : 2; }
-
-std::vector<SelectButton*>& ButtonsOf(int kind) {
-  Menu* menu = Menu::GetInstance();
-  switch (KindOf(kind)) {
-    case 0: return menu->areaCells;
-    case 1: return menu->speciesCells;
-    default: return menu->weaponCells;
-  }
-}
 
 int PageCount(int kind) { return static_cast<int>(GetHuntMenuState().pages[static_cast<std::size_t>(kind)].size()); }
 
@@ -135,7 +125,7 @@ std::vector<std::uint8_t> DotImage(bool on) {
   return pixels;
 }
 
-PageArrow::PageArrow(int kindOf, int directionOf) : kind(KindOf(kindOf)), direction(directionOf < 0 ? -1 : 1) {
+PageArrow::PageArrow(int kindOf, int directionOf) : kind(MenuListKind(kindOf)), direction(directionOf < 0 ? -1 : 1) {
   layer = 1000;
   shown = true;
   position = {-10000, -10000};
@@ -253,7 +243,7 @@ bool DrawHuntMenuCell(int cell, float x, float y, float s) {
   if (!state.pagingActive) return false;
   if (cell == 0) {
     for (int k = 0; k < 3; ++k) {
-      for (SelectButton* button : ButtonsOf(k)) {
+      for (SelectButton* button : MenuCellsOf(k)) {
         if (button != nullptr) button->position = {-10000, -10000};
       }
     }
@@ -281,7 +271,7 @@ bool DrawHuntMenuCell(int cell, float x, float y, float s) {
     const int b = current >= 0 && current < static_cast<int>(pages.size()) && slot < pages[current].size()
                       ? pages[static_cast<std::size_t>(current)][slot]
                       : -1;
-    std::vector<SelectButton*>& buttons = ButtonsOf(k);
+    std::vector<SelectButton*>& buttons = MenuCellsOf(k);
     if (b >= 0 && b < static_cast<int>(buttons.size()) && buttons[static_cast<std::size_t>(b)] != nullptr) {
       buttons[static_cast<std::size_t>(b)]->position = {x, y};
       buttons[static_cast<std::size_t>(b)]->scale = {s, s};

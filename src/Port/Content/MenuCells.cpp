@@ -31,20 +31,9 @@ int BuiltinButtons(int kind) {
   }
 }
 
-int KindOf(int kind) { return kind == 0 || kind == 1 ? kind : 2; }
-
-std::vector<SelectButton*>& ButtonsOf(int kind) {
-  Menu* menu = Menu::GetInstance();
-  switch (KindOf(kind)) {
-    case 0: return menu->areaCells;
-    case 1: return menu->speciesCells;
-    default: return menu->weaponCells;
-  }
-}
-
 int ButtonCounter(int kind) {
   const Registry& r = GetRegistry();
-  switch (KindOf(kind)) {
+  switch (MenuListKind(kind)) {
     case 0: return r.mapButtons;
     case 1: return r.speciesButtons;
     default: return r.weaponButtons;
@@ -86,6 +75,17 @@ void IconsOf(const std::string& icon, const std::string& locked, std::string& ou
 }
 
 }  // namespace
+
+int MenuListKind(int kind) { return kind == 0 || kind == 1 ? kind : 2; }
+
+std::vector<SelectButton*>& MenuCellsOf(int kind) {
+  Menu* menu = Menu::GetInstance();
+  switch (MenuListKind(kind)) {
+    case 0: return menu->areaCells;
+    case 1: return menu->speciesCells;
+    default: return menu->weaponCells;
+  }
+}
 
 std::string IconSprite(const std::string& icon) {
   if (!IsTgaName(icon)) return icon;
@@ -140,7 +140,7 @@ ButtonLook GetButtonLook(int kind, int index) {
   bool found = false;
   const SpeciesDef* aiSpecies = nullptr;
   const WeaponDef* baseWeapon = nullptr;
-  switch (KindOf(kind)) {
+  switch (MenuListKind(kind)) {
     case 0:
       if (const MapDef* m = MapAtButton(index)) {
         icon = m->icon;
@@ -179,7 +179,7 @@ ButtonLook GetButtonLook(int kind, int index) {
   look.icon = IconSprite(icon);
   look.iconLocked = locked.empty() ? look.icon : IconSprite(locked);
   if (found) {
-    if (KindOf(kind) == 0) {
+    if (MenuListKind(kind) == 0) {
       fallbackIcon = "button_area_active_1";
       fallbackLocked = "button_area_inactive_1";
     } else if (aiSpecies != nullptr) {
@@ -194,10 +194,10 @@ ButtonLook GetButtonLook(int kind, int index) {
 }
 
 void FillHuntMenu(int kind) {
-  kind = KindOf(kind);
+  kind = MenuListKind(kind);
   LoadRuleSprites();
   Menu* menu = Menu::GetInstance();
-  std::vector<SelectButton*>& buttons = ButtonsOf(kind);
+  std::vector<SelectButton*>& buttons = MenuCellsOf(kind);
   const int count = ButtonCounter(kind);
   const int masks[3] = {2, 4, 8};
   const int ids[3] = {0, 128, 256};

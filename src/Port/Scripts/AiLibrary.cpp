@@ -23,6 +23,7 @@
 #include "Port/Scripts/Api.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -66,19 +67,8 @@ void ReleaseRef(lua_State* L, int ref) {
   if (ref != -2) luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-double FiniteNumber(lua_State* L, int arg, const char* label) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) {
-    // No C++ object may live across the raise.
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
-    luaL_error(L, "%s: %s is not a usable number", label, shown);
-  }
-  return v;
-}
-
 double OptFiniteNumber(lua_State* L, int arg, const char* label, double fallback) {
-  return lua_isnoneornil(L, arg) ? fallback : FiniteNumber(L, arg, label);
+  return lua_isnoneornil(L, arg) ? fallback : UsableNumber(L, arg, label);
 }
 
 bool OptFlag(lua_State* L, int arg, bool fallback) { return lua_isnoneornil(L, arg) ? fallback : lua_toboolean(L, arg) != 0; }
@@ -290,7 +280,7 @@ int PhaseChanging(lua_State* L) {
 int ThinkSpeedStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float speed = static_cast<float>(FiniteNumber(L, 2, "ai.thinkSpeed"));
+  const float speed = static_cast<float>(UsableNumber(L, 2, "ai.thinkSpeed"));
   const int leanAnim = static_cast<int>(luaL_optinteger(L, 3, -1));
   const float leanIn = static_cast<float>(OptFiniteNumber(L, 4, "ai.thinkSpeed", 1.0 / 12));
   const float lean = static_cast<float>(OptFiniteNumber(L, 5, "ai.thinkSpeed", 0.125));

@@ -22,6 +22,7 @@
 #include "Port/Scripts/Api.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/World/World3.h"
 
@@ -47,18 +48,6 @@ bool RowIsCurrent(int creature) {
          creatureAiRows[creature].generation == creatureSlots[creature].generation;
 }
 
-// Argument arg as a finite number; the label names the method.
-double FiniteNumber(lua_State* L, int arg, const char* label) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) {
-    // No C++ object may live across the raise.
-    char shown[64];
-    std::snprintf(shown, sizeof shown, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
-    luaL_error(L, "%s: %s is not a usable number", label, shown);
-  }
-  return v;
-}
-
 int Sees(lua_State* L) {
   lua_pushboolean(L, SenseHunter(CheckCreature(L, 1)).seen);
   return 1;
@@ -80,7 +69,7 @@ int Senses(lua_State* L) {
 
 int Hears(lua_State* L) {
   const int i = CheckCreature(L, 1);
-  const double radius = FiniteNumber(L, 2, "c:hears");
+  const double radius = UsableNumber(L, 2, "c:hears");
   double x = 0, y = 0, z = 0;
   if (!lua_isnone(L, 3)) {
     x = luaL_checknumber(L, 3);
@@ -105,7 +94,7 @@ int Hears(lua_State* L) {
 
 int Nearby(lua_State* L) {
   const int self = CheckCreature(L, 1);
-  const double radius = FiniteNumber(L, 2, "c:nearby");
+  const double radius = UsableNumber(L, 2, "c:nearby");
   std::string species;
   bool usePredator = false, predator = false, dead = false;
   if (lua_type(L, 3) == LUA_TSTRING) {

@@ -3,6 +3,7 @@
 // raised: texts for messages are made in scopes that end before the raise.
 #include "Port/Scripts/Helpers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,18 @@
 #include "Port/World/World3.h"
 
 namespace Scripts {
+
+NumberText ShownNumber(double v) {
+  NumberText t;
+  std::snprintf(t.s, sizeof t.s, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
+  return t;
+}
+
+double UsableNumber(lua_State* L, int arg, const char* label) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  if (!std::isfinite(v)) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
+  return v;
+}
 
 std::vector<TouchButton> touchButtons;
 std::vector<int> freeControls;

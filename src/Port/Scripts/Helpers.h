@@ -19,6 +19,18 @@ struct Vector2;
 
 namespace Scripts {
 
+// A number in a message as the data layer writes it ("20", "0.5", "nan"),
+// held in an array: a Lua error jumps past C++ destructors.
+struct NumberText {
+  char s[64];
+};
+NumberText ShownNumber(double v);
+// Accepts only what lies inside: NaN is outside every range.
+inline bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
+// Argument arg as a finite number, else "<label>: <v> is not a usable
+// number" (nothing with a destructor lives across the raise).
+double UsableNumber(lua_State* L, int arg, const char* label);
+
 // A colour: red in the lowest byte, then green, blue and alpha in the
 // highest (its bytes in memory read r, g, b, a, as ImGui's draw lists
 // take them).

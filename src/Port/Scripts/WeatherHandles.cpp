@@ -27,20 +27,6 @@ namespace {
 constexpr float kFullViewDistance = 19456;
 constexpr double kRadiansToDegrees = 57.2957763671875;
 
-// Accepts only what lies inside: NaN is outside every range.
-bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
-
-// Texts for messages live in arrays: a Lua error jumps past destructors.
-struct Text {
-  char s[64];
-};
-
-// A number in a message as the data layer writes it ("20", "0.5", "nan").
-Text Shown(double v) {
-  Text t;
-  std::snprintf(t.s, sizeof t.s, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
-  return t;
-}
 
 void CheckHunt(lua_State* L, const char* label) {
   if (!Weather_InHunt()) luaL_error(L, "%s: not in a hunt (the weather belongs to the loaded map)", label);
@@ -94,7 +80,7 @@ int WeatherSetFog(lua_State* L) {
   if (i < 1 || i > count) luaL_error(L, "weather:setFog: the map has fog volumes 1-%d", count);
   const lua_Number altitude = luaL_checknumber(L, 3);
   // A volume at NaN would leave the hunter's breath and the poison to chance.
-  if (!std::isfinite(altitude)) luaL_error(L, "weather:setFog: %s is not a usable altitude", Shown(altitude).s);
+  if (!std::isfinite(altitude)) luaL_error(L, "weather:setFog: %s is not a usable altitude", ShownNumber(altitude).s);
   const std::string at = "fogs[" + std::to_string(i - 1) + "]";
   WeatherWrite(FieldByKey(at + ".altitude"), altitude);
   if (!lua_isnoneornil(L, 4)) WeatherWrite(FieldByKey(at + ".poisonous"), lua_toboolean(L, 4) ? 1 : 0);
@@ -178,7 +164,7 @@ void SetViewDistance(lua_State* L) {
   if (!lua_isnil(L, 3)) {
     const lua_Number v = luaL_checknumber(L, 3);
     if (!Inside(v, 512, kFullViewDistance)) {
-      luaL_error(L, "weather.viewDistance: %s is outside 512..19456 (it can only be lowered)", Shown(v).s);
+      luaL_error(L, "weather.viewDistance: %s is outside 512..19456 (it can only be lowered)", ShownNumber(v).s);
     }
     value = static_cast<float>(v);
   }
@@ -187,7 +173,7 @@ void SetViewDistance(lua_State* L) {
 
 void SetSnow(lua_State* L) {
   const lua_Number v = luaL_checknumber(L, 3);
-  if (!Inside(v, 0, 1)) luaL_error(L, "weather.snow: %s is outside 0..1", Shown(v).s);
+  if (!Inside(v, 0, 1)) luaL_error(L, "weather.snow: %s is outside 0..1", ShownNumber(v).s);
   if (Rimefall()) {
     WeatherWrite(FieldByKey("snowDensity"), std::lround(2048.0 * v));
     return;
@@ -389,7 +375,7 @@ int Wind_NewIndex(lua_State* L) {
   if (std::strcmp(key, "yaw") == 0) {
     const lua_Number yaw = luaL_checknumber(L, 3);
     // The game's wind step would carry a NaN on for the rest of the hunt.
-    if (!std::isfinite(yaw)) luaL_error(L, "wind.yaw: %s is not a usable number", Shown(yaw).s);
+    if (!std::isfinite(yaw)) luaL_error(L, "wind.yaw: %s is not a usable number", ShownNumber(yaw).s);
     const float alpha = static_cast<float>((180.0 - yaw) / kRadiansToDegrees);
     g->m_windDirection = alpha;
     g->m_windTargetDirection = alpha;
@@ -400,7 +386,7 @@ int Wind_NewIndex(lua_State* L) {
   } else if (std::strcmp(key, "speed") == 0) {
     const lua_Number speed = luaL_checknumber(L, 3);
     if (!Inside(speed, 0, 100)) {
-      luaL_error(L, "wind.speed: %s is outside 0..100 (unlocked, the game keeps it in 4..18)", Shown(speed).s);
+      luaL_error(L, "wind.speed: %s is outside 0..100 (unlocked, the game keeps it in 4..18)", ShownNumber(speed).s);
     }
     g->m_windSpeed = static_cast<float>(speed);
     g->m_windTargetSpeed = static_cast<float>(speed);

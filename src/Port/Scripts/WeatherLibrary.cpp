@@ -44,23 +44,9 @@ constexpr const char* kFieldList =
     "preset, fogStart, fogEnd, skyColor, sunColor, shadowColor, skyPlaneColor, cloudsSpeed, cover, rain, snow, "
     "lightning";
 
-// Accepts only what lies inside: NaN is outside every range.
-bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// Texts for messages live in arrays: a Lua error jumps past destructors.
-struct Text {
-  char s[64];
-};
-
-// A number in a message as the data layer writes it ("20", "0.5", "nan").
-Text Shown(double v) {
-  Text t;
-  std::snprintf(t.s, sizeof t.s, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
-  return t;
-}
-
-Text RangeText(double lo, double hi) {
-  Text t;
+NumberText RangeText(double lo, double hi) {
+  NumberText t;
   std::snprintf(t.s, sizeof t.s, "%g..%g", lo, hi);
   return t;
 }
@@ -75,7 +61,7 @@ void CheckHunt(lua_State* L, const char* label) {
 float CheckSeconds(lua_State* L, int arg, const char* label) {
   if (lua_isnoneornil(L, arg)) return 0;
   const lua_Number v = luaL_checknumber(L, arg);
-  if (!Inside(v, 0, kMaxFade)) luaL_error(L, "%s: %s seconds is outside 0..3600", label, Shown(v).s);
+  if (!Inside(v, 0, kMaxFade)) luaL_error(L, "%s: %s seconds is outside 0..3600", label, ShownNumber(v).s);
   return static_cast<float>(v);
 }
 
@@ -135,7 +121,7 @@ void ReadRequest(lua_State* L, Request& r) {
       }
       const lua_Number v = lua_tonumber(L, at);
       if (!Inside(v, f.min, f.max)) {
-        luaL_error(L, "%s: %s = %s is outside %s", "weather.set", f.name, Shown(v).s,
+        luaL_error(L, "%s: %s = %s is outside %s", "weather.set", f.name, ShownNumber(v).s,
                    RangeText(f.min, f.max).s);
       }
       r.value[f.channel] = static_cast<float>(v);
@@ -282,7 +268,7 @@ int SingleChannel(lua_State* L, const char* label, int channel, double max) {
   const bool toMap = lua_isnil(L, 1);
   if (!toMap) {
     v = luaL_checknumber(L, 1);
-    if (!Inside(v, 0, max)) luaL_error(L, "%s: %s is outside %s", label, Shown(v).s, RangeText(0, max).s);
+    if (!Inside(v, 0, max)) luaL_error(L, "%s: %s is outside %s", label, ShownNumber(v).s, RangeText(0, max).s);
   }
   Weather::Begin();
   float values[kWeatherChannels];
@@ -304,7 +290,7 @@ int Cover(lua_State* L) { return SingleChannel(L, "weather.cover", kWeatherCover
 // ground lookups and the light).
 float StrikeCoordinate(lua_State* L, int arg) {
   const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) luaL_error(L, "weather.strike: %s is not a usable coordinate", Shown(v).s);
+  if (!std::isfinite(v)) luaL_error(L, "weather.strike: %s is not a usable coordinate", ShownNumber(v).s);
   return static_cast<float>(v);
 }
 
