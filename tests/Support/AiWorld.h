@@ -18,6 +18,7 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
+#include "Support/FlatGround.h"
 #include "Interim/InterimCalls.h"
 #include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
@@ -31,12 +32,8 @@ class AiWorld : public ::testing::Test {
 
   void SetUp() override {
     Port::SetCurrentGame(worldGame);
-    Terrain& t = *Terrain::GetInstance();
-    std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), kGround);
-    std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
-    std::fill(std::begin(t.m_objectMap), std::end(t.m_objectMap), std::uint8_t{255});
+    Terrain& t = vktest::FlatGround(kGround);
     std::fill(std::begin(t.m_waterFogMap), std::end(t.m_waterFogMap), std::uint8_t{0});
-    t.m_objects.clear();
     t.m_waters[0].level = 0;
     std::fill(BrainRemapTable(), BrainRemapTable() + kBrainRemapSize, 0);
     Game* g = Game::GetInstance();

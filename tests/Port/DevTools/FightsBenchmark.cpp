@@ -15,6 +15,7 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
+#include "Support/FlatGround.h"
 #include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Support/BenchmarkGoal.h"
@@ -29,11 +30,7 @@ struct Teams {
 
   Teams() {
     Port::SetCurrentGame(0);
-    Terrain& t = *Terrain::GetInstance();
-    std::fill(std::begin(t.m_heightMap), std::end(t.m_heightMap), std::uint8_t{10});
-    std::fill(std::begin(t.m_cellFlags), std::end(t.m_cellFlags), std::uint8_t{0});
-    std::fill(std::begin(t.m_objectMap), std::end(t.m_objectMap), std::uint8_t{255});
-    t.m_objects.clear();
+    vktest::FlatGround(10);
     hunter.health = 128;
     hunter.eyeHeight = 256;
     hunter.x = hunter.z = -100000;
