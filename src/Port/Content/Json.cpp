@@ -138,16 +138,15 @@ JsonValue& JsonValue::operator=(const JsonValue& other) = default;
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept = default;
 JsonValue::~JsonValue() = default;
 
-const JsonValue* JsonValue::Find(const char* name) const {
-  if (kind != JsonKind::Object || name == nullptr) return nullptr;
-  const std::size_t length = std::strlen(name);
+const JsonValue* JsonValue::Find(std::string_view name) const {
+  if (kind != JsonKind::Object) return nullptr;
   for (const JsonMember& m : members) {
-    if (SameName(m.first, name, length)) return &m.second;
+    if (SameName(m.first, name.data(), name.size())) return &m.second;
   }
   return nullptr;
 }
 
-bool JsonValue::GetInt(const char* name, int& out) const {
+bool JsonValue::GetInt(std::string_view name, int& out) const {
   const JsonValue* v = Find(name);
   if (v == nullptr || v->kind != JsonKind::Number) return false;
   const double r = std::round(v->number);  // halves away from zero
@@ -163,21 +162,21 @@ bool JsonValue::GetInt(const char* name, int& out) const {
   return true;
 }
 
-bool JsonValue::GetFloat(const char* name, float& out) const {
+bool JsonValue::GetFloat(std::string_view name, float& out) const {
   const JsonValue* v = Find(name);
   if (v == nullptr || v->kind != JsonKind::Number) return false;
   out = static_cast<float>(v->number);
   return true;
 }
 
-bool JsonValue::GetString(const char* name, std::string& out) const {
+bool JsonValue::GetString(std::string_view name, std::string& out) const {
   const JsonValue* v = Find(name);
   if (v == nullptr || v->kind != JsonKind::String) return false;
   out = v->text;
   return true;
 }
 
-bool JsonValue::GetBool(const char* name, bool& out) const {
+bool JsonValue::GetBool(std::string_view name, bool& out) const {
   const JsonValue* v = Find(name);
   if (v == nullptr) return false;
   if (v->kind == JsonKind::Bool) {
@@ -191,12 +190,12 @@ bool JsonValue::GetBool(const char* name, bool& out) const {
   return false;
 }
 
-bool JsonValue::GetText(const char* name, Text& out) const {
+bool JsonValue::GetText(std::string_view name, Text& out) const {
   const JsonValue* v = Find(name);
   return v != nullptr && ReadText(v, out);
 }
 
-bool JsonValue::GetStringList(const char* name, std::vector<std::string>& out) const {
+bool JsonValue::GetStringList(std::string_view name, std::vector<std::string>& out) const {
   const JsonValue* v = Find(name);
   if (v == nullptr) return false;
   out.clear();

@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,21 +45,22 @@ struct JsonValue {
   bool IsArray() const { return kind == JsonKind::Array; }
 
   // The value of the first member of that name (bytes compared exactly),
-  // null when there is none or this is no object.
-  const JsonValue* Find(const char* name) const;
+  // null when there is none or this is no object. The names are views, so
+  // a literal's length is known where it is written.
+  const JsonValue* Find(std::string_view name) const;
   // Each read answers true when the member exists in the accepted form and
   // leaves the output alone otherwise.
   // A Number rounded half away from zero and held to the 32-bit range.
-  bool GetInt(const char* name, int& out) const;
-  bool GetFloat(const char* name, float& out) const;
-  bool GetString(const char* name, std::string& out) const;
+  bool GetInt(std::string_view name, int& out) const;
+  bool GetFloat(std::string_view name, float& out) const;
+  bool GetString(std::string_view name, std::string& out) const;
   // A Bool, or a Number (true when not 0).
-  bool GetBool(const char* name, bool& out) const;
+  bool GetBool(std::string_view name, bool& out) const;
   // ReadText of the member.
-  bool GetText(const char* name, Text& out) const;
+  bool GetText(std::string_view name, Text& out) const;
   // Empties the list as soon as the member exists; a String gives a list of
   // one, an Array its String elements; another kind answers false.
-  bool GetStringList(const char* name, std::vector<std::string>& out) const;
+  bool GetStringList(std::string_view name, std::vector<std::string>& out) const;
   // "iconColor" as an Array of at least 3 elements: red, green, blue,
   // alpha, each a Number held to 0..255 and truncated, else 255.
   bool GetIconColor(std::array<std::uint8_t, 4>& out) const;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Game/CharactersManager.h"
 #include "Port/App/GameTable.h"
@@ -32,7 +33,7 @@ void RefuseName(const char* source, const char* what, const std::string& id, con
                source, what, id.c_str(), member, PrintableName(name).c_str());
 }
 
-void ReadFloat(const JsonValue& d, const char* key, float& field, std::uint32_t bits, std::uint32_t& changed) {
+void ReadFloat(const JsonValue& d, std::string_view key, float& field, std::uint32_t bits, std::uint32_t& changed) {
   if (d.GetFloat(key, field)) changed |= bits;
 }
 
@@ -216,7 +217,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   ReadFloat(d, "scaleMin", s->scaleMin, kSpeciesScale, changed);
   ReadFloat(d, "scaleRange", s->scaleRange, kSpeciesScale, changed);
   if (d.GetInt("flags", s->flags)) changed |= kSpeciesFlags;
-  const std::pair<const char*, int> flagKeys[] = {
+  const std::pair<std::string_view, int> flagKeys[] = {
       {"huntable", kSpeciesHuntable}, {"dangerous", kSpeciesDangerous}, {"flying", kSpeciesFlyer}};
   for (const auto& [key, bit] : flagKeys) {
     bool on = false;
