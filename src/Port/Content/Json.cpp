@@ -30,37 +30,27 @@ bool SameName(const std::string& name, const char* wanted, std::size_t length) {
 // double's range, which RapidJSON reads as infinity when its digits are many
 // ("1e400" it refuses itself).
 struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
-  JsonValue root;
-  std::vector<JsonValue*> open;  // the arrays and objects being read; adding to the last moves none of them
-  std::string key;
+  // The values read so far whose containers are still open, each with its
+  // key when its container is an object: a container's own entry stands
+  // below its elements, and when it closes it takes them over in one move,
+  // so every array and object is allocated once at its final size. The
+  // stack is the thread's, kept from one parse to the next.
+  std::vector<JsonMember>& stack;
+  // The top entry holds a key and waits for its value.
+  bool keyed = false;
+
+  explicit TreeBuilder(std::vector<JsonMember>& scratch) : stack(scratch) {}
 
   JsonValue& Add(JsonKind kind) {
-    JsonValue* added = &root;
-    if (!open.empty()) {
-      JsonValue& parent = *open.back();
-      if (parent.kind == JsonKind::Array) {
-        added = &parent.items.emplace_back();
-      } else {
-        added = &parent.members.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
-                                             std::forward_as_tuple())
-                     .second;
-        key.clear();
-      }
-    }
-    added->kind = kind;
-    return *added;
+    if (!keyed) stack.emplace_back();  // the root, or an array's element
+    keyed = false;
+    JsonValue& added = stack.back().second;
+    added.kind = kind;
+    return added;
   }
   bool Number(double x) {
     if (!std::isfinite(x)) return false;
     Add(JsonKind::Number).number = x;
-    return true;
-  }
-  bool Open(JsonKind kind) {
-    open.push_back(&Add(kind));
-    return true;
-  }
-  bool Close() {
-    open.pop_back();
     return true;
   }
 
@@ -82,13 +72,34 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     return true;
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    key.assign(text, length);
+    stack.emplace_back(std::piecewise_construct, std::forward_as_tuple(text, length), std::forward_as_tuple());
+    keyed = true;
     return true;
   }
-  bool StartObject() { return Open(JsonKind::Object); }
-  bool EndObject(rapidjson::SizeType) { return Close(); }
-  bool StartArray() { return Open(JsonKind::Array); }
-  bool EndArray(rapidjson::SizeType) { return Close(); }
+  bool StartObject() {
+    Add(JsonKind::Object);
+    return true;
+  }
+  bool StartArray() {
+    Add(JsonKind::Array);
+    return true;
+  }
+  // RapidJSON gives the count of the closing container's members or
+  // elements: the entries above the container's own.
+  bool EndObject(rapidjson::SizeType count) {
+    const auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
+    (first - 1)->second.members.assign(std::make_move_iterator(first), std::make_move_iterator(stack.end()));
+    stack.erase(first, stack.end());
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType count) {
+    const auto first = stack.end() - static_cast<std::ptrdiff_t>(count);
+    std::vector<JsonValue>& items = (first - 1)->second.items;
+    items.reserve(count);
+    for (auto e = first; e != stack.end(); ++e) items.push_back(std::move(e->second));
+    stack.erase(first, stack.end());
+    return true;
+  }
 };
 
 void WriteString(std::ostream& out, const std::string& text) {
@@ -253,7 +264,17 @@ std::string Text::Get() const {
 
 JsonValue ParseJson(const std::string& text, std::string* error) {
   const std::size_t length = std::min(text.size(), std::strlen(text.c_str()));
-  TreeBuilder builder;
+  thread_local std::vector<JsonMember> scratch;
+  // A long document's stack is not kept for the next.
+  struct Tidy {
+    std::vector<JsonMember>& stack;
+    ~Tidy() {
+      stack.clear();
+      if (stack.capacity() > 1024) std::vector<JsonMember>().swap(stack);
+    }
+  } tidy{scratch};
+  scratch.clear();
+  TreeBuilder builder(scratch);
   const JsonText::Outcome outcome =
       JsonText::ParseInto<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(builder, text.data(),
                                                                                                length);
@@ -265,7 +286,7 @@ JsonValue ParseJson(const std::string& text, std::string* error) {
     }
     return {};
   }
-  return std::move(builder.root);
+  return std::move(scratch.front().second);
 }
 
 void WriteJson(std::ostream& out, const JsonValue& value, int indent) {

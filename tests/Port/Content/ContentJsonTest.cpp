@@ -106,6 +106,37 @@ TEST(ContentJson, TheTreeKeepsOrderRepeatsAndBytes) {
   EXPECT_EQ(moved.Find("id")->text, "changed");
 }
 
+// Containers inside containers each get exactly their own members and
+// elements, and a parse that fails half-way leaves nothing for the next.
+TEST(ContentJson, NestedContainersKeepTheirShape) {
+  const std::string text = "{\"a\": [{\"b\": [1, {}], \"c\": []}, [[], [2]], \"s\"], \"d\": {\"e\": {\"f\": \"g\"}}}";
+  for (const char* before : {"", "{\"x\": [1, {\"y\": [2, "}) {
+    SCOPED_TRACE(before);
+    std::string error;
+    if (*before != 0) {
+      EXPECT_EQ(CjParse(before, &error).kind, JsonKind::Null);
+      EXPECT_FALSE(error.empty());
+    }
+    const JsonValue v = CjParse(text);
+    ASSERT_EQ(v.members.size(), 2u);
+    const JsonValue& a = *v.Find("a");
+    ASSERT_EQ(a.items.size(), 3u);
+    ASSERT_EQ(a.items[0].members.size(), 2u);
+    const JsonValue& b = *a.items[0].Find("b");
+    ASSERT_EQ(b.items.size(), 2u);
+    EXPECT_EQ(b.items[0].number, 1);
+    EXPECT_TRUE(b.items[1].IsObject() && b.items[1].members.empty());
+    EXPECT_TRUE(a.items[0].Find("c")->IsArray() && a.items[0].Find("c")->items.empty());
+    ASSERT_EQ(a.items[1].items.size(), 2u);
+    EXPECT_TRUE(a.items[1].items[0].items.empty());
+    ASSERT_EQ(a.items[1].items[1].items.size(), 1u);
+    EXPECT_EQ(a.items[1].items[1].items[0].number, 2);
+    EXPECT_EQ(a.items[2].text, "s");
+    ASSERT_NE(v.Find("d")->Find("e"), nullptr);
+    EXPECT_EQ(v.Find("d")->Find("e")->Find("f")->text, "g");
+  }
+}
+
 TEST(ContentJson, TypedReadsTakeOnlyTheirKind) {
   const JsonValue v = CjParse(R"({"health": "10", "hidden": 1, "shown": 0, "flag": true, "half": 2.5, "minusHalf": -2.5,
       "big": 1e12, "small": -1e12, "name": "raptor", "num": 3,
