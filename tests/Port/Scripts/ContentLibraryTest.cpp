@@ -154,8 +154,12 @@ TEST_P(ContentTables, DefinitionsFromScriptTables) {
   EXPECT_EQ(Lua("return content.define('equipment', {id = 'flare', price = 5}), content.equipment('flare').price"),
             "flare\t5");
   EXPECT_EQ(Lua("return content.define('rules', {maxSpecies = 4}), content.rules().maxSpecies"), "rules\t4");
+  EXPECT_EQ(Lua("return content.define('rules', {1, 2})"), "nil\trules: not an object");
   // What JSON cannot hold never reaches a reader.
   EXPECT_EQ(Lua("local t = {id = 'loop'} t.t = t return content.define('species', t)"),
+            "json: nested too deeply (a cycle?)");
+  EXPECT_EQ(Lua("local t = {id = 'deep'} local at = t for i = 1, 70 do at.x = {} at = at.x end "
+                "return content.define('species', t)"),
             "json: nested too deeply (a cycle?)");
   EXPECT_EQ(Lua("return content.define('species', {id = 'f', health = function() end})"),
             "json: a function cannot be written");
