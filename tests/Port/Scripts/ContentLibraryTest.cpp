@@ -186,6 +186,12 @@ TEST_P(ContentTables, EquipmentSwitchesWaitForTheMenusNextFrame) {
   EXPECT_EQ(Lua("return switched, content.equipment('camouflage').on"), "true\ttrue");
   EXPECT_GT(Content::Revision(), before);
   EXPECT_EQ(menu.menuRevision, cells);
+  // The menu's next frame refreshes them.
+  {
+    vktest::StderrCapture quiet;
+    Content::RefreshHuntMenu();
+  }
+  EXPECT_EQ(menu.menuRevision, Content::Revision());
 }
 
 TEST_P(ContentTables, AReloadInAHuntWaitsForItsEnd) {
