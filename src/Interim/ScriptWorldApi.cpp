@@ -1,7 +1,7 @@
 // Stand-in for the parts of the script library of the world, creatures and
 // AI not built yet: no zone can be made, so a new zone's shape gives nil.
-// Of the AI library's movement and built-in brains: no script brain or
-// drive does anything and nothing moves.
+// Of the AI library's movement and built-in brains: no script brain
+// does anything and nothing moves.
 #include <cmath>
 
 #include "Game/CharactersManager.h"
@@ -24,7 +24,5 @@ float MoveCreatureToward(int creature, float x, float z, bool, float, bool) {
 }
 
 void RunGenericBrain(int, int) {}
-
-bool SpeciesDrive(int) { return false; }
 
 }  // namespace Scripts

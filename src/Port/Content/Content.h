@@ -183,6 +183,10 @@ int TrophyPriority(int speciesType);
 bool IsEquipped(const EquipmentDef* item);
 // A hidden item cannot be switched on; switching it off is allowed.
 void SetEquipped(EquipmentDef* item, bool flag);
+// The same without touching the menu: the revision moves and the hunt
+// set-up refreshes at its next frame (for calls from scripts, which may
+// run while the menu walks its cells).
+void SwitchEquipment(EquipmentDef* item, bool flag);
 // In use in the running hunt.
 bool IsEquipmentActive(const char* id);
 // The prices of the switched-on items, unscaled; 0 in observer mode or

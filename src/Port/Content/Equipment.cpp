@@ -135,14 +135,28 @@ EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string*
 
 bool IsEquipped(const EquipmentDef* item) { return item != nullptr && SwitchedOn(*item); }
 
-void SetEquipped(EquipmentDef* item, bool flag) {
-  if (item == nullptr || (item->hidden && flag)) return;
+namespace {
+
+// False when the item cannot take the switch (none, or hidden and asked on).
+bool Switch(EquipmentDef* item, bool flag) {
+  if (item == nullptr || (item->hidden && flag)) return false;
   if (item->builtin) {
     if (bool* on = MenuSwitch(*item)) *on = flag;
   } else {
     item->on = flag;
   }
+  return true;
+}
+
+}  // namespace
+
+void SetEquipped(EquipmentDef* item, bool flag) {
+  if (!Switch(item, flag)) return;
   if (Game::GetInstance()->currentStage == kGameStageMenuHunt) Menu::GetInstance()->UpdateHuntButtons();
+}
+
+void SwitchEquipment(EquipmentDef* item, bool flag) {
+  if (Switch(item, flag)) BumpRevision();
 }
 
 bool IsEquipmentActive(const char* id) {

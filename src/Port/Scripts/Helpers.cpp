@@ -30,7 +30,6 @@ double UsableNumber(lua_State* L, int arg, const char* label) {
 
 std::vector<TouchButton> touchButtons;
 std::vector<int> freeControls;
-std::map<int, SpeciesDrive> speciesDrives;
 std::vector<ScriptPanel> panels;
 std::map<int, bool> cursorRequests;
 int openWindows = 0;
@@ -317,8 +316,6 @@ int ZoneRemove(lua_State* L) {
 
 int ZonePolygon(lua_State* L) { return ReadZoneShape(L, "polygon"); }
 int ZoneTerrain(lua_State* L) { return ReadZoneShape(L, "terrain"); }
-
-void ClearDrives() { speciesDrives.clear(); }
 
 void PushTypeName(lua_State* L, int type) { PushSpeciesId(L, type); }
 

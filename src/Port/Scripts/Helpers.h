@@ -125,11 +125,15 @@ int ZoneTerrain(lua_State* L);
 // creature library names it; raises nothing.
 void PushTypeName(lua_State* L, int type);
 
-// content.drive's registry: species type -> the mod and the function that
-// drives that species.
+// content.drive's registry (ContentLibrary.cpp): species type 0..255 ->
+// the mod and the function that drives that species, the last one
+// registered; its failed calls in a row, and a number that tells this
+// entry from a later one for the same type.
 struct SpeciesDrive {
   int mod = -1;
   int ref = -2;
+  int failures = 0;
+  std::uint32_t serial = 0;
 };
 extern std::map<int, SpeciesDrive> speciesDrives;
 // Empties the drive registry (the references die with the state).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Port/Scripts/ContentLibrary.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/World.h"
 #include "Port/Scripts/Events.h"
@@ -147,6 +148,8 @@ int Build(lua_State* L) {
   lua_pop(L, 1);
   AddModEventFunctions(L, env, mod);
   AddModNetFunctions(L, env, mod);
+  RegisterContent(L, mod);
+  lua_setfield(L, env, "content");
 
   // The mod table.
   const ModState& record = ModAt(mod);
