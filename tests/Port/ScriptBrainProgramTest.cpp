@@ -63,7 +63,9 @@ TEST_P(ScriptBrainProgram, APlantEaterGivenThePredatorBrainKillsTheHunter) {
     if (std::sscanf(line.c_str(), "%ld hunter health %f dead %d pos %f %f %f", &frame, &health, &dead, &x, &y, &z) ==
         6) {
       ++reports;
-      if (frame == 400) EXPECT_GT(health, 0) << line;
+      if (frame == 400) {
+        EXPECT_GT(health, 0) << line;
+      }
       if (health == 0 && firstDead < 0) {
         firstDead = static_cast<int>(frame);
         hx = x;

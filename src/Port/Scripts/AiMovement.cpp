@@ -34,6 +34,12 @@ constexpr float kOtherLean = 0.125f;
 constexpr float kRollLimit = 0.3f;
 // A wander's tries for a new walk target.
 constexpr int kWanderTries = 64;
+// The largest speed factor a step takes (units per millisecond per unit of
+// scale), and the largest size of a distance, radius or factor a routine
+// takes: a script's finite number stays finite as a float and in the
+// routines' products.
+constexpr float kMaxSpeedFactor = 1000;
+constexpr double kMaxExtent = 1e6;
 
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 
@@ -134,6 +140,8 @@ double OptUsable(lua_State* L, int arg, const char* label, double fallback) {
   return lua_isnoneornil(L, arg) ? fallback : UsableNumber(L, arg, label);
 }
 
+float Bounded(double v) { return static_cast<float>(std::clamp(v, -kMaxExtent, kMaxExtent)); }
+
 // An option that is a number: checked to be usable, else the fallback.
 double NumberField(lua_State* L, int arg, const char* key, const char* label, double fallback) {
   if (!lua_istable(L, arg)) return fallback;
@@ -166,7 +174,7 @@ int Idle(lua_State* L) {
 int Wander(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float radius = static_cast<float>(OptUsable(L, 2, "c:wander", 8048));
+  const float radius = Bounded(OptUsable(L, 2, "c:wander", 8048));
   Character& c = Characters()->m_characters[i];
   const float oldX = c.tgx, oldZ = c.tgz;
   SetNewTargetPlace(&c, radius, kWanderTries);
@@ -185,8 +193,8 @@ int TurnToward(lua_State* L) {
   const float heading = static_cast<float>(std::atan2(z - c.pos.z, x - c.pos.x));
   const float difference = std::remainder(heading - c.alpha, 2 * kPi);
   // A negative speed turns at its size: the clamp's bounds stay in order.
-  const float largest = static_cast<float>(std::fabs(speed)) / kDegrees * CreatureFrameTime(i);
-  const float step = std::isfinite(largest) ? std::max(-largest, std::min(largest, difference)) : 0.0f;
+  const float largest = Bounded(std::fabs(speed)) / kDegrees * CreatureFrameTime(i);
+  const float step = std::max(-largest, std::min(largest, difference));
   c.alpha = c.tgalpha = WrapAngle(c.alpha + step);
   RefreshLook(c);
   lua_pushnumber(L, std::fabs(std::remainder(heading - c.alpha, 2 * kPi)) * kDegrees);
@@ -201,8 +209,9 @@ int FleeFrom(lua_State* L) {
   Character& c = Characters()->m_characters[i];
   const double dx = c.pos.x - x, dz = c.pos.z - z;
   const double length = std::sqrt(dx * dx + dz * dz) + 1.1920929e-7;
-  c.tgx = static_cast<float>(c.pos.x + dx / length * distance);
-  c.tgz = static_cast<float>(c.pos.z + dz / length * distance);
+  // On the map square, as every walk target of the game's own.
+  c.tgx = static_cast<float>(std::clamp(c.pos.x + dx / length * distance, 0.0, static_cast<double>(kMapSide)));
+  c.tgz = static_cast<float>(std::clamp(c.pos.z + dz / length * distance, -static_cast<double>(kMapSide), 0.0));
   c.targetTime = 0;
   lua_pushnumber(L, c.tgx);
   lua_pushnumber(L, c.tgz);
@@ -214,10 +223,10 @@ int FleeFrom(lua_State* L) {
 int SelectWayStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float nearDistance = static_cast<float>(OptUsable(L, 2, "ai.selectWay", 2048));
+  const float nearDistance = Bounded(OptUsable(L, 2, "ai.selectWay", 2048));
   const bool weave = lua_toboolean(L, 3) != 0;
-  const float frequency = static_cast<float>(OptUsable(L, 4, "ai.selectWay", 1));
-  const float amplitude = static_cast<float>(OptUsable(L, 5, "ai.selectWay", 0.333));
+  const float frequency = Bounded(OptUsable(L, 4, "ai.selectWay", 1));
+  const float amplitude = Bounded(OptUsable(L, 5, "ai.selectWay", 0.333));
   const bool water = UnlessFalse(L, 6);
   const int stuckLimit = OptInt(L, 7, 8);
   const int holdFrames = OptInt(L, 8, 48);
@@ -232,7 +241,7 @@ int SelectWayStep(lua_State* L) {
 int ExploreAreaStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float radius = static_cast<float>(OptUsable(L, 2, "ai.exploreArea", 8048));
+  const float radius = Bounded(OptUsable(L, 2, "ai.exploreArea", 8048));
   LoadAiContext(i);
   const int answer = ExploreArea(&Characters()->m_characters[i], radius);
   SaveAiContext(i);
@@ -257,8 +266,8 @@ int LookForAWayStep(lua_State* L) {
 int MoveCharacterStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float dx = static_cast<float>(UsableNumber(L, 2, "ai.moveCharacter"));
-  const float dz = static_cast<float>(UsableNumber(L, 3, "ai.moveCharacter"));
+  const float dx = Bounded(UsableNumber(L, 2, "ai.moveCharacter"));
+  const float dz = Bounded(UsableNumber(L, 3, "ai.moveCharacter"));
   const bool water = lua_toboolean(L, 4) != 0;
   Character& c = Characters()->m_characters[i];
   MoveCharacter(&c, dx, dz, water);
@@ -269,10 +278,10 @@ int MoveCharacterStep(lua_State* L) {
 int Tilt(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float front = static_cast<float>(OptUsable(L, 2, "ai.tilt", 128));
-  const float side = static_cast<float>(OptUsable(L, 3, "ai.tilt", 64));
-  const float pitch = static_cast<float>(OptUsable(L, 4, "ai.tilt", 0.6));
-  const float roll = static_cast<float>(OptUsable(L, 5, "ai.tilt", 0.4));
+  const float front = Bounded(OptUsable(L, 2, "ai.tilt", 128));
+  const float side = Bounded(OptUsable(L, 3, "ai.tilt", 64));
+  const float pitch = Bounded(OptUsable(L, 4, "ai.tilt", 0.6));
+  const float roll = Bounded(OptUsable(L, 5, "ai.tilt", 0.4));
   FrameFor(i);
   Character& c = Characters()->m_characters[i];
   TiltCharacter(&c, front, side, pitch, roll);
@@ -341,7 +350,7 @@ float MoveCreatureToward(int creature, float x, float z, bool run, float speed, 
       return distance;
     }
   }
-  float factor = speed >= 0 ? speed : run ? m.runSpeed : m.walkSpeed;
+  float factor = speed >= 0 ? std::min(speed, kMaxSpeedFactor) : run ? m.runSpeed : m.walkSpeed;
   const float left = CurrentAiFrame().yawGap;
   if (left > kPi / 2) factor *= std::max(0.0f, 2 - 2 * left / kPi);
   Speed(c, m, factor);
@@ -435,9 +444,9 @@ int WalkOrRunTo(lua_State* L, bool run) {
     lua_pushboolean(L, 1);
     return 2;
   }
-  const float factor = speed >= 0 ? static_cast<float>(speed / 1000 / std::max(c.scale, 0.01f)) : -1.0f;
-  const float measured =
-      MoveCreatureToward(i, static_cast<float>(x), static_cast<float>(z), run, factor, water);
+  const double wanted = speed / 1000 / std::max(c.scale, 0.01f);
+  const float factor = speed >= 0 ? static_cast<float>(std::min<double>(wanted, kMaxSpeedFactor)) : -1.0f;
+  const float measured = MoveCreatureToward(i, Bounded(x), Bounded(z), run, factor, water);
   lua_pushnumber(L, measured);
   lua_pushboolean(L, measured <= arrive);
   return 2;

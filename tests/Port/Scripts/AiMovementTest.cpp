@@ -277,6 +277,18 @@ TEST_P(AiMoves, RefusedNumbersTheHuntGuardAndTheMapSquare) {
   EXPECT_EQ(c.alpha, alpha);
   EXPECT_EQ(Lua("return c:walkTo(1, 2, {speed = 'fast', arrive = 'near', water = 1}) ~= nil"), "true");
 
+  // Numbers finite as doubles but not as floats or in the routines'
+  // products: the creature stays where a float can say.
+  c.noFind = 1000;
+  c.tgalpha = 3.14159265f;  // a reversal held: the speed's share is 0
+  EXPECT_EQ(Lua("for k = 1, 30 do c:runTo(c.x - 5000, c.z, {speed = 1e300}) end"), "");
+  EXPECT_TRUE(std::isfinite(c.velocity) && std::isfinite(c.pos.x) && std::isfinite(c.alpha)) << c.velocity;
+  EXPECT_EQ(Lua("local x, z = c:fleeFrom(c.x - 1, c.z, 1e300) return x, z == c.z"), "262144.0\ttrue");
+  EXPECT_EQ(Lua("ai.moveCharacter(c, 1e300, -1e300) return c.x <= 262144 and c.z >= -262144"), "true");
+  EXPECT_EQ(Lua("return c:turnToward(c.x, c.z - 1000, 1e300)"), "0.0");
+  EXPECT_EQ(Lua("ai.selectWay(c, 1e300, true, 1e300, 1e300) ai.tilt(c, 1e300, 1e300)"), "");
+  EXPECT_TRUE(std::isfinite(c.tgalpha) && std::isfinite(c.beta) && std::isfinite(c.gamma));
+
   // A creature on the map's edge (a blocked spot) moved outwards stays on
   // the map square; so does one walking to a point beyond it.
   c.pos = {100, c.pos.y, -131072};
