@@ -4,6 +4,7 @@
 // the stock AI's own steps for brains written in Lua (the step state kept
 // per creature in its script AI row and loaded into the stock AI's frame
 // around each routine), the species' AI profiles and their idle lists.
+// The movement steps and the actions are AiMovement.cpp and AiActions.cpp.
 // Every number an argument gives is finite; a call that fails changes
 // nothing. Main thread only.
 #include <cmath>
@@ -72,22 +73,6 @@ double OptFiniteNumber(lua_State* L, int arg, const char* label, double fallback
 }
 
 bool OptFlag(lua_State* L, int arg, bool fallback) { return lua_isnoneornil(L, arg) ? fallback : lua_toboolean(L, arg) != 0; }
-
-// The hunt guard of the functions that need the hunter.
-void CheckHunt(lua_State* L) {
-  const Game* game = Game::GetInstance();
-  if (game->currentStage != kGameStageGame || !game->player) luaL_error(L, "not in a hunt");
-}
-
-// The creature's frame time in seconds.
-float CreatureFrameTime(int creature) { return g_gameTimeStep * CreatureSpeedScale(creature); }
-
-void SaveAiContext(int creature) {
-  const AiFrame& f = CurrentAiFrame();
-  CreatureAiRow& row = CreatureAiState(creature);
-  row.animWrapped = f.phaseEnded;
-  row.turnLeft = f.yawGap;
-}
 
 // ---- brains ----
 
@@ -494,6 +479,20 @@ void SetCreatureBrain(lua_State* L, int creature, int index, bool force) {
   ReleaseRef(L, old);
 }
 
+void CheckHunt(lua_State* L) {
+  const Game* game = Game::GetInstance();
+  if (game->currentStage != kGameStageGame || !game->player) luaL_error(L, "not in a hunt");
+}
+
+float CreatureFrameTime(int creature) { return g_gameTimeStep * CreatureSpeedScale(creature); }
+
+void SaveAiContext(int creature) {
+  const AiFrame& f = CurrentAiFrame();
+  CreatureAiRow& row = CreatureAiState(creature);
+  row.animWrapped = f.phaseEnded;
+  row.turnLeft = f.yawGap;
+}
+
 void LoadAiContext(int creature) {
   AiFrame& f = CurrentAiFrame();
   const Character& c = Characters()->m_characters[creature];
@@ -536,11 +535,14 @@ void RegisterAi(lua_State* L) {
   };
   lua_createtable(L, 0, 20);
   luaL_setfuncs(L, kFunctions, 0);
+  RegisterAiMoveFunctions(L);
   RegisterLibrary(L, "ai");
 }
 
 void RegisterAiMethods(lua_State* L) {
   RegisterAiSenseMethods(L);
+  RegisterAiMoveMethods(L);
+  RegisterAiActionMethods(L);
   lua_pushcfunction(L, StockAI);
   lua_setfield(L, -2, "stockAI");
 }

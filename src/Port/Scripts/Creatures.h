@@ -59,7 +59,7 @@ struct CreatureAiRow {
   bool huntingReported = false;
   bool fleeingReported = false;
   // What last alarmed it, a static text ("sight", "smell", "hearing",
-  // "near", "shot", "attack"); null for nothing.
+  // "near", "shot", "attack", "hurt"); null for nothing.
   const char* cause = nullptr;
   float fleeTimer = 0;   // seconds of a scripted flight left
   float senseTimer = 0;  // seconds to a built-in brain's next senses test
@@ -117,9 +117,24 @@ int OptCreatureField(lua_State* L, int arg, const char* key);
 bool OptBoolField(lua_State* L, int arg, const char* key, bool fallback);
 // One step of the script AI toward (x, z): running or walking, at the
 // speed factor (below 0 the species' own), water taken as free or not;
-// the ground distance to the point before the step.
+// the ground distance to the point before the step. The creature stays on
+// the map square (AiMovement.cpp).
 float MoveCreatureToward(int creature, float x, float z, bool run, float speed, bool water);
-// One step of the built-in script brain (0 prey, 1 predator, 2 defender).
+// The steps' animation switch: advances the current animation by the frame
+// and changes to the animation (0 outside the species' range), in step when
+// asked and both the old and the new one are first or second.
+void SetMoveAnimation(Character* c, int animation, bool inStep, int first, int second);
+// One standing step: an idle of the species' list (or the walk pose
+// frozen), turning measured only, slowing to a stop.
+void IdleCreature(int creature);
+// The body of c:walkTo (run false) and c:runTo (run true).
+int WalkOrRunTo(lua_State* L, bool run);
+// The creature attacks the hunter: without force only within reach of its
+// mouth and height; whether it did (AiActions.cpp).
+bool AttackHunter(int creature, bool force);
+// One step of the built-in script brain (0 prey, 1 predator, 2 defender;
+// any other number prey), with the creature events deferred
+// (AiGenericBrains.cpp).
 void RunGenericBrain(int creature, int brain);
 inline void UpdateSenses(int creature, int brain) { RunGenericBrain(creature, brain); }
 // The content drive of the creature's species did its AI step: true.
@@ -197,8 +212,19 @@ void SetCreatureBrain(lua_State* L, int creature, int index, bool force);
 // the step's animation and time, the wrap flag, the turn left, the walk
 // target and the hunter's distance from the creature's reach point.
 void LoadAiContext(int creature);
+// Saves the stock AI frame's turn left and wrap flag into the row.
+void SaveAiContext(int creature);
+// The creature's frame time in seconds (its speed factor applied).
+float CreatureFrameTime(int creature);
+// Raises "not in a hunt" unless the stage is the hunt and the hunter exists.
+void CheckHunt(lua_State* L);
 // ai.setIdles.
 int AI_SetIdles(lua_State* L);
+// The ai library's movement functions and the movement and action methods,
+// set into the table on the stack top (AiMovement.cpp, AiActions.cpp).
+void RegisterAiMoveFunctions(lua_State* L);
+void RegisterAiMoveMethods(lua_State* L);
+void RegisterAiActionMethods(lua_State* L);
 
 // The ai library's creature methods, set into the table on the stack top
 // (AiState.cpp, AiLibrary.cpp).

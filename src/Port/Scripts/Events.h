@@ -91,11 +91,14 @@ void AddDeferDepth(int delta);
 void ClearTimers();
 
 // A kill or removal a script asked for while the game was inside one of
-// its creature loops.
+// its creature loops; a kill names its killer (a creature's index, -1 the
+// hunter, -2 a script) and whether it counts as the hunter's trophy.
 struct CreatureAction {
   std::int32_t creature;
   std::int32_t generation;
   bool remove;
+  std::int32_t killer = -2;
+  bool trophy = false;
 };
 extern std::vector<CreatureAction> creatureActions;
 void RunQueuedCreatureActions();

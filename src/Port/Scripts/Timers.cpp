@@ -9,6 +9,7 @@
 
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Outgoing.h"
 #include "Port/Scripts/Runtime.h"
@@ -135,8 +136,8 @@ void RunQueuedCreatureActions() {
     if (!IsCreatureValid(CreatureRef{action.creature, action.generation})) continue;
     if (action.remove) {
       devworld::RemoveCharacterByScript(action.creature);
-    } else {
-      KillCreature(action.creature);
+    } else if (CreatureCanAct(action.creature)) {
+      KillAndScore(action.creature, action.killer, action.trophy);
     }
   }
 }

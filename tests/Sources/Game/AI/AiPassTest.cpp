@@ -165,13 +165,14 @@ TEST_F(AiPass, TimeScaleScriptBrainAndPhaseCorrection) {
   b.bleeding = 10000;
   Record();
   // A script's speed for the first creature, and a brain of its own that
-  // takes the step (the built-in prey brain, which does nothing here).
+  // takes the step (the built-in prey brain, which outside a hunt walks it
+  // to its walk target: the target's time starts again).
   Scripts::ClaimCreatureSlot(0).speed = 2;
   Scripts::CreatureAiState(0).brain = Scripts::Brain{Scripts::kBrainGeneric, 0, -2, -1, 0};
   float seenByB = 0;
   UpdateAI();
   seenByB = CurrentAiFrame().frameMs;
-  EXPECT_FLOAT_EQ(a.targetTime, 2 * kFrame) << "twice the rate";
+  EXPECT_EQ(a.targetTime, 0) << "the brain's walk";
   EXPECT_FLOAT_EQ(b.targetTime, kFrame) << "the next creature unscaled";
   EXPECT_FLOAT_EQ(seenByB, kFrame * 1000);
   EXPECT_EQ(a.bleeding, static_cast<int>(10000 - 2 * kFrame * 1000));
