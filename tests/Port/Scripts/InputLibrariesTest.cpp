@@ -12,6 +12,8 @@
 
 #include "Core/SoundManager.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/Input/KeyBindings.h"
+#include "Port/System/Paths.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
@@ -121,6 +123,16 @@ TEST_P(InputLibraries, KeysNamesBindingsAndPriorities) {
   EXPECT_EQ(Lua("local x, y, l, r, m = keys.mouse() return type(x), type(y), type(l), type(r), type(m)"),
             "number\tnumber\tboolean\tboolean\tboolean");
   EXPECT_EQ(Lua("return keys.binding('fire')"), "Mouse Left");
+  EXPECT_EQ(Lua("return keys.binding('map')"), "M\tTab");
+  {
+    vktest::TempDir user;
+    const std::string saved = Port::GetUserDataPath();
+    Port::SetUserDataPath(user.path());
+    Port::SetBinding(Port::kActionCall, 0, 0);
+    EXPECT_EQ(Lua("return select('#', keys.binding('call'))"), "0") << "both slots empty";
+    Port::ResetBindings();
+    Port::SetUserDataPath(saved);
+  }
   EXPECT_EQ(Lua("return keys.binding('Fire')"), "keys.binding: \"Fire\" is not an action (see the keys page)");
   EXPECT_EQ(Lua("return keys.bind('nosuchkey', print)"),
             "keys.bind: unknown key \"nosuchkey\" (key names: see the reference)");
