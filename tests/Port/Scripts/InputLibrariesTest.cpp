@@ -114,6 +114,24 @@ TEST_P(InputLibraries, ScriptSoundsUseTheirSlotsAndEightSources) {
     if (line.text.find("64 sounds") != std::string::npos) ++lines;
   }
   EXPECT_EQ(lines, 1) << "one line for the refusals";
+
+  // Names that fail to load are remembered too, up to 256.
+  Scripts::ResetScriptSounds();
+  {
+    vktest::StderrCapture quiet;
+    for (int i = 0; i < 256; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "nosuchsound%03d.wav", i);
+      EXPECT_EQ(Scripts::LoadScriptSound(name, false, 0), -1);
+    }
+  }
+  Scripts::ClearConsole();
+  EXPECT_EQ(Lua("return sound.play('creature_voice.wav'), sound.play('nosuchsound000.wav')"), "false\tfalse");
+  lines = 0;
+  for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
+    if (line.text.find("256 sound names") != std::string::npos) ++lines;
+  }
+  EXPECT_EQ(lines, 1);
   Scripts::ResetScriptSounds();
 }
 
