@@ -82,7 +82,9 @@ TEST_P(InputLibraries, ScriptSoundsUseTheirSlotsAndEightSources) {
     const int source = Scripts::NextSoundSource();
     if (i == 0) first = source;
     if (i < 8) seen.insert(source);
-    if (i == 8) EXPECT_EQ(source, first) << "the ninth goes to the first source again";
+    if (i == 8) {
+      EXPECT_EQ(source, first) << "the ninth goes to the first source again";
+    }
   }
   EXPECT_EQ(seen.size(), 8u);
 

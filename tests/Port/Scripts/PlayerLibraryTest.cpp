@@ -249,7 +249,9 @@ TEST_P(PlayerLibrary, RelocationClampsItsTargetAndRefusesWhereItMust) {
   EXPECT_FLOAT_EQ(game.m_relocatePos[0], 243712);
   EXPECT_FLOAT_EQ(game.m_relocatePos[2], -243712);
   EXPECT_EQ(hunter.exitState, 2);
-  if (fernmoor) EXPECT_EQ(Profile().relocates, 1);
+  if (fernmoor) {
+    EXPECT_EQ(Profile().relocates, 1);
+  }
   EXPECT_EQ(Lua("return player.relocate(0, 0)"), "false\talready leaving");
 }
 
