@@ -46,6 +46,14 @@ Player& HuntHunter(lua_State* L) {
   return Hunter();
 }
 
+// A finite number that stays finite as the hunter's float (1e300 would
+// be an infinity there).
+double UsableFloat(lua_State* L, int arg, const char* label) {
+  const double v = UsableNumber(L, arg, label);
+  if (!std::isfinite(static_cast<float>(v))) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
+  return v;
+}
+
 float MaxHealthApplied() { return Overrides::MaxHealth(kGameMaxHealth); }
 
 void CheckOnMap(lua_State* L, const char* label, double x, double z) {
@@ -85,13 +93,13 @@ int Pos(lua_State* L) {
 // Feet at (x, z) on the ground, or at (x, y, z).
 void Place(lua_State* L, const char* label, bool withHeight) {
   Player& p = HuntHunter(L);
-  const double x = UsableNumber(L, 1, label);
+  const double x = UsableFloat(L, 1, label);
   double y = 0, z = 0;
   if (withHeight) {
-    y = UsableNumber(L, 2, label);
-    z = UsableNumber(L, 3, label);
+    y = UsableFloat(L, 2, label);
+    z = UsableFloat(L, 3, label);
   } else {
-    z = UsableNumber(L, 2, label);
+    z = UsableFloat(L, 2, label);
   }
   CheckOnMap(L, label, x, z);
   p.x = static_cast<float>(x);
@@ -115,7 +123,7 @@ int Yaw(lua_State* L) {
 }
 
 int SetYaw(lua_State* L) {
-  const double v = UsableNumber(L, 1, "player.setYaw");
+  const double v = UsableFloat(L, 1, "player.setYaw");
   HuntHunter(L).yaw = static_cast<float>(v);
   return 0;
 }
@@ -339,14 +347,14 @@ int Relocating(lua_State* L) {
 }
 
 int Kick(lua_State* L) {
-  const double v = UsableNumber(L, 1, "player.kick");
+  const double v = UsableFloat(L, 1, "player.kick");
   HuntHunter(L).m_camera.m_unk2C = static_cast<float>(v);
   return 0;
 }
 
 int Jump(lua_State* L) {
   Player& p = HuntHunter(L);
-  const double v = lua_isnoneornil(L, 1) ? Overrides::JumpMultiplier(800.0f) : UsableNumber(L, 1, "player.jump");
+  const double v = lua_isnoneornil(L, 1) ? Overrides::JumpMultiplier(800.0f) : UsableFloat(L, 1, "player.jump");
   p.verticalSpeed = static_cast<float>(v);
   if (p.verticalSpeed > 0) p.y += 1;
   return 0;
