@@ -38,6 +38,9 @@ class ModdedProgram {
   static std::string HuntByClicks(int game);
   // One start of the game on the script's lines as they stand.
   ProgramResult Run(int game, const std::string& script, int width = 640, int height = 400);
+  // The same with environment variables changed (nullopt unsets one).
+  ProgramResult Run(int game, const std::string& script,
+                    const std::map<std::string, std::optional<std::string>>& changes);
   // The same start, not waited for.
   RunningProgram Start(int game, const std::string& script, int width = 640, int height = 400);
   // A picture the script wrote with "shot" (a test failure when missing).

@@ -307,6 +307,12 @@ bool WorldToScreen(float x, float y, float z, float* sx, float* sy) {
   return true;
 }
 
+void OverlayScreenSize(float* width, float* height) {
+  const ImVec2 display = OverlayDisplaySize();
+  *width = display.x;
+  *height = display.y;
+}
+
 void RegisterCreatureMethods(lua_State* L, int methods) {
   static const luaL_Reg kMethodList[] = {
       {"kill", Kill},           {"remove", Remove},   {"teleport", Teleport},     {"face", Face},

@@ -238,6 +238,8 @@ void RegisterCreatureMethods(lua_State* L, int methods);
 // display (no game window and no overlay frame). Points
 // beside or beyond the screen give coordinates outside the display.
 bool WorldToScreen(float x, float y, float z, float* sx, float* sy);
+// The tool overlay's display size in its units (0 x 0 without one).
+void OverlayScreenSize(float* width, float* height);
 int CreatureNewIndex(lua_State* L);
 int CreatureFieldList(lua_State* L);
 int CreatureGet(lua_State* L);

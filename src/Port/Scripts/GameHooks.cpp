@@ -28,7 +28,8 @@
 namespace Scripts {
 
 std::int32_t hiddenGameButtons[3] = {0, 0, 0};
-std::map<std::string, std::string, std::less<>> textOverrides;
+std::map<std::string, const char*, std::less<>> textOverrides;
+std::uint32_t cancelledRequests = 0;
 
 namespace {
 
@@ -457,7 +458,7 @@ namespace ScriptHooks {
 const char* LookupText(const char* key) {
   if (key && !Scripts::textOverrides.empty()) {
     const auto it = Scripts::textOverrides.find(std::string_view(key));
-    if (it != Scripts::textOverrides.end()) return it->second.c_str();
+    if (it != Scripts::textOverrides.end()) return it->second;
   }
   return Port::GetPortString(key);
 }
@@ -486,7 +487,11 @@ float OnPlayerDamage(float amount, const char* cause) { return Scripts::EmitPlay
 bool OnPlayerDeath(int killer) { return Scripts::EmitPlayerDeath(killer); }
 
 bool OnEquipment(const char* item, bool on) { return Scripts::EmitEquipment(item, on); }
-bool OnRequest(const char* kind) { return Scripts::EmitCancellable("request", "kind", kind); }
+bool OnRequest(const char* kind) {
+  const bool allowed = Scripts::EmitCancellable("request", "kind", kind);
+  if (!allowed) ++Scripts::cancelledRequests;
+  return allowed;
+}
 
 bool OnNotice(int creature, const char* sense) {
   if (devworld::IsScriptControlled(creature)) return false;

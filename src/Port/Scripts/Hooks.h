@@ -80,11 +80,17 @@ void EmitBodyRemoved(int creature, const char* reason);
 
 // ---- what the other libraries set ----
 
+// Counts the in-hunt requests ("request" events) a handler cancelled: a
+// caller of an action that gives no answer of its own tells a mod's no
+// from the action's own refusals by it.
+extern std::uint32_t cancelledRequests;
+
 // The in-hunt game menu's standard buttons 0 "game.escape", 1
 // "game.restart", 2 "game.options": nonzero while a script hides it.
 extern std::int32_t hiddenGameButtons[3];
-// game.setText's texts by localisation key; emptied at stop.
-extern std::map<std::string, std::string, std::less<>> textOverrides;
+// game.setText's texts by localisation key, in the game's 8-bit encoding;
+// emptied at stop. The texts are KeepText's (GameLibraries.h): never freed.
+extern std::map<std::string, const char*, std::less<>> textOverrides;
 
 // ---- the menu library's events and page calls ----
 

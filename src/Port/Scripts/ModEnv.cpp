@@ -9,6 +9,7 @@
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/World.h"
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/GameLibraries.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/ModSettings.h"
@@ -147,6 +148,7 @@ int Build(lua_State* L) {
   }
   lua_pop(L, 1);
   AddModEventFunctions(L, env, mod);
+  AddModInputFunctions(L, env, mod);
   AddModNetFunctions(L, env, mod);
   RegisterContent(L, mod);
   lua_setfield(L, env, "content");
@@ -199,6 +201,11 @@ void RegisterSharedLibraries(lua_State* L) {
   // written.
   RegisterCreature(L);
   RegisterWorld(L);
+  RegisterPlayer(L);
+  RegisterGame(L);
+  RegisterCamera(L);
+  RegisterSound(L);
+  RegisterKeys(L);
   RegisterHunt(L);
   RegisterWeather(L);
   RegisterAi(L);
