@@ -16,6 +16,7 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/System/Paths.h"
 #include "Support/TestSupport.h"
 
 namespace {
