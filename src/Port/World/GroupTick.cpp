@@ -138,26 +138,7 @@ void FeedStep(Group& g, float dt) {
 
 // ---- calm, regroup and home ----
 
-struct Spacing {
-  float spacing, spread, regroup, tolerance, catchUp;
-};
-
-Spacing SpacingOf(const Group& g) {
-  Spacing s;
-  const float n = static_cast<float>(g.members.size());
-  s.spacing = g.spacing > 0 ? g.spacing : g.DefaultSpacing();
-  s.spread = g.spread > 0 ? g.spread : s.spacing * (1 + 0.6f * std::sqrt(n));
-  s.regroup = g.regroup > 0 ? g.regroup : std::max(2.5f * s.spread, 3000.0f);
-  if (g.formation == 0) {
-    s.tolerance = 0.45f * s.spread;
-  } else if (g.formation == 5) {
-    s.tolerance = s.spread;
-  } else {
-    s.tolerance = std::max(0.4f * s.spacing, 350.0f);
-  }
-  s.catchUp = std::min(0.8f * s.regroup, std::max(2.2f * s.tolerance, 1500.0f));
-  return s;
-}
+using Spacing = Group::Distances;
 
 // The return point in the territory: a good roaming point, else any point
 // of the zone, else its centre.
@@ -271,7 +252,7 @@ bool LeaderPart(Group*& gp, float dt, const Spacing& sp, float farthest) {
     if (g.FindRoamPoint(li, zone, x, z)) g.SteerAround(li, x, z);
   }
   const std::size_t n = g.members.size();
-  if (farthest > sp.regroup) {
+  if (farthest > sp.regroupDistance) {
     g.regroupTimer += dt;
     if (n > 1 && g.regroupTimer > 2 && !g.regrouping) {
       g.regrouping = true;
@@ -302,11 +283,11 @@ bool LeaderPart(Group*& gp, float dt, const Spacing& sp, float farthest) {
     GroupMember& leader = r.members.front();
     const GroupSpeciesRow* row = FindGroupSpecies(c.cType);
     if (row && row->idleAnim >= 0 && c.phase == row->walkAnim && leader.animCooldown <= 0 &&
-        Distance(c.pos.x, c.pos.z, cx, cz) < sp.spread) {
+        Distance(c.pos.x, c.pos.z, cx, cz) < sp.spreadRadius) {
       StartAnimation(li, row->idleAnim, true);
       leader.animCooldown = 5;
     }
-    if (farthest < 0.5f * sp.regroup || r.moodTime > 60) {
+    if (farthest < 0.5f * sp.regroupDistance || r.moodTime > 60) {
       r.regrouping = false;
       r.mood = 0;
       std::fprintf(stderr, "world3: group %d is together again\n", r.id);
@@ -319,7 +300,7 @@ void CalmStep(Group* gp, float dt) {
   Group& g0 = *gp;
   Character* leaderC = CreatureOf(g0.members.front());
   if (!leaderC) return;
-  const Spacing sp = SpacingOf(g0);
+  const Spacing sp = g0.FormationDistances();
   float farthest = 0;
   for (std::size_t j = 1; j < g0.members.size(); ++j) {
     if (const Character* o = CreatureOf(g0.members[j])) {
@@ -372,24 +353,24 @@ void CalmStep(Group* gp, float dt) {
     const float d = Distance(mc.pos.x, mc.pos.z, px, pz);
     const bool far = HunterFarFrom(mc.pos.x, mc.pos.z, 8000);
     if (Scripts::StockAIOff(m.index)) {
-      if (d > sp.catchUp && far) {
+      if (d > sp.catchUpDistance && far) {
         RunMember(m, mc);
       } else if (m.alarmedByGroup) {
         CalmMember(m, mc);
       }
       SetWalkTarget(m.index, px, pz, 0);
-    } else if (d > sp.catchUp) {
+    } else if (d > sp.catchUpDistance) {
       if (far) RunMember(m, mc);
       g.SteerAround(m.index, px, pz);
     } else {
       if (m.alarmedByGroup) {
-        if (d < 0.5f * sp.catchUp) {
+        if (d < 0.5f * sp.catchUpDistance) {
           CalmMember(m, mc);
         } else {
           mc.afraid = std::max(mc.afraid, 1.0f);
         }
       }
-      if (d > sp.tolerance) {
+      if (d > sp.slotTolerance) {
         g.SteerAround(m.index, px, pz);
       } else if (leaderMoving) {
         g.SteerAround(m.index, mc.pos.x + 900 * leaderLookX, mc.pos.z + 900 * leaderLookZ);
@@ -801,6 +782,23 @@ void DriveMember(GroupMember& m, Character& c, float dt, float maxTurn) {
 }
 
 }  // namespace
+
+Group::Distances Group::FormationDistances() const {
+  Distances s;
+  const float n = static_cast<float>(members.size());
+  s.spacing = spacing > 0 ? spacing : DefaultSpacing();
+  s.spreadRadius = spread > 0 ? spread : s.spacing * (1 + 0.6f * std::sqrt(n));
+  s.regroupDistance = regroup > 0 ? regroup : std::max(2.5f * s.spreadRadius, 3000.0f);
+  if (formation == 0) {
+    s.slotTolerance = 0.45f * s.spreadRadius;
+  } else if (formation == 5) {
+    s.slotTolerance = s.spreadRadius;
+  } else {
+    s.slotTolerance = std::max(0.4f * s.spacing, 350.0f);
+  }
+  s.catchUpDistance = std::min(0.8f * s.regroupDistance, std::max(2.2f * s.slotTolerance, 1500.0f));
+  return s;
+}
 
 SlowDown& GroupSlowDown() {
   static SlowDown table;

@@ -125,6 +125,15 @@ struct Group {
   float DefaultSpacing() const;
   // The formation place of the member at position i of the list.
   void SlotPosition(int i, float& x, float& z) const;
+  // The distances the formation keeps, from the settings and the members.
+  struct Distances {
+    float spacing;          // between places
+    float spreadRadius;     // of the loose disc
+    float regroupDistance;  // of a straggler that makes the group regroup
+    float slotTolerance;    // within which a member stands in its place
+    float catchUpDistance;  // beyond which a member runs to catch up
+  };
+  Distances FormationDistances() const;
   // The first of the avoided zones of this map that holds the point.
   const Zone* AvoidZoneAt(float x, float z) const;
   bool IsInAvoidZone(float x, float z) const { return AvoidZoneAt(x, z) != nullptr; }
