@@ -460,8 +460,8 @@ TEST_P(GroupWorld, TheWaryScanRunsEveryHalfSecondAndNotInAPause) {
   world3::GroupSpec spec = Spec(0);
   spec.wary = 3000;
   const int id = Group(spec, first, 2);
-  const int predator = Line(1, GetParam() == 0 ? 35 : packType, 320, 300);
-  if (!world3::IsPredatorSpecies(C(predator).cType)) GTEST_SKIP() << "no predator species in this set-up";
+  const int predator = Line(1, GetParam() == 0 ? 35 : 118, 320, 300);
+  ASSERT_TRUE(world3::IsPredatorSpecies(C(predator).cType));
   world3::UpdateGroups();  // the scan runs and finds nobody (the predator is 5000 away)
   EXPECT_EQ(G(id).mood, 0);
   EXPECT_FLOAT_EQ(G(id).scanTimer, 0.5f);
