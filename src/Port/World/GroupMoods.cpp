@@ -98,6 +98,8 @@ void Group::Alert(int m, int t, bool hunterFlag, const char* cause) {
   GroupOperation operation;
   if (hunterFlag) t = -1;
   const int gid = id;
+  const std::size_t count = members.size();
+  const int leader = members.empty() ? -1 : members.front().index;
   if (HasEventHandlers("group_alert")) {
     GroupEvent e;
     e.group = gid;
@@ -109,6 +111,9 @@ void Group::Alert(int m, int t, bool hunterFlag, const char* cause) {
   }
   Group* g = FindGroup(gid);
   if (!g || g->mood == 2 || g->mood == 3) return;
+  // A handler that changed the members or the leader leaves the group as
+  // it is until the next frame; an empty group has nothing to alarm.
+  if (g->members.empty() || g->members.size() != count || g->members.front().index != leader) return;
   std::fprintf(stderr, "world3: group %d (%s): #%d noticed %s (%s)\n", gid, GroupKindName(g->kind), m,
                Who(t, hunterFlag).c_str(), cause ? cause : "");
   if ((g->hunt == 1 || (g->hunt == -1 && g->kind == 2)) && hunterFlag && g->huntHunter && HunterHealth() > 0) {
