@@ -719,6 +719,36 @@ TEST_P(Hunting, WavesPassTheTurnOnAfterTheirTime) {
   EXPECT_EQ(attackers().size(), 4u);
 }
 
+TEST_P(Hunting, AWaveWithinReachGivesWayAfterItsTurnTime) {
+  world3::GroupSpec spec = Spec(2);
+  spec.surround = false;
+  spec.turnTime = 5;
+  Pack(4, spec);
+  // Every member 1000 from the prey: within reach (1700), not near enough
+  // to bite (680).
+  for (int i = 0; i < 4; ++i) {
+    C(first + i).pos = C(prey).pos;
+    C(first + i).pos.x += 1000 * std::cos(static_cast<float>(i));
+    C(first + i).pos.z += 1000 * std::sin(static_cast<float>(i));
+  }
+  world3::MakeGroupHunt(id, prey, false);
+  g_gameTimeStep = 0.5f;
+  auto attacker = [this] {
+    for (const world3::GroupMember& m : G(id).members) {
+      if (m.attacker) return m.index;
+    }
+    return -1;
+  };
+  world3::UpdateGroups();
+  const int wave1 = attacker();
+  ASSERT_GE(wave1, 0);
+  for (int f = 0; f < 10; ++f) world3::UpdateGroups();  // 5 s within reach
+  EXPECT_EQ(attacker(), wave1);
+  world3::UpdateGroups();
+  EXPECT_NE(attacker(), wave1);
+  EXPECT_GE(attacker(), 0);
+}
+
 TEST_P(Hunting, TheRingOfAHuntOfTheHunterAndTheSurroundsEnd) {
   Pack(3, Spec(2));
   for (int i = 0; i < 3; ++i) C(first + i).scale = 1.5f;
