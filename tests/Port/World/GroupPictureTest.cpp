@@ -1,9 +1,10 @@
 // A herd of five on the sample's first map, made a group in line formation
 // with a spacing of 700 and sent across the map, run through the game's
 // frame order (the group tick, the creatures' own AI, the groups' movement)
-// and drawn through the world pass: after 20 s the five stand in a row
-// about 700 apart, and 5 s later the row has moved on with its spacing
-// kept. The pictures go to $VELDRAKKEN_TEST_SHOTS when it is set.
+// and drawn through the world pass from above and behind: after 20 s the
+// five stand about 700 apart across their way, and 5 s later the row has
+// moved on with its spacing kept, five silhouettes side by side. The
+// pictures go to $VELDRAKKEN_TEST_SHOTS when it is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,10 +128,10 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
   const Character& leader = m.m_characters[g->members[0].index];
   // Its way: the heading of the leader.
   const float hx = std::cos(leader.alpha), hz = std::sin(leader.alpha);
-  const float camX = leader.pos.x - 3500 * hx, camZ = leader.pos.z - 3500 * hz;
+  const float camX = leader.pos.x - 3000 * hx, camZ = leader.pos.z - 3000 * hz;
   // A camera heading alpha looks along (sin alpha, -cos alpha).
   const float alpha = std::atan2(hx, -hz) * 57.29578f;
-  const Math::Camera camera = scene.CameraAt(camX / 256 - 0.5f, -camZ / 256 - 0.5f, alpha, 0, 400);
+  const Math::Camera camera = scene.CameraAt(camX / 256 - 0.5f, -camZ / 256 - 0.5f, alpha, -30, 2000);
   ASSERT_TRUE(camera.GetFrustum(19456).ContainsPoint({leader.pos.x, leader.pos.y + 100, leader.pos.z}));
 
   auto picture = [&](bool withHerd) {
@@ -169,10 +170,11 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
 
   for (float gap : gaps1) EXPECT_NEAR(gap, 700, 300) << "at 20 s";
   for (float gap : gaps2) EXPECT_NEAR(gap, 700, 300) << "at 25 s";
-  // The herd shows in both pictures (not always as five silhouettes apart:
-  // members that lag behind stand nearer the camera and hide others).
-  EXPECT_GE(Silhouettes(empty, first).size(), 2u);
-  EXPECT_GE(Silhouettes(empty, second).size(), 2u);
+  // At 20 s members that ran to catch up still stand behind the leader,
+  // near the camera and partly out of the view; 5 s later the five walk
+  // side by side, five silhouettes in a row.
+  EXPECT_GE(Silhouettes(empty, first).size(), 3u);
+  EXPECT_EQ(Silhouettes(empty, second).size(), 5u);
   EXPECT_GT((leader.pos.x - leaderAt.x) * hx + (leader.pos.z - leaderAt.z) * hz, 300) << "the row moved on";
   world3::DisbandAllGroups();
   m.ClearCharacters();
