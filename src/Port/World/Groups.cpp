@@ -8,13 +8,13 @@
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Game/Game.h"
+#include "Port/World/GroupInternals.h"
 #include "Port/World/Zones.h"
 
 namespace world3 {
+namespace groupsys {
 namespace {
-
-constexpr int kSlots = 1024;
-constexpr float kTwoPi = 6.28318530718f;
 
 struct GroupTables {
   std::map<int, Group> groups;  // ascending id order
@@ -22,6 +22,13 @@ struct GroupTables {
   int ofCharacter[kSlots] = {};  // group id + 1, 0 for none
   std::int8_t detourSide[kSlots] = {};
   int running = 0;  // group operations in progress
+  std::uint64_t zoneSerial = 1;
+  // Prey slot to the first group in id order hunting it (id, -1 none).
+  std::vector<int> hunterOf = std::vector<int>(kSlots, -1);
+  bool huntsChanged = true;
+  // Group id to the first predator fighting one of its members, and that
+  // member.
+  std::map<int, std::pair<int, int>> fights;
 };
 
 GroupTables& Tables() {
@@ -29,9 +36,10 @@ GroupTables& Tables() {
   return tables;
 }
 
+}  // namespace
+
 CharactersManager& Chars() { return *CharactersManager::GetInstance(); }
 
-// A slot below the count and 1024 that is in use.
 Character* SlotInUse(int index) {
   CharactersManager& cm = Chars();
   if (index < 0 || index >= cm.m_charactersCount || index >= kSlots) return nullptr;
@@ -39,12 +47,23 @@ Character* SlotInUse(int index) {
   return c.inUse ? &c : nullptr;
 }
 
-void ClearEntry(int index, int id) {
-  if (index >= 0 && index < kSlots && Tables().ofCharacter[index] == id + 1) Tables().ofCharacter[index] = 0;
+const Player* Hunter() { return Game::GetInstance()->player; }
+
+bool SameCreature(const GroupMember& m, const Character& c) { return c.cType == m.type && c.serial == m.serial; }
+
+void LookVector(const Character& c, float& x, float& z) {
+  if ((c.lookx != 0 || c.lookz != 0) && std::isfinite(c.lookx) && std::isfinite(c.lookz)) {
+    x = c.lookx;
+    z = c.lookz;
+  } else if (std::isfinite(c.alpha)) {
+    x = std::cos(c.alpha);
+    z = std::sin(c.alpha);
+  } else {
+    x = 1;
+    z = 0;
+  }
 }
 
-// A bite in progress ends, and the bite animation blends back into the one
-// it interrupted.
 void EndBite(GroupMember& m) {
   Character* c = SlotInUse(m.index);
   if (!c || !m.biting) return;
@@ -59,8 +78,85 @@ void EndBite(GroupMember& m) {
   }
 }
 
+std::uint64_t ZoneSerial() {
+  if (Tables().running == 0) ++Tables().zoneSerial;
+  return Tables().zoneSerial;
+}
+void NextZoneSerial() { ++Tables().zoneSerial; }
+
+void MarkHuntsChanged() { Tables().huntsChanged = true; }
+
+namespace {
+
+void BuildHuntTable() {
+  GroupTables& t = Tables();
+  std::fill(t.hunterOf.begin(), t.hunterOf.end(), -1);
+  for (const auto& [id, g] : t.groups) {
+    if (g.disbanded || g.mood != 3 || g.targetIsHunter || g.target < 0 || g.target >= kSlots) continue;
+    if (t.hunterOf[static_cast<std::size_t>(g.target)] < 0) t.hunterOf[static_cast<std::size_t>(g.target)] = id;
+  }
+  t.huntsChanged = false;
+}
 
 }  // namespace
+
+void BuildFightTable() {
+  GroupTables& t = Tables();
+  t.fights.clear();
+  if (!devworld::AreFightsOn()) return;
+  const int count = std::min(Chars().m_charactersCount, kSlots);
+  for (int i = 0; i < count; ++i) {
+    if (!IsLiveCreature(i) || !IsPredatorSpecies(Chars().m_characters[i].cType)) continue;
+    const int target = devworld::GetFightState(i).target;
+    const int group = GroupOfCharacter(target);
+    if (group < 0 || GroupOfCharacter(i) == group) continue;
+    t.fights.emplace(group, std::make_pair(i, target));
+  }
+}
+
+void ClearFightTable() { Tables().fights.clear(); }
+
+bool FightOf(int group, int& predator, int& target) {
+  auto& fights = Tables().fights;
+  auto it = fights.find(group);
+  if (it == fights.end()) return false;
+  predator = it->second.first;
+  target = it->second.second;
+  return true;
+}
+
+}  // namespace groupsys
+
+using namespace groupsys;
+
+namespace {
+
+void ClearEntry(int index, int id) {
+  if (index >= 0 && index < kSlots && Tables().ofCharacter[index] == id + 1) Tables().ofCharacter[index] = 0;
+}
+
+}  // namespace
+
+int NearestHunterOfPrey(int prey) {
+  if (prey < 0 || prey >= kSlots) return -1;
+  GroupTables& t = Tables();
+  if (t.huntsChanged) BuildHuntTable();
+  const Group* g = FindGroup(t.hunterOf[static_cast<std::size_t>(prey)]);
+  const Character* v = SlotInUse(prey);
+  if (!g || g->members.empty() || !v) return -1;
+  int best = -1;
+  float bestDistance = 0;
+  for (const GroupMember& m : g->members) {
+    if (!IsLiveCreature(m.index)) continue;
+    const Character& c = Chars().m_characters[m.index];
+    const float d = Distance(c.pos.x, c.pos.z, v->pos.x, v->pos.z);
+    if (best < 0 || d < bestDistance) {
+      best = m.index;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 GroupOperation::GroupOperation() { ++Tables().running; }
 
@@ -77,9 +173,10 @@ bool IsLiveCreature(int character) {
 
 bool IsGroupControllable(int character) {
   if (!IsLiveCreature(character) || character == devworld::GetPossessedCharacter()) return false;
-  int species = Chars().m_characters[character].cType;
-  if (species >= 0 && species <= 255 && BrainRemapTable()[species] != 0) species = BrainRemapTable()[species] - 1;
-  if (const GroupSpeciesRow* row = FindGroupSpecies(species); row && row->flyer) return false;
+  // The row follows the brain a species borrows.
+  if (const GroupSpeciesRow* row = FindGroupSpecies(Chars().m_characters[character].cType); row && row->flyer) {
+    return false;
+  }
   if (devworld::AreFightsOn()) {
     const devworld::FightState fight = devworld::GetFightState(character);
     if (fight.target >= 0 || fight.attacking || fight.fleeing) return false;
@@ -149,7 +246,7 @@ int Group::PruneMembers() {
       continue;
     }
     const Character* c = SlotInUse(it->index);
-    const bool same = c && c->cType == it->type && c->serial == it->serial;
+    const bool same = c && SameCreature(*it, *c);
     if (same && IsLiveCreature(it->index)) {
       ++it;
       continue;
@@ -286,6 +383,7 @@ bool DisbandGroup(int group) {
     ClearEntry(m.index, group);
   }
   g.members.clear();
+  MarkHuntsChanged();
   if (t.running != 0)
     g.disbanded = true;
   else
@@ -330,7 +428,7 @@ int GroupOfCharacter(int character) {
   const Character* c = SlotInUse(character);
   if (!g || !c) return -1;
   for (const GroupMember& m : g->members) {
-    if (m.index == character) return m.type == c->cType && m.serial == c->serial ? id : -1;
+    if (m.index == character) return SameCreature(m, *c) ? id : -1;
   }
   return -1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Port/World/Populations.h"
+#include "Port/World/Zones.h"
 
 namespace world3 {
 
@@ -118,10 +119,81 @@ struct Group {
   void Flee(int threat, bool threatIsHunter);
   void Hunt(int target, bool targetIsHunter);
   void Calm();
+  // The member starts a side bite of the character.
+  void Bite(GroupMember& member, int target);
+  // The spacing the leader's species stands at: 480 without a leader.
   float DefaultSpacing() const;
   // The formation place of the member at position i of the list.
   void SlotPosition(int i, float& x, float& z) const;
+  // The distances the formation keeps, from the settings and the members.
+  struct Distances {
+    float spacing;          // between places
+    float spreadRadius;     // of the loose disc
+    float regroupDistance;  // of a straggler that makes the group regroup
+    float slotTolerance;    // within which a member stands in its place
+    float catchUpDistance;  // beyond which a member runs to catch up
+  };
+  Distances FormationDistances() const;
+  // The first of the avoided zones of this map that holds the point.
+  const Zone* AvoidZoneAt(float x, float z) const;
+  bool IsInAvoidZone(float x, float z) const { return AvoidZoneAt(x, z) != nullptr; }
+  // The territory zone when it names a zone of this map, else null.
+  const Zone* TerritoryZone() const;
+
+  // A calm group looks for threats (dead: the member that died, or -1).
+  void ScanThreats(int dead);
+  // One frame of the flight.
+  void FleeStep(float dt);
+  // A point to roam to for the character, in the zone when given.
+  bool FindRoamPoint(int character, const Zone* zone, float& x, float& z) const;
+  // The character's walk target towards (tx, tz), around the avoided zones.
+  void SteerAround(int character, float tx, float tz) const;
+
+  // The avoided zones and the territory, looked up once a tick (and at
+  // every call outside the group operations).
+  struct ZoneCache {
+    std::uint64_t serial = 0;
+    std::uint64_t zoneVersion = 0;
+    const Zone* territory = nullptr;
+    struct Avoid {
+      const Zone* zone;
+      float minX, minZ, maxX, maxZ;
+    };
+    std::vector<Avoid> avoid;
+  };
+  mutable ZoneCache zoneCache;
 };
+
+// What a roaming point must be for: the group, the species and position
+// of its creature and how far from it the point lies at least.
+struct RoamPointRequest {
+  const Group* group = nullptr;
+  std::int32_t type = -1;
+  float x = 0, z = 0;
+  float minDistance = 1500;
+};
+// The random-point test of a roaming point (user: a RoamPointRequest).
+bool IsGoodRoamPoint(float x, float z, void* request);
+
+// The member of the first hunting group after the creature that is
+// nearest to it, or -1.
+int NearestHunterOfPrey(int prey);
+// A group's creature wounds another (the scripts may change the damage).
+void DamageCharacter(int attacker, int victim, float amount);
+// The animation starts on the character, blended from the current one.
+void StartAnimation(int character, int animation, bool withSound);
+// A leader the group walks somewhere keeps its walk animation.
+void KeepWalking(GroupMember& member, int character);
+// The walk target at least minDistance away, on the map.
+void SetWalkTarget(int character, float x, float z, float minDistance);
+
+// The creatures the hunts slow down this frame: each keeps its factor of
+// the way its own brain moved it.
+struct SlowDown {
+  bool slowFlag[1024] = {};
+  float slowFactor[1024] = {};
+};
+SlowDown& GroupSlowDown();
 
 // How a species walks, runs, idles and bites in a group.
 struct GroupSpeciesRow {
@@ -136,6 +208,8 @@ struct GroupSpeciesRow {
 };
 // The row of the species (through the brain table), or null.
 const GroupSpeciesRow* FindGroupSpecies(int type);
+// The row of a species without one: walk 0, run 1, no idle or bite.
+const GroupSpeciesRow& FallbackGroupSpecies();
 
 // Holds the group operations open: while one runs, a disbanded group is
 // only marked, and the last one to end erases the marked groups.

@@ -33,6 +33,8 @@ struct ZoneMap {
   // for every probe point of the groups' avoid zones).
   std::unordered_map<std::string, std::vector<int>> byName;
   int nextId = 1;
+  // Counts the changes of the map: zones added, replaced or removed.
+  std::uint64_t version = 0;
 };
 
 ZoneMap& Map() {
@@ -56,6 +58,7 @@ void UnindexName(ZoneMap& m, const Zone& zone) {
 template <class Pred>
 void EraseIf(Pred pred) {
   ZoneMap& m = Map();
+  ++m.version;
   for (auto it = m.zones.begin(); it != m.zones.end();) {
     if (pred(it->second)) {
       UnindexName(m, it->second);
@@ -236,6 +239,7 @@ int AddZone(Zone zone) {
   if (zone.minY > zone.maxY) std::swap(zone.minY, zone.maxY);
   if (zone.minHeight > zone.maxHeight) std::swap(zone.minHeight, zone.maxHeight);
   ZoneMap& m = Map();
+  ++m.version;
   if (!zone.name.empty()) {
     if (Zone* old = FindZoneByName(zone.name)) {
       zone.id = old->id;
@@ -262,6 +266,7 @@ bool RemoveZone(int id) {
   ZoneMap& m = Map();
   auto it = m.zones.find(id);
   if (it == m.zones.end()) return false;
+  ++m.version;
   UnindexName(m, it->second);
   m.zones.erase(it);
   return true;
@@ -290,6 +295,8 @@ Zone* FindZone(int id) {
   auto it = zones.find(id);
   return it == zones.end() ? nullptr : &it->second;
 }
+
+std::uint64_t ZoneMapVersion() { return Map().version; }
 
 Zone* FindZoneByName(const std::string& name) {
   ZoneMap& m = Map();

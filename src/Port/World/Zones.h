@@ -84,6 +84,9 @@ void RemoveFileZones();
 std::vector<Zone*> ListZones();
 Zone* FindZone(int id);
 Zone* FindZoneByName(const std::string& name);
+// Grows with every zone added, replaced or removed: a zone pointer kept
+// since the same version still points at that zone.
+std::uint64_t ZoneMapVersion();
 bool HasZones();
 // Tracks the hunter and the creatures in the zones and raises
 // "zone_enter" and "zone_leave" (once a frame while a hunt runs).
