@@ -5,6 +5,7 @@
 // trophy. A kill while the game is inside a creature loop is queued as
 // c:kill queues it. Main thread only.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -59,6 +60,13 @@ int AttackHunterMethod(lua_State* L) {
   return 1;
 }
 
+// A finite damage beyond a float's range is the largest a float holds, not
+// an infinity the damage step would drop.
+float DamageAmount(lua_State* L, int arg, const char* label) {
+  const double damage = UsableNumber(L, arg, label);
+  return static_cast<float>(std::clamp(damage, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
 int Attack(lua_State* L) {
   const int i = CheckCreature(L, 1);
   const int target = lua_isnoneornil(L, 2) ? -1 : CheckCreature(L, 2);
@@ -70,8 +78,8 @@ int Bite(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
   const int target = CheckCreature(L, 2);
-  const double damage = lua_isnoneornil(L, 3) ? -1 : UsableNumber(L, 3, "c:bite");
-  lua_pushboolean(L, devworld::Bite(i, target, static_cast<float>(damage)));
+  const float damage = lua_isnoneornil(L, 3) ? -1 : DamageAmount(L, 3, "c:bite");
+  lua_pushboolean(L, devworld::Bite(i, target, damage));
   return 1;
 }
 
@@ -115,7 +123,7 @@ int Roar(lua_State* L) {
 
 int Hurt(lua_State* L) {
   const int i = CheckCreature(L, 1);
-  const double amount = UsableNumber(L, 2, "c:hurt");
+  const float amount = DamageAmount(L, 2, "c:hurt");
   const int attacker = OptCreatureField(L, 3, "attacker");
   const bool byHunter = OptBoolField(L, 3, "byHunter", false);
   const bool calm = OptBoolField(L, 3, "calm", false);
@@ -125,7 +133,7 @@ int Hurt(lua_State* L) {
     return 1;
   }
   const char* source = byHunter ? "hunter" : attacker >= 0 ? "creature" : "script";
-  const float dealt = EmitDamage(i, static_cast<float>(amount), source, attacker, -1);
+  const float dealt = EmitDamage(i, amount, source, attacker, -1);
   if (!(dealt > 0) || !CreatureCanAct(i)) {
     lua_pushnumber(L, 0);
     return 1;

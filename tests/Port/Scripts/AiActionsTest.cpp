@@ -81,6 +81,16 @@ TEST_P(AiActs, HurtingBooksReactsAndCanBeCancelled) {
   EXPECT_EQ(stats.m_dinosHunted, hunted + 1);
   EXPECT_FALSE(Scripts::CreatureCanAct(a));
   EXPECT_EQ(Lua("return c:hurt(5)"), "0.0") << "a body takes nothing";
+  // A bite's damage beyond a float's range is still damage: it kills.
+  const int biter = Add(species.prey, 3200);
+  const int bitten = Add(species.prey, 3600);
+  Bind("f", biter);
+  Bind("g", bitten);
+  Character& fc = cm().m_characters[biter];
+  const float reach = devworld::ComputeAttackReach(biter);
+  cm().m_characters[bitten].pos = {fc.pos.x + fc.lookx * reach, fc.pos.y, fc.pos.z + fc.lookz * reach};
+  EXPECT_EQ(Lua("return f:bite(g, 1e39)"), "true");
+  EXPECT_LE(cm().m_characters[bitten].health, 0);
 
   // An attacker's hurt leaves the mood alone; the hook names the cause.
   Character& d = cm().m_characters[b];
