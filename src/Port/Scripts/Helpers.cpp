@@ -22,6 +22,12 @@ NumberText ShownNumber(double v) {
   return t;
 }
 
+NumberText FixedNumber(double v) {
+  NumberText t;
+  std::snprintf(t.s, sizeof t.s, "%f", v);
+  return t;
+}
+
 double UsableNumber(lua_State* L, int arg, const char* label) {
   const lua_Number v = luaL_checknumber(L, arg);
   if (!std::isfinite(v)) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
@@ -177,7 +183,7 @@ void SetJournalledFloat(lua_State* L, float* p, float reset, const char* key, fl
       char low[48], high[48];
       FormatInto(low, minimum);
       FormatInto(high, maximum);
-      luaL_error(L, "%s: %f is outside %s..%s", key, number, low, high);
+      luaL_error(L, "%s: %s is outside %s..%s", key, FixedNumber(number).s, low, high);
     }
     value = static_cast<float>(number);
   }

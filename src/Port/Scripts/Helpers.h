@@ -25,6 +25,9 @@ struct NumberText {
   char s[64];
 };
 NumberText ShownNumber(double v);
+// The same as C's "%f" writes it ("25.000000"), for the range messages that
+// show the number given that way; a number of hundreds of digits is cut.
+NumberText FixedNumber(double v);
 // Accepts only what lies inside: NaN is outside every range.
 inline bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
 // Argument arg as a finite number, else "<label>: <v> is not a usable

@@ -221,7 +221,7 @@ int HuntFloatValue(lua_State* L, float* target, const char* label) {
   if (!lua_isnone(L, 1)) {
     RequireHunt(L);
     const lua_Number value = luaL_checknumber(L, 1);
-    if (!(value >= 0 && value <= 1000000)) luaL_error(L, "%s: %f is outside 0..1000000", label, value);
+    if (!(value >= 0 && value <= 1000000)) luaL_error(L, "%s: %s is outside 0..1000000", label, FixedNumber(value).s);
     *target = static_cast<float>(value);
   }
   if (!InHunt()) return 0;

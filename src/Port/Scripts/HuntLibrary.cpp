@@ -403,7 +403,7 @@ int Rules_NewIndex(lua_State* L) {
     case kOverrideRule: {
       const double value = CheckFinite(L, 3, label);
       if (value < 0) luaL_error(L, "%s: %f is not 0 or more", label, value);
-      if (value > 1000000) luaL_error(L, "%s: %f is outside 0..1000000", label, value);
+      if (value > 1000000) luaL_error(L, "%s: %s is outside 0..1000000", label, FixedNumber(value).s);
       Data::JournalValue<float>(Data::RuleKey(rule->name), OverrideOf(*rule), static_cast<float>(value), false);
       break;
     }

@@ -179,8 +179,10 @@ int KeysBind(lua_State* L) {
   } else if (!lua_isnoneornil(L, 3)) {
     priority = NumberToInt(static_cast<double>(luaL_checkinteger(L, 3)));
   }
-  const int id = AddHandler(L, "key", 2, mod, priority, false, scancode);
+  // The touch options are read (and may raise) before the handler is
+  // bound: a call that raises leaves no handler the script has no id of.
   if (touch != 0) AddTouchButton(L, touch, mod, scancode, name, "keys.bind");
+  const int id = AddHandler(L, "key", 2, mod, priority, false, scancode);
   lua_pushinteger(L, id);
   return 1;
 }

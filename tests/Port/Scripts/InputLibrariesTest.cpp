@@ -230,8 +230,10 @@ TEST_P(InputLibraries, TouchButtonsTakeTheirDefaultsAndLimits) {
   EXPECT_EQ(bound.key, SDL_SCANCODE_F8);
   EXPECT_EQ(bound.label, "F8");
   EXPECT_EQ(bound.w, 40);
+  const std::string keysBound = KeyPriorities();
   EXPECT_EQ(Lua("return keys.bind('F8', print, {touch = {key = 'nosuchkey'}})"),
             "keys.bind: unknown key \"nosuchkey\" (key names: see the reference)");
+  EXPECT_EQ(KeyPriorities(), keysBound) << "a call that raised binds nothing";
 }
 
 // Each function of the six libraries over values that break careless

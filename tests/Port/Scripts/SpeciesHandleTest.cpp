@@ -233,8 +233,8 @@ TEST_P(SpeciesHandles, WeaponsLibraryFindsDefinitionsAndScalesEveryShot) {
       {"weapons.get(9999)", "weapons.get: 9999 is not a weapon type (weapons.list() lists them)"},
       {"weapons.get(1.5)", "number has no integer representation"},
       {"weapons.get('nosuch')", "weapons.get: unknown weapon \"nosuch\" (weapons.list() lists them)"},
-      {"weapons.rangeScale(0)", "weapons.rangeScale: 0.0 is outside 0.01..10"},
-      {"weapons.spreadScale(101)", "weapons.spreadScale: 101.0 is outside 0..100"},
+      {"weapons.rangeScale(0)", "weapons.rangeScale: 0.000000 is outside 0.01..10"},
+      {"weapons.spreadScale(101)", "weapons.spreadScale: 101.000000 is outside 0..100"},
       {"weapons.recoilScale(0/0)", "is outside 0..100"},
       {"weapons.rangeScale(2), weapons.rangeScale(), weapons.rangeScale(nil)", "2.0\t2.0\t1.0"},
   };
