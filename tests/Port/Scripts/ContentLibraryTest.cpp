@@ -217,6 +217,33 @@ TEST_P(ContentTables, AReloadInAHuntWaitsForItsEnd) {
   EXPECT_EQ(Lua("return content.species('swift')"), "nil");
 }
 
+// A collector step may come inside any allocation of a listing, and it runs
+// script finalizers: ones that reload the content, give a map other
+// residents or list the content again wait until the listing is made.
+TEST_P(ContentTables, FinalizersWaitUntilAListingIsMade) {
+  lua_State* L = Scripts::state;
+  // A step at nearly every allocation.
+  lua_gc(L, LUA_GCINC, 0, 400, 1);
+  EXPECT_EQ(Lua("local reloads, ran, whole = 0, 0, true "
+                "local function residents(n) local l = {} "
+                "  for i = 1, n do l[i] = 'a_resident_with_a_long_name_' .. i end return l end "
+                "local actions = { "
+                "  function() if reloads < 8 then reloads = reloads + 1 content.reload() end end, "
+                "  function() content.define('map', {id = 'area1', species = residents(ran % 2 * 7 + 1)}) end, "
+                "  function() content.species() content.maps() content.aiNames() end} "
+                "for round = 1, 12 do "
+                "  for i = 1, 12 do setmetatable({}, {__gc = function() ran = ran + 1 actions[ran % 3 + 1]() end}) end "
+                "  for _, list in ipairs({content.species(), content.weapons(), content.maps(), content.equipment(), "
+                "                        {content.maps('area1')}}) do "
+                "    for _, r in ipairs(list) do whole = whole and type(r.id) == 'string' and r.id ~= '' end "
+                "  end "
+                "  for _, name in ipairs(content.aiNames()) do whole = whole and name ~= '' end "
+                "end return whole, ran > 12, reloads > 0"),
+            "true\ttrue\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 // ---- drives ----
 
 class ContentDrives : public scripttest::ScriptWorld {
