@@ -11,7 +11,7 @@
 // content.drive registers a species drive: the function runs in place of
 // the stock AI step of every creature of the species, under the creature
 // event depth (kills and removals wait for the next tick), and one that
-// fails 20 times in a row is dropped.
+// fails in 20 frames in a row is dropped.
 //
 // Lua errors leave these functions by longjmp: texts made in C++ are kept
 // in the scratch strings below or in scopes that end before a raise.
@@ -678,10 +678,16 @@ bool SpeciesDrive(int creature) {
   const auto now = speciesDrives.find(type);
   if (now == speciesDrives.end() || now->second.serial != ran.serial) return true;
   struct SpeciesDrive& entry = now->second;
-  if (ok) {
-    entry.failures = 0;
-  } else if (++entry.failures >= kDriveFailureLimit) {
-    Log(entry.mod, "a species drive failed 20 times in a row and was removed (the species' own AI runs again)", true);
+  // Counted by frames, not calls: the drive runs once a creature, so a
+  // frame with any failed call is one failing frame, and a frame without
+  // one (or without a call) ends the row.
+  if (ok || (entry.failures > 0 && entry.failedTick == ticks)) return true;
+  const bool row = entry.failures > 0 && entry.failedTick + 1 == ticks;
+  entry.failures = row ? entry.failures + 1 : 1;
+  entry.failedTick = ticks;
+  if (entry.failures >= kDriveFailureLimit) {
+    Log(entry.mod, "a species drive failed in 20 frames in a row and was removed (the species' own AI runs again)",
+        true);
     DropDrive(L, type);
   }
   return true;
