@@ -11,10 +11,16 @@
 // content.drive registers a species drive: the function runs in place of
 // the stock AI step of every creature of the species, under the creature
 // event depth (kills and removals wait for the next tick), and one that
-// fails 20 times in a row is dropped.
+// fails in 20 frames in a row is dropped.
 //
 // Lua errors leave these functions by longjmp: texts made in C++ are kept
 // in the scratch strings below or in scopes that end before a raise.
+//
+// The listings read the content registry between Lua allocations, and an
+// allocation may run a collector step, which runs script finalizers; one
+// that reloads the content, redefines a definition or lists again would
+// free or change what is being read. So the collector is held while a
+// listing or a record is pushed, and finalizers wait for the step after.
 #include "Port/Scripts/ContentLibrary.h"
 
 #include <cstdint>
@@ -94,22 +100,69 @@ void SetColor(lua_State* L, const Content::IconColor& c) {
   lua_setfield(L, -2, "iconColor");
 }
 
-// An optional id argument: absent or nil lists.
-bool ListAsked(lua_State* L) { return lua_isnoneornil(L, 1); }
+// A push made with the collector held: push(L, data) leaves one value.
+struct HeldPush {
+  void (*push)(lua_State*, const void*);
+  const void* data;
+};
 
-template <typename Def, typename Push>
-int PushList(lua_State* L, std::vector<Def*>& scratch, std::vector<Def*> (*list)(), Push push) {
-  scratch = list();
-  lua_createtable(L, static_cast<int>(scratch.size()), 0);
-  for (std::size_t i = 0; i < scratch.size(); ++i) {
-    push(L, *scratch[i]);
-    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
-  }
+int RunHeldPush(lua_State* L) {
+  const auto* held = static_cast<const HeldPush*>(lua_touserdata(L, 1));
+  lua_pop(L, 1);
+  held->push(L, held->data);
   return 1;
 }
 
-template <typename Def, typename Push>
-int PushOne(lua_State* L, const Def* def, Push push) {
+// Runs the push with the collector stopped, started again however the push
+// ends (a memory error raises through it). A collector that is not running
+// is held already (an outer push) or is running a finalizer, and takes no
+// steps.
+void PushHeld(lua_State* L, void (*push)(lua_State*, const void*), const void* data) {
+  if (lua_gc(L, LUA_GCISRUNNING) != 1) {
+    push(L, data);
+    return;
+  }
+  HeldPush held{push, data};
+  lua_gc(L, LUA_GCSTOP);
+  lua_pushcfunction(L, RunHeldPush);
+  lua_pushlightuserdata(L, &held);
+  const int status = lua_pcall(L, 1, 1, 0);
+  lua_gc(L, LUA_GCRESTART);
+  if (status != LUA_OK) lua_error(L);
+}
+
+// An optional id argument: absent or nil lists.
+bool ListAsked(lua_State* L) { return lua_isnoneornil(L, 1); }
+
+template <typename Def>
+struct ListPush {
+  std::vector<Def*> (*list)();
+  void (*push)(lua_State*, const Def&);
+};
+
+template <typename Def>
+void PushListHeld(lua_State* L, const void* data) {
+  const auto* what = static_cast<const ListPush<Def>*>(data);
+  // A static, so that an error while pushing leaves nothing that needed
+  // its destructor; no other listing runs while the collector is held.
+  static std::vector<Def*> scratch;
+  scratch = what->list();
+  lua_createtable(L, static_cast<int>(scratch.size()), 0);
+  for (std::size_t i = 0; i < scratch.size(); ++i) {
+    what->push(L, *scratch[i]);
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+}
+
+template <typename Def>
+int PushList(lua_State* L, std::vector<Def*> (*list)(), void (*push)(lua_State*, const Def&)) {
+  const ListPush<Def> what{list, push};
+  PushHeld(L, PushListHeld<Def>, &what);
+  return 1;
+}
+
+template <typename Def>
+int PushOne(lua_State* L, const Def* def, void (*push)(lua_State*, const Def&)) {
   if (def == nullptr) {
     lua_pushnil(L);
   } else {
@@ -119,8 +172,7 @@ int PushOne(lua_State* L, const Def* def, Push push) {
 }
 
 int Species(lua_State* L) {
-  static std::vector<Content::SpeciesDef*> list;
-  if (ListAsked(L)) return PushList(L, list, Content::SpeciesList, PushSpeciesDefinition);
+  if (ListAsked(L)) return PushList(L, Content::SpeciesList, PushSpeciesDefinition);
   if (lua_type(L, 1) == LUA_TNUMBER) {
     // Checked whole before narrowing: 2^32 + 16 is no type 16.
     const lua_Integer type = luaL_checkinteger(L, 1);
@@ -131,20 +183,17 @@ int Species(lua_State* L) {
 }
 
 int Weapons(lua_State* L) {
-  static std::vector<Content::WeaponDef*> list;
-  if (ListAsked(L)) return PushList(L, list, Content::WeaponList, PushWeaponDefinition);
+  if (ListAsked(L)) return PushList(L, Content::WeaponList, PushWeaponDefinition);
   return PushOne(L, Content::FindWeapon(luaL_checkstring(L, 1)), PushWeaponDefinition);
 }
 
 int Maps(lua_State* L) {
-  static std::vector<Content::MapDef*> list;
-  if (ListAsked(L)) return PushList(L, list, Content::MapList, PushMapDefinition);
+  if (ListAsked(L)) return PushList(L, Content::MapList, PushMapDefinition);
   return PushOne(L, Content::FindMap(luaL_checkstring(L, 1)), PushMapDefinition);
 }
 
 int Equipment(lua_State* L) {
-  static std::vector<Content::EquipmentDef*> list;
-  if (ListAsked(L)) return PushList(L, list, Content::EquipmentList, PushEquipmentDefinition);
+  if (ListAsked(L)) return PushList(L, Content::EquipmentList, PushEquipmentDefinition);
   return PushOne(L, Content::FindEquipment(luaL_checkstring(L, 1)), PushEquipmentDefinition);
 }
 
@@ -338,7 +387,7 @@ int Report(lua_State* L) {
   return 1;
 }
 
-int AiNames(lua_State* L) {
+void PushAiNames(lua_State* L, const void*) {
   static std::vector<std::string> names;
   names = Content::AiNames();
   lua_createtable(L, static_cast<int>(names.size()), 0);
@@ -346,6 +395,10 @@ int AiNames(lua_State* L) {
     lua_pushlstring(L, names[i].data(), names[i].size());
     lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
   }
+}
+
+int AiNames(lua_State* L) {
+  PushHeld(L, PushAiNames, nullptr);
   return 1;
 }
 
@@ -412,7 +465,10 @@ int CheckContentKind(lua_State* L) {
                     kind);
 }
 
-void PushSpeciesDefinition(lua_State* L, const Content::SpeciesDef& def) {
+namespace {
+
+void PushSpeciesFields(lua_State* L, const void* record) {
+  const Content::SpeciesDef& def = *static_cast<const Content::SpeciesDef*>(record);
   lua_createtable(L, 0, 32);
   SetString(L, "id", def.id);
   SetInteger(L, "type", def.type);
@@ -447,7 +503,16 @@ void PushSpeciesDefinition(lua_State* L, const Content::SpeciesDef& def) {
   SetText(L, "info", def.info);
 }
 
-void PushWeaponDefinition(lua_State* L, const Content::WeaponDef& def) {
+}  // namespace
+
+void PushSpeciesDefinition(lua_State* L, const Content::SpeciesDef& def) {
+  PushHeld(L, PushSpeciesFields, &def);
+}
+
+namespace {
+
+void PushWeaponFields(lua_State* L, const void* record) {
+  const Content::WeaponDef& def = *static_cast<const Content::WeaponDef*>(record);
   lua_createtable(L, 0, 24);
   SetString(L, "id", def.id);
   SetInteger(L, "type", def.type);
@@ -475,7 +540,16 @@ void PushWeaponDefinition(lua_State* L, const Content::WeaponDef& def) {
   SetText(L, "info", def.info);
 }
 
-void PushMapDefinition(lua_State* L, const Content::MapDef& def) {
+}  // namespace
+
+void PushWeaponDefinition(lua_State* L, const Content::WeaponDef& def) {
+  PushHeld(L, PushWeaponFields, &def);
+}
+
+namespace {
+
+void PushMapFields(lua_State* L, const void* record) {
+  const Content::MapDef& def = *static_cast<const Content::MapDef*>(record);
   lua_createtable(L, 0, 16);
   SetString(L, "id", def.id);
   SetString(L, "terrain", def.terrain);
@@ -510,7 +584,16 @@ void PushMapDefinition(lua_State* L, const Content::MapDef& def) {
   SetText(L, "info", def.info);
 }
 
-void PushEquipmentDefinition(lua_State* L, const Content::EquipmentDef& def) {
+}  // namespace
+
+void PushMapDefinition(lua_State* L, const Content::MapDef& def) {
+  PushHeld(L, PushMapFields, &def);
+}
+
+namespace {
+
+void PushEquipmentFields(lua_State* L, const void* record) {
+  const Content::EquipmentDef& def = *static_cast<const Content::EquipmentDef*>(record);
   lua_createtable(L, 0, 18);
   SetString(L, "id", def.id);
   SetText(L, "name", def.name);
@@ -529,6 +612,12 @@ void PushEquipmentDefinition(lua_State* L, const Content::EquipmentDef& def) {
   SetInteger(L, "order", def.order);
   SetBool(L, "on", Content::IsEquipped(&def));
   SetBool(L, "equipped", Content::IsEquipmentActive(def.id.c_str()));
+}
+
+}  // namespace
+
+void PushEquipmentDefinition(lua_State* L, const Content::EquipmentDef& def) {
+  PushHeld(L, PushEquipmentFields, &def);
 }
 
 void RegisterContent(lua_State* L, int mod) {
@@ -589,10 +678,16 @@ bool SpeciesDrive(int creature) {
   const auto now = speciesDrives.find(type);
   if (now == speciesDrives.end() || now->second.serial != ran.serial) return true;
   struct SpeciesDrive& entry = now->second;
-  if (ok) {
-    entry.failures = 0;
-  } else if (++entry.failures >= kDriveFailureLimit) {
-    Log(entry.mod, "a species drive failed 20 times in a row and was removed (the species' own AI runs again)", true);
+  // Counted by frames, not calls: the drive runs once a creature, so a
+  // frame with any failed call is one failing frame, and a frame without
+  // one (or without a call) ends the row.
+  if (ok || (entry.failures > 0 && entry.failedTick == ticks)) return true;
+  const bool row = entry.failures > 0 && entry.failedTick + 1 == ticks;
+  entry.failures = row ? entry.failures + 1 : 1;
+  entry.failedTick = ticks;
+  if (entry.failures >= kDriveFailureLimit) {
+    Log(entry.mod, "a species drive failed in 20 frames in a row and was removed (the species' own AI runs again)",
+        true);
     DropDrive(L, type);
   }
   return true;

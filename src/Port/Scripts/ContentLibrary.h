@@ -23,7 +23,8 @@ void RegisterContent(lua_State* L, int mod);
 // "map" or "maps" 2; any other text raises the content-kind error.
 int CheckContentKind(lua_State* L);
 // New tables of a definition's fields, as scripts see them; changing one
-// changes nothing in the game.
+// changes nothing in the game. They push with the collector held, so no
+// script finalizer can reload or redefine the content under them.
 void PushSpeciesDefinition(lua_State* L, const Content::SpeciesDef& def);
 void PushWeaponDefinition(lua_State* L, const Content::WeaponDef& def);
 void PushMapDefinition(lua_State* L, const Content::MapDef& def);

@@ -85,6 +85,8 @@ struct Timer {
 extern std::vector<Timer> timers;
 // Seconds of script time since the program started.
 extern double clock;
+// The number of the current frame: the ticks since the program started.
+extern std::uint64_t ticks;
 extern float timeScale;
 extern std::int32_t deferDepth;
 void AddDeferDepth(int delta);

@@ -130,12 +130,14 @@ void PushTypeName(lua_State* L, int type);
 
 // content.drive's registry (ContentLibrary.cpp): species type 0..255 ->
 // the mod and the function that drives that species, the last one
-// registered; its failed calls in a row, and a number that tells this
-// entry from a later one for the same type.
+// registered; the frames in a row in which one of its calls failed, up to
+// the frame (tick) of the last failure, and a number that tells this entry
+// from a later one for the same type.
 struct SpeciesDrive {
   int mod = -1;
   int ref = -2;
   int failures = 0;
+  std::uint64_t failedTick = 0;
   std::uint32_t serial = 0;
 };
 extern std::map<int, SpeciesDrive> speciesDrives;

@@ -20,6 +20,7 @@ namespace Scripts {
 
 std::vector<Timer> timers;
 double clock = 0;
+std::uint64_t ticks = 0;
 float timeScale = 1.0f;
 std::int32_t deferDepth = 0;
 std::vector<CreatureAction> creatureActions;
@@ -143,6 +144,7 @@ void RunQueuedCreatureActions() {
 }
 
 void Tick(float seconds) {
+  ++ticks;
   ReloadIfRequested();
   if (!state) return;
   clock += seconds;

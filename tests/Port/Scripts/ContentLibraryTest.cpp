@@ -4,7 +4,7 @@
 // equipment switches that leave the menu to its next frame, the listing,
 // and the reload that a running hunt holds back; the species drives that
 // take a species from the stock AI, one per species (the last mod's),
-// given back by nil, dropped after twenty failures in a row, and drives
+// given back by nil, dropped after twenty failing frames in a row, and drives
 // that remove their creature or their own entry while they run.
 #include <gtest/gtest.h>
 
@@ -217,6 +217,33 @@ TEST_P(ContentTables, AReloadInAHuntWaitsForItsEnd) {
   EXPECT_EQ(Lua("return content.species('swift')"), "nil");
 }
 
+// A collector step may come inside any allocation of a listing, and it runs
+// script finalizers: ones that reload the content, give a map other
+// residents or list the content again wait until the listing is made.
+TEST_P(ContentTables, FinalizersWaitUntilAListingIsMade) {
+  lua_State* L = Scripts::state;
+  // A step at nearly every allocation.
+  lua_gc(L, LUA_GCINC, 0, 400, 1);
+  EXPECT_EQ(Lua("local reloads, ran, whole = 0, 0, true "
+                "local function residents(n) local l = {} "
+                "  for i = 1, n do l[i] = 'a_resident_with_a_long_name_' .. i end return l end "
+                "local actions = { "
+                "  function() if reloads < 8 then reloads = reloads + 1 content.reload() end end, "
+                "  function() content.define('map', {id = 'area1', species = residents(ran % 2 * 7 + 1)}) end, "
+                "  function() content.species() content.maps() content.aiNames() end} "
+                "for round = 1, 12 do "
+                "  for i = 1, 12 do setmetatable({}, {__gc = function() ran = ran + 1 actions[ran % 3 + 1]() end}) end "
+                "  for _, list in ipairs({content.species(), content.weapons(), content.maps(), content.equipment(), "
+                "                        {content.maps('area1')}}) do "
+                "    for _, r in ipairs(list) do whole = whole and type(r.id) == 'string' and r.id ~= '' end "
+                "  end "
+                "  for _, name in ipairs(content.aiNames()) do whole = whole and name ~= '' end "
+                "end return whole, ran > 12, reloads > 0"),
+            "true\ttrue\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 // ---- drives ----
 
 class ContentDrives : public scripttest::ScriptWorld {
@@ -300,23 +327,55 @@ TEST_P(ContentDrives, TheLastModsDriveWins) {
   EXPECT_FALSE(first);
 }
 
-TEST_P(ContentDrives, AFailingDriveIsDroppedAfterTwentyFailuresInARow) {
+TEST_P(ContentDrives, AFailingDriveIsDroppedAfterTwentyFailingFramesInARow) {
+  // Three creatures of the species: the drive runs three times a frame.
   const int a = Add(species.prey);
-  ASSERT_EQ(Lua("fail = true content.drive(" + Type() + ", function() if fail then error('broken') end end)"), "");
-  for (int i = 0; i < 19; ++i) EXPECT_FALSE(StockRuns(a));
-  // One success starts the count again.
-  ASSERT_EQ(Lua("fail = false"), "");
-  EXPECT_FALSE(StockRuns(a));
-  ASSERT_EQ(Lua("fail = true"), "");
-  for (int i = 0; i < 19; ++i) EXPECT_FALSE(StockRuns(a));
+  const int b = Add(species.prey, 2500);
+  const int c = Add(species.prey, 3000);
+  Bind("b", b);
+  // One AI pass over the three and the frame's tick; whether a's stock AI ran.
+  const auto frame = [&] {
+    const bool stock = StockRuns(a);
+    StockRuns(b);
+    StockRuns(c);
+    vktest::StderrCapture quiet;
+    Scripts::Tick(1 / 60.0f);
+    return stock;
+  };
+  const auto failingFrames = [&] { return Scripts::speciesDrives[species.prey].failures; };
+  ASSERT_EQ(Lua("fail = 'all' content.drive(" + Type() +
+                ", function(e) if fail == 'all' or (fail == 'others' and e.creature ~= b) then error('broken') end end)"),
+            "");
+  // 57 failed calls in 19 frames: counted as 19.
+  for (int i = 0; i < 19; ++i) EXPECT_FALSE(frame());
   ASSERT_EQ(Scripts::speciesDrives.count(species.prey), 1u);
-  EXPECT_EQ(Scripts::speciesDrives[species.prey].failures, 19);
-  EXPECT_EQ(scripttest::ErrorLinesWith("error in content.drive"), 38);
+  EXPECT_EQ(failingFrames(), 19);
+  // A frame without a failure ends the row.
+  ASSERT_EQ(Lua("fail = 'none'"), "");
+  EXPECT_FALSE(frame());
+  // b's call succeeds every frame, the others fail: each frame is a failing one.
+  ASSERT_EQ(Lua("fail = 'others'"), "");
+  for (int i = 0; i < 19; ++i) EXPECT_FALSE(frame());
+  ASSERT_EQ(Scripts::speciesDrives.count(species.prey), 1u);
+  EXPECT_EQ(failingFrames(), 19);
+  // So does a frame in which the drive did not run.
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Tick(1 / 60.0f);
+  }
+  for (int i = 0; i < 19; ++i) EXPECT_FALSE(frame());
+  ASSERT_EQ(Scripts::speciesDrives.count(species.prey), 1u);
+  EXPECT_EQ(failingFrames(), 19);
+  EXPECT_EQ(scripttest::ErrorLinesWith("error in content.drive"), 57 + 38 + 38);
   EXPECT_EQ(scripttest::ErrorLinesWith("species drive failed"), 0);
+  // The twentieth: a's failure drops it, b and c run the stock AI.
   EXPECT_FALSE(StockRuns(a));
   EXPECT_TRUE(Scripts::speciesDrives.empty());
-  EXPECT_EQ(scripttest::ErrorLinesWith("a species drive failed 20 times in a row and was removed"), 1);
-  EXPECT_TRUE(StockRuns(a));
+  EXPECT_TRUE(StockRuns(b));
+  EXPECT_TRUE(StockRuns(c));
+  EXPECT_EQ(scripttest::ErrorLinesWith("a species drive failed in 20 frames in a row and was removed"), 1);
+  EXPECT_EQ(scripttest::ErrorLinesWith("error in content.drive"), 57 + 38 + 38 + 1);
+  EXPECT_TRUE(frame());
 }
 
 TEST_P(ContentDrives, DrivesThatRemoveTheirCreatureOrTheirOwnEntry) {
