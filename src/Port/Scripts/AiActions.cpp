@@ -35,12 +35,6 @@ constexpr std::int32_t kBleedMs = 90000;
 
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 
-int AnimationCount(int type) {
-  if (type < 0 || type >= kMaxCharacterTypes) return 0;
-  const int n = Characters()->m_characterInfos[type].aniCount;
-  return n < 0 ? 0 : n > kMaxCharacterAnimations ? kMaxCharacterAnimations : n;
-}
-
 bool IsAnimation(const Character& c, int anim) { return anim >= 0 && anim < AnimationCount(c.cType); }
 
 // The kill now, or queued while the game is inside a creature loop; the

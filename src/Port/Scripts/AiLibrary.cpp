@@ -36,18 +36,6 @@ const char* const kGenericNames[3] = {"prey", "predator", "defender"};
 
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 
-// The species' animation count, 0 for a type outside the table.
-int AnimationCount(int type) {
-  if (type < 0 || type >= kMaxCharacterTypes) return 0;
-  const int n = Characters()->m_characterInfos[type].aniCount;
-  return n < 0 ? 0 : n > kMaxCharacterAnimations ? kMaxCharacterAnimations : n;
-}
-
-float AnimationLength(int type, int anim) {
-  if (anim < 0 || anim >= AnimationCount(type)) return 0;
-  return Characters()->m_characterInfos[type].animations[anim].length;
-}
-
 // The creature's animation within its species' (0, or -1 without any).
 int ValidAnimation(const Character& c) {
   const int count = AnimationCount(c.cType);
@@ -363,6 +351,17 @@ int Anims(lua_State* L) {
 }
 
 }  // namespace
+
+int AnimationCount(int type) {
+  if (type < 0 || type >= kMaxCharacterTypes) return 0;
+  const int n = Characters()->m_characterInfos[type].aniCount;
+  return n < 0 ? 0 : n > kMaxCharacterAnimations ? kMaxCharacterAnimations : n;
+}
+
+float AnimationLength(int type, int anim) {
+  if (anim < 0 || anim >= AnimationCount(type)) return 0;
+  return Characters()->m_characterInfos[type].animations[anim].length;
+}
 
 int AI_SetIdles(lua_State* L) {
   const int type = SpeciesTypeArg(L, 1);

@@ -43,17 +43,6 @@ constexpr double kMaxExtent = 1e6;
 
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 
-int AnimationCount(int type) {
-  if (type < 0 || type >= kMaxCharacterTypes) return 0;
-  const int n = Characters()->m_characterInfos[type].aniCount;
-  return n < 0 ? 0 : n > kMaxCharacterAnimations ? kMaxCharacterAnimations : n;
-}
-
-float AnimationLength(int type, int anim) {
-  if (anim < 0 || anim >= AnimationCount(type)) return 0;
-  return Characters()->m_characterInfos[type].animations[anim].length;
-}
-
 bool HasLength(float length) { return length > 0 && std::isfinite(length); }
 
 // The animations and speeds the steps take from the species' AI profile.

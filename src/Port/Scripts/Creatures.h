@@ -216,6 +216,10 @@ void LoadAiContext(int creature);
 void SaveAiContext(int creature);
 // The creature's frame time in seconds (its speed factor applied).
 float CreatureFrameTime(int creature);
+// The species' animation count (0 for a type outside the table) and the
+// length of one of its animations (0 for one it lacks).
+int AnimationCount(int type);
+float AnimationLength(int type, int anim);
 // Raises "not in a hunt" unless the stage is the hunt and the hunter exists.
 void CheckHunt(lua_State* L);
 // ai.setIdles.
