@@ -1046,6 +1046,52 @@ TEST_P(GroupWorld, NoLookVectorAnEmptiedGroupAndEndlessTimesStayFinite) {
   EXPECT_NE(world3::FindGroup(id), nullptr);
 }
 
+// A handler that starts a hunt of a creature new in its slot this frame:
+// the hunt's slow-down has no position of that creature from before the
+// creature AI, so it leaves the creature where it is.
+TEST_P(GroupWorld, ASlowDownSparesACreatureNewInItsSlotThisFrame) {
+  for (const bool refilled : {false, true}) {
+    Fresh();
+    const int herd = Line(2, herdType, 300, 300);
+    const int herdId = Group(Spec(0), herd, 2);
+    const int lone = Line(1, herdType, 100, 100);
+    const int pack = Line(4, packType, 500, 500);
+    world3::GroupSpec spec = Spec(2);
+    spec.surround = false;
+    const int packId = Group(spec, pack, 4);
+    ASSERT_LT(herdId, packId);
+    C(herd + 1).afraid = 5;
+    vktest::ScriptHandlers scripts;
+    int prey = -1;
+    Math::Vector3 at = Centre(504, 500);
+    scripts.On("group_alert", [&, packId](lua_State*) {
+      if (prey >= 0) return;
+      if (refilled) {
+        ASSERT_TRUE(devworld::RemoveCharacter(lone, "test"));
+        cm().InitCharacter(lone, herdType, &at);
+        C(lone).health = 20;
+        prey = lone;
+      } else {
+        prey = Line(1, herdType, 504, 500);
+      }
+      at = C(prey).pos;
+      world3::MakeGroupHunt(packId, prey, false);
+    });
+    Frame();
+    ASSERT_GE(prey, 0) << refilled;
+    EXPECT_EQ(G(packId).mood, 3) << refilled;
+    EXPECT_NEAR(C(prey).pos.x, at.x, 1) << refilled;
+    EXPECT_NEAR(C(prey).pos.z, at.z, 1) << refilled;
+    // From the next frame on it is slowed as any prey.
+    const Math::Vector3 before = C(prey).pos;
+    world3::UpdateGroups();
+    C(prey).pos.x = before.x + 100;
+    world3::MoveGroupsAfterAI();
+    EXPECT_LT(C(prey).pos.x, before.x + 100) << refilled;
+    EXPECT_GT(C(prey).pos.x, before.x) << refilled;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothGames, GroupWorld, ::testing::Values(0, 1));
 INSTANTIATE_TEST_SUITE_P(BothGames, Hunting, ::testing::Values(0, 1));
 
