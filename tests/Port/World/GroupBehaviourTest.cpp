@@ -251,6 +251,29 @@ TEST_P(GroupWorld, CalmLowersFearByTheMoodItEnds) {
   }
 }
 
+// A pack that gives up its hunt for a flight is no longer the prey's
+// hunter; a second pack hunting the same prey then is.
+TEST_P(GroupWorld, APreysHunterIsAGroupStillHuntingIt) {
+  for (const bool second : {false, true}) {
+    Fresh();
+    const int first = Line(3, packType, 500, 500);
+    const int prey = Line(1, herdType, 504, 500);
+    const int id = Group(Spec(2), first, 3);
+    world3::MakeGroupHunt(id, prey, false);
+    int other = -1;
+    if (second) {
+      other = Line(2, packType, 510, 500);
+      world3::MakeGroupHunt(Group(Spec(2), other, 2), prey, false);
+    }
+    const int nearest = world3::NearestHunterOfPrey(prey);
+    EXPECT_GE(nearest, first) << second;
+    EXPECT_LT(nearest, first + 3) << second;
+    world3::MakeGroupFlee(id, -1, true);
+    ASSERT_EQ(G(id).mood, 2) << second;
+    EXPECT_EQ(world3::NearestHunterOfPrey(prey), second ? other : -1) << second;
+  }
+}
+
 // ---- walk targets ----
 
 TEST_P(GroupWorld, AWalkTargetIsPushedOutAndHeldOnTheMap) {
