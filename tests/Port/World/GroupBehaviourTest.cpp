@@ -128,6 +128,7 @@ TEST_P(GroupWorld, TheSpeciesTableOfEachGameAndItsFallback) {
   ASSERT_NE(world3::FindGroupSpecies(5), nullptr);
   EXPECT_EQ(world3::FindGroupSpecies(5)->type, packType);
   const int flyer = GetParam() == 0 ? 9 : 108;
+  ASSERT_NE(world3::FindGroupSpecies(flyer), nullptr);
   EXPECT_TRUE(world3::FindGroupSpecies(flyer)->flyer);
   const int bird = Line(1, flyer);
   EXPECT_FALSE(world3::IsGroupControllable(bird));
@@ -661,7 +662,9 @@ TEST_P(GroupWorld, MembersFollowTheirPlacesAndRunOnlyFarFromTheHunter) {
 TEST_P(GroupWorld, AStuckLeaderHandsTheLeadOn) {
   const int first = Line(2, herdType, 500, 500);
   const int id = Group(Spec(1), first, 2);
-  const int walk = world3::FindGroupSpecies(herdType)->walkAnim;
+  const world3::GroupSpeciesRow* row = world3::FindGroupSpecies(herdType);
+  ASSERT_NE(row, nullptr);
+  const int walk = row->walkAnim;
   C(first).phase = walk;
   g_gameTimeStep = 0.5f;
   testing::internal::CaptureStderr();
@@ -912,6 +915,7 @@ TEST_P(GroupWorld, ABiterIsHeldTurnsSlowlyAndIsFreedAfterItsBite) {
   C(prey).health = 0;
   world3::MoveGroupsAfterAI();
   EXPECT_FALSE(G(id).members[0].biting);
+  ASSERT_NE(world3::FindGroupSpecies(packType), nullptr);
   EXPECT_EQ(C(m).phase, world3::FindGroupSpecies(packType)->runAnim);
 }
 
