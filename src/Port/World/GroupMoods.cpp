@@ -159,6 +159,8 @@ void Group::Flee(int t, bool h) {
     dx /= length;
     dz /= length;
   }
+  // A flight replaces a hunt at once.
+  if (mood == 3) MarkHuntsChanged();
   mood = 2;
   moodTime = 0;
   threat = t;

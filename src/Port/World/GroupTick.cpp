@@ -4,6 +4,7 @@
 // creatures slowed).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -24,10 +25,15 @@ using namespace groupsys;
 
 namespace {
 
+// The slots' positions at the start of the tick, before the creature AI,
+// with the creature each slot then held: a handler can spawn a creature or
+// refill a slot during the tick, and such a creature has no position here.
 struct Snapshot {
   float x[kSlots] = {};
   float y[kSlots] = {};
   float z[kSlots] = {};
+  std::uint32_t serial[kSlots] = {};
+  int count = 0;
 };
 
 Snapshot& Positions() {
@@ -874,8 +880,10 @@ void UpdateGroups() {
     snap.x[i] = c.pos.x;
     snap.y[i] = c.pos.y;
     snap.z[i] = c.pos.z;
+    snap.serial[i] = c.serial;
     slow.slowFlag[i] = false;
   }
+  snap.count = count;
   std::vector<int> ids;
   for (const Group* g : ListGroups()) ids.push_back(g->id);
   for (const int id : ids) {
@@ -944,12 +952,14 @@ void MoveGroupsAfterAI() {
   }
   SlowDown& slow = GroupSlowDown();
   const Snapshot& snap = Positions();
-  const int count = SlotCount();
-  for (int i = 0; i < count; ++i) {
+  // Every mark is cleared; only a creature that held its slot since the
+  // snapshot is slowed.
+  for (int i = 0; i < kSlots; ++i) {
     if (!slow.slowFlag[i]) continue;
     slow.slowFlag[i] = false;
-    if (!IsLiveCreature(i)) continue;
+    if (i >= snap.count || !IsLiveCreature(i)) continue;
     Character& c = Chars().m_characters[i];
+    if (c.serial != snap.serial[i]) continue;
     const float f = slow.slowFactor[i];
     c.pos.x = snap.x[i] + (c.pos.x - snap.x[i]) * f;
     c.pos.z = snap.z[i] + (c.pos.z - snap.z[i]) * f;

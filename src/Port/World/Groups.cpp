@@ -141,9 +141,19 @@ int NearestHunterOfPrey(int prey) {
   if (prey < 0 || prey >= kSlots) return -1;
   GroupTables& t = Tables();
   if (t.huntsChanged) BuildHuntTable();
+  const auto huntsPrey = [prey](const Group* g) {
+    return g && !g->disbanded && g->mood == 3 && !g->targetIsHunter && g->target == prey;
+  };
   const Group* g = FindGroup(t.hunterOf[static_cast<std::size_t>(prey)]);
+  // A group whose mood or target changed without the table being marked
+  // (a mood set straight over the hunt) is not taken: the table is built
+  // again once.
+  if (g && !huntsPrey(g)) {
+    BuildHuntTable();
+    g = FindGroup(t.hunterOf[static_cast<std::size_t>(prey)]);
+  }
   const Character* v = SlotInUse(prey);
-  if (!g || g->members.empty() || !v) return -1;
+  if (!huntsPrey(g) || g->members.empty() || !v) return -1;
   int best = -1;
   float bestDistance = 0;
   for (const GroupMember& m : g->members) {

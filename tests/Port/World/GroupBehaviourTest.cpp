@@ -128,6 +128,7 @@ TEST_P(GroupWorld, TheSpeciesTableOfEachGameAndItsFallback) {
   ASSERT_NE(world3::FindGroupSpecies(5), nullptr);
   EXPECT_EQ(world3::FindGroupSpecies(5)->type, packType);
   const int flyer = GetParam() == 0 ? 9 : 108;
+  ASSERT_NE(world3::FindGroupSpecies(flyer), nullptr);
   EXPECT_TRUE(world3::FindGroupSpecies(flyer)->flyer);
   const int bird = Line(1, flyer);
   EXPECT_FALSE(world3::IsGroupControllable(bird));
@@ -248,6 +249,29 @@ TEST_P(GroupWorld, CalmLowersFearByTheMoodItEnds) {
     EXPECT_EQ(calms, 1) << k.what;
     g.Calm();  // calm already: no event
     EXPECT_EQ(calms, 1) << k.what;
+  }
+}
+
+// A pack that gives up its hunt for a flight is no longer the prey's
+// hunter; a second pack hunting the same prey then is.
+TEST_P(GroupWorld, APreysHunterIsAGroupStillHuntingIt) {
+  for (const bool second : {false, true}) {
+    Fresh();
+    const int first = Line(3, packType, 500, 500);
+    const int prey = Line(1, herdType, 504, 500);
+    const int id = Group(Spec(2), first, 3);
+    world3::MakeGroupHunt(id, prey, false);
+    int other = -1;
+    if (second) {
+      other = Line(2, packType, 510, 500);
+      world3::MakeGroupHunt(Group(Spec(2), other, 2), prey, false);
+    }
+    const int nearest = world3::NearestHunterOfPrey(prey);
+    EXPECT_GE(nearest, first) << second;
+    EXPECT_LT(nearest, first + 3) << second;
+    world3::MakeGroupFlee(id, -1, true);
+    ASSERT_EQ(G(id).mood, 2) << second;
+    EXPECT_EQ(world3::NearestHunterOfPrey(prey), second ? other : -1) << second;
   }
 }
 
@@ -638,7 +662,9 @@ TEST_P(GroupWorld, MembersFollowTheirPlacesAndRunOnlyFarFromTheHunter) {
 TEST_P(GroupWorld, AStuckLeaderHandsTheLeadOn) {
   const int first = Line(2, herdType, 500, 500);
   const int id = Group(Spec(1), first, 2);
-  const int walk = world3::FindGroupSpecies(herdType)->walkAnim;
+  const world3::GroupSpeciesRow* row = world3::FindGroupSpecies(herdType);
+  ASSERT_NE(row, nullptr);
+  const int walk = row->walkAnim;
   C(first).phase = walk;
   g_gameTimeStep = 0.5f;
   testing::internal::CaptureStderr();
@@ -889,6 +915,7 @@ TEST_P(GroupWorld, ABiterIsHeldTurnsSlowlyAndIsFreedAfterItsBite) {
   C(prey).health = 0;
   world3::MoveGroupsAfterAI();
   EXPECT_FALSE(G(id).members[0].biting);
+  ASSERT_NE(world3::FindGroupSpecies(packType), nullptr);
   EXPECT_EQ(C(m).phase, world3::FindGroupSpecies(packType)->runAnim);
 }
 
@@ -1044,6 +1071,52 @@ TEST_P(GroupWorld, NoLookVectorAnEmptiedGroupAndEndlessTimesStayFinite) {
   EXPECT_EQ(G(id).DefaultSpacing(), 480);
   Frame();
   EXPECT_NE(world3::FindGroup(id), nullptr);
+}
+
+// A handler that starts a hunt of a creature new in its slot this frame:
+// the hunt's slow-down has no position of that creature from before the
+// creature AI, so it leaves the creature where it is.
+TEST_P(GroupWorld, ASlowDownSparesACreatureNewInItsSlotThisFrame) {
+  for (const bool refilled : {false, true}) {
+    Fresh();
+    const int herd = Line(2, herdType, 300, 300);
+    const int herdId = Group(Spec(0), herd, 2);
+    const int lone = Line(1, herdType, 100, 100);
+    const int pack = Line(4, packType, 500, 500);
+    world3::GroupSpec spec = Spec(2);
+    spec.surround = false;
+    const int packId = Group(spec, pack, 4);
+    ASSERT_LT(herdId, packId);
+    C(herd + 1).afraid = 5;
+    vktest::ScriptHandlers scripts;
+    int prey = -1;
+    Math::Vector3 at = Centre(504, 500);
+    scripts.On("group_alert", [&, packId](lua_State*) {
+      if (prey >= 0) return;
+      if (refilled) {
+        ASSERT_TRUE(devworld::RemoveCharacter(lone, "test"));
+        cm().InitCharacter(lone, herdType, &at);
+        C(lone).health = 20;
+        prey = lone;
+      } else {
+        prey = Line(1, herdType, 504, 500);
+      }
+      at = C(prey).pos;
+      world3::MakeGroupHunt(packId, prey, false);
+    });
+    Frame();
+    ASSERT_GE(prey, 0) << refilled;
+    EXPECT_EQ(G(packId).mood, 3) << refilled;
+    EXPECT_NEAR(C(prey).pos.x, at.x, 1) << refilled;
+    EXPECT_NEAR(C(prey).pos.z, at.z, 1) << refilled;
+    // From the next frame on it is slowed as any prey.
+    const Math::Vector3 before = C(prey).pos;
+    world3::UpdateGroups();
+    C(prey).pos.x = before.x + 100;
+    world3::MoveGroupsAfterAI();
+    EXPECT_LT(C(prey).pos.x, before.x + 100) << refilled;
+    EXPECT_GT(C(prey).pos.x, before.x) << refilled;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, GroupWorld, ::testing::Values(0, 1));
