@@ -12,50 +12,15 @@
 #include "Port/Scripts/Hooks.h"
 #include "Port/World/World3.h"
 #include "Support/AiWorld.h"
+#include "Support/GroupWorld.h"
 #include "Support/ScriptHandlers.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class GroupWorld : public vktest::AiWorld, public ::testing::WithParamInterface<int> {
+class GroupWorld : public vktest::GroupWorldBase {
  protected:
-  void SetUp() override {
-    worldGame = GetParam();
-    AiWorld::SetUp();
-    world3::DisbandAllGroups();
-    world3::RemoveFileZones();
-    world3::RemoveZonesOfMod(-2);
-    world3::SetSeed(7);
-    HunterAt(Centre(20, 20));
-    g_gameTimeStep = 1 / 60.0f;
-    savedStage = Game::GetInstance()->currentStage;
-    Game::GetInstance()->currentStage = kGameStageGame;
-    herdType = GetParam() == 0 ? 11 : 107;
-    packType = GetParam() == 0 ? 19 : 121;
-    for (int type : {herdType, packType}) {
-      saved.push_back(cm().m_characterInfos[type]);
-      CharacterInfo& info = cm().m_characterInfos[type];
-      info.modelIndex = -1;
-      info.aniCount = 8;
-      info.mass = 1;
-      info.health0 = 20;
-      for (int a = 0; a < 8; ++a) {
-        info.animations[a].length = 1;
-        info.animSound[a] = -1;
-      }
-    }
-  }
-  void TearDown() override {
-    world3::DisbandAllGroups();
-    world3::RemoveFileZones();
-    world3::RemoveZonesOfMod(-2);
-    cm().m_characterInfos[herdType] = saved[0];
-    cm().m_characterInfos[packType] = saved[1];
-    Game::GetInstance()->currentStage = savedStage;
-    g_gameTimeStep = 0;
-    AiWorld::TearDown();
-  }
 
   // n creatures of the type side by side along x from the cell, 512 apart.
   int Line(int n, int type, int column = 300, int row = 300) {
@@ -103,9 +68,6 @@ class GroupWorld : public vktest::AiWorld, public ::testing::WithParamInterface<
     return world3::AddZone(zone);
   }
 
-  int herdType = 0, packType = 0;
-  std::vector<CharacterInfo> saved;
-  GameStage savedStage = kGameStageMenuMain;
 };
 
 // ---- the species table ----

@@ -11,58 +11,20 @@
 #include "Core/Random.h"
 #include "Port/World/World3.h"
 #include "Support/AiWorld.h"
+#include "Support/GroupWorld.h"
 #include "Support/ScriptHandlers.h"
 
 namespace {
 
-class GroupRun : public vktest::AiWorld, public ::testing::WithParamInterface<int> {
+class GroupRun : public vktest::GroupWorldBase {
  protected:
-  void SetUp() override {
-    worldGame = GetParam();
-    AiWorld::SetUp();
-    world3::DisbandAllGroups();
-    world3::RemoveFileZones();
-    world3::RemoveZonesOfMod(-2);
-    world3::SetSeed(11);
-    HunterAt(Centre(20, 20));
-    g_gameTimeStep = 1 / 60.0f;
-    savedStage = Game::GetInstance()->currentStage;
-    Game::GetInstance()->currentStage = kGameStageGame;
-    herdType = GetParam() == 0 ? 18 : 107;
-    packType = GetParam() == 0 ? 19 : 121;
-    for (int type : {herdType, packType}) {
-      saved.push_back(cm().m_characterInfos[type]);
-      CharacterInfo& info = cm().m_characterInfos[type];
-      info.modelIndex = -1;
-      info.aniCount = 10;
-      info.mass = 1;
-      info.health0 = 40;
-      for (int a = 0; a < 10; ++a) {
-        info.animations[a].length = 1.5f;
-        info.animSound[a] = -1;
-      }
-    }
-  }
-  void TearDown() override {
-    world3::DisbandAllGroups();
-    world3::RemoveFileZones();
-    world3::RemoveZonesOfMod(-2);
-    cm().m_characterInfos[herdType] = saved[0];
-    cm().m_characterInfos[packType] = saved[1];
-    Game::GetInstance()->currentStage = savedStage;
-    g_gameTimeStep = 0;
-    AiWorld::TearDown();
-  }
+  GroupRun() : GroupWorldBase({18, 10, 1.5f, 40, 11}) {}
   static void Frame() {
     world3::UpdateGroups();
     UpdateAI();
     world3::MoveGroupsAfterAI();
   }
   static Character& C(int i) { return cm().m_characters[i]; }
-
-  int herdType = 0, packType = 0;
-  std::vector<CharacterInfo> saved;
-  GameStage savedStage = kGameStageMenuMain;
 };
 
 // A herd of five in line with a spacing of 700, sent 12000 across the map:
