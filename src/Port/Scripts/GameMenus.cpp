@@ -276,6 +276,8 @@ void UpdateGameCellFlags() {
 }
 
 void ResetGameUi() {
+  for (auto& [id, item] : menuItems) ReleaseItem(item, false);
+  menuItems.clear();
   for (auto& [id, page] : pages) ReleasePage(page, false);
   pages.clear();
   pageStack.clear();
@@ -296,7 +298,7 @@ void GameUiTable() {
   const bool marked = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   if (marked && L == uiState) return;
-  if (uiState || !pages.empty() || !buttonOverrides.empty()) ResetGameUi();
+  if (uiState || !menuItems.empty() || !pages.empty() || !buttonOverrides.empty()) ResetGameUi();
   menuReadySent = false;
   lua_pushboolean(L, 1);
   lua_setfield(L, LUA_REGISTRYINDEX, "veld.gameui");
@@ -401,6 +403,7 @@ void BeforeMenuProcess() {
 void Layer::OnUpdate(float) {
   GameUiTable();
   if (pageHold && Game::GetInstance()->currentStage != kGameStageGame) pageHold = false;
+  DropItemsOfDepartedMods();
   ApplyButtonOverrides();
   UpdateGameCellFlags();
 }

@@ -237,6 +237,7 @@ int PageIsOpen(lua_State* L) {
 
 int PageRemove(lua_State* L) {
   const std::string id = CheckPage(L).id;
+  ClearPageItems(id);
   std::erase(pageStack, id);
   if (pageStack.empty()) HoldGame(false);
   const auto it = pages.find(id);
@@ -264,18 +265,21 @@ Page& CheckPage(lua_State* L) {
 }
 
 void RegisterMenu(lua_State* L) {
-  static const luaL_Reg kPageMethods[] = {
-      {"open", MenuOpen}, {"close", MenuClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
-  luaL_newmetatable(L, kPageType);
-  luaL_newlib(L, kPageMethods);
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-
   static const luaL_Reg kMenu[] = {{"page", MenuPage},       {"open", MenuOpen},       {"close", MenuClose},
                                    {"current", MenuCurrent}, {"hide", MenuHide},       {"show", MenuShow},
                                    {"move", MenuMove},       {"buttons", MenuButtonList}, {"reset", MenuReset},
                                    {"screen", MenuScreen},   {nullptr, nullptr}};
-  luaL_newlib(L, kMenu);
+  lua_createtable(L, 0, 18);
+  luaL_setfuncs(L, kMenu, 0);
+  const int library = lua_gettop(L);
+  static const luaL_Reg kPageMethods[] = {
+      {"open", MenuOpen}, {"close", MenuClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
+  luaL_newmetatable(L, kPageType);
+  lua_createtable(L, 0, 9);
+  luaL_setfuncs(L, kPageMethods, 0);
+  RegisterMenuItems(L, library);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
   RegisterLibrary(L, "menu");
 }
 

@@ -112,6 +112,90 @@ void HoldGame(bool hold);
 void ReleasePage(Page& page, bool unref);
 void EmitPageEvent(const char* event, const std::string& id);
 
+// ---- menu items ----
+
+struct MenuItem {
+  std::int32_t id = 0;
+  std::int32_t mod = -1;
+  std::int32_t kind = 0;  // 0 button, 1 text, 2 image, 3 list, 4 game-menu cell
+  std::string menu;
+  std::string text;
+  std::string sprite;
+  std::string pressedSprite;
+  std::string font;
+  float scale = 1;
+  float textScale = 1;
+  bool placed = false;
+  float x = 0, y = 0;
+  float width = 0;
+  std::int32_t align = 1;
+  std::uint32_t color = 0xFFFFFFFFu;
+  std::uint32_t textColor = 0xFFFFFFFFu;
+  bool visible = true;
+  bool enabled = true;
+  std::string sound;
+  std::int32_t order = 0;
+  std::int32_t handlerRef = -2;
+  std::int32_t tableRef = -2;
+  std::int32_t control = -1;
+  std::vector<std::string> rows;
+  std::int32_t selected = -1;
+  std::int32_t firstRow = 0;
+  std::int32_t rowsShown = 6;
+  float rowHeight = 18;
+  std::vector<std::int32_t> rowControls;
+  std::int32_t arrowControls[2] = {-1, -1};
+  float drawnX = -10000, drawnY = -10000;
+};
+// By id; the counter starts at 1 and is never reset.
+extern std::map<int, MenuItem> menuItems;
+extern std::int32_t menuItemCounter;
+constexpr std::size_t kMaxListRows = 10000;
+// The pictures the scripts loaded as sprites, by their full file name.
+constexpr std::size_t kMaxPictureSprites = 128;
+extern std::map<std::string, int, std::less<>> pictureSprites;
+
+// The game's sprites and fonts are loaded and the screen has a size; until
+// then every sprite and font name is accepted.
+bool AssetsReady();
+// A sprite by name, or a ".tga" picture loaded as a sprite on first use; -1.
+int FindSprite(const char* name);
+bool FontExists(const char* name);
+float FontHeight(const char* name);
+void MeasureText(const char* text, const char* font, float scale, float& width, float& height);
+// The game fonts' 8-bit text of a script's text, "#" as a space, at most
+// 200 bytes.
+std::string GameText(const char* text);
+// A sprite stretched to w x h at (x, y) in script coordinates (the centre,
+// or the top-left corner unless centred); colour red in the lowest byte.
+void DrawSpriteRect(int sprite, float x, float y, float w, float h, float rotation, std::uint32_t colour,
+                    bool centred, bool mirrorX, bool mirrorY, int layer);
+// A new item with the defaults, the next id and the current mod (after the
+// state check).
+MenuItem& NewMenuItem(int kind, const char* menu);
+void PushMenuItem(lua_State* L, MenuItem& item);
+// Argument 1 as the calling mod's item; raises for a removed item and for
+// another mod's.
+MenuItem& CheckMenuItem(lua_State* L);
+// Frees the item's references (unref with a state) and its controls.
+void ReleaseItem(MenuItem& item, bool unref);
+void RemoveMenuItem(int id);
+// Removes the items whose mod is no longer in the mod list.
+void DropItemsOfDepartedMods();
+// Removes the page's items in id order.
+void ClearPageItems(const std::string& page);
+float OptNumberField(lua_State* L, int index, const char* key, float fallback);
+std::string OptStringField(lua_State* L, int index, const char* key, const char* fallback);
+// OptBoolField is the AI libraries' (Creatures.h).
+// The common options of the table at index for the item of the id (looked
+// up again after every read: a script's metamethod may remove it).
+void ReadItemOptions(lua_State* L, int index, int id);
+// Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts.
+void ReadRows(lua_State* L, std::vector<std::string>& rows);
+// The creators, item type and sprite functions into the library at index
+// and the page methods at the top.
+void RegisterMenuItems(lua_State* L, int library);
+
 // ---- the tie to the Lua state ----
 
 // "menu_ready" went to the scripts of this Lua state.

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Core/AppCore.h"
+#include "Core/Font.h"
+#include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
@@ -371,5 +373,179 @@ TEST_P(MenuLibrary, AReloadClearsPagesAndPutsTheButtonsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
+
+namespace {
+
+// The items with the game's sprites and fonts ready (names only: the
+// checks look names up) or not loaded yet.
+class MenuItems : public MenuLibrary {
+ protected:
+  void SetUp() override {
+    MenuLibrary::SetUp();
+    savedSprites_ = SpritesCount;
+    fonts_ = FontManager::GetInstance()->fonts;
+  }
+  void TearDown() override {
+    SpritesCount = savedSprites_;
+    FontManager::GetInstance()->fonts = fonts_;
+    Scripts::menuItems.clear();
+    MenuLibrary::TearDown();
+  }
+  void Ready() {
+    SpritesCount = 0;
+    for (const char* name : {"button_med_01", "button_med_02", "button_med_03", "button_med_04", "button_small_02",
+                             "logo"}) {
+      std::snprintf(Sprites[SpritesCount].name, sizeof Sprites[SpritesCount].name, "%s", name);
+      Sprites[SpritesCount].width = 64;
+      Sprites[SpritesCount++].height = 32;
+    }
+    FontManager::GetInstance()->fonts.clear();
+    for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
+      FontRecord font;
+      font.name = name;
+      FontManager::GetInstance()->fonts.push_back(font);
+    }
+  }
+  void NotReady() {
+    SpritesCount = 0;
+    FontManager::GetInstance()->fonts.clear();
+  }
+
+ private:
+  int savedSprites_ = 0;
+  std::vector<FontRecord> fonts_;
+};
+
+TEST_P(MenuItems, IdsKindsSpritesAndTheCreatorsErrors) {
+  Ready();
+  const std::string first = Lua("b = menu.button('main', 'Go') return b.__item");
+  const int id = std::stoi(first);
+  EXPECT_EQ(Scripts::menuItems.at(id).sprite, "button_med_0" + std::to_string(id % 4 + 1));
+  EXPECT_EQ(Lua("b:remove() return b:valid(), menu.button('main', 'Again').__item"), "false\t" + std::to_string(id + 1))
+      << "ids are never given twice";
+  EXPECT_EQ(Lua("return b:text()"), "menu: this item was removed");
+  EXPECT_EQ(Lua("local c = menu.button('game', 'Cell', nil, {sprite = 'nothing'}) return c.__item"),
+            std::to_string(id + 2));
+  EXPECT_EQ(Scripts::menuItems.at(id + 2).kind, 4);
+  EXPECT_EQ(Scripts::menuItems.at(id + 2).font, "ccra14");
+  EXPECT_EQ(Lua("return menu.button('hunt_area', 'x') == menu.button('more', 'y')"), "false");
+  EXPECT_EQ(Scripts::menuItems.at(id + 3).sprite, "button_small_02");
+  EXPECT_EQ(Scripts::menuItems.at(id + 4).sprite, "button_med_02");
+
+  const std::size_t count = Scripts::menuItems.size();
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"menu.button('shop', 'x')",
+       "menu: no menu or page \"shop\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)"},
+      {"menu.button('main', {})", "bad argument #2 to 'button' (string expected, got table)"},
+      {"menu.button('main', 'x', 5)", "bad argument #3 to 'button' (function expected, got number)"},
+      {"menu.button('main', 'x', nil, {sprite = 'gone'})", "menu.button: no sprite \"gone\""},
+      {"menu.button('main', 'x', nil, {font = 'comic'})",
+       "menu: no font \"comic\" (the game's: lith18, ofs15, ofs13, ccra14)"},
+      {"menu.button('main', 'x', nil, {color = 'nocolour', font = 'comic'})", "\"nocolour\" is not a colour"},
+      {"menu.text('main', 'x', {font = 'comic'})",
+       "menu.text: no font \"comic\" (the game's: lith18, ofs15, ofs13, ccra14)"},
+      {"menu.image('main', 'gone')", "menu.image: no sprite \"gone\""},
+      {"menu.image('main', 'logo', {font = 'comic'})", "menu.image: no font \"comic\""},
+      {"menu.list('main', {}, nil, {font = 'comic'})", "menu.list: no font \"comic\""},
+      {"menu.list('main', 'rows')", "bad argument #2 to 'list' (table expected, got string)"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = Lua(c.call);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+  }
+  EXPECT_EQ(Scripts::menuItems.size(), count) << "a failed creator leaves no item";
+
+  // Before the game's sprites and fonts are loaded every name is taken.
+  NotReady();
+  EXPECT_EQ(Lua("menu.text('main', 'x', {font = 'comic'}) menu.image('main', 'gone') "
+                "menu.button('main', 'x', nil, {sprite = 'gone'}) return 'made'"),
+            "made");
+}
+
+TEST_P(MenuItems, MethodsListsAndColours) {
+  Ready();
+  EXPECT_EQ(Lua("l = menu.list('main', {'a', 'b', 3, true}, nil, {selected = 2}) return l:selected()"), "2\tb");
+  for (const char* selected : {"0", "-1", "99", "0/0"}) {
+    EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"), "")
+        << selected;
+  }
+  EXPECT_EQ(Lua("local rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l:setRows(rows) l:select(8) "
+                "return l:selected()"),
+            "8\tr8");
+  const int list = Scripts::menuItems.rbegin()->first - 4;
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6);
+  EXPECT_EQ(Lua("l:select(0) return l:selected()"), "");
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6) << "a bad index leaves the scroll";
+  EXPECT_EQ(Lua("l:select(8) l:setRows({}) return l:selected()"), "");
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 0);
+
+  EXPECT_EQ(Lua("t = menu.text('main', 'hi', {align = 'right', order = 0/0}) t:setColor('red') "
+                "b = menu.button('main', 'b', nil, {order = 1e300}) b:setColor('red') "
+                "return t:text(), b:position()"),
+            "hi\t-10000.0\t-10000.0");
+  const Scripts::MenuItem& button = Scripts::menuItems.rbegin()->second;
+  const Scripts::MenuItem& text = std::prev(Scripts::menuItems.end(), 2)->second;
+  EXPECT_EQ(text.align, 2);
+  EXPECT_EQ(text.order, 0) << "NaN";
+  EXPECT_EQ(button.order, 2147483647);
+  EXPECT_EQ(text.textColor, text.color) << "one colour on a text colours its text too";
+  EXPECT_NE(button.textColor, button.color);
+  EXPECT_EQ(Lua("b:move(5) local x = b:position() b:setText('new') b:setVisible(false) return b:text()"), "new");
+  EXPECT_TRUE(button.placed);
+  EXPECT_FLOAT_EQ(button.x, 5);
+  EXPECT_FLOAT_EQ(button.y, 0);
+  EXPECT_FALSE(button.visible);
+  EXPECT_EQ(Lua("b:move() b:setSprite('gone')"), "menu: no sprite \"gone\"");
+  EXPECT_FALSE(button.placed);
+}
+
+TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
+  Ready();
+  // A __len of 1e9 is not asked; the raw rows count, at most 10,000.
+  EXPECT_EQ(Lua("local rows = setmetatable({'a', 'b'}, {__len = function() return 1e9 end}) "
+                "local l = menu.list('main', rows) l:select(2) return l:selected()"),
+            "2\tb");
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows.size(), 2u);
+  EXPECT_EQ(Lua("local rows = {} for i = 1, 20000 do rows[i] = i end menu.list('main', rows)"), "");
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows.size(), Scripts::kMaxListRows);
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows[9], "10");
+
+  // Another mod's item through a forged table.
+  EXPECT_EQ(Lua("mine = menu.text('main', 'x') return 'made'"), "made");
+  Scripts::menuItems.rbegin()->second.mod = Scripts::consoleMod + 1;
+  EXPECT_EQ(Lua("return mine:text()"), "menu: this item belongs to another mod");
+  EXPECT_EQ(Lua("return setmetatable({__item = mine.__item}, getmetatable(mine)):remove()"),
+            "menu: this item belongs to another mod");
+  EXPECT_EQ(Lua("return mine:valid()"), "true");
+
+  // A picture name of 300 characters is no sprite.
+  EXPECT_EQ(Lua("return menu.image('main', string.rep('p', 296) .. '.tga')"),
+            "menu.image: no sprite \"" + std::string(296, 'p') + ".tga\"");
+  EXPECT_EQ(Lua("return menu.spriteSize('../../x.tga')"), "");
+  EXPECT_EQ(Lua("return menu.spriteSize('logo')"), "64.0\t32.0");
+  EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
+}
+
+TEST_P(MenuItems, PageItemsAndTheReload) {
+  Ready();
+  EXPECT_EQ(Lua("p = menu.page('P') a = p:button('A') t = p:text('T') other = menu.text('main', 'M') "
+                "p:clear() return a:valid(), t:valid(), other:valid()"),
+            "false\tfalse\ttrue");
+  EXPECT_EQ(Lua("a = p:button('A') p:remove() return a:valid(), menu.button('P', 'x')"),
+            "menu: no menu or page \"P\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)");
+  const int before = Scripts::menuItemCounter;
+  scripttest::StopQuietly();
+  scripttest::StartQuietly();
+  EXPECT_EQ(Lua("return menu.text('main', 'new').__item"), std::to_string(before));
+  EXPECT_EQ(Scripts::menuItems.size(), 1u) << "the old state's items are gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MenuItems, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
