@@ -1,11 +1,16 @@
 // The menu library: the game menus' buttons (hide, show, move, list,
 // reset), the current menu and the screen, and the script pages (define,
 // open, close and the page tables' methods).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Core/AppCore.h"
 #include "Game/GUIControls.h"
+#include "Game/Menu/Menu.h"
+#include "Port/App/GameTable.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
 #include "Port/Content/Json.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
@@ -125,6 +130,58 @@ int MenuScreen(lua_State* L) {
   lua_pushnumber(L, VirtualScreenSize.x);
   lua_pushnumber(L, VirtualScreenSize.y);
   return 2;
+}
+
+// Appends the id to the array on the stack top.
+void Append(lua_State* L, const std::string& id) {
+  lua_pushstring(L, id.c_str());
+  lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2)) + 1);
+}
+
+int MenuSelection(lua_State* L) {
+  Menu* m = Menu::GetInstance();
+  m->UpdateHuntSelectionTotals();
+  lua_createtable(L, 0, 10);
+  if (const Content::MapDef* map = Content::MapAtButton(g_selectedArea)) {
+    lua_pushstring(L, map->id.c_str());
+    lua_setfield(L, -2, "map");
+  }
+  static const char* const kTimes[] = {"dawn", "day", "night"};
+  lua_pushstring(L, m->dayTime >= 0 && m->dayTime <= 2 ? kTimes[m->dayTime] : "day");
+  lua_setfield(L, -2, "time");
+  lua_pushboolean(L, m->observer ? 1 : 0);
+  lua_setfield(L, -2, "observer");
+  lua_newtable(L);
+  for (std::size_t i = 0; i < m->speciesCells.size(); ++i) {
+    if (!m->speciesCells[i] || !m->speciesCells[i]->selected) continue;
+    if (const Content::SpeciesDef* def = Content::SpeciesAtButton(static_cast<int>(i))) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "species");
+  lua_newtable(L);
+  for (std::size_t i = 0; i < m->weaponCells.size(); ++i) {
+    if (!m->weaponCells[i] || !m->weaponCells[i]->selected) continue;
+    if (const Content::WeaponDef* def = Content::WeaponAtButton(static_cast<int>(i))) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "weapons");
+  lua_newtable(L);
+  // The list is asked again for each entry: no vector lives across a push.
+  for (std::size_t i = 0;; ++i) {
+    const Content::EquipmentDef* def = nullptr;
+    {
+      const std::vector<Content::EquipmentDef*> list = Content::EquipmentList();
+      if (i >= list.size()) break;
+      def = list[i];
+    }
+    if (def && Content::IsEquipped(def)) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "equipment");
+  lua_pushinteger(L, m->selectionPrice);
+  lua_setfield(L, -2, "price");
+  // The first game counts the equipment into the hunt's cost.
+  const int equipment = Port::GetCurrentGame() == 0 && !m->observer ? std::max(0, Content::EquipmentPrice()) : 0;
+  lua_pushinteger(L, m->huntCost - equipment);
+  lua_setfield(L, -2, "ammoPrice");
+  return 1;
 }
 
 // ---- pages ----
@@ -268,7 +325,8 @@ void RegisterMenu(lua_State* L) {
   static const luaL_Reg kMenu[] = {{"page", MenuPage},       {"open", MenuOpen},       {"close", MenuClose},
                                    {"current", MenuCurrent}, {"hide", MenuHide},       {"show", MenuShow},
                                    {"move", MenuMove},       {"buttons", MenuButtonList}, {"reset", MenuReset},
-                                   {"screen", MenuScreen},   {nullptr, nullptr}};
+                                   {"screen", MenuScreen},   {"selection", MenuSelection},
+                                   {nullptr, nullptr}};
   lua_createtable(L, 0, 18);
   luaL_setfuncs(L, kMenu, 0);
   const int library = lua_gettop(L);

@@ -179,6 +179,21 @@ TEST_P(MenuLibrary, CurrentMenuFromTheStageAndTheSetUpStep) {
   gui->m_menuSlide = 0;
   EXPECT_EQ(Lua("menu.page('mine') menu.open('mine', {fade = false}) return menu.current()"), "mine");
   EXPECT_EQ(Lua("local w, h = menu.screen() return w, h"), "480.0\t320.0");
+
+  // The hunt set-up's choices; a stored time out of range reads "day".
+  const int dayTime = menu->dayTime;
+  const bool observer = menu->observer;
+  for (const int time : {0, 2, 7, -1}) {
+    menu->dayTime = time;
+    menu->observer = time == 2;
+    EXPECT_EQ(Lua("local s = menu.selection() return s.time, s.observer, type(s.species), type(s.weapons), "
+                  "type(s.equipment), math.type(s.price), math.type(s.ammoPrice)"),
+              std::string(time == 0 ? "dawn" : time == 2 ? "night" : "day") + (time == 2 ? "\ttrue" : "\tfalse") +
+                  "\ttable\ttable\ttable\tinteger\tinteger")
+        << time;
+  }
+  menu->dayTime = dayTime;
+  menu->observer = observer;
 }
 
 TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
