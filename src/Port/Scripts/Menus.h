@@ -97,8 +97,9 @@ std::string TopPageName();
 // Argument 1 as a page id or a table with the field id; raises
 // "menu: no page" for an id without a record.
 Page& CheckPage(lua_State* L);
-void OpenPage(const std::string& id, bool fade);
-void ClosePage(const std::string& id, bool fade);
+// The id is a copy: a handler may remove the page whose record held it.
+void OpenPage(std::string id, bool fade);
+void ClosePage(std::string id, bool fade);
 // The step at once inside a running screen transition, else at the switch
 // point of a new 0.12 s black fade (kind 97).
 void RunWithFade(void (*step)(const std::string&), const std::string& id);

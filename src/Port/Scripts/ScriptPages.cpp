@@ -76,7 +76,7 @@ void RunWithFade(void (*step)(const std::string&), const std::string& id) {
   controls->StartTransition(97, 0.12f, 0.12f, kBlack, [step, id] { step(id); });
 }
 
-void OpenPage(const std::string& id, bool fade) {
+void OpenPage(std::string id, bool fade) {
   if (fade) {
     RunWithFade(OpenStep, id);
   } else {
@@ -84,7 +84,7 @@ void OpenPage(const std::string& id, bool fade) {
   }
 }
 
-void ClosePage(const std::string& id, bool fade) {
+void ClosePage(std::string id, bool fade) {
   if (fade) {
     RunWithFade(CloseStep, id);
   } else {

@@ -285,6 +285,35 @@ TEST_P(MenuLibrary, PagesStackOpenCloseAndFade) {
   EXPECT_FALSE(Port::HasPendingOverlayItems() && Scripts::TopPageName() != "B");
 }
 
+// Handlers that remove pages and items while the steps run on them.
+TEST_P(MenuLibrary, HandlersRemovingPagesAndItemsDuringTheSteps) {
+  EXPECT_EQ(Lua("log = {} "
+                "Q = menu.page('Q') item = Q:text('t') "
+                "P = menu.page('P', {onOpen = function(p) p:remove() Q:remove() end}) "
+                "R = menu.page('R', {onClose = function(p) p:remove() end}) "
+                "events.on('menu_open', function(e) log[#log + 1] = e.page end) "
+                "Q:open{fade = false} P:open{fade = false} "
+                "return item:valid(), #log, log[1], log[2]"),
+            "false\t2\tQ\tP");
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_TRUE(Scripts::pages.find("P") == Scripts::pages.end());
+  EXPECT_EQ(Lua("R:open{fade = false} R:close{fade = false} return menu.current()"), "");
+  EXPECT_TRUE(Scripts::pages.empty());
+  // A menu event whose handler removes the menu's items.
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  Port::g_quitButton = Control(100, 50);
+  EXPECT_EQ(Lua("a = menu.text('main', 'a') "
+                "events.on('menu_action', function(e) a:remove() menu.reset() e.cancelled = true end)"),
+            "");
+  At(Port::g_quitButton).clicked = true;
+  {
+    vktest::StderrCapture quiet;
+    ScriptHooks::BeforeMenuProcess();
+  }
+  EXPECT_FALSE(At(Port::g_quitButton).clicked);
+  EXPECT_EQ(Lua("return a:valid()"), "false");
+}
+
 TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
   struct Case {
     const char* onBack;
