@@ -14,6 +14,7 @@
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Menu/MenuCellButton.h"
 #include "Port/App/DesktopMenus.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Menus.h"
@@ -225,6 +226,28 @@ TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
   menu->popup96Shown = false;
   EXPECT_TRUE(At(Port::g_quitButton).clicked);
   EXPECT_EQ(Lua("return #seen"), "2");
+}
+
+TEST_P(MenuLibrary, AMenuSelectHandlerKeepsASpeciesCellAsItWas) {
+  Game::GetInstance()->currentStage = kGameStageMenuHunt;
+  menu->stepMask = 4;
+  SelectButton first("a", "b", -1, -1), second("a", "b", -1, -1);
+  second.selected = true;
+  const std::vector<SelectButton*> cells = menu->speciesCells;
+  menu->speciesCells = {&first, &second};
+  At(first.controlId).enabled = At(second.controlId).enabled = true;
+  EXPECT_EQ(Lua("seen = {} events.on('menu_select', function(e) "
+                "seen[#seen + 1] = table.concat({e.menu, e.kind, e.index, tostring(e.selected)}, ' ') "
+                "e.cancelled = e.index == 2 end)"),
+            "");
+  At(first.controlId).clicked = true;
+  At(second.controlId).clicked = true;
+  ScriptHooks::BeforeMenuProcess();
+  menu->speciesCells = cells;
+  EXPECT_TRUE(At(first.controlId).clicked);
+  EXPECT_FALSE(At(second.controlId).clicked) << "cancelled";
+  EXPECT_EQ(Lua("return table.concat(seen, ', ')"),
+            "hunt_species species 1 true, hunt_species species 2 false");
 }
 
 TEST_P(MenuLibrary, PagesStackOpenCloseAndFade) {
