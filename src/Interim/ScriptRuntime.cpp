@@ -1,7 +1,6 @@
 // Stand-in for the parts of the script runtime not built yet: the HUD,
 // drawing and pages of the scripts answer what the tests ask of them
-// (interim::g_script*) and do nothing else (no page is open to take the
-// back key, no menu item raises an event).
+// (interim::g_script*) and do nothing else (the layer draws no page).
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -22,7 +21,6 @@
 
 namespace interim {
 unsigned g_scriptHiddenHud = 0;
-bool g_scriptPageOpen = false;
 bool g_scriptsDraw = false;
 }  // namespace interim
 
@@ -38,7 +36,6 @@ void EmitDraw() {}
 }  // namespace Scripts
 
 namespace Port {
-bool HasPendingOverlayItems() { return interim::g_scriptPageOpen; }
 bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::HudPlaceCompass", -1, 1) != 0; }
 }  // namespace Port
 
@@ -49,10 +46,7 @@ void HudReset() {}
 Math::Vector2 HudOffset(int) { return {0, 0}; }
 }  // namespace Port
 
-// Until the script runtime is built there are no pages to run or draw.
+// Until the pages' drawing is built the open page draws nothing.
 namespace Scripts {
-void Layer::OnUpdate(float) {}
 void Layer::Render() {}
-void BeforeMenuProcess() {}
-bool PageBack() { return false; }
 }  // namespace Scripts

@@ -7,8 +7,7 @@ namespace interim {
 
 // The HUD elements hidden by scripts, a bit each.
 extern unsigned g_scriptHiddenHud;
-// A script menu page is open; the scripts draw this frame.
-extern bool g_scriptPageOpen;
+// The scripts draw this frame.
 extern bool g_scriptsDraw;
 
 }  // namespace interim

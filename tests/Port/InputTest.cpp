@@ -16,7 +16,7 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
-#include "Interim/ScriptRuntime.h"
+#include "Port/Scripts/Menus.h"
 #include "Port/App/GameTable.h"
 #include "Port/Input/Input.h"
 #include "Port/Input/KeyBindings.h"
@@ -410,9 +410,9 @@ TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {
   GUIControlManager::GetInstance()->transitionTimeLeft = 0.2f;  // a screen transition runs
   EXPECT_FALSE(Port::MayCaptureMouse());
   GUIControlManager::GetInstance()->transitionTimeLeft = 0;
-  interim::g_scriptPageOpen = true;  // the overlay is not set up: it takes nothing
+  Scripts::pageStack.push_back("a page");  // the overlay is not set up: it takes nothing
   EXPECT_TRUE(Port::MayCaptureMouse());
-  interim::g_scriptPageOpen = false;
+  Scripts::pageStack.clear();
   Game::GetInstance()->player = nullptr;
   EXPECT_FALSE(Port::MayCaptureMouse());
 }

@@ -14,6 +14,7 @@
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/ModSettings.h"
 #include "Port/Scripts/NetConsent.h"
+#include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
@@ -210,6 +211,7 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterWeather(L);
   RegisterAi(L);
   RegisterJson(L);
+  RegisterMenu(L);
 }
 
 bool BuildModEnv(int mod) {

@@ -1,0 +1,344 @@
+// The menu library: the game menus' buttons (hide, show, move, list,
+// reset), the current menu and the screen, and the script pages (define,
+// open, close and the page tables' methods).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "Core/AppCore.h"
+#include "Game/GUIControls.h"
+#include "Game/Menu/Menu.h"
+#include "Port/App/GameTable.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
+#include "Port/Content/Json.h"
+#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Runtime.h"
+
+namespace Scripts {
+
+namespace {
+
+constexpr int kGameMenu = 5;
+constexpr const char* kPageType = "veld.menu.page";
+
+// The override of the button named by arguments 1 and 2 (made when
+// missing); the button's row in row. Raises before anything is made.
+ButtonOverride& OverrideOf(lua_State* L, MenuButtonRow& row) {
+  row = FindMenuButton(L);
+  return buttonOverrides[std::string(kGameMenuNames[row.menu]) + "." + row.id];
+}
+
+int MenuHide(lua_State* L) {
+  GameUiTable();
+  MenuButtonRow row;
+  OverrideOf(L, row).hidden = true;
+  return 0;
+}
+
+int MenuShow(lua_State* L) {
+  GameUiTable();
+  MenuButtonRow row;
+  OverrideOf(L, row).hidden = false;
+  return 0;
+}
+
+int MenuMove(lua_State* L) {
+  GameUiTable();
+  const MenuButtonRow found = FindMenuButton(L);
+  if (found.menu == kGameMenu) luaL_error(L, "menu.move: the hunt's menu cells can only be hidden");
+  const bool moved = !lua_isnoneornil(L, 3);
+  const float x = static_cast<float>(luaL_optnumber(L, 3, 0));
+  const float y = static_cast<float>(luaL_optnumber(L, 4, 0));
+  MenuButtonRow row;
+  ButtonOverride& entry = OverrideOf(L, row);
+  entry.moved = moved;
+  entry.x = x;
+  entry.y = y;
+  return 0;
+}
+
+int MenuButtonList(lua_State* L) {
+  GameUiTable();
+  const char* name = luaL_checkstring(L, 1);
+  const int menu = GameMenuIndex(name);
+  if (menu < 0) luaL_error(L, "menu.buttons: no menu \"%s\"", name);
+  // Plain copies: a memory error of the pushes below must not jump over a
+  // vector.
+  MenuButtonRow rows[32];
+  bool hidden[32] = {};
+  int count = 0;
+  {
+    const std::vector<MenuButtonRow> all = MenuButtons();
+    for (const MenuButtonRow& row : all) {
+      if (row.menu != menu || count == 32) continue;
+      if (row.control < 0 || row.control >= GUIControlManager::GetInstance()->GetControlCount()) continue;
+      const auto it = buttonOverrides.find(std::string(name) + "." + row.id);
+      hidden[count] = it != buttonOverrides.end() && it->second.hidden;
+      rows[count++] = row;
+    }
+  }
+  lua_createtable(L, count, 0);
+  for (int i = 0; i < count; ++i) {
+    const GUIControl& c = GUIControlManager::GetInstance()->controls[static_cast<std::size_t>(rows[i].control)];
+    float x = 0, y = 0, w = 0, h = 0;
+    ButtonRect(rows[i].control, x, y, w, h);
+    char text[1024] = "";
+    if (c.text[0]) std::snprintf(text, sizeof text, "%s", Content::Latin1ToUtf8(c.text).c_str());
+    lua_createtable(L, 0, 7);
+    lua_pushstring(L, rows[i].id);
+    lua_setfield(L, -2, "name");
+    lua_pushnumber(L, x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, y);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, w);
+    lua_setfield(L, -2, "w");
+    lua_pushnumber(L, h);
+    lua_setfield(L, -2, "h");
+    lua_pushboolean(L, hidden[i] ? 0 : menu == kGameMenu ? 1 : c.visible ? 1 : 0);
+    lua_setfield(L, -2, "shown");
+    lua_pushstring(L, text);
+    lua_setfield(L, -2, "text");
+    lua_rawseti(L, -2, i + 1);
+  }
+  return 1;
+}
+
+int MenuReset(lua_State*) {
+  GameUiTable();
+  for (auto& [key, entry] : buttonOverrides) {
+    entry.hidden = false;
+    entry.moved = false;
+  }
+  return 0;
+}
+
+int MenuCurrent(lua_State* L) {
+  GameUiTable();
+  if (!pageStack.empty()) {
+    lua_pushstring(L, pageStack.back().c_str());
+    return 1;
+  }
+  const int menu = CurrentGameMenu();
+  if (menu < 0) return 0;
+  lua_pushstring(L, kGameMenuNames[menu]);
+  return 1;
+}
+
+int MenuScreen(lua_State* L) {
+  lua_pushnumber(L, VirtualScreenSize.x);
+  lua_pushnumber(L, VirtualScreenSize.y);
+  return 2;
+}
+
+// Appends the id to the array on the stack top.
+void Append(lua_State* L, const std::string& id) {
+  lua_pushstring(L, id.c_str());
+  lua_rawseti(L, -2, static_cast<lua_Integer>(lua_rawlen(L, -2)) + 1);
+}
+
+int MenuSelection(lua_State* L) {
+  Menu* m = Menu::GetInstance();
+  m->UpdateHuntSelectionTotals();
+  lua_createtable(L, 0, 10);
+  if (const Content::MapDef* map = Content::MapAtButton(g_selectedArea)) {
+    lua_pushstring(L, map->id.c_str());
+    lua_setfield(L, -2, "map");
+  }
+  static const char* const kTimes[] = {"dawn", "day", "night"};
+  lua_pushstring(L, m->dayTime >= 0 && m->dayTime <= 2 ? kTimes[m->dayTime] : "day");
+  lua_setfield(L, -2, "time");
+  lua_pushboolean(L, m->observer ? 1 : 0);
+  lua_setfield(L, -2, "observer");
+  lua_newtable(L);
+  for (std::size_t i = 0; i < m->speciesCells.size(); ++i) {
+    if (!m->speciesCells[i] || !m->speciesCells[i]->selected) continue;
+    if (const Content::SpeciesDef* def = Content::SpeciesAtButton(static_cast<int>(i))) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "species");
+  lua_newtable(L);
+  for (std::size_t i = 0; i < m->weaponCells.size(); ++i) {
+    if (!m->weaponCells[i] || !m->weaponCells[i]->selected) continue;
+    if (const Content::WeaponDef* def = Content::WeaponAtButton(static_cast<int>(i))) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "weapons");
+  lua_newtable(L);
+  // The list is asked again for each entry: no vector lives across a push.
+  for (std::size_t i = 0;; ++i) {
+    const Content::EquipmentDef* def = nullptr;
+    {
+      const std::vector<Content::EquipmentDef*> list = Content::EquipmentList();
+      if (i >= list.size()) break;
+      def = list[i];
+    }
+    if (def && Content::IsEquipped(def)) Append(L, def->id);
+  }
+  lua_setfield(L, -2, "equipment");
+  lua_pushinteger(L, m->selectionPrice);
+  lua_setfield(L, -2, "price");
+  // The first game counts the equipment into the hunt's cost.
+  const int equipment = Port::GetCurrentGame() == 0 && !m->observer ? std::max(0, Content::EquipmentPrice()) : 0;
+  lua_pushinteger(L, m->huntCost - equipment);
+  lua_setfield(L, -2, "ammoPrice");
+  return 1;
+}
+
+// ---- pages ----
+
+// The option fields are read raw: no metamethod of the script's table
+// runs while the page record is being written.
+int RawField(lua_State* L, int table, const char* key) {
+  lua_pushstring(L, key);
+  return lua_rawget(L, table);
+}
+
+int MenuPage(lua_State* L) {
+  GameUiTable();
+  const char* id = luaL_checkstring(L, 1);
+  if (id[0] == '\0' || GameMenuIndex(id) >= 0) {
+    luaL_error(L, "menu.page: \"%s\" is not a page id (the game's menus have these names)", id);
+  }
+  const bool options = lua_istable(L, 2);
+  if (!options && !lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+  lua_settop(L, 2);
+  auto [it, made] = pages.try_emplace(id);
+  Page& page = it->second;
+  if (made) {
+    page.id = id;
+    page.mod = CurrentMod();
+  }
+  if (options) {
+    if (RawField(L, 2, "title") == LUA_TSTRING) page.title = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    const int background = RawField(L, 2, "background");
+    if (background == LUA_TBOOLEAN && !lua_toboolean(L, -1)) {
+      page.background = "none";
+    } else if (background == LUA_TSTRING) {
+      page.background = lua_tostring(L, -1);
+    }
+    lua_pop(L, 1);
+    const int back = RawField(L, 2, "back");
+    if (back == LUA_TBOOLEAN) {
+      page.back = lua_toboolean(L, -1) != 0;
+    } else if (back == LUA_TSTRING) {
+      page.back = true;
+      page.backText = lua_tostring(L, -1);
+    }
+    lua_pop(L, 1);
+    RawField(L, 2, "top");
+    if (lua_isnumber(L, -1)) page.top = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    static const char* const kHandlers[] = {"onOpen", "onClose", "draw", "onBack"};
+    int Page::*const refs[] = {&Page::onOpen, &Page::onClose, &Page::draw, &Page::onBack};
+    for (int i = 0; i < 4; ++i) {
+      const int type = RawField(L, 2, kHandlers[i]);
+      if (type == LUA_TNIL) {
+        lua_pop(L, 1);
+        continue;
+      }
+      if (page.*refs[i] != -2) luaL_unref(L, LUA_REGISTRYINDEX, page.*refs[i]);
+      page.*refs[i] = -2;
+      if (type == LUA_TFUNCTION) {
+        page.*refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+      } else {
+        lua_pop(L, 1);
+      }
+    }
+  }
+  if (page.tableRef == -2) {
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, id);
+    lua_setfield(L, -2, "id");
+    luaL_setmetatable(L, kPageType);
+    page.tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, page.tableRef);
+  return 1;
+}
+
+// The fade option of the table at index (default true).
+bool FadeOption(lua_State* L, int index) {
+  if (!lua_istable(L, index)) return true;
+  lua_getfield(L, index, "fade");
+  const bool fade = lua_isnil(L, -1) || lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return fade;
+}
+
+int MenuOpen(lua_State* L) {
+  GameUiTable();
+  CheckPage(L);
+  const bool fade = FadeOption(L, 2);
+  OpenPage(CheckPage(L).id, fade);
+  return 0;
+}
+
+int MenuClose(lua_State* L) {
+  GameUiTable();
+  if (lua_isnoneornil(L, 1)) {
+    if (!pageStack.empty()) ClosePage(pageStack.back(), true);
+    return 0;
+  }
+  CheckPage(L);
+  const bool fade = FadeOption(L, 2);
+  ClosePage(CheckPage(L).id, fade);
+  return 0;
+}
+
+int PageIsOpen(lua_State* L) {
+  const Page& page = CheckPage(L);
+  lua_pushboolean(L, !pageStack.empty() && pageStack.back() == page.id ? 1 : 0);
+  return 1;
+}
+
+int PageRemove(lua_State* L) {
+  const std::string id = CheckPage(L).id;
+  ClearPageItems(id);
+  std::erase(pageStack, id);
+  if (pageStack.empty()) HoldGame(false);
+  const auto it = pages.find(id);
+  if (it != pages.end()) {
+    ReleasePage(it->second, true);
+    pages.erase(it);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Page& CheckPage(lua_State* L) {
+  const char* id = nullptr;
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    id = lua_tostring(L, 1);
+  } else {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_getfield(L, 1, "id");  // stays on the stack: it holds the id's text
+    id = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER ? lua_tostring(L, -1) : "";
+  }
+  const auto it = pages.find(id);
+  if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
+  return it->second;
+}
+
+void RegisterMenu(lua_State* L) {
+  static const luaL_Reg kMenu[] = {{"page", MenuPage},       {"open", MenuOpen},       {"close", MenuClose},
+                                   {"current", MenuCurrent}, {"hide", MenuHide},       {"show", MenuShow},
+                                   {"move", MenuMove},       {"buttons", MenuButtonList}, {"reset", MenuReset},
+                                   {"screen", MenuScreen},   {"selection", MenuSelection},
+                                   {nullptr, nullptr}};
+  lua_createtable(L, 0, 18);
+  luaL_setfuncs(L, kMenu, 0);
+  const int library = lua_gettop(L);
+  static const luaL_Reg kPageMethods[] = {
+      {"open", MenuOpen}, {"close", MenuClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
+  luaL_newmetatable(L, kPageType);
+  lua_createtable(L, 0, 9);
+  luaL_setfuncs(L, kPageMethods, 0);
+  RegisterMenuItems(L, library);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+  RegisterLibrary(L, "menu");
+}
+
+}  // namespace Scripts

@@ -1,0 +1,618 @@
+// The menu library in both games: the overrides of the game's buttons on
+// controls of the control manager, the menu events with a cancelled click,
+// the script pages with their stack, fades, back key and the hold of a
+// hunt, and the reset after a reload.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Core/AppCore.h"
+#include "Core/Font.h"
+#include "Core/Sprites.h"
+#include "Game/GUIControls.h"
+#include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
+#include "Game/Menu/Menu.h"
+#include "Game/Menu/MenuCellButton.h"
+#include "Port/App/DesktopMenus.h"
+#include "Port/Scripts/Layer.h"
+#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/ScriptHooks.h"
+#include "Port/Scripts/ScriptWorld.h"
+
+namespace {
+
+class MenuLibrary : public scripttest::ScriptConsoleWorld {
+ protected:
+  void SetUp() override {
+    ScriptConsoleWorld::SetUp();
+    controls = GUIControlManager::GetInstance();
+    menu = Menu::GetInstance();
+    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask};
+    savedQuit_ = Port::g_quitButton;
+    savedScreen_ = VirtualScreenSize;
+    VirtualScreenSize = {480, 320};
+    controls->transitionTimeLeft = 0;
+  }
+  void TearDown() override {
+    Scripts::pageStack.clear();
+    Scripts::pages.clear();
+    Scripts::buttonOverrides.clear();
+    Scripts::pageHold = false;
+    for (std::int32_t& hidden : Scripts::hiddenGameButtons) hidden = 0;
+    g_gamePaused = false;
+    GameGUI::GetInstance()->m_event = 0;
+    Game::GetInstance()->currentStage = kGameStageGame;
+    controls->transitionTimeLeft = 0;
+    Port::g_quitButton = savedQuit_;
+    menu->huntButton = saved_.hunt;
+    menu->dawnToggle = saved_.dawn;
+    menu->dawnIcon = saved_.dawnIcon;
+    menu->stepMask = saved_.step;
+    VirtualScreenSize = savedScreen_;
+    ScriptConsoleWorld::TearDown();
+  }
+  // A shown, enabled control of 60 x 30 with its lower-left corner at (x, y).
+  int Control(float x, float y) {
+    int index = -1;
+    const Math::Vector2 position{x, y}, size{60, 30};
+    controls->AddControl(index, -1, -1, 0, &position, &size, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    std::snprintf(At(index).text, sizeof At(index).text, "%s", "Quit \xe9");  // the game's 8-bit text
+    return index;
+  }
+  GUIControl& At(int index) { return controls->controls[static_cast<std::size_t>(index)]; }
+  static void Frame() {
+    Scripts::Layer layer(1500, true);
+    layer.OnUpdate(0.016f);
+  }
+
+  GUIControlManager* controls = nullptr;
+  Menu* menu = nullptr;
+
+ private:
+  struct Buttons {
+    int hunt, dawn, dawnIcon, step;
+  };
+  Buttons saved_{};
+  int savedQuit_ = -1;
+  Math::Vector2 savedScreen_{};
+};
+
+TEST_P(MenuLibrary, OverridesMoveHideAndRestoreTheGamesButtons) {
+  Port::g_quitButton = Control(100, 50);
+  menu->dawnToggle = Control(10, 10);
+  menu->dawnIcon = Control(20, 20);
+
+  // Quit to (240, 100) and back.
+  EXPECT_EQ(Lua("menu.move('main', 'quit', 240, 100)"), "");
+  Frame();
+  float x = 0, y = 0, w = 0, h = 0;
+  Scripts::ButtonRect(Port::g_quitButton, x, y, w, h);
+  EXPECT_FLOAT_EQ(x, 240);
+  EXPECT_FLOAT_EQ(y, 100);
+  EXPECT_EQ(Lua("local b = menu.buttons('main') for _, r in ipairs(b) do if r.name == 'quit' then "
+                "return r.x, r.y, r.w, r.h, r.shown, r.text end end"),
+            "240.0\t100.0\t60.0\t30.0\ttrue\tQuit \xc3\xa9");
+  EXPECT_EQ(Lua("menu.move('main', 'quit')"), "");
+  Frame();
+  EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+  EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.y, 50);
+  EXPECT_TRUE(Scripts::buttonOverrides.empty());
+
+  // Dawn hidden with its companion, shown again with it.
+  EXPECT_EQ(Lua("menu.hide('hunt_area', 'dawn')"), "");
+  Frame();
+  EXPECT_FALSE(At(menu->dawnToggle).visible);
+  EXPECT_FALSE(At(menu->dawnToggle).enabled);
+  EXPECT_FALSE(At(menu->dawnIcon).visible);
+  EXPECT_EQ(Lua("menu.show('hunt_area', 'dawn')"), "");
+  Frame();
+  EXPECT_TRUE(At(menu->dawnToggle).visible);
+  EXPECT_TRUE(At(menu->dawnToggle).enabled);
+  EXPECT_TRUE(At(menu->dawnIcon).visible);
+
+  // Hidden and moved, then shown while still moved: it shows, where it was
+  // moved to, and the reset puts it back.
+  EXPECT_EQ(Lua("menu.hide('main', 'quit') menu.move('main', 'quit', 240, 100)"), "");
+  Frame();
+  EXPECT_FALSE(At(Port::g_quitButton).visible);
+  EXPECT_EQ(Lua("local b = menu.buttons('main') return b[#b].name, b[#b].shown"), "quit\tfalse");
+  EXPECT_EQ(Lua("menu.show('main', 'quit')"), "");
+  Frame();
+  EXPECT_TRUE(At(Port::g_quitButton).visible);
+  EXPECT_TRUE(At(Port::g_quitButton).enabled);
+  Scripts::ButtonRect(Port::g_quitButton, x, y, w, h);
+  EXPECT_FLOAT_EQ(x, 240);
+  EXPECT_EQ(Lua("menu.reset()"), "");
+  Frame();
+  EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+  EXPECT_TRUE(Scripts::buttonOverrides.empty());
+}
+
+TEST_P(MenuLibrary, TheGameMenusCellsAndTheErrors) {
+  EXPECT_EQ(Lua("menu.move('game', 'escape', 1, 2)"), "menu.move: the hunt's menu cells can only be hidden");
+  EXPECT_EQ(Lua("menu.hide('game', 'escape')"), "");
+  EXPECT_TRUE(ScriptHooks::GameMenuButtonShown(0)) << "until the next frame";
+  Frame();
+  EXPECT_FALSE(ScriptHooks::GameMenuButtonShown(0));
+  EXPECT_TRUE(ScriptHooks::GameMenuButtonShown(1));
+  EXPECT_EQ(Lua("menu.show('game', 'escape')"), "");
+  Frame();
+  EXPECT_TRUE(ScriptHooks::GameMenuButtonShown(0));
+  EXPECT_TRUE(Scripts::buttonOverrides.empty());
+
+  EXPECT_EQ(Lua("menu.hide('main', 'play')"),
+            GetParam() == 0 ? "menu: no button \"play\" in \"main\" (hunt, survive, trophy, more, mods, quit)"
+                            : "menu: no button \"play\" in \"main\" (hunt, trophy, more, mods, quit)");
+  EXPECT_EQ(Lua("menu.hide('shop', 'x')"),
+            "menu: no button \"x\" in \"shop\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)");
+  EXPECT_EQ(Lua("menu.hide('more', 'nothing')"),
+            "menu: no button \"nothing\" in \"more\" (options, switch, about, back)");
+  EXPECT_EQ(Lua("return menu.buttons('shop')"), "menu.buttons: no menu \"shop\"");
+  EXPECT_EQ(Scripts::MenuButtons().size(), GetParam() == 0 ? 27u : 26u);
+  EXPECT_TRUE(Scripts::buttonOverrides.empty()) << "a refused call makes no entry";
+}
+
+TEST_P(MenuLibrary, CurrentMenuFromTheStageAndTheSetUpStep) {
+  Game* game = Game::GetInstance();
+  struct Case {
+    GameStage stage;
+    int step;
+    const char* current;
+  };
+  const Case cases[] = {{kGameStageMenuMain, 2, "main"},      {kGameStageMenuMore, 2, "more"},
+                        {kGameStageMenuHunt, 2, "hunt_area"}, {kGameStageMenuHunt, 4, "hunt_species"},
+                        {kGameStageMenuHunt, 8, "hunt_weapon"}, {kGameStageLoading, 2, ""},
+                        {kGameStageGame, 2, ""}};
+  for (const Case& c : cases) {
+    game->currentStage = c.stage;
+    menu->stepMask = c.step;
+    EXPECT_EQ(Lua("return menu.current()"), c.current) << c.stage << " " << c.step;
+  }
+  GameGUI* gui = GameGUI::GetInstance();
+  game->currentStage = kGameStageGame;
+  gui->m_menuSlide = 1;
+  EXPECT_EQ(Lua("return menu.current()"), "game");
+  gui->m_event = GameGUIState_Statistics;
+  EXPECT_EQ(Lua("return menu.current()"), "");
+  gui->m_event = 0;
+  gui->m_menuSlide = 0;
+  EXPECT_EQ(Lua("menu.page('mine') menu.open('mine', {fade = false}) return menu.current()"), "mine");
+  EXPECT_EQ(Lua("local w, h = menu.screen() return w, h"), "480.0\t320.0");
+
+  // The hunt set-up's choices; a stored time out of range reads "day".
+  const int dayTime = menu->dayTime;
+  const bool observer = menu->observer;
+  for (const int time : {0, 2, 7, -1}) {
+    menu->dayTime = time;
+    menu->observer = time == 2;
+    EXPECT_EQ(Lua("local s = menu.selection() return s.time, s.observer, type(s.species), type(s.weapons), "
+                  "type(s.equipment), math.type(s.price), math.type(s.ammoPrice)"),
+              std::string(time == 0 ? "dawn" : time == 2 ? "night" : "day") + (time == 2 ? "\ttrue" : "\tfalse") +
+                  "\ttable\ttable\ttable\tinteger\tinteger")
+        << time;
+  }
+  menu->dayTime = dayTime;
+  menu->observer = observer;
+}
+
+TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  Port::g_quitButton = Control(100, 50);
+  menu->huntButton = Control(100, 150);
+  EXPECT_EQ(Lua("seen = {} events.on('menu_action', function(e) seen[#seen + 1] = e.menu .. '.' .. e.button "
+                "e.cancelled = e.button == 'quit' end)"),
+            "");
+  At(Port::g_quitButton).clicked = true;
+  At(menu->huntButton).clicked = true;
+  {
+    vktest::StderrCapture err;
+    ScriptHooks::BeforeMenuProcess();
+    EXPECT_NE(err.Take().find("gameui: main.quit cancelled by a mod\n"), std::string::npos);
+  }
+  EXPECT_FALSE(At(Port::g_quitButton).clicked) << "the game never sees the cancelled click";
+  EXPECT_TRUE(At(menu->huntButton).clicked);
+  EXPECT_EQ(Lua("return table.concat(seen, ' ')"), "main.hunt main.quit");
+
+  // No events while a page is open, nor for a hidden or disabled button.
+  At(Port::g_quitButton).clicked = true;
+  Scripts::pageStack.push_back("a page");
+  ScriptHooks::BeforeMenuProcess();
+  Scripts::pageStack.clear();
+  At(menu->huntButton).enabled = false;
+  menu->popup96Shown = true;
+  ScriptHooks::BeforeMenuProcess();
+  menu->popup96Shown = false;
+  EXPECT_TRUE(At(Port::g_quitButton).clicked);
+  EXPECT_EQ(Lua("return #seen"), "2");
+}
+
+TEST_P(MenuLibrary, AMenuSelectHandlerKeepsASpeciesCellAsItWas) {
+  Game::GetInstance()->currentStage = kGameStageMenuHunt;
+  menu->stepMask = 4;
+  SelectButton first("a", "b", -1, -1), second("a", "b", -1, -1);
+  second.selected = true;
+  const std::vector<SelectButton*> cells = menu->speciesCells;
+  menu->speciesCells = {&first, &second};
+  At(first.controlId).enabled = At(second.controlId).enabled = true;
+  EXPECT_EQ(Lua("seen = {} events.on('menu_select', function(e) "
+                "seen[#seen + 1] = table.concat({e.menu, e.kind, e.index, tostring(e.selected)}, ' ') "
+                "e.cancelled = e.index == 2 end)"),
+            "");
+  At(first.controlId).clicked = true;
+  At(second.controlId).clicked = true;
+  ScriptHooks::BeforeMenuProcess();
+  menu->speciesCells = cells;
+  EXPECT_TRUE(At(first.controlId).clicked);
+  EXPECT_FALSE(At(second.controlId).clicked) << "cancelled";
+  EXPECT_EQ(Lua("return table.concat(seen, ', ')"),
+            "hunt_species species 1 true, hunt_species species 2 false");
+}
+
+TEST_P(MenuLibrary, PagesStackOpenCloseAndFade) {
+  EXPECT_EQ(Lua("log = {} "
+                "local function note(what) return function(p) log[#log + 1] = what .. ' ' .. p.id end end "
+                "events.on('menu_open', function(e) log[#log + 1] = 'event open ' .. e.page end) "
+                "events.on('menu_close', function(e) log[#log + 1] = 'event close ' .. e.page end) "
+                "A = menu.page('A', {title = 'a', onOpen = note('open'), onClose = note('close')}) "
+                "B = menu.page('B') return A == menu.page('A', {background = false}), A.id"),
+            "true\tA");
+  EXPECT_EQ(Scripts::pages.at("A").title, "a") << "a second call keeps what it does not give";
+  EXPECT_EQ(Scripts::pages.at("A").background, "none");
+  for (const char* id : {"main", "game", ""}) {
+    EXPECT_EQ(Lua(std::string("menu.page('") + id + "')"),
+              std::string("menu.page: \"") + id + "\" is not a page id (the game's menus have these names)");
+  }
+  EXPECT_EQ(Lua("menu.open('C')"), "menu: no page \"C\"");
+  EXPECT_EQ(Lua("menu.open({})"), "menu: no page \"\"");
+
+  EXPECT_EQ(Lua("A:open{fade = false} B:open{fade = false} return A:isOpen(), B:isOpen()"), "false\ttrue");
+  {
+    vktest::StderrCapture err;
+    Scripts::OpenPage("A", false);
+    EXPECT_NE(err.Take().find("gameui: page A open (console)\n"), std::string::npos);
+  }
+  EXPECT_EQ(Lua("return A:isOpen(), B:isOpen()"), "true\tfalse");
+  EXPECT_EQ(Scripts::pageStack, (std::vector<std::string>{"B", "A"}));
+  EXPECT_TRUE(Port::HasPendingOverlayItems());
+  EXPECT_EQ(Lua("menu.close('A', {fade = false}) return B:isOpen(), table.concat(log, ', ')"),
+            "true\topen A, event open A, event open B, open A, event open A, close A, event close A");
+  EXPECT_EQ(Lua("log = {} menu.close('A', {fade = false}) return #log"), "0") << "not open: no handler";
+
+  // With a fade the step waits for the fade-out's end.
+  EXPECT_EQ(Lua("A:open()"), "");
+  EXPECT_EQ(Scripts::pageStack, (std::vector<std::string>{"B"}));
+  EXPECT_EQ(controls->transitionKind, 97);
+  EXPECT_FLOAT_EQ(controls->fadeOutTime, 0.12f);
+  int kind = 0;
+  {
+    vktest::StderrCapture quiet;
+    controls->Update(kind, 0.125f);
+  }
+  EXPECT_EQ(Scripts::pageStack, (std::vector<std::string>{"B", "A"}));
+  // Inside a running transition it runs at once.
+  EXPECT_GT(controls->transitionTimeLeft, 0);
+  EXPECT_EQ(Lua("menu.close() return A:isOpen(), B:isOpen()"), "false\ttrue");
+  // A page removed before its fade ends does not open.
+  controls->transitionTimeLeft = 0;
+  EXPECT_EQ(Lua("A:open() A:remove()"), "");
+  controls->Update(kind, 0.125f);
+  EXPECT_EQ(Scripts::pageStack, (std::vector<std::string>{"B"}));
+  EXPECT_EQ(Lua("return A:isOpen()"), "menu: no page \"A\"");
+
+  // page:remove on the open page: no onClose, the page below shows.
+  EXPECT_EQ(Lua("log = {} C = menu.page('C', {onClose = function() log[1] = 'closed' end}) "
+                "C:open{fade = false} C:remove() return #log, B:isOpen()"),
+            "1\ttrue") << "only the open event";
+  EXPECT_FALSE(Port::HasPendingOverlayItems() && Scripts::TopPageName() != "B");
+}
+
+// Handlers that remove pages and items while the steps run on them.
+TEST_P(MenuLibrary, HandlersRemovingPagesAndItemsDuringTheSteps) {
+  EXPECT_EQ(Lua("log = {} "
+                "Q = menu.page('Q') item = Q:text('t') "
+                "P = menu.page('P', {onOpen = function(p) p:remove() Q:remove() end}) "
+                "R = menu.page('R', {onClose = function(p) p:remove() end}) "
+                "events.on('menu_open', function(e) log[#log + 1] = e.page end) "
+                "Q:open{fade = false} P:open{fade = false} "
+                "return item:valid(), #log, log[1], log[2]"),
+            "false\t2\tQ\tP");
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_TRUE(Scripts::pages.find("P") == Scripts::pages.end());
+  EXPECT_EQ(Lua("R:open{fade = false} R:close{fade = false} return menu.current()"), "");
+  EXPECT_TRUE(Scripts::pages.empty());
+  // A menu event whose handler removes the menu's items.
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  Port::g_quitButton = Control(100, 50);
+  EXPECT_EQ(Lua("a = menu.text('main', 'a') "
+                "events.on('menu_action', function(e) a:remove() menu.reset() e.cancelled = true end)"),
+            "");
+  At(Port::g_quitButton).clicked = true;
+  {
+    vktest::StderrCapture quiet;
+    ScriptHooks::BeforeMenuProcess();
+  }
+  EXPECT_FALSE(At(Port::g_quitButton).clicked);
+  EXPECT_EQ(Lua("return a:valid()"), "false");
+}
+
+TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
+  struct Case {
+    const char* onBack;
+    bool staysOpen;
+  };
+  const Case cases[] = {{"function() return false end", true},
+                        {"function() end", false},
+                        {"function() error('boom') end", false},
+                        {"function() return 'no' end", false},
+                        {"nil", false}};
+  EXPECT_FALSE(Scripts::PageBack()) << "no page: the key is the game's";
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lua(std::string("menu.page('P', {onBack = ") + c.onBack + "}) menu.open('P', {fade = false})"), "");
+    {
+      vktest::StderrCapture quiet;
+      EXPECT_TRUE(Scripts::PageBack());
+      int kind = 0;
+      controls->Update(kind, 0.125f);
+    }
+    EXPECT_EQ(Scripts::TopPageName(), c.staysOpen ? "P" : "") << c.onBack;
+    Scripts::pageStack.clear();
+    controls->transitionTimeLeft = 0;
+  }
+}
+
+TEST_P(MenuLibrary, APageHoldsTheHuntOnlyWhileItsOwnPauseCounts) {
+  Game* game = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  EXPECT_EQ(Lua("menu.page('P')"), "");
+  auto open = [] { EXPECT_EQ(Lua("menu.open('P', {fade = false})"), ""); };
+  auto close = [] { EXPECT_EQ(Lua("menu.close('P', {fade = false})"), ""); };
+  vktest::StderrCapture quiet;
+
+  // A running hunt is paused and let go.
+  open();
+  EXPECT_TRUE(g_gamePaused);
+  EXPECT_TRUE(Scripts::pageHold);
+  close();
+  EXPECT_FALSE(g_gamePaused);
+
+  // Paused before: the pause stays its owner's.
+  g_gamePaused = true;
+  open();
+  close();
+  EXPECT_TRUE(g_gamePaused);
+  g_gamePaused = false;
+
+  // The game menu (mode 2) and the trophy room's (0x40) keep the pause.
+  for (const int mode : {int{GameGUIState_GameMenu}, int{GameGUIState_TrophyRoomMenu}}) {
+    open();
+    gui->m_event = mode;
+    close();
+    EXPECT_TRUE(g_gamePaused) << mode;
+    gui->m_event = 0;
+    g_gamePaused = false;
+  }
+
+  // The hold ends with the hunt: a later hunt's pause is not the page's.
+  open();
+  game->currentStage = kGameStageMenuMain;
+  Frame();
+  EXPECT_FALSE(Scripts::pageHold);
+  game->currentStage = kGameStageGame;
+  g_gamePaused = true;  // the player paused the new hunt
+  close();
+  EXPECT_TRUE(g_gamePaused);
+  g_gamePaused = false;
+
+  // A page opened in the menus does not pause the hunt that follows.
+  game->currentStage = kGameStageMenuMain;
+  open();
+  game->currentStage = kGameStageGame;
+  close();
+  EXPECT_FALSE(g_gamePaused);
+  EXPECT_FALSE(Scripts::pageHold);
+}
+
+TEST_P(MenuLibrary, AReloadClearsPagesAndPutsTheButtonsBack) {
+  Port::g_quitButton = Control(100, 50);
+  EXPECT_EQ(Lua("menu.page('P') menu.open('P', {fade = false}) menu.move('main', 'quit', 240, 100) "
+                "menu.hide('game', 'options')"),
+            "");
+  Frame();
+  EXPECT_TRUE(g_gamePaused);
+  EXPECT_FALSE(ScriptHooks::GameMenuButtonShown(2));
+  scripttest::StopQuietly();
+  scripttest::StartQuietly();
+  // The new scripts' first call finds everything gone and the button back.
+  EXPECT_EQ(Lua("return menu.current()"), "");
+  EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+  EXPECT_TRUE(ScriptHooks::GameMenuButtonShown(2));
+  EXPECT_FALSE(Port::HasPendingOverlayItems());
+  EXPECT_FALSE(g_gamePaused);
+  EXPECT_EQ(Lua("menu.open('P')"), "menu: no page \"P\"");
+  // A stopped runtime's next frame clears as well.
+  EXPECT_EQ(Lua("menu.page('Q') menu.open('Q', {fade = false})"), "");
+  scripttest::StopQuietly();
+  Frame();
+  EXPECT_FALSE(Port::HasPendingOverlayItems());
+  scripttest::StartQuietly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MenuLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
+
+namespace {
+
+// The items with the game's sprites and fonts ready (names only: the
+// checks look names up) or not loaded yet.
+class MenuItems : public MenuLibrary {
+ protected:
+  void SetUp() override {
+    MenuLibrary::SetUp();
+    savedSprites_ = SpritesCount;
+    fonts_ = FontManager::GetInstance()->fonts;
+  }
+  void TearDown() override {
+    SpritesCount = savedSprites_;
+    FontManager::GetInstance()->fonts = fonts_;
+    Scripts::menuItems.clear();
+    MenuLibrary::TearDown();
+  }
+  void Ready() {
+    SpritesCount = 0;
+    for (const char* name : {"button_med_01", "button_med_02", "button_med_03", "button_med_04", "button_small_02",
+                             "logo"}) {
+      std::snprintf(Sprites[SpritesCount].name, sizeof Sprites[SpritesCount].name, "%s", name);
+      Sprites[SpritesCount].width = 64;
+      Sprites[SpritesCount++].height = 32;
+    }
+    FontManager::GetInstance()->fonts.clear();
+    for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
+      FontRecord font;
+      font.name = name;
+      FontManager::GetInstance()->fonts.push_back(font);
+    }
+  }
+  void NotReady() {
+    SpritesCount = 0;
+    FontManager::GetInstance()->fonts.clear();
+  }
+
+ private:
+  int savedSprites_ = 0;
+  std::vector<FontRecord> fonts_;
+};
+
+TEST_P(MenuItems, IdsKindsSpritesAndTheCreatorsErrors) {
+  Ready();
+  const std::string first = Lua("b = menu.button('main', 'Go') return b.__item");
+  const int id = std::stoi(first);
+  EXPECT_EQ(Scripts::menuItems.at(id).sprite, "button_med_0" + std::to_string(id % 4 + 1));
+  EXPECT_EQ(Lua("b:remove() return b:valid(), menu.button('main', 'Again').__item"), "false\t" + std::to_string(id + 1))
+      << "ids are never given twice";
+  EXPECT_EQ(Lua("return b:text()"), "menu: this item was removed");
+  EXPECT_EQ(Lua("local c = menu.button('game', 'Cell', nil, {sprite = 'nothing'}) return c.__item"),
+            std::to_string(id + 2));
+  EXPECT_EQ(Scripts::menuItems.at(id + 2).kind, 4);
+  EXPECT_EQ(Scripts::menuItems.at(id + 2).font, "ccra14");
+  EXPECT_EQ(Lua("return menu.button('hunt_area', 'x') == menu.button('more', 'y')"), "false");
+  EXPECT_EQ(Scripts::menuItems.at(id + 3).sprite, "button_small_02");
+  EXPECT_EQ(Scripts::menuItems.at(id + 4).sprite, "button_med_02");
+
+  const std::size_t count = Scripts::menuItems.size();
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"menu.button('shop', 'x')",
+       "menu: no menu or page \"shop\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)"},
+      {"menu.button('main', {})", "bad argument #2 to 'button' (string expected, got table)"},
+      {"menu.button('main', 'x', 5)", "bad argument #3 to 'button' (function expected, got number)"},
+      {"menu.button('main', 'x', nil, {sprite = 'gone'})", "menu.button: no sprite \"gone\""},
+      {"menu.button('main', 'x', nil, {font = 'comic'})",
+       "menu: no font \"comic\" (the game's: lith18, ofs15, ofs13, ccra14)"},
+      {"menu.button('main', 'x', nil, {color = 'nocolour', font = 'comic'})", "\"nocolour\" is not a colour"},
+      {"menu.text('main', 'x', {font = 'comic'})",
+       "menu.text: no font \"comic\" (the game's: lith18, ofs15, ofs13, ccra14)"},
+      {"menu.image('main', 'gone')", "menu.image: no sprite \"gone\""},
+      {"menu.image('main', 'logo', {font = 'comic'})", "menu.image: no font \"comic\""},
+      {"menu.list('main', {}, nil, {font = 'comic'})", "menu.list: no font \"comic\""},
+      {"menu.list('main', 'rows')", "bad argument #2 to 'list' (table expected, got string)"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = Lua(c.call);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+  }
+  EXPECT_EQ(Scripts::menuItems.size(), count) << "a failed creator leaves no item";
+
+  // Before the game's sprites and fonts are loaded every name is taken.
+  NotReady();
+  EXPECT_EQ(Lua("menu.text('main', 'x', {font = 'comic'}) menu.image('main', 'gone') "
+                "menu.button('main', 'x', nil, {sprite = 'gone'}) return 'made'"),
+            "made");
+}
+
+TEST_P(MenuItems, MethodsListsAndColours) {
+  Ready();
+  EXPECT_EQ(Lua("l = menu.list('main', {'a', 'b', 3, true}, nil, {selected = 2}) return l:selected()"), "2\tb");
+  for (const char* selected : {"0", "-1", "99", "0/0"}) {
+    EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"), "")
+        << selected;
+  }
+  EXPECT_EQ(Lua("local rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l:setRows(rows) l:select(8) "
+                "return l:selected()"),
+            "8\tr8");
+  const int list = Scripts::menuItems.rbegin()->first - 4;
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6);
+  EXPECT_EQ(Lua("l:select(0) return l:selected()"), "");
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6) << "a bad index leaves the scroll";
+  EXPECT_EQ(Lua("l:select(8) l:setRows({}) return l:selected()"), "");
+  EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 0);
+
+  EXPECT_EQ(Lua("t = menu.text('main', 'hi', {align = 'right', order = 0/0}) t:setColor('red') "
+                "b = menu.button('main', 'b', nil, {order = 1e300}) b:setColor('red') "
+                "return t:text(), b:position()"),
+            "hi\t-10000.0\t-10000.0");
+  const Scripts::MenuItem& button = Scripts::menuItems.rbegin()->second;
+  const Scripts::MenuItem& text = std::prev(Scripts::menuItems.end(), 2)->second;
+  EXPECT_EQ(text.align, 2);
+  EXPECT_EQ(text.order, 0) << "NaN";
+  EXPECT_EQ(button.order, 2147483647);
+  EXPECT_EQ(text.textColor, text.color) << "one colour on a text colours its text too";
+  EXPECT_NE(button.textColor, button.color);
+  EXPECT_EQ(Lua("b:move(5) local x = b:position() b:setText('new') b:setVisible(false) return b:text()"), "new");
+  EXPECT_TRUE(button.placed);
+  EXPECT_FLOAT_EQ(button.x, 5);
+  EXPECT_FLOAT_EQ(button.y, 0);
+  EXPECT_FALSE(button.visible);
+  EXPECT_EQ(Lua("b:move() b:setSprite('gone')"), "menu: no sprite \"gone\"");
+  EXPECT_FALSE(button.placed);
+}
+
+TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
+  Ready();
+  // A __len of 1e9 is not asked; the raw rows count, at most 10,000.
+  EXPECT_EQ(Lua("local rows = setmetatable({'a', 'b'}, {__len = function() return 1e9 end}) "
+                "local l = menu.list('main', rows) l:select(2) return l:selected()"),
+            "2\tb");
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows.size(), 2u);
+  EXPECT_EQ(Lua("local rows = {} for i = 1, 20000 do rows[i] = i end menu.list('main', rows)"), "");
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows.size(), Scripts::kMaxListRows);
+  EXPECT_EQ(Scripts::menuItems.rbegin()->second.rows[9], "10");
+
+  // Another mod's item through a forged table.
+  EXPECT_EQ(Lua("mine = menu.text('main', 'x') return 'made'"), "made");
+  Scripts::menuItems.rbegin()->second.mod = Scripts::consoleMod + 1;
+  EXPECT_EQ(Lua("return mine:text()"), "menu: this item belongs to another mod");
+  EXPECT_EQ(Lua("return setmetatable({__item = mine.__item}, getmetatable(mine)):remove()"),
+            "menu: this item belongs to another mod");
+  EXPECT_EQ(Lua("return mine:valid()"), "true");
+
+  // A picture name of 300 characters is no sprite.
+  EXPECT_EQ(Lua("return menu.image('main', string.rep('p', 296) .. '.tga')"),
+            "menu.image: no sprite \"" + std::string(296, 'p') + ".tga\"");
+  EXPECT_EQ(Lua("return menu.spriteSize('../../x.tga')"), "");
+  EXPECT_EQ(Lua("return menu.spriteSize('logo')"), "64.0\t32.0");
+  EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
+}
+
+TEST_P(MenuItems, PageItemsAndTheReload) {
+  Ready();
+  EXPECT_EQ(Lua("p = menu.page('P') a = p:button('A') t = p:text('T') other = menu.text('main', 'M') "
+                "p:clear() return a:valid(), t:valid(), other:valid()"),
+            "false\tfalse\ttrue");
+  EXPECT_EQ(Lua("a = p:button('A') p:remove() return a:valid(), menu.button('P', 'x')"),
+            "menu: no menu or page \"P\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)");
+  const int before = Scripts::menuItemCounter;
+  scripttest::StopQuietly();
+  scripttest::StartQuietly();
+  EXPECT_EQ(Lua("return menu.text('main', 'new').__item"), std::to_string(before));
+  EXPECT_EQ(Scripts::menuItems.size(), 1u) << "the old state's items are gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MenuItems, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
