@@ -9,7 +9,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 
-struct Player;
+class Player;
 
 namespace predator {
 
