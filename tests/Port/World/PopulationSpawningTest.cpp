@@ -358,6 +358,72 @@ TEST_P(PopulationSpawning, TheSameSeedPlacesTheSameCreatures) {
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Over many seeds, on ground with a lake and a ridge inside the zone: every
+// creature on the playable square where its species can stand (a water
+// rule's on water), every centre within the hunter distances the halvings
+// allow, and each seed placing alike twice.
+TEST_P(PopulationSpawning, PlacementInvariantsOverSeeds) {
+  Water(430, 470, 430, 470);
+  for (int c = 480; c <= 500; ++c)
+    for (int r = 420; r <= 480; ++r) terrain().m_heightMap[Cell(c, r)] = (c + r) % 2 ? 250 : 0;
+  Circle("meadow", 460, 450, 12000);
+  const Math::Vector3 spot = Centre(500, 500);
+  HunterAt(spot);
+  world3::Population land = Rule("land");
+  land.zones = {"meadow"};
+  land.groups = {1, 3};
+  land.size = {1, 6};
+  land.minHunterDistance = 6000;
+  land.maxHunterDistance = 0;
+  world3::Population wet = Rule("wet");
+  wet.zones = {"meadow"};
+  wet.water = 2;
+  wet.size = {2, 4};
+  wet.minHunterDistance = 4000;
+  const auto run = [&](std::uint32_t seed) {
+    Clear();
+    cm().m_charactersCount = 0;
+    world3::SetSeed(seed);
+    Waiting(land);
+    Waiting(wet);
+    world3::PlaceHuntPopulations();
+    std::vector<float> out;
+    for (const char* id : {"land", "wet"}) {
+      const world3::Population& r = *world3::FindPopulation(id);
+      for (std::size_t i = 0; i < r.members.size(); ++i) {
+        const Character& c = At(r.members[i].character);
+        out.push_back(c.pos.x);
+        out.push_back(c.pos.z);
+        EXPECT_TRUE(c.pos.x > world3::kMapMin && c.pos.x < world3::kMapMax && c.pos.z > -world3::kMapMax &&
+                    c.pos.z < -world3::kMapMin)
+            << seed;
+        if (r.water == 2) {
+          EXPECT_TRUE(world3::IsWaterAt(c.pos.x, c.pos.z)) << seed << " " << id;
+        } else {
+          EXPECT_TRUE(IsGoodPlace(c.pos, type)) << seed << " " << id;
+        }
+      }
+    }
+    return out;
+  };
+  int placed = 0;
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    const std::vector<float> first = run(seed);
+    // The first member of each rule stands on a centre.
+    for (const char* id : {"land", "wet"}) {
+      const world3::Population& r = *world3::FindPopulation(id);
+      if (r.members.empty()) continue;
+      const Character& c = At(r.members[0].character);
+      const float d = Distance(c, spot.x, spot.z);
+      EXPECT_GE(d, r.minHunterDistance / 4) << seed << " " << id;
+    }
+    placed += static_cast<int>(first.size() / 2);
+    ASSERT_EQ(first, run(seed)) << seed;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(placed, 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, PopulationSpawning, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace
