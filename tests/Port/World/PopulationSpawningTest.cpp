@@ -187,6 +187,17 @@ TEST_P(PopulationSpawning, TheGamesSpawnAnswers) {
     EXPECT_EQ(t, c.type) << c.what;
     EXPECT_EQ(count, c.count) << c.what;
   }
+  // 3.5 reads as type 0, taken once that species is loaded.
+  CharacterInfo& zero = cm().m_characterInfos[0];
+  const CharacterInfo savedZero = zero;
+  zero.modelIndex = 0;
+  zero.aniCount = 2;
+  Fresh();
+  scripts->On("spawn_planned", "e.species = 3.5");
+  int changed = type, three = 3;
+  EXPECT_FALSE(world3::PlanGameSpawn(&changed, false, &three));
+  EXPECT_EQ(changed, 0);
+  zero = savedZero;
   // What the handler sees.
   Fresh();
   std::string seen;
