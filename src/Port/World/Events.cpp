@@ -1,9 +1,13 @@
 // The population system's script events.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/World/Groups.h"
 #include "Port/World/Populations.h"
@@ -90,6 +94,110 @@ void EmitGroupEvent(const char* event, const GroupEvent& e) {
     lua_setfield(L, -2, "distance");
   }
   Scripts::Dispatch(L, event);
+  lua_settop(L, top);
+}
+
+namespace {
+
+// The field as an integer: a number without an integer value gives 0, one
+// beyond the int32 range the nearest end.
+bool IntegerField(lua_State* L, const char* field, std::int32_t& out) {
+  lua_getfield(L, -1, field);
+  const bool number = lua_type(L, -1) == LUA_TNUMBER;
+  if (number) {
+    int exact = 0;
+    const lua_Integer v = lua_tointegerx(L, -1, &exact);
+    if (!exact) {
+      out = 0;
+    } else {
+      out = static_cast<std::int32_t>(std::clamp<lua_Integer>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+    }
+  }
+  lua_pop(L, 1);
+  return number;
+}
+
+}  // namespace
+
+void EmitSpawnPlanned(SpawnPlan& plan) {
+  lua_State* L = Scripts::state;
+  if (!L || !HasEventHandlers("spawn_planned")) return;
+  const int top = lua_gettop(L);
+  lua_createtable(L, 0, 9);
+  lua_pushstring(L, "spawn_planned");
+  lua_setfield(L, -2, "name");
+  Scripts::PushTypeName(L, plan.speciesType);
+  lua_setfield(L, -2, "species");
+  lua_pushinteger(L, plan.count);
+  lua_setfield(L, -2, "count");
+  if (plan.hasPosition) {
+    lua_pushnumber(L, plan.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, plan.z);
+    lua_setfield(L, -2, "z");
+  }
+  lua_pushboolean(L, plan.nearPlayer);
+  lua_setfield(L, -2, "nearPlayer");
+  lua_pushstring(L, plan.source.c_str());
+  lua_setfield(L, -2, "source");
+  if (!plan.rule.empty()) {
+    lua_pushstring(L, plan.rule.c_str());
+    lua_setfield(L, -2, "rule");
+  }
+  if (!plan.group.empty()) {
+    lua_pushstring(L, plan.group.c_str());
+    lua_setfield(L, -2, "group");
+  }
+  Scripts::Dispatch(L, "spawn_planned");
+  lua_settop(L, top + 1);
+
+  lua_getfield(L, -1, "cancelled");
+  plan.cancelled = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  lua_getfield(L, -1, "species");
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const int type = ParseSpeciesRef(lua_tostring(L, -1));
+    if (type >= 0) plan.speciesType = type;
+    lua_pop(L, 1);
+  } else {
+    lua_pop(L, 1);
+    IntegerField(L, "species", plan.speciesType);
+  }
+  IntegerField(L, "count", plan.count);
+  lua_getfield(L, -1, "x");
+  lua_getfield(L, -2, "z");
+  if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) == LUA_TNUMBER) {
+    plan.x = static_cast<float>(lua_tonumber(L, -2));
+    plan.z = static_cast<float>(lua_tonumber(L, -1));
+    plan.hasPosition = true;
+  }
+  lua_settop(L, top);
+}
+
+void EmitPopulationChanged(const Population& rule, int speciesType, int count, int change, const char* reason,
+                           int creature) {
+  lua_State* L = Scripts::state;
+  if (!L || !HasEventHandlers("population_changed")) return;
+  const int top = lua_gettop(L);
+  lua_createtable(L, 0, 7);
+  lua_pushstring(L, "population_changed");
+  lua_setfield(L, -2, "name");
+  lua_pushstring(L, rule.id.c_str());
+  lua_setfield(L, -2, "rule");
+  Scripts::PushTypeName(L, speciesType);
+  lua_setfield(L, -2, "species");
+  lua_pushinteger(L, count);
+  lua_setfield(L, -2, "count");
+  lua_pushinteger(L, change);
+  lua_setfield(L, -2, "change");
+  lua_pushstring(L, reason);
+  lua_setfield(L, -2, "reason");
+  if (creature >= 0) {
+    Scripts::PushCreature(L, creature);
+    lua_setfield(L, -2, "creature");
+  }
+  Scripts::Dispatch(L, "population_changed");
   lua_settop(L, top);
 }
 

@@ -180,6 +180,7 @@ void ReadPopulationFile(const std::string& displayName, const std::string& text,
 
 void LoadPopulationFiles() {
   RemoveFileZones();
+  WithdrawFilePopulations();
   BeginPopulationLoad();
   // A copy: nothing a file does changes the mod list, but the list is the
   // mod manager's.

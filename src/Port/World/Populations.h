@@ -1,7 +1,7 @@
 #pragma once
-// The population rules and the groups as the hooks and the zone events use
-// them. The registry of the rules and the groups are not built yet; their
-// calls answer from the stand-in in Interim/Populations.cpp.
+// The population rules: the readers of the mods' files, the registry that
+// keeps the rules of a game build and places their creatures, and the
+// events the scripts see of it.
 #include <rapidjson/document.h>
 
 #include <cstdint>
@@ -60,10 +60,12 @@ struct FloatRange {
   float max = 1;
 };
 
-// A creature a rule placed: its slot and the type it had then.
+// A creature a rule placed: its slot, the type it had then and the slot's
+// serial, so that a later creature in the same slot is not taken for it.
 struct PopulationMember {
   std::int32_t character = -1;
   std::int32_t type = -1;
+  std::uint32_t serial = 0;
 };
 
 // One population rule: which creatures of one species a hunt gets, where,
@@ -198,18 +200,87 @@ void MoveGroupsAfterAI();
 int GroupOfCharacter(int character);
 
 // ---- the registry of population rules ----
+// Any record in the list, removed ones included.
 bool HasPopulations();
-// Registers a copy of the rule; warning is for the caller to show.
+// Registers a copy of the rule; warning is for the caller to show. False
+// (with the reason in warning) only when kMaxPopulationEntries rules are
+// listed and the id is new.
 bool AddPopulation(const Population& rule, std::string& warning);
+// The rules not removed, in list order; valid until the next purge.
+std::vector<Population*> ListPopulations();
+Population* FindPopulation(const std::string& id);
+// Marks the first listed rule of the id removed.
+bool RemovePopulation(const Population& rule);
+// -2: every script-made rule; 0 or more: that mod's; other owners nothing.
+void RemovePopulationsOfMod(int owner);
+// Keeps copies of the script-made rules for a restart and withdraws them.
+void DetachScriptPopulations();
+int CountLivingMembers(const Population& rule);
+std::vector<int> LivingMembers(const Population& rule);
 // Reads the mods' population files and picks the rules of the hunt.
 void SelectHuntPopulations();
+// Whether the rule takes part in the running hunt (resets it first).
+bool TakesPartInHunt(Population& rule);
+// Deletes the removed records (only at walk depth 0).
+void PurgeRemovedPopulations();
+// The file rules marked removed, purged when no walk runs.
+void WithdrawFilePopulations();
+// The walks over the list that run now.
+int PopulationWalkDepth();
 void ClearPopulationMembers();
 void UpdatePopulations();
+// Recounts the living members and raises population_changed.
+void NotifyPopulationChange(Population& rule, int change, const char* reason, int creature);
+
+// Holds a walk over the population list open: while one runs, removed
+// rules are only marked; the last one to end purges them.
+class PopulationWalk {
+ public:
+  PopulationWalk();
+  ~PopulationWalk();
+  PopulationWalk(const PopulationWalk&) = delete;
+  PopulationWalk& operator=(const PopulationWalk&) = delete;
+};
+
+// ---- placing the rules' creatures ----
+constexpr int kMaxPlannedCount = 64;   // creatures after a spawn_planned answer
+constexpr int kMaxSpawnGroups = 1024;  // groups one SpawnPopulation asks for
 void PlaceHuntPopulations();
-// A planned spawn of the game's own; true when it is cancelled.
+// A script's spawn of n groups; the number of creatures placed.
+int SpawnPopulation(Population& rule, int groups, const char* source);
+int SpawnGroups(Population& rule, int groups, const char* source);
+int SpawnGroup(Population& rule, int count, const char* source);
+// A planned spawn of the game's own; true when the game places nothing
+// itself (count then holds the number the population system placed).
 bool PlanGameSpawn(int* type, bool nearPlayer, int* count);
+// The replaced species and the game's creatures left out for them.
+bool IsSpeciesReplaced(int type);
+int LeftOutCount(int type);
+// Whether the new game's first placement runs.
+bool IsNewGamePlacement();
+// The species' character info has a model and an animation.
+bool IsSpeciesLoaded(int type);
+// The living creatures of the type in the whole character table.
+int CountLivingOfType(int type);
 
 // ---- script events ----
+// A planned spawn shown to spawn_planned.
+struct SpawnPlan {
+  std::int32_t speciesType = -1;
+  std::int32_t count = 0;
+  bool hasPosition = false;
+  float x = 0, z = 0;
+  bool nearPlayer = false;
+  std::string source;
+  std::string rule;
+  std::string group;
+  bool cancelled = false;
+};
+// Raises spawn_planned and reads the answer back into plan.
+void EmitSpawnPlanned(SpawnPlan& plan);
+void EmitPopulationChanged(const Population& rule, int speciesType, int count, int change, const char* reason,
+                           int creature);
+
 // Whether a script handles the event.
 bool HasEventHandlers(const char* event);
 // Raises "zone_enter" or "zone_leave" for the zone and a character slot

@@ -547,7 +547,7 @@ void Game::AddHuntSpecies(int type) {
 }
 
 int Game::PlaceCharacter(int type, bool nearPlayer, int count) {
-  if (world3::OnSpawnPlanned(&type, nearPlayer, &count)) return 0;
+  if (world3::OnSpawnPlanned(&type, nearPlayer, &count)) return count;
   if (type < 0 || type >= CharactersManager::kMaxCharacterInfos) return 0;
   CharactersManager* cm = CharactersManager::GetInstance();
   const CharacterInfo& info = cm->m_characterInfos[type];
