@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
 #include "Core/Sprites.h"
+#include "Core/TextureManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
@@ -20,6 +23,8 @@
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
 
 namespace {
 
@@ -612,6 +617,95 @@ TEST_P(MenuItems, PageItemsAndTheReload) {
   EXPECT_EQ(Lua("return menu.text('main', 'new').__item"), std::to_string(before));
   EXPECT_EQ(Scripts::menuItems.size(), 1u) << "the old state's items are gone";
 }
+
+// Pictures of the data as menu items: a GL context and the sample data with
+// the test's own TGA files (width x height pixels of one colour) beside it;
+// a sprite's size is in half pixels.
+class MenuPictures : public MenuItems {
+ protected:
+  static std::string SolidTga(int width, int height) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = static_cast<char>(width);
+    t[14] = static_cast<char>(height);
+    t[16] = 32;
+    t[17] = 0x28;
+    for (int i = 0; i < width * height; ++i) t += std::string("\x40\x80\xc0\xff", 4);
+    return t;
+  }
+  void Load(const std::map<std::string, std::string>& pictures) {
+    gl_ = std::make_unique<vktest::GlTestContext>("es");
+    ASSERT_TRUE(gl_->ok()) << gl_->error();
+    data_ = std::make_unique<vktest::SampleData>(GetParam(), pictures);
+    ASSERT_TRUE(data_->initialised());
+    Ready();
+    for (int i = 0; i < SpritesCount; ++i) Sprites[i].texture = -1;
+    gameSprites_ = SpritesCount;
+    Scripts::pictureSprites.clear();
+  }
+  void TearDown() override {
+    for (int i = gameSprites_; i < SpritesCount; ++i) TextureManager::GetInstance()->ReleaseTexture(Sprites[i].texture);
+    Scripts::pictureSprites.clear();
+    data_.reset();
+    gl_.reset();
+    MenuItems::TearDown();
+  }
+  int gameSprites_ = 0;
+
+ private:
+  std::unique_ptr<vktest::GlTestContext> gl_;
+  std::unique_ptr<vktest::SampleData> data_;
+};
+
+// Two names longer than a sprite's name field that agree in their first 40
+// characters are two pictures, each drawn with its own texture.
+TEST_P(MenuPictures, LongNamesAgreeingInTheirStartAreTwoPictures) {
+  const std::string start(40, 'a');
+  const std::string a = start + "_wide.tga", b = start + "_small.tga";
+  Load({{a, SolidTga(8, 4)}, {b, SolidTga(2, 2)}});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Lua("wide = menu.image('main', '" + a + "') small = menu.image('main', '" + b + "') "
+                "local aw, ah = menu.spriteSize('" + a + "') return aw, ah, menu.spriteSize('" + b + "')"),
+            "4.0\t2.0\t1.0\t1.0");
+  const int ia = Scripts::FindSprite(a.c_str()), ib = Scripts::FindSprite(b.c_str());
+  ASSERT_GE(ia, 0);
+  ASSERT_GE(ib, 0);
+  EXPECT_NE(ia, ib);
+  EXPECT_NE(Sprites[ia].texture, Sprites[ib].texture);
+  EXPECT_EQ(SpritesCount, gameSprites_ + 2);
+  // Asked again, each is the sprite it was.
+  EXPECT_EQ(Lua("wide:setSprite('" + b + "') small:setSprite('" + a + "') return menu.spriteSize('" + a + "')"),
+            "4.0\t2.0");
+  EXPECT_EQ(Scripts::FindSprite(b.c_str()), ib);
+  EXPECT_EQ(SpritesCount, gameSprites_ + 2);
+}
+
+// At most 128 pictures take sprites: the next distinct one is refused, a
+// missing one takes no place, and one already loaded is the same sprite
+// again, after the limit too.
+TEST_P(MenuPictures, AtMost128PicturesAndALoadedOneIsReused) {
+  std::map<std::string, std::string> pictures;
+  const auto name = [](int i) { return std::string(36, 'p') + std::to_string(1000 + i) + ".tga"; };
+  for (int i = 0; i <= static_cast<int>(Scripts::kMaxPictureSprites); ++i) pictures[name(i)] = SolidTga(2, 2);
+  Load(pictures);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Lua("menu.image('main', 'missing.tga')"), "menu.image: no sprite \"missing.tga\"");
+  EXPECT_EQ(SpritesCount, gameSprites_);
+  for (int i = 0; i < static_cast<int>(Scripts::kMaxPictureSprites); ++i) {
+    ASSERT_EQ(Lua("return menu.image('main', '" + name(i) + "'):valid()"), "true") << i;
+  }
+  EXPECT_EQ(SpritesCount, gameSprites_ + static_cast<int>(Scripts::kMaxPictureSprites));
+  const std::string last = name(static_cast<int>(Scripts::kMaxPictureSprites));
+  EXPECT_EQ(Lua("return menu.image('main', '" + last + "')"), "menu.image: no sprite \"" + last + "\"");
+  EXPECT_EQ(Lua("return menu.spriteSize('" + last + "')"), "");
+  const int first = Scripts::FindSprite(name(0).c_str());
+  EXPECT_EQ(first, gameSprites_);
+  EXPECT_EQ(Lua("return menu.image('main', '" + name(0) + "'):valid(), menu.spriteSize('" + name(127) + "')"),
+            "true\t1.0\t1.0");
+  EXPECT_EQ(SpritesCount, gameSprites_ + static_cast<int>(Scripts::kMaxPictureSprites));
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, MenuPictures, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuItems, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
