@@ -99,10 +99,17 @@ void EmitGroupEvent(const char* event, const GroupEvent& e) {
 
 namespace {
 
+// A field of the answered table as it stands: no metamethod of the
+// handler's runs here, outside any protected call.
+int RawField(lua_State* L, int table, const char* field) {
+  lua_pushstring(L, field);
+  return lua_rawget(L, table);
+}
+
 // The field as an integer: a number without an integer value gives 0, one
 // beyond the int32 range the nearest end.
-bool IntegerField(lua_State* L, const char* field, std::int32_t& out) {
-  lua_getfield(L, -1, field);
+bool IntegerField(lua_State* L, int table, const char* field, std::int32_t& out) {
+  RawField(L, table, field);
   const bool number = lua_type(L, -1) == LUA_TNUMBER;
   if (number) {
     int exact = 0;
@@ -152,21 +159,22 @@ void EmitSpawnPlanned(SpawnPlan& plan) {
   Scripts::Dispatch(L, "spawn_planned");
   lua_settop(L, top + 1);
 
-  lua_getfield(L, -1, "cancelled");
+  const int answer = top + 1;
+  RawField(L, answer, "cancelled");
   plan.cancelled = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
-  lua_getfield(L, -1, "species");
+  RawField(L, answer, "species");
   if (lua_type(L, -1) == LUA_TSTRING) {
     const int type = ParseSpeciesRef(lua_tostring(L, -1));
     if (type >= 0) plan.speciesType = type;
     lua_pop(L, 1);
   } else {
     lua_pop(L, 1);
-    IntegerField(L, "species", plan.speciesType);
+    IntegerField(L, answer, "species", plan.speciesType);
   }
-  IntegerField(L, "count", plan.count);
-  lua_getfield(L, -1, "x");
-  lua_getfield(L, -2, "z");
+  IntegerField(L, answer, "count", plan.count);
+  RawField(L, answer, "x");
+  RawField(L, answer, "z");
   if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) == LUA_TNUMBER) {
     plan.x = static_cast<float>(lua_tonumber(L, -2));
     plan.z = static_cast<float>(lua_tonumber(L, -1));

@@ -214,6 +214,17 @@ TEST_P(PopulationSpawning, TheGamesSpawnAnswers) {
   EXPECT_EQ(seen, "game " + name + " 2 1 nox");
 }
 
+// The answer is read back outside any protected call: a metatable a
+// handler leaves on the event must not run there (a raise would end the
+// program through Lua's panic).
+TEST_P(PopulationSpawning, AnAnswersMetatableIsNotAsked) {
+  scripts->On("spawn_planned", "setmetatable(e, {__index = function(_, k) error('no ' .. k) end})");
+  int t = type, count = 3;
+  EXPECT_FALSE(world3::PlanGameSpawn(&t, false, &count));
+  EXPECT_EQ(t, type);
+  EXPECT_EQ(count, 3);
+}
+
 TEST_P(PopulationSpawning, TheHunterDistanceWindowAndItsHalvings) {
   struct Case {
     float min;
