@@ -64,3 +64,10 @@ set(_long
 foreach(_test IN LISTS _long)
   set_tests_properties("${_test}" PROPERTIES COST 150000)
 endforeach()
+# Under Wine a whole hunt beside a full load of other Wine tests takes
+# close to five minutes (it shares the one Wine server and the software
+# renderer with them); alone it takes a fraction of that. Its limit there is
+# fifteen minutes, so that a loaded run does not end it half-way.
+if(VK_TESTS_ON_WINDOWS)
+  set_tests_properties(${_long} PROPERTIES TIMEOUT 900)
+endif()
