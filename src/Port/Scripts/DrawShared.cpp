@@ -1,0 +1,40 @@
+// The Dear ImGui frame test, its guard, the colour option and the display
+// size that the draw and ui libraries share.
+#include "Port/Scripts/Draw.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "Port/Scripts/Helpers.h"
+
+namespace Scripts {
+
+bool InImGuiFrame() {
+  const ImGuiContext* context = ImGui::GetCurrentContext();
+  return context != nullptr && context->WithinFrameScope;
+}
+
+void CheckImGuiFrame(lua_State* L) {
+  if (!InImGuiFrame()) {
+    luaL_error(L, "drawing and ui functions work only inside the \"draw\" event or a ui.panel / ui.window function");
+  }
+}
+
+unsigned OptColorField(lua_State* L, int arg, const char* field, unsigned fallback) {
+  if (!lua_istable(L, arg)) return fallback;
+  lua_getfield(L, arg, field);
+  const unsigned color = lua_isnil(L, -1) ? fallback : CheckColor(L, lua_gettop(L), fallback);
+  lua_pop(L, 1);
+  return color;
+}
+
+int DrawScreen(lua_State* L) {
+  // No guard: outside a frame it answers the last frame's size (Dear
+  // ImGui's first value before any); nothing without a context.
+  const ImVec2 size = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize : ImVec2(0, 0);
+  lua_pushnumber(L, size.x);
+  lua_pushnumber(L, size.y);
+  return 2;
+}
+
+}  // namespace Scripts
