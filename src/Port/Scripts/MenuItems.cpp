@@ -282,20 +282,30 @@ void ReadItemOptions(lua_State* L, int index, int id) {
   lua_pop(L, 1);
 }
 
-void ReadRows(lua_State* L, std::vector<std::string>& rows) {
-  luaL_checktype(L, 2, LUA_TTABLE);
+namespace {
+
+struct RowsRead {
+  std::vector<std::string>* rows;
+};
+
+// The rows of the table at 1, with the collector held: nothing here runs a
+// script (a number's text is made as tostring makes it, without asking a
+// metatable), so no finalizer can change the rows while they are read.
+void ReadRowsHeld(lua_State* L, const void* data) {
+  std::vector<std::string>& rows = *static_cast<const RowsRead*>(data)->rows;
   rows.clear();
   // The raw length: no __len runs, and a list holds at most kMaxListRows.
-  const lua_Unsigned length = lua_rawlen(L, 2);
+  const lua_Unsigned length = lua_rawlen(L, 1);
   const lua_Unsigned count = length < kMaxListRows ? length : kMaxListRows;
   rows.reserve(static_cast<std::size_t>(count));
   char text[64];
   for (lua_Unsigned i = 1; i <= count; ++i) {
-    const int type = lua_rawgeti(L, 2, static_cast<lua_Integer>(i));
-    // tostring's text without running a script's __tostring.
+    const int type = lua_rawgeti(L, 1, static_cast<lua_Integer>(i));
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+      // A number's copy turns into its text in place.
+      lua_pushvalue(L, -1);
       std::size_t size = 0;
-      const char* s = luaL_tolstring(L, -1, &size);
+      const char* s = lua_tolstring(L, -1, &size);
       rows.emplace_back(s, size);
       lua_pop(L, 1);
     } else if (type == LUA_TNIL || type == LUA_TBOOLEAN) {
@@ -306,6 +316,33 @@ void ReadRows(lua_State* L, std::vector<std::string>& rows) {
     }
     lua_pop(L, 1);
   }
+}
+
+// The rows being read, before they go to their list: a static, so that an
+// error while reading leaves nothing that needed its destructor; no other
+// read runs while the collector is held.
+std::vector<std::string>& RowsScratch() {
+  static std::vector<std::string> rows;
+  return rows;
+}
+
+// The rows of argument 2 into the list of that id, found again after the
+// read; raises when it is gone.
+void StoreRows(lua_State* L, int id) {
+  std::vector<std::string>& rows = RowsScratch();
+  ReadRows(L, rows);
+  MenuItem& item = Again(L, id);
+  item.rows.swap(rows);
+  rows.clear();
+}
+
+}  // namespace
+
+void ReadRows(lua_State* L, std::vector<std::string>& rows) {
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const RowsRead read{&rows};
+  lua_pushvalue(L, 2);
+  RunHeld(L, ReadRowsHeld, &read, 1, 0);
 }
 
 namespace {
@@ -359,6 +396,12 @@ void ReadProtected(lua_State* L, lua_CFunction read, int id, int options) {
 
 int ReadCommonOptions(lua_State* L) {
   ReadItemOptions(L, 2, static_cast<int>(lua_tointeger(L, 1)));
+  return 0;
+}
+
+// The rows of argument 2 into the new list of argument 1's id, protected.
+int ReadListRows(lua_State* L) {
+  StoreRows(L, static_cast<int>(lua_tointeger(L, 1)));
   return 0;
 }
 
@@ -481,7 +524,7 @@ int MenuList(lua_State* L) {
   item.font = font;
   item.width = 240;
   item.rowHeight = 0;
-  ReadRows(L, item.rows);
+  ReadProtected(L, ReadListRows, id, 2);
   ReadProtected(L, ReadListOptions, id, 4);
   return Finish(L, id, 3);
 }
@@ -564,7 +607,7 @@ int ItemSetColor(lua_State* L) {
 
 int ItemSetRows(lua_State* L) {
   const int id = CheckMenuItem(L).id;
-  ReadRows(L, Again(L, id).rows);
+  StoreRows(L, id);
   MenuItem& item = Again(L, id);
   const int count = static_cast<int>(item.rows.size());
   if (item.selected >= count) item.selected = -1;

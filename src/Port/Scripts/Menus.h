@@ -191,7 +191,9 @@ std::string OptStringField(lua_State* L, int index, const char* key, const char*
 // The common options of the table at index for the item of the id (looked
 // up again after every read: a script's metamethod may remove it).
 void ReadItemOptions(lua_State* L, int index, int id);
-// Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts.
+// Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts,
+// read with the collector held (no finalizer runs inside); rows must not be
+// a script-visible record's, which a finalizer before or after may free.
 void ReadRows(lua_State* L, std::vector<std::string>& rows);
 // The creators, item type and sprite functions into the library at index
 // and the page methods at the top.

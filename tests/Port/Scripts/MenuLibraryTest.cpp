@@ -604,6 +604,33 @@ TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
   EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
 }
 
+// A collector step may come inside any allocation of the rows' read (the
+// text of a number row that was not made before), and its finalizers may
+// remove the list being filled: menu.list and setRows write no freed record.
+TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
+  Ready();
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
+  // A finalizer that makes the next one, so that every cycle runs one: it
+  // removes the lists after base, the ones being made and filled.
+  EXPECT_EQ(Lua("local mt, base, armed, ran, refused = getmetatable(menu.text('main', 'x')), 0, true, 0, 0 "
+                "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 "
+                "  for id = base + 1, base + 2 do local t = setmetatable({__item = id}, mt) "
+                "    if t:valid() then t:remove() end end "
+                "  if armed then arm() end end}) end "
+                "local function rows(round) local r = {} for i = 1, 200 do r[i] = round * 1000 + i + 0.5 end return r end "
+                "arm() "
+                "for round = 1, 40 do "
+                "  base = menu.text('main', 'base').__item "
+                "  local a, b = rows(2 * round), rows(2 * round + 1) "
+                "  if not pcall(menu.list, 'main', a) then refused = refused + 1 end "
+                "  if not pcall(function() menu.list('main', {}):setRows(b) end) then refused = refused + 1 end "
+                "end armed = false return ran > 40, refused < 80"),
+            "true\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 TEST_P(MenuItems, PageItemsAndTheReload) {
   Ready();
   EXPECT_EQ(Lua("p = menu.page('P') a = p:button('A') t = p:text('T') other = menu.text('main', 'M') "
