@@ -342,6 +342,27 @@ TEST_P(MenuLibrary, HandlersRemovingPagesAndItemsDuringTheSteps) {
   EXPECT_EQ(Lua("return a:valid()"), "false");
 }
 
+// A collector step may come inside menu.page's allocations (the page
+// table, the handlers' references), and its finalizers may remove the page
+// being written: menu.page writes no freed record.
+TEST_P(MenuLibrary, FinalizersRemovingAPageWhileItIsDefined) {
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
+  EXPECT_EQ(Lua("local remove, armed, ran, made = getmetatable(menu.page('X')).__index.remove, true, 0, 0 "
+                "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 pcall(remove, 'P') "
+                "  if armed then arm() end end}) end "
+                "local function f() end "
+                "arm() "
+                "for round = 1, 300 do "
+                "  local ok, p = pcall(menu.page, 'P', {title = 't' .. round, background = false, back = 'b', top = 9, "
+                "                                      onOpen = f, onClose = f, draw = f, onBack = f}) "
+                "  if ok then made = made + 1 pcall(remove, p) end "
+                "end armed = false return ran > 20, made > 0"),
+            "true\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
   struct Case {
     const char* onBack;
