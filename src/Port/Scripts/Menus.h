@@ -57,10 +57,15 @@ struct ButtonOverride {
   bool savedCompanion = false;
   bool savedCompanionShown = false;
   float savedCompanionX = 0, savedCompanionY = 0;
+  // The entry hides the control now: the shown and enabled flags (and the
+  // companion's shown flag) were saved when the hide began and are given
+  // back once, when it ends; a button only moved keeps the game's flags.
+  bool hiding = false;
 };
 // By "menu.id".
 extern std::map<std::string, ButtonOverride> buttonOverrides;
-// Gives the control (and its companion) back what was saved of it.
+// Gives the control (and its companion) back its place, and the flags that
+// a hide took.
 void RestoreButton(const std::string& key, ButtonOverride& entry);
 // Once a frame: hides and moves the overridden buttons, restores and drops
 // the entries that ask for nothing any more.

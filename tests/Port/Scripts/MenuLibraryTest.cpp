@@ -34,7 +34,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     ScriptConsoleWorld::SetUp();
     controls = GUIControlManager::GetInstance();
     menu = Menu::GetInstance();
-    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask};
+    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask, menu->speciesNextButton};
     savedQuit_ = Port::g_quitButton;
     savedScreen_ = VirtualScreenSize;
     VirtualScreenSize = {480, 320};
@@ -55,6 +55,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     menu->dawnToggle = saved_.dawn;
     menu->dawnIcon = saved_.dawnIcon;
     menu->stepMask = saved_.step;
+    menu->speciesNextButton = saved_.speciesNext;
     VirtualScreenSize = savedScreen_;
     ScriptConsoleWorld::TearDown();
   }
@@ -77,7 +78,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
 
  private:
   struct Buttons {
-    int hunt, dawn, dawnIcon, step;
+    int hunt, dawn, dawnIcon, step, speciesNext;
   };
   Buttons saved_{};
   int savedQuit_ = -1;
@@ -132,6 +133,47 @@ TEST_P(MenuLibrary, OverridesMoveHideAndRestoreTheGamesButtons) {
   EXPECT_EQ(Lua("menu.reset()"), "");
   Frame();
   EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+  EXPECT_TRUE(Scripts::buttonOverrides.empty());
+}
+
+// A moved button keeps the state the game gives it after the move (the
+// hunt set-up's Next is enabled when a choice is made); only a hide's end
+// gives the flags back, once.
+TEST_P(MenuLibrary, AMovedButtonKeepsTheGamesLaterState) {
+  menu->speciesNextButton = Control(100, 50);
+  EXPECT_EQ(Lua("menu.move('hunt_species', 'next', 240, 100)"), "");
+  At(menu->speciesNextButton).enabled = false;
+  Frame();
+  At(menu->speciesNextButton).enabled = true;  // a species was chosen
+  Frame();
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
+  At(menu->speciesNextButton).visible = false;
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).visible);
+  float x = 0, y = 0, w = 0, h = 0;
+  Scripts::ButtonRect(menu->speciesNextButton, x, y, w, h);
+  EXPECT_FLOAT_EQ(x, 240);
+
+  // Hidden while moved, shown again: its flags as the hide began come back
+  // once, and the game's later change stays.
+  At(menu->speciesNextButton).visible = true;
+  EXPECT_EQ(Lua("menu.hide('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).visible);
+  EXPECT_EQ(Lua("menu.show('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_TRUE(At(menu->speciesNextButton).visible);
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
+  At(menu->speciesNextButton).enabled = false;
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).enabled);
+
+  // Moved back: its place comes back, the game's flags stay.
+  At(menu->speciesNextButton).enabled = true;
+  EXPECT_EQ(Lua("menu.move('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_FLOAT_EQ(At(menu->speciesNextButton).position.x, 100);
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
   EXPECT_TRUE(Scripts::buttonOverrides.empty());
 }
 
