@@ -418,8 +418,10 @@ int ReadListOptions(lua_State* L) {
   if (NumberField(L, 2, "rowHeight", value)) Again(L, id).rowHeight = static_cast<float>(value);
   if (NumberField(L, 2, "selected", value)) {
     MenuItem& item = Again(L, id);
-    const int selected = NumberToInt(value) - 1;
-    item.selected = selected >= 0 && selected < static_cast<int>(item.rows.size()) ? selected : -1;
+    // 1-based; the clamped row number is taken down by one only above 0.
+    const int row = NumberToInt(value);
+    const int selected = row > 0 ? row - 1 : -1;
+    item.selected = selected < static_cast<int>(item.rows.size()) ? selected : -1;
   }
   return 0;
 }

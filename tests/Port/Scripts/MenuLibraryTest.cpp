@@ -606,14 +606,15 @@ TEST_P(MenuItems, IdsKindsSpritesAndTheCreatorsErrors) {
 TEST_P(MenuItems, MethodsListsAndColours) {
   Ready();
   EXPECT_EQ(Lua("l = menu.list('main', {'a', 'b', 3, true}, nil, {selected = 2}) return l:selected()"), "2\tb");
-  for (const char* selected : {"0", "-1", "99", "0/0"}) {
+  const char* const outside[] = {"0", "-1", "99", "0/0", "-1e300", "1e300", "-2147483648"};
+  for (const char* selected : outside) {
     EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"), "")
         << selected;
   }
   EXPECT_EQ(Lua("local rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l:setRows(rows) l:select(8) "
                 "return l:selected()"),
             "8\tr8");
-  const int list = Scripts::menuItems.rbegin()->first - 4;
+  const int list = Scripts::menuItems.rbegin()->first - static_cast<int>(std::size(outside));
   EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6);
   EXPECT_EQ(Lua("l:select(0) return l:selected()"), "");
   EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6) << "a bad index leaves the scroll";
