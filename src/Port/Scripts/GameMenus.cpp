@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/AppCore.h"
 #include "Game/Game.h"
@@ -360,9 +363,18 @@ void MenuActions(int menu) {
     }
   }
   if (menu != 4) return;
+  // The added equipment's cells by control and id: a handler may reload the
+  // content, which frees the definitions, so each is found again by its id
+  // before it is told.
+  std::vector<std::pair<int, std::string>> toggles;
   for (const auto& [control, def] : Content::VisibleEquipmentToggles()) {
-    if (!def || !PeekClick(control)) continue;
-    if (EmitMenuEvent("menu_action", WeaponButtonFields(def->id.c_str()))) manager->ResetState(control);
+    if (def) toggles.emplace_back(control, def->id);
+  }
+  for (const auto& [control, id] : toggles) {
+    if (!PeekClick(control) || !Content::FindEquipment(id.c_str())) continue;
+    // The event's fields take the copy: a finalizer may reload the content
+    // while the event table is made.
+    if (EmitMenuEvent("menu_action", WeaponButtonFields(id.c_str()))) manager->ResetState(control);
   }
 }
 

@@ -19,6 +19,8 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/MenuCellButton.h"
 #include "Port/App/DesktopMenus.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -273,6 +275,41 @@ TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
   menu->popup96Shown = false;
   EXPECT_TRUE(At(Port::g_quitButton).clicked);
   EXPECT_EQ(Lua("return #seen"), "2");
+}
+
+// Two clicks on added equipment in one frame, the first one's handler
+// reloading the content (which frees the definitions): the second is told
+// by the id of the equipment found again.
+TEST_P(MenuLibrary, AReloadInAMenuActionHandlerFreesNoEquipmentStillToBeTold) {
+  Game::GetInstance()->currentStage = kGameStageMenuHunt;
+  menu->stepMask = 8;
+  Content::HuntMenuState& state = Content::GetHuntMenuState();
+  const std::vector<Content::EquipmentDef*> list = Content::EquipmentList();
+  ASSERT_GE(list.size(), 2u);
+  const std::string first = list[0]->id, second = list[1]->id;
+  const auto savedToggles = state.toggleControls;
+  const int savedBuild = state.controlsBuild;
+  state.controlsBuild = controls->GetBuildCount();
+  state.toggleControls.clear();
+  for (int i = 0; i < 4; ++i) state.toggleControls.emplace_back(Control(10.0f + 70.0f * static_cast<float>(i), 10), -1);
+  state.equipmentPages = {Content::EquipmentPage{}, Content::EquipmentPage{list[0], list[1], nullptr, nullptr}};
+  state.equipmentPage = 1;
+  EXPECT_EQ(Lua("seen = {} events.on('menu_action', function(e) seen[#seen + 1] = e.menu .. '.' .. e.button "
+                "if #seen == 1 then content.reload() end end)"),
+            "");
+  At(state.toggleControls[0].first).clicked = true;
+  At(state.toggleControls[1].first).clicked = true;
+  {
+    vktest::StderrCapture quiet;
+    ScriptHooks::BeforeMenuProcess();
+  }
+  // The pages held the freed definitions: the menu builds them again.
+  state.equipmentPages.clear();
+  state.equipmentPage = 0;
+  state.equipmentRevision = -1;
+  state.toggleControls = savedToggles;
+  state.controlsBuild = savedBuild;
+  EXPECT_EQ(Lua("return table.concat(seen, ' ')"), "hunt_weapon." + first + " hunt_weapon." + second);
 }
 
 TEST_P(MenuLibrary, AMenuSelectHandlerKeepsASpeciesCellAsItWas) {
