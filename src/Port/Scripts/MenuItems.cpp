@@ -350,10 +350,14 @@ namespace {
 // Argument 1, the menu: a game menu's name or a script page's.
 const char* CheckMenuName(lua_State* L) {
   const char* menu = luaL_checkstring(L, 1);
-  if (GameMenuIndex(menu) < 0 && pages.find(menu) == pages.end()) {
+  if (GameMenuIndex(menu) >= 0) return menu;
+  const auto page = pages.find(menu);
+  if (page == pages.end()) {
     luaL_error(L, "menu: no menu or page \"%s\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)",
                menu);
   }
+  // Items go on the mod's own pages only.
+  if (page->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return menu;
 }
 

@@ -212,6 +212,8 @@ int MenuPage(lua_State* L) {
   lua_settop(L, 2);
   {
     auto [it, made] = pages.try_emplace(id);
+    // Another mod's page keeps its options: a mod defines its own pages.
+    if (!made && it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
     if (made) {
       it->second.id = id;
       it->second.mod = CurrentMod();
@@ -345,6 +347,8 @@ Page& CheckPage(lua_State* L) {
   }
   const auto it = pages.find(id);
   if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
+  // A mod acts on its own pages only.
+  if (it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return it->second;
 }
 

@@ -732,6 +732,25 @@ TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
+// Another mod's page is refused by every function that takes a page, and
+// by the creators and menu.page given its id; it stays as it was.
+TEST_P(MenuItems, AnotherModsPageIsRefused) {
+  Ready();
+  EXPECT_EQ(Lua("P = menu.page('P', {title = 'mine'}) P:text('t') return 'made'"), "made");
+  Scripts::pages.at("P").mod = Scripts::consoleMod + 1;
+  const std::size_t items = Scripts::menuItems.size();
+  for (const char* call : {"P:button('x')", "P:text('x')", "P:image('logo')", "P:list({})", "P:open{fade = false}",
+                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()", "menu.open('P')",
+                           "menu.close('P')", "menu.button('P', 'x')", "menu.text('P', 'x')",
+                           "menu.page('P', {title = 'theirs'})", "menu.page('P')"}) {
+    EXPECT_EQ(Lua(std::string("return ") + call), "menu: this page belongs to another mod") << call;
+  }
+  EXPECT_EQ(Scripts::pages.at("P").title, "mine");
+  EXPECT_EQ(Scripts::menuItems.size(), items);
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_EQ(Lua("return menu.page('Q').id"), "Q") << "a page of its own";
+}
+
 TEST_P(MenuItems, PageItemsAndTheReload) {
   Ready();
   EXPECT_EQ(Lua("p = menu.page('P') a = p:button('A') t = p:text('T') other = menu.text('main', 'M') "
