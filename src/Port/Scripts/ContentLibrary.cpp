@@ -101,34 +101,8 @@ void SetColor(lua_State* L, const Content::IconColor& c) {
 }
 
 // A push made with the collector held: push(L, data) leaves one value.
-struct HeldPush {
-  void (*push)(lua_State*, const void*);
-  const void* data;
-};
-
-int RunHeldPush(lua_State* L) {
-  const auto* held = static_cast<const HeldPush*>(lua_touserdata(L, 1));
-  lua_pop(L, 1);
-  held->push(L, held->data);
-  return 1;
-}
-
-// Runs the push with the collector stopped, started again however the push
-// ends (a memory error raises through it). A collector that is not running
-// is held already (an outer push) or is running a finalizer, and takes no
-// steps.
 void PushHeld(lua_State* L, void (*push)(lua_State*, const void*), const void* data) {
-  if (lua_gc(L, LUA_GCISRUNNING) != 1) {
-    push(L, data);
-    return;
-  }
-  HeldPush held{push, data};
-  lua_gc(L, LUA_GCSTOP);
-  lua_pushcfunction(L, RunHeldPush);
-  lua_pushlightuserdata(L, &held);
-  const int status = lua_pcall(L, 1, 1, 0);
-  lua_gc(L, LUA_GCRESTART);
-  if (status != LUA_OK) lua_error(L);
+  RunHeld(L, push, data, 0, 1);
 }
 
 // An optional id argument: absent or nil lists.

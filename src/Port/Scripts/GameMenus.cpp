@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Core/AppCore.h"
 #include "Game/Game.h"
@@ -187,17 +190,18 @@ void RestoreButton(const std::string& key, ButtonOverride& entry) {
   const MenuButtonRow* row = FindButtonByKey(rows, key);
   if (!row || row->menu == kGameMenu || !ValidControl(row->control)) return;
   GUIControlManager* manager = Controls();
-  if (entry.saved) {
-    manager->SetPosition(row->control, entry.savedX, entry.savedY);
+  if (entry.saved) manager->SetPosition(row->control, entry.savedX, entry.savedY);
+  if (entry.hiding) {
     manager->SetVisible(row->control, entry.savedShown);
     manager->SetEnabled(row->control, entry.savedEnabled);
   }
   if (entry.savedCompanion && ValidControl(row->companion)) {
     manager->SetPosition(row->companion, entry.savedCompanionX, entry.savedCompanionY);
-    manager->SetVisible(row->companion, entry.savedCompanionShown);
+    if (entry.hiding) manager->SetVisible(row->companion, entry.savedCompanionShown);
   }
   entry.saved = false;
   entry.savedCompanion = false;
+  entry.hiding = false;
 }
 
 void ApplyButtonOverrides() {
@@ -228,28 +232,33 @@ void ApplyButtonOverrides() {
     const bool companion = ValidControl(row->companion);
     if (!entry.saved) {
       entry.saved = true;
-      entry.savedShown = c.visible;
-      entry.savedEnabled = c.enabled;
       entry.savedX = c.position.x;
       entry.savedY = c.position.y;
     }
     if (companion && !entry.savedCompanion) {
       const GUIControl& other = manager->controls[static_cast<std::size_t>(row->companion)];
       entry.savedCompanion = true;
-      entry.savedCompanionShown = other.visible;
       entry.savedCompanionX = other.position.x;
       entry.savedCompanionY = other.position.y;
     }
     if (entry.hidden) {
+      if (!entry.hiding) {
+        // The flags as the hide begins; the game may change them later.
+        entry.hiding = true;
+        entry.savedShown = c.visible;
+        entry.savedEnabled = c.enabled;
+        if (companion) entry.savedCompanionShown = manager->controls[static_cast<std::size_t>(row->companion)].visible;
+      }
       manager->SetVisible(row->control, false);
       manager->SetEnabled(row->control, false);
       if (companion) manager->SetVisible(row->companion, false);
-    } else {
-      // Shown again while still moved: the button's own flags come back
-      // (a hide before left it hidden otherwise).
+    } else if (entry.hiding) {
+      // Shown again while still moved: the button's own flags come back,
+      // once; from then on they are the game's again.
+      entry.hiding = false;
       manager->SetVisible(row->control, entry.savedShown);
       manager->SetEnabled(row->control, entry.savedEnabled);
-      if (companion && entry.savedCompanion) manager->SetVisible(row->companion, entry.savedCompanionShown);
+      if (companion) manager->SetVisible(row->companion, entry.savedCompanionShown);
     }
     float dx = 0, dy = 0;
     if (entry.moved) {
@@ -354,9 +363,18 @@ void MenuActions(int menu) {
     }
   }
   if (menu != 4) return;
+  // The added equipment's cells by control and id: a handler may reload the
+  // content, which frees the definitions, so each is found again by its id
+  // before it is told.
+  std::vector<std::pair<int, std::string>> toggles;
   for (const auto& [control, def] : Content::VisibleEquipmentToggles()) {
-    if (!def || !PeekClick(control)) continue;
-    if (EmitMenuEvent("menu_action", WeaponButtonFields(def->id.c_str()))) manager->ResetState(control);
+    if (def) toggles.emplace_back(control, def->id);
+  }
+  for (const auto& [control, id] : toggles) {
+    if (!PeekClick(control) || !Content::FindEquipment(id.c_str())) continue;
+    // The event's fields take the copy: a finalizer may reload the content
+    // while the event table is made.
+    if (EmitMenuEvent("menu_action", WeaponButtonFields(id.c_str()))) manager->ResetState(control);
   }
 }
 

@@ -34,6 +34,36 @@ double UsableNumber(lua_State* L, int arg, const char* label) {
   return v;
 }
 
+namespace {
+
+struct HeldRun {
+  void (*run)(lua_State*, const void*);
+  const void* data;
+  int results;
+};
+
+int RunHeldCall(lua_State* L) {
+  const auto* held = static_cast<const HeldRun*>(lua_touserdata(L, 1));
+  lua_remove(L, 1);
+  held->run(L, held->data);
+  return held->results;
+}
+
+}  // namespace
+
+void RunHeld(lua_State* L, void (*run)(lua_State*, const void*), const void* data, int nargs, int nresults) {
+  HeldRun held{run, data, nresults};
+  lua_pushcfunction(L, RunHeldCall);
+  lua_pushlightuserdata(L, &held);
+  lua_rotate(L, -(nargs + 2), 2);
+  // Not running: held by an outer call, or inside a finalizer.
+  const bool hold = lua_gc(L, LUA_GCISRUNNING) == 1;
+  if (hold) lua_gc(L, LUA_GCSTOP);
+  const int status = lua_pcall(L, nargs + 1, nresults, 0);
+  if (hold) lua_gc(L, LUA_GCRESTART);
+  if (status != LUA_OK) lua_error(L);
+}
+
 std::vector<TouchButton> touchButtons;
 std::vector<int> freeControls;
 std::vector<ScriptPanel> panels;

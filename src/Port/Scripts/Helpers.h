@@ -34,6 +34,16 @@ inline bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; 
 // number" (nothing with a destructor lives across the raise).
 double UsableNumber(lua_State* L, int arg, const char* label);
 
+// Runs run(L, data) in a protected call with the collector held, so that
+// no script finalizer runs inside it (an allocation may run a collector
+// step, and a finalizer may call the script API and free or change what is
+// being read or written). The nargs values on the stack top are moved into
+// the call (run finds them at 1..nargs) and run's last nresults values are
+// left in their place. The collector starts again however run ends; an
+// error raises on. One that is held already (an outer call) or is running
+// a finalizer stays as it is.
+void RunHeld(lua_State* L, void (*run)(lua_State*, const void*), const void* data, int nargs, int nresults);
+
 // A colour: red in the lowest byte, then green, blue and alpha in the
 // highest (its bytes in memory read r, g, b, a, as ImGui's draw lists
 // take them).

@@ -282,20 +282,30 @@ void ReadItemOptions(lua_State* L, int index, int id) {
   lua_pop(L, 1);
 }
 
-void ReadRows(lua_State* L, std::vector<std::string>& rows) {
-  luaL_checktype(L, 2, LUA_TTABLE);
+namespace {
+
+struct RowsRead {
+  std::vector<std::string>* rows;
+};
+
+// The rows of the table at 1, with the collector held: nothing here runs a
+// script (a number's text is made as tostring makes it, without asking a
+// metatable), so no finalizer can change the rows while they are read.
+void ReadRowsHeld(lua_State* L, const void* data) {
+  std::vector<std::string>& rows = *static_cast<const RowsRead*>(data)->rows;
   rows.clear();
   // The raw length: no __len runs, and a list holds at most kMaxListRows.
-  const lua_Unsigned length = lua_rawlen(L, 2);
+  const lua_Unsigned length = lua_rawlen(L, 1);
   const lua_Unsigned count = length < kMaxListRows ? length : kMaxListRows;
   rows.reserve(static_cast<std::size_t>(count));
   char text[64];
   for (lua_Unsigned i = 1; i <= count; ++i) {
-    const int type = lua_rawgeti(L, 2, static_cast<lua_Integer>(i));
-    // tostring's text without running a script's __tostring.
+    const int type = lua_rawgeti(L, 1, static_cast<lua_Integer>(i));
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+      // A number's copy turns into its text in place.
+      lua_pushvalue(L, -1);
       std::size_t size = 0;
-      const char* s = luaL_tolstring(L, -1, &size);
+      const char* s = lua_tolstring(L, -1, &size);
       rows.emplace_back(s, size);
       lua_pop(L, 1);
     } else if (type == LUA_TNIL || type == LUA_TBOOLEAN) {
@@ -308,15 +318,46 @@ void ReadRows(lua_State* L, std::vector<std::string>& rows) {
   }
 }
 
+// The rows being read, before they go to their list: a static, so that an
+// error while reading leaves nothing that needed its destructor; no other
+// read runs while the collector is held.
+std::vector<std::string>& RowsScratch() {
+  static std::vector<std::string> rows;
+  return rows;
+}
+
+// The rows of argument 2 into the list of that id, found again after the
+// read; raises when it is gone.
+void StoreRows(lua_State* L, int id) {
+  std::vector<std::string>& rows = RowsScratch();
+  ReadRows(L, rows);
+  MenuItem& item = Again(L, id);
+  item.rows.swap(rows);
+  rows.clear();
+}
+
+}  // namespace
+
+void ReadRows(lua_State* L, std::vector<std::string>& rows) {
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const RowsRead read{&rows};
+  lua_pushvalue(L, 2);
+  RunHeld(L, ReadRowsHeld, &read, 1, 0);
+}
+
 namespace {
 
 // Argument 1, the menu: a game menu's name or a script page's.
 const char* CheckMenuName(lua_State* L) {
   const char* menu = luaL_checkstring(L, 1);
-  if (GameMenuIndex(menu) < 0 && pages.find(menu) == pages.end()) {
+  if (GameMenuIndex(menu) >= 0) return menu;
+  const auto page = pages.find(menu);
+  if (page == pages.end()) {
     luaL_error(L, "menu: no menu or page \"%s\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)",
                menu);
   }
+  // Items go on the mod's own pages only.
+  if (page->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return menu;
 }
 
@@ -362,6 +403,12 @@ int ReadCommonOptions(lua_State* L) {
   return 0;
 }
 
+// The rows of argument 2 into the new list of argument 1's id, protected.
+int ReadListRows(lua_State* L) {
+  StoreRows(L, static_cast<int>(lua_tointeger(L, 1)));
+  return 0;
+}
+
 int ReadListOptions(lua_State* L) {
   const int id = static_cast<int>(lua_tointeger(L, 1));
   ReadItemOptions(L, 2, id);
@@ -375,8 +422,10 @@ int ReadListOptions(lua_State* L) {
   if (NumberField(L, 2, "rowHeight", value)) Again(L, id).rowHeight = static_cast<float>(value);
   if (NumberField(L, 2, "selected", value)) {
     MenuItem& item = Again(L, id);
-    const int selected = NumberToInt(value) - 1;
-    item.selected = selected >= 0 && selected < static_cast<int>(item.rows.size()) ? selected : -1;
+    // 1-based; the clamped row number is taken down by one only above 0.
+    const int row = NumberToInt(value);
+    const int selected = row > 0 ? row - 1 : -1;
+    item.selected = selected < static_cast<int>(item.rows.size()) ? selected : -1;
   }
   return 0;
 }
@@ -481,7 +530,7 @@ int MenuList(lua_State* L) {
   item.font = font;
   item.width = 240;
   item.rowHeight = 0;
-  ReadRows(L, item.rows);
+  ReadProtected(L, ReadListRows, id, 2);
   ReadProtected(L, ReadListOptions, id, 4);
   return Finish(L, id, 3);
 }
@@ -564,7 +613,7 @@ int ItemSetColor(lua_State* L) {
 
 int ItemSetRows(lua_State* L) {
   const int id = CheckMenuItem(L).id;
-  ReadRows(L, Again(L, id).rows);
+  StoreRows(L, id);
   MenuItem& item = Again(L, id);
   const int count = static_cast<int>(item.rows.size());
   if (item.selected >= count) item.selected = -1;

@@ -193,6 +193,14 @@ int RawField(lua_State* L, int table, const char* key) {
   return lua_rawget(L, table);
 }
 
+// The page of the id again after a Lua call (a finalizer may have removed
+// it); raises when it is gone.
+Page& PageAgain(lua_State* L, const char* id) {
+  const auto it = pages.find(id);
+  if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
+  return it->second;
+}
+
 int MenuPage(lua_State* L) {
   GameUiTable();
   const char* id = luaL_checkstring(L, 1);
@@ -202,32 +210,37 @@ int MenuPage(lua_State* L) {
   const bool options = lua_istable(L, 2);
   if (!options && !lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
   lua_settop(L, 2);
-  auto [it, made] = pages.try_emplace(id);
-  Page& page = it->second;
-  if (made) {
-    page.id = id;
-    page.mod = CurrentMod();
+  {
+    auto [it, made] = pages.try_emplace(id);
+    // Another mod's page keeps its options: a mod defines its own pages.
+    if (!made && it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
+    if (made) {
+      it->second.id = id;
+      it->second.mod = CurrentMod();
+    }
   }
+  // No record is held across a Lua call: each write finds the page again.
   if (options) {
-    if (RawField(L, 2, "title") == LUA_TSTRING) page.title = lua_tostring(L, -1);
+    if (RawField(L, 2, "title") == LUA_TSTRING) PageAgain(L, id).title = lua_tostring(L, -1);
     lua_pop(L, 1);
     const int background = RawField(L, 2, "background");
     if (background == LUA_TBOOLEAN && !lua_toboolean(L, -1)) {
-      page.background = "none";
+      PageAgain(L, id).background = "none";
     } else if (background == LUA_TSTRING) {
-      page.background = lua_tostring(L, -1);
+      PageAgain(L, id).background = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
     const int back = RawField(L, 2, "back");
     if (back == LUA_TBOOLEAN) {
-      page.back = lua_toboolean(L, -1) != 0;
+      PageAgain(L, id).back = lua_toboolean(L, -1) != 0;
     } else if (back == LUA_TSTRING) {
+      Page& page = PageAgain(L, id);
       page.back = true;
       page.backText = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
     RawField(L, 2, "top");
-    if (lua_isnumber(L, -1)) page.top = static_cast<float>(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) PageAgain(L, id).top = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);
     static const char* const kHandlers[] = {"onOpen", "onClose", "draw", "onBack"};
     int Page::*const refs[] = {&Page::onOpen, &Page::onClose, &Page::draw, &Page::onBack};
@@ -237,23 +250,39 @@ int MenuPage(lua_State* L) {
         lua_pop(L, 1);
         continue;
       }
-      if (page.*refs[i] != -2) luaL_unref(L, LUA_REGISTRYINDEX, page.*refs[i]);
-      page.*refs[i] = -2;
+      const int old = PageAgain(L, id).*refs[i];
+      PageAgain(L, id).*refs[i] = -2;
+      if (old != -2) luaL_unref(L, LUA_REGISTRYINDEX, old);
       if (type == LUA_TFUNCTION) {
-        page.*refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        const auto it = pages.find(id);
+        if (it == pages.end()) {
+          luaL_unref(L, LUA_REGISTRYINDEX, ref);
+          luaL_error(L, "menu: no page \"%s\"", id);
+        }
+        it->second.*refs[i] = ref;
       } else {
         lua_pop(L, 1);
       }
     }
   }
-  if (page.tableRef == -2) {
+  if (PageAgain(L, id).tableRef == -2) {
     lua_createtable(L, 0, 1);
     lua_pushstring(L, id);
     lua_setfield(L, -2, "id");
     luaL_setmetatable(L, kPageType);
-    page.tableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    Page* page = nullptr;
+    if (const auto it = pages.find(id); it != pages.end()) page = &it->second;
+    if (!page || page->tableRef != -2) {
+      // Gone meanwhile, or given its table by a call inside this one.
+      luaL_unref(L, LUA_REGISTRYINDEX, ref);
+      if (!page) luaL_error(L, "menu: no page \"%s\"", id);
+    } else {
+      page->tableRef = ref;
+    }
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, page.tableRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, PageAgain(L, id).tableRef);
   return 1;
 }
 
@@ -318,6 +347,8 @@ Page& CheckPage(lua_State* L) {
   }
   const auto it = pages.find(id);
   if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
+  // A mod acts on its own pages only.
+  if (it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return it->second;
 }
 

@@ -57,10 +57,15 @@ struct ButtonOverride {
   bool savedCompanion = false;
   bool savedCompanionShown = false;
   float savedCompanionX = 0, savedCompanionY = 0;
+  // The entry hides the control now: the shown and enabled flags (and the
+  // companion's shown flag) were saved when the hide began and are given
+  // back once, when it ends; a button only moved keeps the game's flags.
+  bool hiding = false;
 };
 // By "menu.id".
 extern std::map<std::string, ButtonOverride> buttonOverrides;
-// Gives the control (and its companion) back what was saved of it.
+// Gives the control (and its companion) back its place, and the flags that
+// a hide took.
 void RestoreButton(const std::string& key, ButtonOverride& entry);
 // Once a frame: hides and moves the overridden buttons, restores and drops
 // the entries that ask for nothing any more.
@@ -191,7 +196,9 @@ std::string OptStringField(lua_State* L, int index, const char* key, const char*
 // The common options of the table at index for the item of the id (looked
 // up again after every read: a script's metamethod may remove it).
 void ReadItemOptions(lua_State* L, int index, int id);
-// Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts.
+// Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts,
+// read with the collector held (no finalizer runs inside); rows must not be
+// a script-visible record's, which a finalizer before or after may free.
 void ReadRows(lua_State* L, std::vector<std::string>& rows);
 // The creators, item type and sprite functions into the library at index
 // and the page methods at the top.

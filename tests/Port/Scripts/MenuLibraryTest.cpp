@@ -19,6 +19,8 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/MenuCellButton.h"
 #include "Port/App/DesktopMenus.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -34,7 +36,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     ScriptConsoleWorld::SetUp();
     controls = GUIControlManager::GetInstance();
     menu = Menu::GetInstance();
-    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask};
+    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask, menu->speciesNextButton};
     savedQuit_ = Port::g_quitButton;
     savedScreen_ = VirtualScreenSize;
     VirtualScreenSize = {480, 320};
@@ -55,6 +57,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     menu->dawnToggle = saved_.dawn;
     menu->dawnIcon = saved_.dawnIcon;
     menu->stepMask = saved_.step;
+    menu->speciesNextButton = saved_.speciesNext;
     VirtualScreenSize = savedScreen_;
     ScriptConsoleWorld::TearDown();
   }
@@ -77,7 +80,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
 
  private:
   struct Buttons {
-    int hunt, dawn, dawnIcon, step;
+    int hunt, dawn, dawnIcon, step, speciesNext;
   };
   Buttons saved_{};
   int savedQuit_ = -1;
@@ -132,6 +135,47 @@ TEST_P(MenuLibrary, OverridesMoveHideAndRestoreTheGamesButtons) {
   EXPECT_EQ(Lua("menu.reset()"), "");
   Frame();
   EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+  EXPECT_TRUE(Scripts::buttonOverrides.empty());
+}
+
+// A moved button keeps the state the game gives it after the move (the
+// hunt set-up's Next is enabled when a choice is made); only a hide's end
+// gives the flags back, once.
+TEST_P(MenuLibrary, AMovedButtonKeepsTheGamesLaterState) {
+  menu->speciesNextButton = Control(100, 50);
+  EXPECT_EQ(Lua("menu.move('hunt_species', 'next', 240, 100)"), "");
+  At(menu->speciesNextButton).enabled = false;
+  Frame();
+  At(menu->speciesNextButton).enabled = true;  // a species was chosen
+  Frame();
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
+  At(menu->speciesNextButton).visible = false;
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).visible);
+  float x = 0, y = 0, w = 0, h = 0;
+  Scripts::ButtonRect(menu->speciesNextButton, x, y, w, h);
+  EXPECT_FLOAT_EQ(x, 240);
+
+  // Hidden while moved, shown again: its flags as the hide began come back
+  // once, and the game's later change stays.
+  At(menu->speciesNextButton).visible = true;
+  EXPECT_EQ(Lua("menu.hide('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).visible);
+  EXPECT_EQ(Lua("menu.show('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_TRUE(At(menu->speciesNextButton).visible);
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
+  At(menu->speciesNextButton).enabled = false;
+  Frame();
+  EXPECT_FALSE(At(menu->speciesNextButton).enabled);
+
+  // Moved back: its place comes back, the game's flags stay.
+  At(menu->speciesNextButton).enabled = true;
+  EXPECT_EQ(Lua("menu.move('hunt_species', 'next')"), "");
+  Frame();
+  EXPECT_FLOAT_EQ(At(menu->speciesNextButton).position.x, 100);
+  EXPECT_TRUE(At(menu->speciesNextButton).enabled);
   EXPECT_TRUE(Scripts::buttonOverrides.empty());
 }
 
@@ -231,6 +275,41 @@ TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
   menu->popup96Shown = false;
   EXPECT_TRUE(At(Port::g_quitButton).clicked);
   EXPECT_EQ(Lua("return #seen"), "2");
+}
+
+// Two clicks on added equipment in one frame, the first one's handler
+// reloading the content (which frees the definitions): the second is told
+// by the id of the equipment found again.
+TEST_P(MenuLibrary, AReloadInAMenuActionHandlerFreesNoEquipmentStillToBeTold) {
+  Game::GetInstance()->currentStage = kGameStageMenuHunt;
+  menu->stepMask = 8;
+  Content::HuntMenuState& state = Content::GetHuntMenuState();
+  const std::vector<Content::EquipmentDef*> list = Content::EquipmentList();
+  ASSERT_GE(list.size(), 2u);
+  const std::string first = list[0]->id, second = list[1]->id;
+  const auto savedToggles = state.toggleControls;
+  const int savedBuild = state.controlsBuild;
+  state.controlsBuild = controls->GetBuildCount();
+  state.toggleControls.clear();
+  for (int i = 0; i < 4; ++i) state.toggleControls.emplace_back(Control(10.0f + 70.0f * static_cast<float>(i), 10), -1);
+  state.equipmentPages = {Content::EquipmentPage{}, Content::EquipmentPage{list[0], list[1], nullptr, nullptr}};
+  state.equipmentPage = 1;
+  EXPECT_EQ(Lua("seen = {} events.on('menu_action', function(e) seen[#seen + 1] = e.menu .. '.' .. e.button "
+                "if #seen == 1 then content.reload() end end)"),
+            "");
+  At(state.toggleControls[0].first).clicked = true;
+  At(state.toggleControls[1].first).clicked = true;
+  {
+    vktest::StderrCapture quiet;
+    ScriptHooks::BeforeMenuProcess();
+  }
+  // The pages held the freed definitions: the menu builds them again.
+  state.equipmentPages.clear();
+  state.equipmentPage = 0;
+  state.equipmentRevision = -1;
+  state.toggleControls = savedToggles;
+  state.controlsBuild = savedBuild;
+  EXPECT_EQ(Lua("return table.concat(seen, ' ')"), "hunt_weapon." + first + " hunt_weapon." + second);
 }
 
 TEST_P(MenuLibrary, AMenuSelectHandlerKeepsASpeciesCellAsItWas) {
@@ -340,6 +419,27 @@ TEST_P(MenuLibrary, HandlersRemovingPagesAndItemsDuringTheSteps) {
   }
   EXPECT_FALSE(At(Port::g_quitButton).clicked);
   EXPECT_EQ(Lua("return a:valid()"), "false");
+}
+
+// A collector step may come inside menu.page's allocations (the page
+// table, the handlers' references), and its finalizers may remove the page
+// being written: menu.page writes no freed record.
+TEST_P(MenuLibrary, FinalizersRemovingAPageWhileItIsDefined) {
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
+  EXPECT_EQ(Lua("local remove, armed, ran, made = getmetatable(menu.page('X')).__index.remove, true, 0, 0 "
+                "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 pcall(remove, 'P') "
+                "  if armed then arm() end end}) end "
+                "local function f() end "
+                "arm() "
+                "for round = 1, 300 do "
+                "  local ok, p = pcall(menu.page, 'P', {title = 't' .. round, background = false, back = 'b', top = 9, "
+                "                                      onOpen = f, onClose = f, draw = f, onBack = f}) "
+                "  if ok then made = made + 1 pcall(remove, p) end "
+                "end armed = false return ran > 20, made > 0"),
+            "true\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
 TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
@@ -543,14 +643,15 @@ TEST_P(MenuItems, IdsKindsSpritesAndTheCreatorsErrors) {
 TEST_P(MenuItems, MethodsListsAndColours) {
   Ready();
   EXPECT_EQ(Lua("l = menu.list('main', {'a', 'b', 3, true}, nil, {selected = 2}) return l:selected()"), "2\tb");
-  for (const char* selected : {"0", "-1", "99", "0/0"}) {
+  const char* const outside[] = {"0", "-1", "99", "0/0", "-1e300", "1e300", "-2147483648"};
+  for (const char* selected : outside) {
     EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"), "")
         << selected;
   }
   EXPECT_EQ(Lua("local rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l:setRows(rows) l:select(8) "
                 "return l:selected()"),
             "8\tr8");
-  const int list = Scripts::menuItems.rbegin()->first - 4;
+  const int list = Scripts::menuItems.rbegin()->first - static_cast<int>(std::size(outside));
   EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6);
   EXPECT_EQ(Lua("l:select(0) return l:selected()"), "");
   EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 6) << "a bad index leaves the scroll";
@@ -602,6 +703,52 @@ TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
   EXPECT_EQ(Lua("return menu.spriteSize('../../x.tga')"), "");
   EXPECT_EQ(Lua("return menu.spriteSize('logo')"), "64.0\t32.0");
   EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
+}
+
+// A collector step may come inside any allocation of the rows' read (the
+// text of a number row that was not made before), and its finalizers may
+// remove the list being filled: menu.list and setRows write no freed record.
+TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
+  Ready();
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
+  // A finalizer that makes the next one, so that every cycle runs one: it
+  // removes the lists after base, the ones being made and filled.
+  EXPECT_EQ(Lua("local mt, base, armed, ran, refused = getmetatable(menu.text('main', 'x')), 0, true, 0, 0 "
+                "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 "
+                "  for id = base + 1, base + 2 do local t = setmetatable({__item = id}, mt) "
+                "    if t:valid() then t:remove() end end "
+                "  if armed then arm() end end}) end "
+                "local function rows(round) local r = {} for i = 1, 200 do r[i] = round * 1000 + i + 0.5 end return r end "
+                "arm() "
+                "for round = 1, 40 do "
+                "  base = menu.text('main', 'base').__item "
+                "  local a, b = rows(2 * round), rows(2 * round + 1) "
+                "  if not pcall(menu.list, 'main', a) then refused = refused + 1 end "
+                "  if not pcall(function() menu.list('main', {}):setRows(b) end) then refused = refused + 1 end "
+                "end armed = false return ran > 40, refused < 80"),
+            "true\ttrue");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
+// Another mod's page is refused by every function that takes a page, and
+// by the creators and menu.page given its id; it stays as it was.
+TEST_P(MenuItems, AnotherModsPageIsRefused) {
+  Ready();
+  EXPECT_EQ(Lua("P = menu.page('P', {title = 'mine'}) P:text('t') return 'made'"), "made");
+  Scripts::pages.at("P").mod = Scripts::consoleMod + 1;
+  const std::size_t items = Scripts::menuItems.size();
+  for (const char* call : {"P:button('x')", "P:text('x')", "P:image('logo')", "P:list({})", "P:open{fade = false}",
+                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()", "menu.open('P')",
+                           "menu.close('P')", "menu.button('P', 'x')", "menu.text('P', 'x')",
+                           "menu.page('P', {title = 'theirs'})", "menu.page('P')"}) {
+    EXPECT_EQ(Lua(std::string("return ") + call), "menu: this page belongs to another mod") << call;
+  }
+  EXPECT_EQ(Scripts::pages.at("P").title, "mine");
+  EXPECT_EQ(Scripts::menuItems.size(), items);
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_EQ(Lua("return menu.page('Q').id"), "Q") << "a page of its own";
 }
 
 TEST_P(MenuItems, PageItemsAndTheReload) {
