@@ -317,12 +317,17 @@ TEST_P(ShaderLibraryGl, ShaderFilesAreReplacedRefusedAndReset) {
   // A text with an error keeps the water's program and text.
   GraphicsEffect* water = RenderPipeline::GetInstance()->programs[kProgramWorldWater];
   ASSERT_NE(water, nullptr);
+  ASSERT_TRUE(water->Apply());  // linked on first use
   const GLuint program = water->GetProgram();
   const std::string refused = Run("A", "local ok, e = shader.setSource('sh_world_water.fsh', 'void main() { oops; }') "
                                       "return tostring(ok) .. '|' .. e");
   EXPECT_EQ(refused.rfind("false|shader.setSource(\"sh_world_water.fsh\"): ", 0), 0u) << refused;
   EXPECT_GT(refused.size(), std::string("false|shader.setSource(\"sh_world_water.fsh\"): ").size());
   EXPECT_EQ(water->GetProgram(), program);
+  EXPECT_TRUE(water->Apply());
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  EXPECT_EQ(linked, GL_TRUE);
   EXPECT_EQ(Run("A", "return shader.source('sh_world_water.fsh') == shader.original('sh_world_water.fsh')"), "true");
 
   // Accepted replacements, one of a file two programs share; an unchanged
