@@ -304,16 +304,17 @@ int Post(lua_State* L) {
   std::size_t nameSize = 0;
   const char* name = luaL_optlstring(L, 2, nullptr, &nameSize);
   const int mod = CurrentMod();
+  // The handle first: once the post shader is in the chain nothing may
+  // raise before the script holds it. (Its allocation may run finalizers,
+  // which may make post shaders: the count comes after it.)
+  auto* handle = static_cast<PostShaderHandle*>(lua_newuserdatauv(L, sizeof(PostShaderHandle), 0));
+  handle->id = 0;
+  luaL_setmetatable(L, kPostShaderType);
   if (OwnedPostShaders(mod) >= kMaxPostShadersPerMod) {
     lua_pushnil(L);
     lua_pushfstring(L, "shader.post: a mod has at most %d post shaders (remove one first)", kMaxPostShadersPerMod);
     return 2;
   }
-  // The handle first: once the post shader is in the chain nothing may
-  // raise before the script holds it.
-  auto* handle = static_cast<PostShaderHandle*>(lua_newuserdatauv(L, sizeof(PostShaderHandle), 0));
-  handle->id = 0;
-  luaL_setmetatable(L, kPostShaderType);
   int id = 0;
   int status = LUA_OK;
   {
