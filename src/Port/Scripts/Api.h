@@ -20,6 +20,9 @@ const std::vector<ParamDef>& ShaderGroupParams(int group);
 // Checks the script value at valueIndex against the parameter's kind and
 // range and stores it; raises a script error when it does not fit.
 void SetShaderParam(lua_State* L, int group, const ParamDef& def, int valueIndex);
+// Pushes the parameter's value: a number in the seven digits of a float, a
+// colour as {r, g, b}, a boolean, or a vision mode's name.
+void PushShaderParam(lua_State* L, const ParamDef& def);
 
 // Reads a new zone's shape of kind ("circle", "box", "polygon" or
 // "terrain") from the calling function's arguments, adds the zone and

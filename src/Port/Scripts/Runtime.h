@@ -141,6 +141,8 @@ int HuntFloatValue(lua_State* L, float* target, const char* label);
 void RegisterWeather(lua_State* L);
 // The ai library (AiLibrary.cpp).
 void RegisterAi(lua_State* L);
+// The shader library (ShaderLibrary.cpp).
+void RegisterShader(lua_State* L);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;
 // nothing when the values are equal.
 void LogProfileChange(const char* name, long long old, long long now);
