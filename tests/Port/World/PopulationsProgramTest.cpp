@@ -25,6 +25,18 @@ std::vector<std::string> HunterLines(const std::string& err) {
   return lines;
 }
 
+// The "world3: " lines of the mod files' load: each file's lines and the
+// summary.
+std::vector<std::string> FileLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : vktest::LinesWith(err, "world3: ")) {
+    if (line.find(".json: ") != std::string::npos || line.find(" population rule(s) from ") != std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 class PopulationsProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
   void SetUp() override {
@@ -42,13 +54,39 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
                              "330 hunter\n340 key Escape\n370 click 0.393 0.06\n400 click 0.375 0.78\n500 hunter\n501 quit\n";
   const vktest::ProgramResult first = ModdedProgram::Run(GetParam(), script);
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(vktest::LinesWith(first.err, "world3: "),
+  EXPECT_EQ(FileLines(first.err),
             (std::vector<std::string>{
                 "sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                 "sample-populations/A.json: a population needs a species",
                 "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                fernmoor ? "2 population rule(s) from 4 mod file(s)" : "3 population rule(s) from 4 mod file(s)"}))
+                fernmoor ? "6 population rule(s) from 4 mod file(s)" : "7 population rule(s) from 4 mod file(s)"}))
       << first.err;
+  // The herd and the camp's ambient species take part by day; the night's
+  // rule and the one of chance 0 do not.
+  const std::string herd = fernmoor ? "parasaurolophus" : "deer";
+  const std::string camp = fernmoor ? "moschops" : "pig";
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-herd (" + herd + ") takes part in this hunt\n"), 1)
+      << first.err;
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-camp (" + camp +
+                                           ") takes part in this hunt, replacing the game's own placement of the "
+                                           "species\n"),
+            1);
+  EXPECT_EQ(vktest::CountOf(first.err, " takes part in this hunt"), 2);
+  // Each new game, the restart's too, places the herd and the camp's three
+  // again, and leaves out the game's own of the camp's species, counted
+  // afresh.
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-herd: population 5 " + herd + " at "), 2);
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-camp: population 1 " + camp + " at "), 6);
+  std::vector<int> leftOut;
+  const std::string type = fernmoor ? "7" : "107";
+  for (const std::string& line : vktest::LinesWith(first.err, "world3: the game's own placement of ")) {
+    if (line.find(" creature(s) of type " + type + " left out (replaced)") != std::string::npos) {
+      leftOut.push_back(std::stoi(line));
+    }
+  }
+  ASSERT_EQ(leftOut.size(), 2u) << first.err;
+  EXPECT_GT(leftOut[0], 0);
+  EXPECT_LT(leftOut[1], 2 * leftOut[0]) << "the restart's count starts from zero";
   // The populations file's zone is the first, the camp the second; the
   // hunter starts in the camp and nowhere else, and the new game starts
   // him there again (the files are not read again: no new hunt start).
@@ -75,10 +113,10 @@ TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
                             "1220 click 0.8398 0.9656\n1260 click 0.8398 0.9656\n1460 hunter\n1461 quit\n";
   const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + again);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::vector<std::string> summaries = vktest::LinesWith(run.err, "world3: ");
+  const std::vector<std::string> summaries = FileLines(run.err);
   EXPECT_EQ(summaries.size(), 8u) << run.err;
-  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "2 population rule(s) from 4 mod file(s)"
-                                              : "3 population rule(s) from 4 mod file(s)");
+  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "6 population rule(s) from 4 mod file(s)"
+                                              : "7 population rule(s) from 4 mod file(s)");
   // The second load's zones take new ids: the camp is the ninth zone.
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
             (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 9 hunter true hunter"}))
