@@ -16,8 +16,14 @@
 //                        zone and entries the game refuses and warns of
 //   sample-zone-events/  both games; a script mod that prints the zone
 //                        events
+//   sample-quiet/        both games; replaces every species of the game's
+//                        own placement with none, switched off in modlist.txt
+//   sample-population-events/  both games; a script mod that prints each
+//                        planned spawn and each change of a rule's creatures
+//   modlist.txt          every mod above in byte order, sample-quiet off
 //
 // and, written on its own, a mod of content definitions (WriteContentMod).
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -145,11 +151,37 @@ const char* const kPopulationZones =
     "  {\"name\": \"broken\", \"box\": [1, 2, 3]},\n"
     "]\n";
 
+// The rules of each game, in its own entries: the herd in the meadow,
+// first, walking to its pasture and coming back once 2 s after it died; an
+// ambient species in the camp in place of the game's own; a pack by night
+// alone; and a rule that never takes part.
 const char* const kPopulationRules =
     "// Rules of sample-populations; its zones come first.\n"
     "{\n"
     "  \"zones\": [{\"name\": \"clearing\", \"radius\": 1500, \"x\": 126200, \"z\": -131200}],\n"
-    "  \"populations\": [],\n"
+    "  \"populations\": [\n"
+    "    {\"id\": \"sample-herd\", \"game\": \"fernmoor\", \"species\": \"parasaurolophus\",\n"
+    "     \"where\": {\"zones\": [\"meadow\"], \"minHunterDistance\": 2000},\n"
+    "     \"herd\": {\"size\": 5, \"formation\": \"line\", \"spacing\": 700, \"territory\": \"pasture\"},\n"
+    "     \"respawn\": {\"delay\": 2, \"minHunterDistance\": 2000, \"max\": 1}, \"cap\": 5},\n"
+    "    {\"id\": \"sample-herd\", \"game\": \"rimefall\", \"species\": \"deer\",\n"
+    "     \"where\": {\"zones\": [\"meadow\"], \"minHunterDistance\": 2000},\n"
+    "     \"herd\": {\"size\": 5, \"formation\": \"line\", \"spacing\": 700, \"territory\": \"pasture\"},\n"
+    "     \"respawn\": {\"delay\": 2, \"minHunterDistance\": 2000, \"max\": 1}, \"cap\": 5},\n"
+    "    // Three on their own in the camp, and none of the game's own.\n"
+    "    {\"id\": \"sample-camp\", \"game\": \"fernmoor\", \"species\": \"moschops\", \"mode\": \"replace\",\n"
+    "     \"count\": 3, \"where\": {\"zones\": [\"camp\"], \"minHunterDistance\": 1500}},\n"
+    "    {\"id\": \"sample-camp\", \"game\": \"rimefall\", \"species\": \"pig\", \"mode\": \"replace\",\n"
+    "     \"count\": 3, \"where\": {\"zones\": [\"camp\"], \"minHunterDistance\": 1500}},\n"
+    "    // By night only.\n"
+    "    {\"id\": \"sample-night\", \"game\": \"fernmoor\", \"species\": \"velociraptor\", \"time\": \"night\",\n"
+    "     \"pack\": 3, \"where\": {\"zones\": [\"field\"], \"minHunterDistance\": 4000}},\n"
+    "    {\"id\": \"sample-night\", \"game\": \"rimefall\", \"species\": \"wolf\", \"time\": \"night\",\n"
+    "     \"pack\": 3, \"where\": {\"zones\": [\"field\"], \"minHunterDistance\": 4000}},\n"
+    "    // Never drawn.\n"
+    "    {\"id\": \"sample-never\", \"game\": \"fernmoor\", \"species\": \"trex\", \"chance\": 0},\n"
+    "    {\"id\": \"sample-never\", \"game\": \"rimefall\", \"species\": \"mammoth\", \"chance\": 0},\n"
+    "  ],\n"
     "}\n";
 
 // Entries the game refuses or warns of, and one read in Rimefall alone.
@@ -172,6 +204,79 @@ const char* const kZoneEventsMain =
     "end\n"
     "events.on(\"zone_enter\", show)\n"
     "events.on(\"zone_leave\", show)\n";
+
+// The species names of each game's table, for the quiet mod's rules.
+const char* const kFernmoorSpeciesNames[] = {
+    "moschops",     "gallimimus",    "dimorphodon",   "pteranodon",   "dimetrodon",  "brachiosaurus",
+    "parasaurolophus", "ankylosaurus", "stegosaurus", "allosaurus",   "chasmosaurus", "velociraptor",
+    "spinosaurus",  "ceratosaurus",  "trex",          "pachycephalosaurus", "amargasaurus", "oviraptor",
+    "troodon",      "utahraptor",    "carnotaurus",   "gigantoraptor", "coelophysis", "iguanodon",
+    "dilophosaurus"};
+const char* const kRimefallSpeciesNames[] = {
+    "pig",    "archaeopteryx", "brontoteriy", "wildboar", "wolf",    "rhinoceros", "diatryma",
+    "deer",   "smilodon",      "mammoth",     "bear",     "indricothere", "hyaenodon", "bigfoot",
+    "doedicurus", "andrewsarchus", "titanis"};
+
+// sample-quiet: for every species of each game a rule that replaces the
+// game's own placement with no creature at all, so that the population
+// rules' creatures take the first slots of a hunt.
+std::string QuietRules() {
+  std::string text =
+      "// Rules of sample-quiet: none of the game's own creatures. Switched off\n"
+      "// in the sample's modlist.txt; a test switches it on.\n"
+      "[\n";
+  const auto add = [&text](const char* game, const char* name) {
+    text += std::string("  {\"id\": \"quiet-") + name + "\", \"game\": \"" + game + "\", \"species\": \"" + name +
+            "\", \"mode\": \"replace\", \"count\": 0},\n";
+  };
+  for (const char* name : kFernmoorSpeciesNames) add("fernmoor", name);
+  for (const char* name : kRimefallSpeciesNames) add("rimefall", name);
+  return text + "]\n";
+}
+
+const char* const kPopulationEventsMain =
+    "-- sample-population-events: a line for each planned spawn and each\n"
+    "-- change of a population rule's creatures.\n"
+    "events.on(\"spawn_planned\", function(e)\n"
+    "  print(\"spawn_planned \" .. tostring(e.source) .. \" \" .. tostring(e.species) .. \" \" .. tostring(e.count))\n"
+    "end)\n"
+    "events.on(\"population_changed\", function(e)\n"
+    "  print(\"population_changed \" .. tostring(e.rule) .. \" \" .. tostring(e.reason) .. \" \" ..\n"
+    "        tostring(e.change) .. \" \" .. tostring(e.count))\n"
+    "end)\n";
+
+bool WritePopulationSampleMods(const std::string& at, std::string* error) {
+  const std::string both = "[\"fernmoor\", \"rimefall\"]";
+  return WriteBytes(at + "sample-quiet/mod.json",
+                    TextBytes(ModJson("sample-quiet", "None of the game's own creatures in a hunt.", both)), error) &&
+         WriteBytes(at + "sample-quiet/populations.json", TextBytes(QuietRules()), error) &&
+         WriteBytes(at + "sample-population-events/mod.json",
+                    TextBytes(ModJson("sample-population-events",
+                                      "Prints the planned spawns and the changes of the population rules.", both,
+                                      "  \"api\": 4,\n")),
+                    error) &&
+         WriteBytes(at + "sample-population-events/main.lua", TextBytes(kPopulationEventsMain), error);
+}
+
+// The load order of every mod in the folder, in the byte order the mod
+// manager gives unlisted ones, with sample-quiet switched off.
+bool WriteSampleModList(const std::string& modsFolder, std::string* error) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(modsFolder), ec)) {
+    const std::u8string name = entry.path().filename().u8string();
+    std::string text(name.begin(), name.end());
+    if (text.empty() || text[0] == '.') continue;
+    const bool zip = text.size() > 4 && text.compare(text.size() - 4, 4, ".zip") == 0;
+    if (entry.is_directory(ec) || (zip && entry.is_regular_file(ec))) names.push_back(text);
+  }
+  std::sort(names.begin(), names.end());
+  std::string list =
+      "# Load order: later lines win. A leading '-' switches a mod off.\n"
+      "# Written by veldrakken-samplepack.\n";
+  for (const std::string& name : names) list += (name == "sample-quiet" ? "-" : "") + name + "\n";
+  return WriteBytes(modsFolder + "/modlist.txt", TextBytes(list), error);
+}
 
 }  // namespace
 
@@ -245,13 +350,18 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
   }
 
   // Sizes and animation counts of the game's own boxes of these creatures.
-  return WriteBytes(at + "Zoo Carvings/mod.json",
-                    TextBytes(ModJson("Zoo Carvings", "Carved stand-ins for a tree and two creatures, as glTF models.",
-                                      both)),
-                    error) &&
-         WriteBytes(at + "Zoo Carvings/models/map_tree.glb", SampleTreeGlb(), error) &&
-         WriteBytes(at + "Zoo Carvings/models/par2.glb", SampleCreatureGlb(420 / 128.0f, 6), error) &&
-         WriteBytes(at + "Zoo Carvings/models/bronto.glb", SampleCreatureGlb(420 / 128.0f, 10), error);
+  if (!WriteBytes(at + "Zoo Carvings/mod.json",
+                  TextBytes(ModJson("Zoo Carvings", "Carved stand-ins for a tree and two creatures, as glTF models.",
+                                    both)),
+                  error) ||
+      !WriteBytes(at + "Zoo Carvings/models/map_tree.glb", SampleTreeGlb(), error) ||
+      !WriteBytes(at + "Zoo Carvings/models/par2.glb", SampleCreatureGlb(420 / 128.0f, 6), error) ||
+      !WriteBytes(at + "Zoo Carvings/models/bronto.glb", SampleCreatureGlb(420 / 128.0f, 10), error)) {
+    return false;
+  }
+  if (!WritePopulationSampleMods(at, error)) return false;
+  // Last: it lists what the folder holds.
+  return WriteSampleModList(modsFolder, error);
 }
 
 // What a modder's content folder holds for both games:

@@ -248,6 +248,9 @@ void ClearPopulationMembers() {
   }
   r.kept.clear();
   r.clock = 0;
+  // A restart places the game's creatures again: its line counts that
+  // placement alone.
+  r.leftOut.fill(0);
 }
 
 void NotifyPopulationChange(Population& rule, int change, const char* reason, int creature) {

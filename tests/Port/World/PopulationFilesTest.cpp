@@ -244,9 +244,47 @@ TEST_P(PopulationFiles, TheSampleMod) {
   EXPECT_EQ(lines, (Lines{"sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                           "sample-populations/A.json: a population needs a species",
                           "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                          Fernmoor() ? "2 population rule(s) from 4 mod file(s)"
-                                     : "3 population rule(s) from 4 mod file(s)"}));
+                          Fernmoor() ? "6 population rule(s) from 4 mod file(s)"
+                                     : "7 population rule(s) from 4 mod file(s)"}));
   EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture"}));
+  // The game's own entries of the populations file come first, the herd
+  // the very first.
+  std::vector<std::string> ids;
+  for (const world3::Population* rule : world3::ListPopulations()) ids.push_back(rule->id);
+  EXPECT_EQ(ids, Fernmoor() ? (std::vector<std::string>{"sample-herd", "sample-camp", "sample-night", "sample-never",
+                                                        "dusk", "b"})
+                            : (std::vector<std::string>{"sample-herd", "sample-camp", "sample-night", "sample-never",
+                                                        "dusk", "frost", "b"}));
+  const world3::Population* herd = world3::FindPopulation("sample-herd");
+  ASSERT_NE(herd, nullptr);
+  EXPECT_EQ(herd->species, Fernmoor() ? "parasaurolophus" : "deer");
+  EXPECT_EQ(herd->zones, std::vector<std::string>{"meadow"});
+  EXPECT_EQ(herd->size.min, 5);
+  EXPECT_TRUE(herd->grouped);
+  EXPECT_EQ(herd->groupText, R"({"size":5,"formation":"line","spacing":700,"territory":"pasture","kind":"herd"})");
+  EXPECT_TRUE(herd->respawn);
+  EXPECT_EQ(herd->respawnDelay, 2);
+  EXPECT_EQ(herd->respawnMax, 1);
+  EXPECT_EQ(herd->cap, 5);
+  EXPECT_TRUE(world3::FindPopulation("sample-camp")->replace);
+  EXPECT_EQ(world3::FindPopulation("sample-night")->time, 4);
+  EXPECT_EQ(world3::FindPopulation("sample-never")->chance, 0);
+
+  // sample-quiet is off in the sample's load order; switched on, it
+  // replaces every species of the game's table with none.
+  std::string list = vktest::ReadFile(Mods() + "/modlist.txt");
+  const std::size_t off = list.find("\n-sample-quiet\n");
+  ASSERT_NE(off, std::string::npos) << list;
+  list.erase(off + 1, 1);
+  vktest::WriteFile(Mods() + "/modlist.txt", list);
+  const Lines quiet = Load();
+  EXPECT_EQ(quiet.back(), Fernmoor() ? "31 population rule(s) from 5 mod file(s)"
+                                     : "24 population rule(s) from 5 mod file(s)");
+  const world3::Population* none = world3::FindPopulation(Fernmoor() ? "quiet-moschops" : "quiet-pig");
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->replace);
+  EXPECT_EQ(none->groups.max, 0);
+  EXPECT_EQ(world3::FindPopulation(Fernmoor() ? "quiet-pig" : "quiet-moschops"), nullptr);
   const world3::Zone* camp = world3::FindZoneByName("camp");
   ASSERT_NE(camp, nullptr);
   // The three start markers of area1.

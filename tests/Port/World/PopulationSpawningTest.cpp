@@ -126,6 +126,34 @@ TEST_P(PopulationSpawning, AReplacingRuleLeavesTheGamesSpawnOutEvenWhenItsOwnFai
   EXPECT_EQ(vktest::CountOf(err, "world3: population instead: no place for " + species + " found\n"), 1) << err;
 }
 
+// A restart is a new game without a hunt start: the game places its
+// creatures again, and the line counts that placement, not both.
+TEST_P(PopulationSpawning, TheLeftOutCountsStartAtZeroInEveryNewGame) {
+  world3::Population rule = Rule("instead", 1);
+  rule.replace = true;
+  rule.groups = {0, 0};
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  Add(rule);
+  Game::GetInstance()->currentStage = kGameStageGame;
+  world3::SelectHuntPopulations();
+  ASSERT_TRUE(world3::IsSpeciesReplaced(type));
+  for (int game = 0; game < 2; ++game) {
+    world3::OnNewGame();
+    ASSERT_TRUE(world3::IsSpeciesReplaced(type));
+    EXPECT_EQ(Game::GetInstance()->PlaceCharacter(type, false, 3), 0);
+    EXPECT_EQ(Game::GetInstance()->PlaceCharacter(type, true, 2), 0);
+    EXPECT_EQ(world3::LeftOutCount(type), 5) << game;
+    vktest::StderrCapture capture;
+    world3::OnNewGamePlacement();
+    const std::string err = capture.Take();
+    EXPECT_EQ(vktest::CountOf(err, "world3: the game's own placement of"), 1) << game << err;
+    EXPECT_EQ(vktest::CountOf(err, "world3: the game's own placement of 5 creature(s) of type " + std::to_string(type) +
+                                       " left out (replaced)\n"),
+              1)
+        << game << err;
+  }
+}
+
 TEST_P(PopulationSpawning, AnsweredPositionsWhereNoCreatureCanStandAreDropped) {
   // A lake and a ridge of alternating heights.
   Water(300, 340, 300, 340);

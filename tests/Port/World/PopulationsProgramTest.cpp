@@ -7,7 +7,14 @@
 // after the first reads the files again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SamplePack.h"
@@ -21,6 +28,18 @@ std::vector<std::string> HunterLines(const std::string& err) {
   std::vector<std::string> lines;
   for (const std::string& line : vktest::LinesWith(err, "veldrakken: frame ")) {
     if (line.find(" hunter health ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The "world3: " lines of the mod files' load: each file's lines and the
+// summary.
+std::vector<std::string> FileLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : vktest::LinesWith(err, "world3: ")) {
+    if (line.find(".json: ") != std::string::npos || line.find(" population rule(s) from ") != std::string::npos) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }
@@ -42,13 +61,39 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
                              "330 hunter\n340 key Escape\n370 click 0.393 0.06\n400 click 0.375 0.78\n500 hunter\n501 quit\n";
   const vktest::ProgramResult first = ModdedProgram::Run(GetParam(), script);
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(vktest::LinesWith(first.err, "world3: "),
+  EXPECT_EQ(FileLines(first.err),
             (std::vector<std::string>{
                 "sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                 "sample-populations/A.json: a population needs a species",
                 "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                fernmoor ? "2 population rule(s) from 4 mod file(s)" : "3 population rule(s) from 4 mod file(s)"}))
+                fernmoor ? "6 population rule(s) from 4 mod file(s)" : "7 population rule(s) from 4 mod file(s)"}))
       << first.err;
+  // The herd and the camp's ambient species take part by day; the night's
+  // rule and the one of chance 0 do not.
+  const std::string herd = fernmoor ? "parasaurolophus" : "deer";
+  const std::string camp = fernmoor ? "moschops" : "pig";
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-herd (" + herd + ") takes part in this hunt\n"), 1)
+      << first.err;
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-camp (" + camp +
+                                           ") takes part in this hunt, replacing the game's own placement of the "
+                                           "species\n"),
+            1);
+  EXPECT_EQ(vktest::CountOf(first.err, " takes part in this hunt"), 2);
+  // Each new game, the restart's too, places the herd and the camp's three
+  // again, and leaves out the game's own of the camp's species, counted
+  // afresh.
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-herd: population 5 " + herd + " at "), 2);
+  EXPECT_EQ(vktest::CountOf(first.err, "world3: population sample-camp: population 1 " + camp + " at "), 6);
+  std::vector<int> leftOut;
+  const std::string type = fernmoor ? "7" : "107";
+  for (const std::string& line : vktest::LinesWith(first.err, "world3: the game's own placement of ")) {
+    if (line.find(" creature(s) of type " + type + " left out (replaced)") != std::string::npos) {
+      leftOut.push_back(std::stoi(line));
+    }
+  }
+  ASSERT_EQ(leftOut.size(), 2u) << first.err;
+  EXPECT_GT(leftOut[0], 0);
+  EXPECT_LT(leftOut[1], 2 * leftOut[0]) << "the restart's count starts from zero";
   // The populations file's zone is the first, the camp the second; the
   // hunter starts in the camp and nowhere else, and the new game starts
   // him there again (the files are not read again: no new hunt start).
@@ -75,14 +120,157 @@ TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
                             "1220 click 0.8398 0.9656\n1260 click 0.8398 0.9656\n1460 hunter\n1461 quit\n";
   const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + again);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::vector<std::string> summaries = vktest::LinesWith(run.err, "world3: ");
+  const std::vector<std::string> summaries = FileLines(run.err);
   EXPECT_EQ(summaries.size(), 8u) << run.err;
-  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "2 population rule(s) from 4 mod file(s)"
-                                              : "3 population rule(s) from 4 mod file(s)");
+  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "6 population rule(s) from 4 mod file(s)"
+                                              : "7 population rule(s) from 4 mod file(s)");
   // The second load's zones take new ids: the camp is the ninth zone.
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
             (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 9 hunter true hunter"}))
       << run.err;
+}
+
+// The living creatures of the test driver's "character N" lines: frame ->
+// slot -> (type, x, z).
+struct Seen {
+  int type;
+  float x, z;
+};
+using Sightings = std::map<int, std::map<int, Seen>>;
+Sightings SightingsOf(const std::string& err) {
+  Sightings out;
+  for (const std::string& line : vktest::LinesWith(err, "veldrakken: frame ")) {
+    int frame = 0, slot = 0;
+    if (std::sscanf(line.c_str(), "%d: character %d", &frame, &slot) != 2) continue;
+    const char* type = std::strstr(line.c_str(), "(type ");
+    const char* health = std::strstr(line.c_str(), " health ");
+    const char* pos = std::strstr(line.c_str(), " pos ");
+    Seen seen{};
+    float y = 0, hp = 0;
+    if (!type || !health || !pos || std::sscanf(type, "(type %d)", &seen.type) != 1 ||
+        std::sscanf(health, " health %f", &hp) != 1 || std::sscanf(pos, " pos %f %f %f", &seen.x, &y, &seen.z) != 3) {
+      continue;
+    }
+    if (hp > 0) out[frame][slot] = seen;
+  }
+  return out;
+}
+
+float Away(float x, float z, float cx, float cz) { return std::hypot(x - cx, z - cz); }
+
+// The sample's zones (tools/samplepack/Mods.cpp).
+constexpr float kMeadowX = 136200, kMeadowZ = -131200, kMeadowRadius = 2000;
+constexpr float kPastureX = 131200, kPastureZ = -120200, kPastureRadius = 3000;
+
+// The herd of the sample in a hunt of its own: the game's own creatures
+// left out by sample-quiet, so that the herd takes the first five slots
+// (the camp's three the next), and the hunter unseen. The herd stands in
+// the meadow at the first hunt frame and its leader walks it to its
+// pasture; after "killall" the event script prints its five deaths and,
+// 2 s later, its one respawn of five.
+TEST_P(PopulationsProgram, TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKillall) {
+  const bool fernmoor = GetParam() == 0;
+  const std::string herd = fernmoor ? "parasaurolophus" : "deer";
+  const int herdType = fernmoor ? 16 : 121;
+  std::string list = vktest::ReadFile(mods() + "/modlist.txt");
+  const std::size_t off = list.find("\n-sample-quiet\n");
+  ASSERT_NE(off, std::string::npos) << list;
+  list.erase(off + 1, 1);
+  vktest::WriteFile(mods() + "/modlist.txt", list);
+
+  constexpr int kStartShot = 270, kArrival = 2700, kKill = 2710;
+  std::string script = "10 invisible on\n" + HuntByClicks(GetParam()) + "150 watch 0 3000\n";
+  for (int frame = 150; frame <= kArrival; frame += frame < 260 ? 1 : 30) {
+    for (int slot = 0; slot < 5; ++slot) script += std::to_string(frame) + " character " + std::to_string(slot) + "\n";
+  }
+  // The shots: once the hunt's fade from black is over, and at the arrival.
+  script += std::to_string(kStartShot) + " shot " + Shot("start") + "\n" + std::to_string(kArrival) + " shot " + Shot("arrived") + "\n" + std::to_string(kKill) + " killall\n";
+  // The respawn's slots, after 1.5 s still free, after 3.5 s the herd's.
+  script += std::to_string(kKill + 90) + " character 8\n" + std::to_string(kKill + 210) + " character 8\n" +
+            std::to_string(kKill + 240) + " quit\n";
+  const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), script);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& err = run.err;
+
+  // The herd, the camp's species and every species of the game's own
+  // take part; the game's own creatures are left out.
+  EXPECT_EQ(vktest::CountOf(err, "world3: population sample-herd (" + herd + ") takes part in this hunt\n"), 1) << err;
+  EXPECT_EQ(vktest::CountOf(err, "world3: population sample-camp (" + std::string(fernmoor ? "moschops" : "pig") +
+                                     ") takes part in this hunt, replacing the game's own placement of the species\n"),
+            1);
+  EXPECT_EQ(vktest::CountOf(err, "world3: population quiet-"), fernmoor ? 25 : 17);
+  EXPECT_GT(vktest::CountOf(err, " left out (replaced)\n"), 0);
+  // The herd's line with its centre in the meadow, then its walk home.
+  const std::vector<std::string> placed = vktest::LinesWith(err, "world3: population sample-herd: population 5 ");
+  ASSERT_EQ(placed.size(), 1u) << err;
+  float cx = 0, cz = 0;
+  int id = 0;
+  ASSERT_EQ(std::sscanf(placed[0].c_str(), (herd + " at %f %f as herd %d").c_str(), &cx, &cz, &id), 3) << placed[0];
+  EXPECT_LE(Away(cx, cz, kMeadowX, kMeadowZ), kMeadowRadius) << placed[0];
+  const std::size_t spawnAt = err.find("world3: population sample-herd: population 5 ");
+  const std::string home = "world3: group " + std::to_string(id) + " walks back to its territory pasture (";
+  EXPECT_GT(err.find(home), spawnAt) << err;
+
+  // The first hunt frame: the five in the meadow, the herd's species.
+  const Sightings seen = SightingsOf(err);
+  auto first = seen.begin();
+  while (first != seen.end() && first->second.size() < 5) ++first;
+  ASSERT_NE(first, seen.end()) << err;
+  const int start = first->first;
+  for (int slot = 0; slot < 5; ++slot) {
+    const Seen& c = first->second.at(slot);
+    EXPECT_EQ(c.type, herdType) << slot;
+    EXPECT_LE(Away(c.x, c.z, kMeadowX, kMeadowZ), kMeadowRadius + 1) << "frame " << start << " character " << slot;
+  }
+  // The leader arrives in the pasture.
+  int arrived = -1;
+  for (const auto& [frame, slots] : seen) {
+    const auto leader = slots.find(0);
+    if (leader != slots.end() && Away(leader->second.x, leader->second.z, kPastureX, kPastureZ) <= kPastureRadius) {
+      arrived = frame;
+      break;
+    }
+  }
+  EXPECT_GT(arrived, start) << err;
+  EXPECT_LE(arrived, kArrival) << err;
+
+  // killall: five deaths of the herd (and the camp's three), then after
+  // the delay one respawn of five as a new herd, and no second one.
+  const std::size_t killed = err.find("devworld: killed ");
+  ASSERT_NE(killed, std::string::npos) << err;
+  const std::string after = err.substr(killed);
+  EXPECT_EQ(vktest::CountOf(after, "lua: [sample-population-events] population_changed sample-herd death -1 "), 5)
+      << after;
+  EXPECT_EQ(vktest::CountOf(after, "lua: [sample-population-events] population_changed sample-camp death -1 "), 3);
+  EXPECT_EQ(vktest::CountOf(after, "lua: [sample-population-events] spawn_planned respawn " + herd + " 5\n"), 1)
+      << after;
+  EXPECT_EQ(vktest::CountOf(err, "lua: [sample-population-events] population_changed sample-herd respawn "), 1);
+  EXPECT_EQ(vktest::CountOf(after, "lua: [sample-population-events] population_changed sample-herd respawn 5 5\n"), 1)
+      << after;
+  EXPECT_EQ(vktest::CountOf(after, "world3: population sample-herd: respawn 5 " + herd + " at "), 1) << after;
+  const std::size_t respawn = after.find("world3: population sample-herd: respawn 5 ");
+  EXPECT_GT(respawn, after.find("veldrakken: frame " + std::to_string(kKill + 90) + ": character: no character 8"))
+      << after;
+  EXPECT_NE(after.find("veldrakken: frame " + std::to_string(kKill + 210) + ": character 8 "), std::string::npos)
+      << after;
+  const std::string newHerd = " as herd ";
+  EXPECT_EQ(after.find(newHerd + std::to_string(id) + "\n", respawn), std::string::npos) << "a herd of its own";
+
+  // The pictures of the watched leader and the herd: at the start, and at
+  // the arrival.
+  EXPECT_LT(start + 30, kStartShot);
+  const vktest::Picture atStart = Load("start"), atArrival = Load("arrived");
+  EXPECT_FALSE(atStart.rgba.empty());
+  EXPECT_NE(atStart.rgba, atArrival.rgba);
+  if (const char* keep = std::getenv("VK_POPULATION_PICTURES")) {
+    for (const char* name : {"start", "arrived"}) {
+      std::error_code ignored;
+      std::filesystem::copy_file(vktest::Utf8(Shot(name)),
+                                 vktest::Utf8(std::string(keep) + "/" + (fernmoor ? "fernmoor-" : "rimefall-") + name +
+                                              ".bmp"),
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationsProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
