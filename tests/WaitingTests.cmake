@@ -55,12 +55,15 @@ if(VK_TESTS_ON_WINDOWS)
     PROPERTIES RUN_SERIAL TRUE)
 endif()
 
-# The longest program runs (a whole hunt of some 3,800 frames in each game)
+# The longest program runs (a whole hunt of some 3,800 frames in each game,
+# the sample herd's walk and respawn of some 3,000)
 # start first, so that the rest of the suite runs beside them rather than
 # after them.
 set(_long
   "Games/WholeHuntProgram.AHuntEndsInAKillWhoseTrophyAndCreditsAreKept/Fernmoor"
-  "Games/WholeHuntProgram.AHuntEndsInAKillWhoseTrophyAndCreditsAreKept/Rimefall")
+  "Games/WholeHuntProgram.AHuntEndsInAKillWhoseTrophyAndCreditsAreKept/Rimefall"
+  "Games/PopulationsProgram.TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKillall/Fernmoor"
+  "Games/PopulationsProgram.TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKillall/Rimefall")
 foreach(_test IN LISTS _long)
   set_tests_properties("${_test}" PROPERTIES COST 150000)
 endforeach()
