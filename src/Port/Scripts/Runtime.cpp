@@ -387,6 +387,7 @@ void Stop() {
   }
   ClearPanels();
   ReleaseImages();
+  ForgetRepeatedErrors();
   Port::HudReset();
   ClearConsentPrompts();
   ClearDrives();
