@@ -284,6 +284,23 @@ TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCoun
   In("a", "events.off('draw')");
 }
 
+TEST_F(DrawLibraryTest, APictureThatIsNoImageIsLoggedOnceInAHundredFrames) {
+  Scripts::Stop();
+  Install("b", {{"main.lua", "answers = {} on('draw', function() answers[#answers + 1] = draw.image('bad.png', 0, 0) "
+                             "end)"},
+                {"bad.png", "plain text"}});
+  Start();
+  Scripts::ClearConsole();
+  for (int i = 0; i < 100; ++i) Frame();
+  EXPECT_EQ(In("b", "local falses = 0 for _, a in ipairs(answers) do if a == false then falses = falses + 1 end end "
+                    "return falses"),
+            "100");
+  const std::vector<std::string> errors = ErrorLines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("[b] image \"bad.png\": ", 0), 0u) << errors[0];
+  EXPECT_EQ(Shapes()->VtxBuffer.Size, 0);
+}
+
 // Messages: p = 0.6 x the font size (13: 7.8), m = 2p; the newest at the
 // bottom right, older ones stacked 0.6p above; fade from 0.2 over 0.15 s
 // and out over the last 0.4 s.

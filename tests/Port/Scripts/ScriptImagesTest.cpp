@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <cstdint>
 #include <map>
@@ -285,6 +286,38 @@ TEST_P(ScriptImagesGlTest, APictureLargerThanTheDriversTexturesIsRefused) {
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"wide.png\": 5 x 2 pixels is larger than the graphics "
                                                    "driver's textures (at most 4)"});
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScriptImagesGlTest, DrawImageKeepsTheAspectAndHandsDearImGuiTheTexture) {
+  Install("a", {{"main.lua", ""}, {"wide.png", ImgPngOf(128, 32, 1)}});
+  Start();
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1280, 720);
+  io.DeltaTime = 1.0f / 60;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  io.IniFilename = nullptr;
+  EXPECT_EQ(In("a", "local w, h = draw.imageSize('wide.png') return w .. 'x' .. h"), "128x32");
+  ImGui::NewFrame();
+  EXPECT_EQ(In("a", "return draw.image('wide.png', 10, 20, 64) and draw.image('wide.png', 0, 0, 10, 50, 'red')"),
+            "true");
+  const ImDrawList* list = ImGui::GetBackgroundDrawList();
+  ASSERT_EQ(list->VtxBuffer.Size, 8);
+  EXPECT_EQ(list->VtxBuffer[0].pos.x, 10);
+  EXPECT_EQ(list->VtxBuffer[0].pos.y, 20);
+  EXPECT_EQ(list->VtxBuffer[2].pos.x, 74);
+  EXPECT_EQ(list->VtxBuffer[2].pos.y, 36);  // 64 x 16
+  EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32_WHITE);
+  EXPECT_EQ(list->VtxBuffer[6].pos.y, 50);
+  EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(255, 64, 64, 255));
+  const ImTextureID texture = Scripts::images.at("a|wide.png").texture;
+  bool drawn = false;
+  for (const ImDrawCmd& cmd : list->CmdBuffer) {
+    drawn = drawn || (cmd.ElemCount > 0 && cmd.TexRef._TexData == nullptr && cmd.TexRef._TexID == texture);
+  }
+  EXPECT_TRUE(drawn);
+  ImGui::EndFrame();
+  ImGui::DestroyContext(context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ScriptImagesGlTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
