@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kPairs = 1000;
+// Frames a side draws in one turn: longer turns, steadier times.
+constexpr int kFrames = 4;
 
 struct DrawFrames {
   vktest::TempDir dir;
@@ -51,9 +53,11 @@ struct DrawFrames {
 
   template <class Work>
   static void Frame(Work&& work) {
-    ImGui::NewFrame();
-    work();
-    ImGui::EndFrame();
+    for (int i = 0; i < kFrames; ++i) {
+      ImGui::NewFrame();
+      work();
+      ImGui::EndFrame();
+    }
   }
   static void Script() { Scripts::EmitDraw(); }
   static void Native() {
@@ -77,8 +81,8 @@ void BM_DrawHandlerBesideTheSameDrawListCalls(benchmark::State& state) {
       state, [] { DrawFrames::Frame(DrawFrames::Script); }, [] { DrawFrames::Frame(DrawFrames::Native); });
   vktest::ReportGoal(state, t, "a draw handler of 2000 calls / the same draw-list calls from C++",
                      t.baseline > 0 ? t.measured / t.baseline : 0, vktest::Goal::kAtMost, 3.0);
-  state.counters["figure 1 ns a draw call"] = t.MeanMeasured() * 1e9 / (2 * kPairs);
+  state.counters["figure 1 ns a draw call"] = t.MeanMeasured() * 1e9 / (2 * kPairs * kFrames);
 }
-BENCHMARK(BM_DrawHandlerBesideTheSameDrawListCalls)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_DrawHandlerBesideTheSameDrawListCalls)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 }  // namespace

@@ -139,6 +139,24 @@ TEST_F(ScriptImagesTest, AFileThatIsNoPictureIsLoggedOnceInAHundredCalls) {
   EXPECT_EQ(Scripts::images.count("a|bad.png"), 1u);
 }
 
+TEST_F(ScriptImagesTest, APictureAddedBeforeAReloadIsReadAfterIt) {
+  Install("a", {{"main.lua", ""}});
+  Start();
+  Scripts::ClearConsole();
+  Load("a", "late.png");
+  vktest::WriteFile(ModFolder("a") + "/late.png", ImgPngOf(2, 2, 1));
+  Load("a", "late.png");  // the failure is kept for the run
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_TRUE(Scripts::images.empty());
+  Start();
+  Load("a", "late.png");
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"[a] image \"late.png\": not found in the mod or the game's files",
+                                                    "[a] image \"late.png\": no graphics context to load it into"}));
+}
+
 TEST_F(ScriptImagesTest, ModFolderIsTheRecordsFolderAndEmptyOutsideTheList) {
   Install("a", {{"main.lua", ""}});
   Start();
