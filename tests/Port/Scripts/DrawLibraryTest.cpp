@@ -329,7 +329,7 @@ TEST_F(DrawLibraryTest, MessagesStackExpireInPlaceAndFade) {
   EXPECT_FLOAT_EQ(shown[2].box.y1, shown[1].box.y0 - 0.6f * p);
   // fade = 1/64 / 0.15 + 0.2 = 0.30416: box 215 x fade, text alpha x fade.
   EXPECT_EQ(shown[0].color >> IM_COL32_A_SHIFT, 65u);
-  EXPECT_EQ(BoxOf(Over(), Scripts::PackColor(0, 0, 255, 38)).vertices > 0, true);
+  EXPECT_GT(BoxOf(Over(), Scripts::PackColor(0, 0, 255, 38)).vertices, 0);  // the text: 128 x fade
   const std::vector<DrawRun> first = shown;
 
   for (int i = 0; i < 8; ++i) Frame();  // now 10/64: faded in

@@ -81,6 +81,7 @@ TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
   Install("b", {{"main.lua", ""}, {"logo.png", png}});
   vktest::WriteFile(dir / "outside.png", png);
   const bool linked = Link(dir / "outside.png", ModFolder("a") + "/away.png") &&
+                      Link(dir / "outside.png", ModFolder("a") + "/links/gamelogo.png") &&
                       Link(ModFolder("a") + "/logo.png", ModFolder("a") + "/inner.png");
   Start();
 
@@ -115,12 +116,15 @@ TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
   if (linked) {
     Load("a", "inner.png");
     Load("a", "away.png");
+    Load("a", "links/gamelogo.png");
   }
   std::vector<std::string> expected = {"[a] image \"logo.png\": " + noContext, "[a] image \"x/gamelogo.png\": " + noContext};
   if (linked) {
     expected.push_back("[a] image \"inner.png\": " + noContext);
-    // A link that leads out of the mod's folder is refused like "..".
+    // A link that leads out of the mod's folder is refused like "..", without
+    // the game's file of its base name.
     expected.push_back("[a] image \"away.png\": not found in the mod or the game's files");
+    expected.push_back("[a] image \"links/gamelogo.png\": not found in the mod or the game's files");
   }
   EXPECT_EQ(ErrorLines(), expected);
 }
