@@ -163,7 +163,7 @@ int Image(lua_State* L) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  // Copied: a finalizer run by the argument reads below may load pictures.
+  // Copied before the reads below, which may run script code.
   const ScriptImage picture = image;
   const float w = OptNumber(L, 4, static_cast<float>(picture.width));
   const float h = lua_isnoneornil(L, 5) ? static_cast<float>(picture.height) * w / static_cast<float>(picture.width)

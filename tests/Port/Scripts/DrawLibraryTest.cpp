@@ -248,7 +248,7 @@ TEST_F(DrawLibraryTest, ShapesGoWhereTheirArgumentsSay) {
 
 TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCountedNotLogged) {
   EXPECT_FALSE(Scripts::DrawFrame());
-  ASSERT_EQ(In("a", "seen = {} on('draw', function(e) seen[#seen + 1] = e.name .. e.width .. 'x' .. e.height "
+  ASSERT_EQ(In("a", "seen = {} first = on('draw', function(e) seen[#seen + 1] = e.name .. e.width .. 'x' .. e.height "
                     "draw.fillRect(0, 0, 2, 2, 'red') end) return ''"),
             "");
   EXPECT_TRUE(Scripts::DrawFrame());
@@ -261,7 +261,7 @@ TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCoun
   // is logged once, then counted once every 10 s.
   static std::uint64_t now = 5000;
   Scripts::SetClock([] { return now; });
-  ASSERT_EQ(In("a", "local n = 0 on('draw', function() n = n + 1 if n % 2 == 0 then error('boom') end end) "
+  ASSERT_EQ(In("a", "local n = 0 second = on('draw', function() n = n + 1 if n % 2 == 0 then error('boom') end end) "
                     "return ''"),
             "");
   Scripts::ClearConsole();
@@ -281,7 +281,8 @@ TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCoun
   EXPECT_EQ(errors[1], "[a] error in draw: the same error again 313 times in the last 10 s");
   EXPECT_EQ(Scripts::ModAt(IndexOf("a")).errors, 325);  // every failure counts
   // Without a handler, a message or a question nothing wants a frame.
-  In("a", "events.off('draw')");
+  EXPECT_EQ(In("a", "return events.off(first) and events.off(second)"), "true");
+  EXPECT_FALSE(Scripts::DrawFrame());
 }
 
 TEST_F(DrawLibraryTest, APictureThatIsNoImageIsLoggedOnceInAHundredFrames) {
