@@ -8,6 +8,7 @@
 #include "Port/Scripts/ContentLibrary.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/World.h"
+#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/GameLibraries.h"
 #include "Port/Scripts/Json.h"
@@ -213,6 +214,9 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterJson(L);
   RegisterMenu(L);
   RegisterShader(L);
+  // The draw table (its overlay functions) until the ui library builds it.
+  PushOverlayDrawTable(L);
+  RegisterLibrary(L, "draw");
 }
 
 bool BuildModEnv(int mod) {

@@ -7,7 +7,10 @@
 // (Lua turns hooks off while it runs a __gc metamethod itself).
 #include <SDL3/SDL_timer.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 
 #include "Port/Scripts/Events.h"
@@ -21,8 +24,43 @@ std::uint64_t deadline = 0;
 bool mainRunning = false;
 std::string lastError;
 bool overTime = false;
+bool limitRepeats = false;
 
 namespace {
+
+// The last error of a mod's calls of one name, and its repeats since its
+// line or its last count.
+struct Repeat {
+  std::string text;
+  std::uint64_t since = 0;
+  int count = 0;
+};
+std::map<std::pair<int, std::string>, Repeat> g_repeats;
+
+void LogRepeats(int mod, const char* what, const Repeat& repeat) {
+  Log(mod,
+      std::string("error in ") + what + ": the same error again " + std::to_string(repeat.count) +
+          " times in the last " + std::to_string((Now() - repeat.since + 500) / 1000) + " s",
+      true);
+}
+
+// Whether the error repeats the mod's last one of the call's name, and so
+// is counted instead of logged.
+bool CountRepeat(int mod, const char* what, const std::string& text) {
+  Repeat& repeat = g_repeats[{mod, what}];
+  if (repeat.text != text || repeat.since == 0) {
+    if (repeat.count > 0) LogRepeats(mod, what, repeat);
+    repeat = {text, std::max<std::uint64_t>(Now(), 1), 0};
+    return false;
+  }
+  ++repeat.count;
+  if (Now() - repeat.since >= kRepeatReportMs) {
+    LogRepeats(mod, what, repeat);
+    repeat.since = std::max<std::uint64_t>(Now(), 1);
+    repeat.count = 0;
+  }
+  return true;
+}
 
 constexpr const char* kTooLong = "the script ran for too long (an endless loop?) and was stopped";
 constexpr const char* kFinalizers = "veld.finalizers";
@@ -143,6 +181,8 @@ int SentinelGc(lua_State* L) {
 
 }  // namespace
 
+void ForgetRepeatedErrors() { g_repeats.clear(); }
+
 void SetClock(Clock clock) { g_clock = clock ? clock : RealClock; }
 std::uint64_t Now() { return g_clock(); }
 
@@ -216,7 +256,9 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
   lastError = KeptErrorText(text ? text : "(no message)");
   lua_pop(L, 1);
-  Log(mod, std::string("error in ") + what + ": " + lastError, true);
+  if (!limitRepeats || !CountRepeat(mod, what, lastError)) {
+    Log(mod, std::string("error in ") + what + ": " + lastError, true);
+  }
   if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
   // A mod that ran out of time would cost the limit again at every event,
   // timer and brain it has: it keeps none of them.
