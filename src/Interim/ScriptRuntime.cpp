@@ -26,10 +26,6 @@ bool g_scriptsDraw = false;
 
 namespace Scripts {
 
-// The zone and group objects of the script API are not built yet: the id
-// stands for its object.
-void PushObject(lua_State* L, const char*, const char*, int id) { lua_pushinteger(L, id); }
-
 bool DrawFrame() { return interim::g_scriptsDraw; }
 void EmitDraw() {}
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the runtime uses of the script libraries: the shader library's
-// parameter groups, the zone library's reading of a new zone's shape, the
-// creature script slots and creature calls of the frame tick, the species
-// ids, the network events and the arrival watcher. Main thread only.
+// parameter groups, the creature script slots and creature calls of the
+// frame tick, the species ids, the network events and the arrival watcher. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -20,11 +19,6 @@ const std::vector<ParamDef>& ShaderGroupParams(int group);
 // Checks the script value at valueIndex against the parameter's kind and
 // range and stores it; raises a script error when it does not fit.
 void SetShaderParam(lua_State* L, int group, const ParamDef& def, int valueIndex);
-
-// Reads a new zone's shape of kind ("circle", "box", "polygon" or
-// "terrain") from the calling function's arguments, adds the zone and
-// pushes its Zone handle (nil when it was not added); returns 1.
-int ReadZoneShape(lua_State* L, const char* kind);
 
 // Of the creature script slots: every slot's generation moves on (a new
 // hunt).

@@ -16,6 +16,7 @@
 #include "Port/Scripts/NetConsent.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ZoneLibrary.h"
 
 namespace Scripts {
 
@@ -198,8 +199,8 @@ void RegisterLibrary(lua_State* L, const char* name) {
 
 void RegisterSharedLibraries(lua_State* L) {
   // The creature type first, then the world, player, game, camera, sound,
-  // keys, hunt, ai, menu, zone and weather libraries as their code is
-  // written.
+  // keys, hunt, ai, json, menu, zone (with group and population) and, last,
+  // weather libraries.
   RegisterCreature(L);
   RegisterWorld(L);
   RegisterPlayer(L);
@@ -208,10 +209,11 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterSound(L);
   RegisterKeys(L);
   RegisterHunt(L);
-  RegisterWeather(L);
   RegisterAi(L);
   RegisterJson(L);
   RegisterMenu(L);
+  RegisterZones(L);
+  RegisterWeather(L);
 }
 
 bool BuildModEnv(int mod) {

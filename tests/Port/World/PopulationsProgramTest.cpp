@@ -49,11 +49,11 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
                 "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
                 fernmoor ? "2 population rule(s) from 4 mod file(s)" : "3 population rule(s) from 4 mod file(s)"}))
       << first.err;
-  // The populations file's zone is the first, the camp the second; the
-  // hunter starts in the camp and nowhere else, and the new game starts
+  // The hunter starts in the camp and nowhere else, and the new game starts
   // him there again (the files are not read again: no new hunt start).
   EXPECT_EQ(vktest::LinesWith(first.err, "lua: [sample-zone-events] zone_"),
-            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 2 hunter true hunter"}))
+            (std::vector<std::string>{"enter zone Zone camp (circle) hunter true hunter",
+                                      "enter zone Zone camp (circle) hunter true hunter"}))
       << first.err;
   const std::vector<std::string> hunter = HunterLines(first.err);
   ASSERT_EQ(hunter.size(), 2u) << first.err;
@@ -79,9 +79,11 @@ TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
   EXPECT_EQ(summaries.size(), 8u) << run.err;
   EXPECT_EQ(summaries.back(), GetParam() == 0 ? "2 population rule(s) from 4 mod file(s)"
                                               : "3 population rule(s) from 4 mod file(s)");
-  // The second load's zones take new ids: the camp is the ninth zone.
+  // The second load's camp is a zone of its own (with a new id) that the
+  // hunter enters again.
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
-            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 9 hunter true hunter"}))
+            (std::vector<std::string>{"enter zone Zone camp (circle) hunter true hunter",
+                                      "enter zone Zone camp (circle) hunter true hunter"}))
       << run.err;
 }
 
