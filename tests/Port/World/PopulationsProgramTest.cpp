@@ -47,7 +47,7 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
                 "sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                 "sample-populations/A.json: a population needs a species",
                 "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                fernmoor ? "2 population rule(s) from 4 mod file(s)" : "3 population rule(s) from 4 mod file(s)"}))
+                fernmoor ? "3 population rule(s) from 6 mod file(s)" : "4 population rule(s) from 6 mod file(s)"}))
       << first.err;
   // The hunter starts in the camp and nowhere else, and the new game starts
   // him there again (the files are not read again: no new hunt start).
@@ -77,8 +77,8 @@ TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> summaries = vktest::LinesWith(run.err, "world3: ");
   EXPECT_EQ(summaries.size(), 8u) << run.err;
-  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "2 population rule(s) from 4 mod file(s)"
-                                              : "3 population rule(s) from 4 mod file(s)");
+  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "3 population rule(s) from 6 mod file(s)"
+                                              : "4 population rule(s) from 6 mod file(s)");
   // The second load's camp is a zone of its own (with a new id) that the
   // hunter enters again.
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
