@@ -185,7 +185,9 @@ int GroupNewIndex(lua_State* L) {
     } else if (!world3::ParseFormation(text, formation)) {
       return luaL_error(L, "g.formation: \"%s\" (loose, line, column, wedge, circle, free)", text);
     }
-    world3::FindGroup(id)->formation = formation;
+    world3::Group* g = world3::FindGroup(id);
+    if (!g) RaiseGoneGroup(L, id);
+    g->formation = formation;
   } else if (std::strcmp(key, "territory") == 0) {
     const char* name = nullptr;
     if (lua_isnil(L, 3)) {
@@ -327,7 +329,9 @@ int GroupSlot(lua_State* L) {
   const int id = CheckLiveGroupId(L);
   const int c = CheckCreature(L, 2);
   float x = 0, z = 0;
-  if (!world3::FindGroup(id)->GetSlot(c, x, z)) return 0;
+  const world3::Group* g = world3::FindGroup(id);
+  if (!g) RaiseGoneGroup(L, id);
+  if (!g->GetSlot(c, x, z)) return 0;
   lua_pushnumber(L, x);
   lua_pushnumber(L, z);
   return 2;
@@ -410,11 +414,14 @@ int GroupOf(lua_State* L) {
 int GroupGet(lua_State* L) {
   if (lua_type(L, 1) == LUA_TSTRING) {
     const char* name = lua_tostring(L, 1);
+    int found = -1;
     for (const world3::Group* g : world3::ListGroups()) {
-      if (g->name == name) return PushGroupOrNil(L, g->id);
+      if (g->name == name) {
+        found = g->id;
+        break;
+      }
     }
-    lua_pushnil(L);
-    return 1;
+    return PushGroupOrNil(L, found);
   }
   const lua_Integer id = luaL_checkinteger(L, 1);
   return PushGroupOrNil(L, id < 0 || id > 2147483647 ? -1 : static_cast<int>(id));

@@ -51,11 +51,15 @@ int PopulationAdd(lua_State* L) {
   if (failed) return luaL_error(L, "population.add: %s", failure);
   // The rule just added is the last one listed, under the definition's id
   // or the name the population system gave it.
-  const std::vector<world3::Population*> rules = world3::ListPopulations();
-  if (rules.empty()) {
-    lua_pushnil(L);
+  const world3::Population* added = nullptr;
+  {
+    const std::vector<world3::Population*> rules = world3::ListPopulations();
+    if (!rules.empty()) added = rules.back();
+  }
+  if (added) {
+    lua_pushstring(L, added->id.c_str());
   } else {
-    lua_pushstring(L, rules.back()->id.c_str());
+    lua_pushnil(L);
   }
   return 1;
 }
