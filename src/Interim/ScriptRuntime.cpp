@@ -23,14 +23,6 @@ namespace interim {
 unsigned g_scriptHiddenHud = 0;
 }  // namespace interim
 
-namespace Scripts {
-
-// The zone and group objects of the script API are not built yet: the id
-// stands for its object.
-void PushObject(lua_State* L, const char*, const char*, int id) { lua_pushinteger(L, id); }
-
-}  // namespace Scripts
-
 namespace Port {
 bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::HudPlaceCompass", -1, 1) != 0; }
 }  // namespace Port

@@ -92,16 +92,16 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
       << first.err;
   EXPECT_NE(first.err.find("mods: Green Fern (Green Fern): 1 files, 1 replace game files"), std::string::npos);
   // The script mods of the game start: the sampler, the wrapped zip's, the
-  // zone and the population events' samples and in the second game Frost
-  // Only's.
+  // zone events', the population events' and the zone scripts' samples and
+  // in the second game Frost Only's.
   EXPECT_NE(first.err.find("lua: [Script Sampler] hello from Script Sampler 1.0\n"
                            "lua: [Script Sampler] a module of Script Sampler\n"
                            "lua: [Script Sampler] loaded Script Sampler 1.0\n"),
             std::string::npos)
       << first.err;
   EXPECT_NE(first.err.find("lua: [Wrapped Pack.zip] loaded Wrapped Pack 1.0\n"), std::string::npos);
-  EXPECT_NE(first.err.find(GetParam() == 0 ? "lua: [scripts] 4 script mod(s) started\n"
-                                           : "lua: [scripts] 5 script mod(s) started\n"),
+  EXPECT_NE(first.err.find(GetParam() == 0 ? "lua: [scripts] 5 script mod(s) started\n"
+                                           : "lua: [scripts] 6 script mod(s) started\n"),
             std::string::npos);
 
   const vktest::Picture plainMenu = Load("plain"), greenMenu = Load("green"), window = Load("window");

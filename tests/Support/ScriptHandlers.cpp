@@ -4,6 +4,7 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/ZoneLibrary.h"
 
 namespace vktest {
 
@@ -23,6 +24,14 @@ ScriptHandlers::ScriptHandlers() {
   luaL_openlibs(L_);
   Scripts::state = L_;
   Scripts::RegisterCreature(L_);
+  // The zone and group objects of the events, without the libraries.
+  for (const char* cache : {Scripts::kZoneCache, Scripts::kGroupCache}) {
+    lua_newtable(L_);
+    lua_setfield(L_, LUA_REGISTRYINDEX, cache);
+  }
+  luaL_newmetatable(L_, Scripts::kZoneType);
+  luaL_newmetatable(L_, Scripts::kGroupType);
+  lua_pop(L_, 2);
 }
 
 ScriptHandlers::~ScriptHandlers() {
@@ -77,6 +86,9 @@ double EventField(lua_State* L, const char* field) {
   lua_getfield(L, -1, field);
   double value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) : lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0;
   if (const Scripts::CreatureRef* creature = Scripts::TestCreature(L, -1)) value = creature->index;
+  for (const char* type : {Scripts::kZoneType, Scripts::kGroupType}) {
+    if (const auto* object = static_cast<const Scripts::ObjectId*>(luaL_testudata(L, -1, type))) value = object->id;
+  }
   lua_pop(L, 1);
   return value;
 }

@@ -40,7 +40,7 @@ class ScriptHandlers {
 };
 
 // The event table on the stack top: a field as a number (booleans 0 or 1,
-// a Creature handle its slot, else 0) or a text ("" when none), and setting cancelled or a number.
+// a Creature handle its slot, a Zone or Group object its id, else 0) or a text ("" when none), and setting cancelled or a number.
 double EventField(lua_State* L, const char* field);
 std::string EventText(lua_State* L, const char* field);
 void CancelEvent(lua_State* L);

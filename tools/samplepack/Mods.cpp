@@ -20,6 +20,10 @@
 //                        own placement with none, switched off in modlist.txt
 //   sample-population-events/  both games; a script mod that prints each
 //                        planned spawn and each change of a rule's creatures
+//   sample-zone-scripts/ both games; a zone and a capped population rule
+//                        in its files, and a script that makes a zone and
+//                        a group of its own and reads the files' zone and
+//                        rule at a hunt's start
 //   modlist.txt          every mod above in byte order, sample-quiet off
 //
 // and, written on its own, a mod of content definitions (WriteContentMod).
@@ -278,6 +282,43 @@ bool WriteSampleModList(const std::string& modsFolder, std::string* error) {
   return WriteBytes(modsFolder + "/modlist.txt", TextBytes(list), error);
 }
 
+// sample-zone-scripts: its zones far from the hunter's start markers and
+// reporting nobody, its rule never drawn for a hunt (chance 0), so that the
+// other sample mods' hunts stay as they are.
+const char* const kZoneScriptsZones =
+    "// A zone of sample-zone-scripts, for both games.\n"
+    "[{\"name\": \"sample-watch\", \"circle\": {\"x\": 250000, \"z\": -12000, \"radius\": 1500},\n"
+    "  \"hunter\": false}]\n";
+
+const char* const kZoneScriptsRules =
+    "// A rule with a cap: at most three of its creatures live at once.\n"
+    "[{\"id\": \"sample-capped\", \"species\": 3, \"cap\": 3, \"chance\": 0, \"where\": {\"zone\": \"sample-watch\"}}]\n";
+
+const char* const kZoneScriptsMain =
+    "-- sample-zone-scripts: a zone and a group that the script makes (they go\n"
+    "-- when the scripts are reloaded and are made again), and a look at the\n"
+    "-- zone and the rule of the mod's files, which stay.\n"
+    "local spot = zone.circle(\"sample-script-zone\", 250000, -250000, 800, {hunter = false})\n"
+    "local band = group.create{kind = \"herd\", name = \"sample-band\"}\n"
+    "print(\"made \" .. tostring(spot) .. \" and \" .. band.name)\n"
+    "events.on(\"hunt_start\", function()\n"
+    "  local rule = population.get(\"sample-capped\")\n"
+    "  print(\"hunt: \" .. tostring(zone.get(\"sample-watch\")) .. \", rule \" ..\n"
+    "        (rule and (rule.id .. \" cap \" .. rule.cap) or \"none\"))\n"
+    "end)\n";
+
+// Writes sample-zone-scripts into the mods folder at `at`.
+bool WriteZoneScriptsMod(const std::string& at, const std::string& games, std::string* error) {
+  const std::string folder = at + "sample-zone-scripts/";
+  return WriteBytes(folder + "mod.json",
+                    TextBytes(ModJson("sample-zone-scripts", "A zone, a group and a capped population rule.", games,
+                                      "  \"api\": 4,\n")),
+                    error) &&
+         WriteBytes(folder + "zones.json", TextBytes(kZoneScriptsZones), error) &&
+         WriteBytes(folder + "populations.json", TextBytes(kZoneScriptsRules), error) &&
+         WriteBytes(folder + "main.lua", TextBytes(kZoneScriptsMain), error);
+}
+
 }  // namespace
 
 bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
@@ -348,6 +389,7 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
       !WriteBytes(at + "sample-zone-events/main.lua", TextBytes(kZoneEventsMain), error)) {
     return false;
   }
+  if (!WriteZoneScriptsMod(at, both, error)) return false;
 
   // Sizes and animation counts of the game's own boxes of these creatures.
   if (!WriteBytes(at + "Zoo Carvings/mod.json",

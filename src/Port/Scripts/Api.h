@@ -1,8 +1,7 @@
 #pragma once
 // What the runtime uses of the script libraries: the shader library's
-// parameter groups, the zone library's reading of a new zone's shape, the
-// creature script slots and creature calls of the frame tick, the species
-// ids, the network events and the arrival watcher. Main thread only.
+// parameter groups, the creature script slots and creature calls of the
+// frame tick, the species ids, the network events and the arrival watcher. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -23,11 +22,6 @@ void SetShaderParam(lua_State* L, int group, const ParamDef& def, int valueIndex
 // Pushes the parameter's value: a number in the seven digits of a float, a
 // colour as {r, g, b}, a boolean, or a vision mode's name.
 void PushShaderParam(lua_State* L, const ParamDef& def);
-
-// Reads a new zone's shape of kind ("circle", "box", "polygon" or
-// "terrain") from the calling function's arguments, adds the zone and
-// pushes its Zone handle (nil when it was not added); returns 1.
-int ReadZoneShape(lua_State* L, const char* kind);
 
 // Of the creature script slots: every slot's generation moves on (a new
 // hunt).

@@ -12,7 +12,6 @@
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Api.h"
 #include "Port/Scripts/Runtime.h"
-#include "Port/World/World3.h"
 
 namespace Scripts {
 
@@ -140,17 +139,6 @@ bool HexColor(const char* text, std::size_t size, std::uint32_t& out) {
   }
   out = PackColor(bytes[0], bytes[1], bytes[2], bytes[3]);
   return true;
-}
-
-// The Zone handle at argument 1 and its zone; raises when the zone is gone.
-world3::Zone* CheckLiveZone(lua_State* L) {
-  const ZoneHandle* handle = static_cast<const ZoneHandle*>(luaL_checkudata(L, 1, kZoneType));
-  world3::Zone* zone = world3::FindZone(handle->id);
-  if (!zone) {
-    luaL_error(L, "zone #%d no longer exists (removed, or the scripts were reloaded); test z.valid first",
-               handle->id);
-  }
-  return zone;
 }
 
 // Copies the number as Data::FormatNumber writes it into out.
@@ -323,35 +311,6 @@ int MakeControl(int group, int mask, int kind, const Math::Vector2* position, co
   manager->SetEnabled(index, false);
   return index;
 }
-
-int ZoneBounds(lua_State* L) {
-  const world3::Zone* zone = CheckLiveZone(L);
-  float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
-  zone->GetBounds(minX, minZ, maxX, maxZ);
-  lua_pushnumber(L, minX);
-  lua_pushnumber(L, minZ);
-  lua_pushnumber(L, maxX);
-  lua_pushnumber(L, maxZ);
-  return 4;
-}
-
-int ZoneCenter(lua_State* L) {
-  const world3::Zone* zone = CheckLiveZone(L);
-  float x = 0, z = 0;
-  zone->GetCentre(x, z);
-  lua_pushnumber(L, x);
-  lua_pushnumber(L, z);
-  return 2;
-}
-
-int ZoneRemove(lua_State* L) {
-  const ZoneHandle* handle = static_cast<const ZoneHandle*>(luaL_checkudata(L, 1, kZoneType));
-  lua_pushboolean(L, world3::FindZone(handle->id) && world3::RemoveZone(handle->id));
-  return 1;
-}
-
-int ZonePolygon(lua_State* L) { return ReadZoneShape(L, "polygon"); }
-int ZoneTerrain(lua_State* L) { return ReadZoneShape(L, "terrain"); }
 
 void PushTypeName(lua_State* L, int type) { PushSpeciesId(L, type); }
 

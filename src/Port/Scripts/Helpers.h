@@ -1,9 +1,8 @@
 #pragma once
 // Small services that the script libraries share: reading a colour
 // argument, defining a handle type, writing a journalled setting, the
-// shader groups' set method, the touch buttons, giving back GUI controls,
-// the Zone handle's methods, and the records that the runtime's stop
-// clears (drives, panels). Main thread only, with the runtime's state.
+// shader groups' set method, the touch buttons, giving back GUI controls
+// and the records that the runtime's stop clears (drives, panels). Main thread only, with the runtime's state.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,21 +117,6 @@ void ReleaseControl(int& index);
 int MakeControl(int group, int mask, int kind, const Math::Vector2* position, const Math::Vector2* size,
                 int alignment, const char* spriteName, const char* altSpriteName, const char* text,
                 const char* fontName, const Math::Vector2* textOffset, int drawOrder);
-
-// A Zone handle's userdata (metatable "Zone", the zone library's): the id
-// of a zone of the population rules, which may be gone.
-struct ZoneHandle {
-  int id;
-};
-constexpr const char* kZoneType = "Zone";
-// z:bounds() -> minX, minZ, maxX, maxZ; z:center() -> x, z; both raise when
-// the zone is gone. z:remove() -> whether a zone was removed.
-int ZoneBounds(lua_State* L);
-int ZoneCenter(lua_State* L);
-int ZoneRemove(lua_State* L);
-// zone.polygon and zone.terrain: a new zone's handle, or nil.
-int ZonePolygon(lua_State* L);
-int ZoneTerrain(lua_State* L);
 
 // Pushes the species id of a creature kind (a character type) as the
 // creature library names it; raises nothing.

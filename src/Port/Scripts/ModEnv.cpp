@@ -17,6 +17,7 @@
 #include "Port/Scripts/NetConsent.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ZoneLibrary.h"
 
 namespace Scripts {
 
@@ -199,8 +200,8 @@ void RegisterLibrary(lua_State* L, const char* name) {
 
 void RegisterSharedLibraries(lua_State* L) {
   // The creature type first, then the world, player, game, camera, sound,
-  // keys, hunt, ai, menu, zone and weather libraries as their code is
-  // written; the shader library after the interface's libraries.
+  // keys, hunt, ai, json, menu, zone (with group and population) and, last,
+  // weather libraries.
   RegisterCreature(L);
   RegisterWorld(L);
   RegisterPlayer(L);
@@ -209,14 +210,11 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterSound(L);
   RegisterKeys(L);
   RegisterHunt(L);
-  RegisterWeather(L);
   RegisterAi(L);
   RegisterJson(L);
   RegisterMenu(L);
-  RegisterShader(L);
-  // The draw table (its overlay functions) until the ui library builds it.
-  PushOverlayDrawTable(L);
-  RegisterLibrary(L, "draw");
+  RegisterZones(L);
+  RegisterWeather(L);
 }
 
 bool BuildModEnv(int mod) {

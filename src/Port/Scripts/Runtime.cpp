@@ -152,6 +152,10 @@ int OpenRuntime(lua_State* L) {
   RegisterLibrary(L, "mods");
   RegisterTouch(L);
   RegisterSharedLibraries(L);
+  // The draw table (its overlay functions) until the ui library builds it.
+  PushOverlayDrawTable(L);
+  RegisterLibrary(L, "draw");
+  RegisterShader(L);
   return 0;
 }
 

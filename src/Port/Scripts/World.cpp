@@ -21,6 +21,7 @@
 #include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/World.h"
+#include "Port/Scripts/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {
@@ -331,6 +332,7 @@ void RegisterWorld(lua_State* L) {
   lua_newtable(L);
   luaL_setfuncs(L, kFunctions, 0);
   RegisterWorldFields(L);
+  RegisterWorldTerrain(L);
   RegisterLibrary(L, "world");
 }
 

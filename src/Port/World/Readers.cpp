@@ -334,9 +334,14 @@ void ReadTerrainFilter(const rapidjson::Value& object, Zone& zone, std::string* 
 }
 
 int ParseSpeciesRef(const std::string& text) {
-  if (!text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos) {
-    const int n = std::atoi(text.c_str());
-    if (n <= 255) return n;
+  if (text.empty()) return -1;
+  // A decimal number (white space and a sign before it allowed) that is the
+  // whole text names a type, or none when it lies outside 0..255.
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 10);
+  if (end != text.c_str() && *end == '\0' && std::strlen(text.c_str()) == text.size()) {
+    return errno == 0 && n >= 0 && n <= 255 ? static_cast<int>(n) : -1;
   }
   if (const Content::SpeciesDef* species = Content::FindSpecies(text.c_str())) {
     if (species->type >= 0) return species->type;

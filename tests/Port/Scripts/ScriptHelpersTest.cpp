@@ -1,8 +1,7 @@
 // The script libraries' shared helpers, called as script functions of the
 // running runtime's state: colour arguments, handle types, journalled
 // settings, the shader groups' set, the touch functions and their memory
-// charge, given-back GUI controls, Zone handles of zones that are gone,
-// and the records that the stop clears.
+// charge, given-back GUI controls and the records that the stop clears.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -83,13 +82,6 @@ int ShThingId(lua_State* L) {
 int ShThing(lua_State* L) {
   *static_cast<int*>(lua_newuserdatauv(L, sizeof(int), 0)) = static_cast<int>(luaL_checkinteger(L, 1));
   luaL_setmetatable(L, "ShThing");
-  return 1;
-}
-
-int ShZone(lua_State* L) {
-  static_cast<Scripts::ZoneHandle*>(lua_newuserdatauv(L, sizeof(Scripts::ZoneHandle), 0))->id =
-      static_cast<int>(luaL_checkinteger(L, 1));
-  luaL_setmetatable(L, Scripts::kZoneType);
   return 1;
 }
 
@@ -419,29 +411,6 @@ TEST_F(ScriptHelpers, GivenBackControlsAreReused) {
   EXPECT_EQ(make(there), a);
   EXPECT_EQ(make(there), count);
   EXPECT_TRUE(Scripts::freeControls.empty());
-}
-
-TEST_F(ScriptHelpers, HandlesOfZonesThatAreGone) {
-  luaL_newmetatable(L, Scripts::kZoneType);
-  static const luaL_Reg kMethods[] = {{"bounds", Scripts::ZoneBounds},
-                                      {"center", Scripts::ZoneCenter},
-                                      {"remove", Scripts::ZoneRemove},
-                                      {nullptr, nullptr}};
-  luaL_newlib(L, kMethods);
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-  lua_register(L, "shZone", ShZone);
-  lua_register(L, "shBounds", Scripts::ZoneBounds);
-  lua_register(L, "shPolygon", Scripts::ZonePolygon);
-  lua_register(L, "shTerrain", Scripts::ZoneTerrain);
-
-  const char* gone = "no longer exists (removed, or the scripts were reloaded); test z.valid first";
-  EXPECT_EQ(Eval("return shZone(7):bounds()"), kShWhere + "zone #7 " + gone);
-  EXPECT_EQ(Eval("return shZone(-3):center()"), kShWhere + "zone #-3 " + gone);
-  EXPECT_EQ(Eval("return shZone(7):remove()"), "false");
-  EXPECT_EQ(Eval("return shBounds({})"), kShWhere + "bad argument #1 to 'shBounds' (Zone expected, got table)");
-  // No zone can be made yet: one result, nil.
-  EXPECT_EQ(Eval("return select('#', shPolygon({{0, 0}, {1, 0}, {0, 1}})), shTerrain('all')"), "1, nil");
 }
 
 TEST_F(ScriptHelpers, PanelsAndDrivesAreClearedAndStopEmptiesEverything) {

@@ -65,7 +65,9 @@ TEST_P(WorldLibrary, TogglesInFrontAndHandles) {
   EXPECT_EQ(Lua("return world.frozen(1), world.frozen(false), world.invisible(true), world.invisible(nil)"),
             "true\tfalse\ttrue\tfalse");
   EXPECT_EQ(Lua("return world.possessed()"), "nil");
-  EXPECT_EQ(Lua("local n = 0 for _ in pairs(world) do n = n + 1 end return n"), "26");
+  // The 22 functions, time, nextTime, weather, wind, and randomPoint, slope
+  // and nearWater.
+  EXPECT_EQ(Lua("local n = 0 for _ in pairs(world) do n = n + 1 end return n"), "29");
   EXPECT_EQ(Lua("return math.floor(select(1, world.inFront(0)) + 0.5), math.floor(select(3, world.inFront(0)) + 0.5)"),
             std::to_string(static_cast<int>(std::lround(hunter.x))) + "\t" +
                 std::to_string(static_cast<int>(std::lround(hunter.z))));

@@ -9,6 +9,8 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/Content/ContentFixture.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Scripts.h"
 #include "Port/World/World3.h"
 #include "SamplePack.h"
 
@@ -244,17 +246,18 @@ TEST_P(PopulationFiles, TheSampleMod) {
   EXPECT_EQ(lines, (Lines{"sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                           "sample-populations/A.json: a population needs a species",
                           "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                          Fernmoor() ? "6 population rule(s) from 4 mod file(s)"
-                                     : "7 population rule(s) from 4 mod file(s)"}));
-  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture"}));
+                          Fernmoor() ? "7 population rule(s) from 6 mod file(s)"
+                                     : "8 population rule(s) from 6 mod file(s)"}));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture",
+                                                   "sample-watch"}));
   // The game's own entries of the populations file come first, the herd
   // the very first.
   std::vector<std::string> ids;
   for (const world3::Population* rule : world3::ListPopulations()) ids.push_back(rule->id);
   EXPECT_EQ(ids, Fernmoor() ? (std::vector<std::string>{"sample-herd", "sample-camp", "sample-night", "sample-never",
-                                                        "dusk", "b"})
+                                                        "dusk", "b", "sample-capped"})
                             : (std::vector<std::string>{"sample-herd", "sample-camp", "sample-night", "sample-never",
-                                                        "dusk", "frost", "b"}));
+                                                        "dusk", "frost", "b", "sample-capped"}));
   const world3::Population* herd = world3::FindPopulation("sample-herd");
   ASSERT_NE(herd, nullptr);
   EXPECT_EQ(herd->species, Fernmoor() ? "parasaurolophus" : "deer");
@@ -278,8 +281,8 @@ TEST_P(PopulationFiles, TheSampleMod) {
   list.erase(off + 1, 1);
   vktest::WriteFile(Mods() + "/modlist.txt", list);
   const Lines quiet = Load();
-  EXPECT_EQ(quiet.back(), Fernmoor() ? "31 population rule(s) from 5 mod file(s)"
-                                     : "24 population rule(s) from 5 mod file(s)");
+  EXPECT_EQ(quiet.back(), Fernmoor() ? "32 population rule(s) from 7 mod file(s)"
+                                     : "25 population rule(s) from 7 mod file(s)");
   const world3::Population* none = world3::FindPopulation(Fernmoor() ? "quiet-moschops" : "quiet-pig");
   ASSERT_NE(none, nullptr);
   EXPECT_TRUE(none->replace);
@@ -294,6 +297,57 @@ TEST_P(PopulationFiles, TheSampleMod) {
   EXPECT_EQ(camp->mod, "sample-populations");
   EXPECT_EQ(camp->owner, -1);
   EXPECT_EQ(world3::FindZoneByName("lake")->water, 2);
+}
+
+// The script of sample-zone-scripts makes a zone and a group: a reload
+// ends them (the script makes new ones), while its files' zone and rule
+// stay as they were.
+TEST_P(PopulationFiles, TheSampleScriptModAcrossAReload) {
+  vktest::UserDataFolder userData;
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(Mods(), &error)) << error;
+  Load();
+  const world3::Zone* watch = world3::FindZoneByName("sample-watch");
+  ASSERT_NE(watch, nullptr);
+  const int watchId = watch->id;
+  EXPECT_EQ(watch->owner, -1);
+  ASSERT_NE(world3::FindPopulation("sample-capped"), nullptr);
+  EXPECT_EQ(world3::FindPopulation("sample-capped")->cap, 3);
+  auto band = [] {
+    for (const world3::Group* g : world3::ListGroups()) {
+      if (g->name == "sample-band") return g->id;
+    }
+    return -1;
+  };
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Start();
+  }
+  const world3::Zone* spot = world3::FindZoneByName("sample-script-zone");
+  ASSERT_NE(spot, nullptr);
+  EXPECT_GE(spot->owner, 0);
+  EXPECT_EQ(spot->mod, "sample-zone-scripts");
+  const int spotId = spot->id, bandId = band();
+  ASSERT_GE(bandId, 0);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::RequestReload();
+    Scripts::ReloadIfRequested();
+  }
+  EXPECT_EQ(world3::FindZone(spotId), nullptr);
+  ASSERT_NE(world3::FindZoneByName("sample-script-zone"), nullptr);
+  EXPECT_EQ(world3::FindGroup(bandId), nullptr);
+  EXPECT_NE(band(), -1);
+  ASSERT_NE(world3::FindZoneByName("sample-watch"), nullptr);
+  EXPECT_EQ(world3::FindZoneByName("sample-watch")->id, watchId);
+  EXPECT_EQ(world3::FindPopulation("sample-capped")->cap, 3);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  world3::RemoveZonesOfMod(-2);
+  world3::DisbandGroupsOfMod(-2);
+  world3::WithdrawFilePopulations();
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationFiles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -66,7 +66,7 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
                 "sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                 "sample-populations/A.json: a population needs a species",
                 "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
-                fernmoor ? "6 population rule(s) from 4 mod file(s)" : "7 population rule(s) from 4 mod file(s)"}))
+                fernmoor ? "7 population rule(s) from 6 mod file(s)" : "8 population rule(s) from 6 mod file(s)"}))
       << first.err;
   // The herd and the camp's ambient species take part by day; the night's
   // rule and the one of chance 0 do not.
@@ -98,7 +98,8 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
   // hunter starts in the camp and nowhere else, and the new game starts
   // him there again (the files are not read again: no new hunt start).
   EXPECT_EQ(vktest::LinesWith(first.err, "lua: [sample-zone-events] zone_"),
-            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 2 hunter true hunter"}))
+            (std::vector<std::string>{"enter zone Zone camp (circle) hunter true hunter",
+                                      "enter zone Zone camp (circle) hunter true hunter"}))
       << first.err;
   const std::vector<std::string> hunter = HunterLines(first.err);
   ASSERT_EQ(hunter.size(), 2u) << first.err;
@@ -122,11 +123,13 @@ TEST_P(PopulationsProgram, ASecondHuntReadsTheFilesAgain) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<std::string> summaries = FileLines(run.err);
   EXPECT_EQ(summaries.size(), 8u) << run.err;
-  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "6 population rule(s) from 4 mod file(s)"
-                                              : "7 population rule(s) from 4 mod file(s)");
-  // The second load's zones take new ids: the camp is the ninth zone.
+  EXPECT_EQ(summaries.back(), GetParam() == 0 ? "7 population rule(s) from 6 mod file(s)"
+                                              : "8 population rule(s) from 6 mod file(s)");
+  // The second load's camp is a zone of its own (with a new id) that the
+  // hunter enters again.
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [sample-zone-events] zone_"),
-            (std::vector<std::string>{"enter zone 2 hunter true hunter", "enter zone 9 hunter true hunter"}))
+            (std::vector<std::string>{"enter zone Zone camp (circle) hunter true hunter",
+                                      "enter zone Zone camp (circle) hunter true hunter"}))
       << run.err;
 }
 

@@ -181,7 +181,9 @@ TEST(GroupReader, NamesAndSpeciesReferences) {
   struct Case {
     const char* text;
     int type;
-  } cases[] = {{"0", 0}, {"255", 255}, {"256", -1}, {"12a", -1}, {"", -1}, {"-1", -1}, {" 3", -1}};
+  } cases[] = {{"0", 0},     {"255", 255}, {"256", -1}, {"12a", -1}, {"", -1},   {"-1", -1},
+               {" 3", 3},    {"\t+7", 7},  {"-0", 0},   {"0007", 7}, {"3 ", -1}, {"99999999999999999999", -1},
+               {"+", -1}};
   for (const Case& c : cases) EXPECT_EQ(world3::ParseSpeciesRef(c.text), c.type) << c.text;
 }
 

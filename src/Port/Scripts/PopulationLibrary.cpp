@@ -1,0 +1,175 @@
+// The population library: the scripts' side of the population rules (add,
+// remove, list, get, members, count, spawn). Rules are named by their id
+// and found again after every call that can run a script's finalizer; the
+// C++ records of a reading live in scopes that end before an error is
+// raised.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/World/World3.h"
+
+namespace Scripts {
+
+namespace {
+
+int PopulationAdd(lua_State* L) {
+  std::size_t size = 0;
+  const char* json = TableToJson(L, 1, &size);
+  const int owner = ScriptOwner();
+  int mine = 0;
+  for (const world3::Population* rule : world3::ListPopulations()) mine += rule->ownerMod == owner ? 1 : 0;
+  char failure[1024] = "";
+  bool failed = false;
+  {
+    world3::Population rule;
+    std::string message;
+    if (!world3::ParsePopulationText(std::string(json, size), rule, message)) {
+      failed = true;
+      std::snprintf(failure, sizeof failure, "%s", message.c_str());
+    } else {
+      if (!message.empty()) Log(CurrentMod(), "population " + rule.species + ": " + message, true);
+      rule.ownerMod = owner;
+      rule.mod = ScriptOwnerModId();
+      const world3::Population* same = rule.id.empty() ? nullptr : world3::FindPopulation(rule.id);
+      std::string warning;
+      if (mine >= kMaxRulesPerMod && !(same && same->ownerMod == owner)) {
+        failed = true;
+        std::snprintf(failure, sizeof failure, "%d population rules of this mod already; not added", kMaxRulesPerMod);
+      } else if (!world3::AddPopulation(rule, warning)) {
+        failed = true;
+        std::snprintf(failure, sizeof failure, "%s", warning.c_str());
+      } else if (!warning.empty()) {
+        Log(CurrentMod(), "population " + rule.species + ": " + warning, true);
+      }
+    }
+  }
+  if (failed) return luaL_error(L, "population.add: %s", failure);
+  // The rule just added is the last one listed, under the definition's id
+  // or the name the population system gave it.
+  const world3::Population* added = nullptr;
+  {
+    const std::vector<world3::Population*> rules = world3::ListPopulations();
+    if (!rules.empty()) added = rules.back();
+  }
+  if (added) {
+    lua_pushstring(L, added->id.c_str());
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int PopulationRemove(lua_State* L) {
+  const char* id = luaL_checkstring(L, 1);
+  const world3::Population* rule = world3::FindPopulation(id);
+  lua_pushboolean(L, rule && world3::RemovePopulation(*rule));
+  return 1;
+}
+
+int PopulationList(lua_State* L) {
+  std::vector<std::string> ids;
+  for (const world3::Population* rule : world3::ListPopulations()) ids.push_back(rule->id);
+  lua_createtable(L, static_cast<int>(ids.size()), 0);
+  int n = 0;
+  for (const std::string& id : ids) {
+    const world3::Population* rule = world3::FindPopulation(id);
+    if (!rule) continue;  // a finalizer removed it meanwhile
+    PushPopulation(L, *rule);
+    lua_rawseti(L, -2, ++n);
+  }
+  return 1;
+}
+
+int PopulationGet(lua_State* L) {
+  const char* id = luaL_checkstring(L, 1);
+  if (const world3::Population* rule = world3::FindPopulation(id)) {
+    PushPopulation(L, *rule);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+int PopulationMembers(lua_State* L) {
+  const std::vector<int> living = world3::LivingMembers(CheckPopulation(L));
+  lua_createtable(L, static_cast<int>(living.size()), 0);
+  int n = 0;
+  for (int creature : living) {
+    PushCreature(L, creature);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_rawseti(L, -2, ++n);
+  }
+  return 1;
+}
+
+int PopulationCount(lua_State* L) {
+  lua_pushinteger(L, world3::CountLivingMembers(CheckPopulation(L)));
+  return 1;
+}
+
+int PopulationSpawn(lua_State* L) {
+  world3::Population& rule = CheckPopulation(L);
+  const lua_Integer asked = luaL_optinteger(L, 2, 1);
+  // At most one spawn's groups: the number is cut before it becomes an int.
+  const int groups = static_cast<int>(std::clamp<lua_Integer>(asked, 0, world3::kMaxSpawnGroups));
+  lua_pushinteger(L, world3::SpawnPopulation(rule, groups, "script"));
+  return 1;
+}
+
+}  // namespace
+
+world3::Population& CheckPopulation(lua_State* L) {
+  const char* id = luaL_checkstring(L, 1);
+  world3::Population* rule = world3::FindPopulation(id);
+  if (!rule) luaL_error(L, "no population \"%s\" (population.list() lists them)", id);
+  return *rule;
+}
+
+void PushPopulation(lua_State* L, const world3::Population& rule) {
+  // Taken out first: pushing can run a finalizer that changes the rules.
+  struct View {
+    std::string id, species, mod;
+    bool active, replace;
+    int living, target, cap, respawned;
+  };
+  const View view{rule.id,   rule.species, rule.mod,        rule.active, rule.replace, world3::CountLivingMembers(rule),
+                  rule.target, rule.cap,   rule.respawned};
+  lua_createtable(L, 0, 9);
+  lua_pushstring(L, view.id.c_str());
+  lua_setfield(L, -2, "id");
+  lua_pushstring(L, view.species.c_str());
+  lua_setfield(L, -2, "species");
+  lua_pushstring(L, view.mod.c_str());
+  lua_setfield(L, -2, "mod");
+  lua_pushboolean(L, view.active);
+  lua_setfield(L, -2, "active");
+  lua_pushinteger(L, view.living);
+  lua_setfield(L, -2, "living");
+  lua_pushinteger(L, view.target);
+  lua_setfield(L, -2, "target");
+  lua_pushinteger(L, view.cap);
+  lua_setfield(L, -2, "cap");
+  lua_pushboolean(L, view.replace);
+  lua_setfield(L, -2, "replace");
+  lua_pushinteger(L, view.respawned);
+  lua_setfield(L, -2, "respawned");
+}
+
+void RegisterPopulationLibrary(lua_State* L) {
+  static const luaL_Reg kLibrary[] = {{"add", PopulationAdd},         {"remove", PopulationRemove},
+                                      {"list", PopulationList},       {"get", PopulationGet},
+                                      {"members", PopulationMembers}, {"count", PopulationCount},
+                                      {"spawn", PopulationSpawn},     {nullptr, nullptr}};
+  luaL_newlib(L, kLibrary);
+  RegisterLibrary(L, "population");
+}
+
+}  // namespace Scripts

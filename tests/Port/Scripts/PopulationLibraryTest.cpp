@@ -1,0 +1,88 @@
+// The population library in a hunt on the flat world, both games: rules
+// added with and without a name, their records, counts and members (a
+// slot reused by another species is no member), spawning with its cut,
+// removal, the refusals and the bound on a mod's rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Game/CharactersManager.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
+#include "Port/Scripts/ScriptWorld.h"
+#include "Port/World/World3.h"
+
+namespace {
+
+class PopulationLibrary : public scripttest::ScriptWorld {
+ protected:
+  void TearDown() override {
+    scripttest::ScriptWorld::TearDown();
+    world3::RemovePopulationsOfMod(-2);
+    world3::ClearPopulationMembers();
+    world3::DisbandAllGroups();
+  }
+  std::string Prey() const { return "'" + std::to_string(species.prey) + "'"; }
+};
+
+TEST_P(PopulationLibrary, RulesAddedCountedSpawnedAndRemoved) {
+  EXPECT_EQ(Lua("return #population.list()"), "0");
+  EXPECT_EQ(Lua("name = population.add{species = " + Prey() +
+                ", cap = 40, size = 2, where = {minHunterDistance = 0}} "
+                "local r = population.get(name) return name:sub(1, 8), r.id == name, r.species, r.mod, r.active, "
+                "r.living, r.living == population.count(name), r.cap, r.replace, r.respawned"),
+            "console:\ttrue\t" + std::to_string(species.prey) + "\tconsole\ttrue\t2\ttrue\t40\tfalse\t0");
+  EXPECT_EQ(Lua("local n = population.spawn(name, 3) return n, population.count(name)"), "6\t8");
+  EXPECT_EQ(Lua("return population.spawn(name, 0), population.spawn(name, -5)"), "0\t0");
+  // Asked for 2^40 groups, the spawn fills the cap and stops.
+  EXPECT_EQ(Lua("return population.spawn(name, 2^40), population.count(name), population.get(name).target"),
+            "32\t40\t40");
+  EXPECT_EQ(Lua("return population.spawn(name, 2)"), "0") << "the cap is reached";
+
+  // A member's slot taken by another species is no member any more.
+  const std::string first = Lua("return population.members(name)[1].index");
+  cm().m_characters[std::stoi(first)].cType = species.predator;
+  EXPECT_EQ(Lua("local m = population.members(name) return #m, population.count(name)"), "39\t39");
+
+  EXPECT_EQ(Lua("return population.remove(name), population.remove(name), #population.list(), population.get(name)"),
+            "true\tfalse\t0\tnil");
+}
+
+TEST_P(PopulationLibrary, NamesThatFindNothingAndDefinitionsRefused) {
+  const std::string missing = "no population \"nosuch\" (population.list() lists them)";
+  EXPECT_EQ(Lua("return population.count('nosuch')"), missing);
+  EXPECT_EQ(Lua("return population.members('nosuch')"), missing);
+  EXPECT_EQ(Lua("return population.spawn('nosuch')"), missing);
+  EXPECT_EQ(Lua("return population.get('nosuch'), population.remove('nosuch')"), "nil\tfalse");
+  EXPECT_EQ(Lua("return population.add{1, 2, 3}"), "population.add: a population must be an object");
+  EXPECT_EQ(Lua("local t = {species = 'x'} t.where = t return population.add(t)"),
+            "json: nested too deeply (a cycle?)");
+  // A species that resolves to none is a warning; the rule is added, and
+  // a second rule of the same id replaces it.
+  EXPECT_EQ(Lua("return population.add{id = 'later', species = 'nosuch'}, population.add{id = 'later', species = " +
+                Prey() + ", where = {minHunterDistance = 0}}, #population.list(), population.get('later').species"),
+            "later\tlater\t1\t" + std::to_string(species.prey));
+  EXPECT_EQ(scripttest::ErrorLinesWith("population nosuch: unknown species \"nosuch\""), 1);
+
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  EXPECT_EQ(Lua("local n = population.add{species = " + Prey() +
+                "} return population.get(n).active, population.spawn(n, 3), population.count(n)"),
+            "false\t0\t0")
+      << "outside a hunt";
+  Game::GetInstance()->currentStage = kGameStageGame;
+}
+
+TEST_P(PopulationLibrary, RulesPerModAreBounded) {
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  EXPECT_EQ(Lua("for i = 1, 1024 do population.add{id = 'r' .. i, species = " + Prey() +
+                "} end return #population.list()"),
+            "1024");
+  EXPECT_EQ(Lua("return population.add{id = 'one more', species = " + Prey() + "}"),
+            "population.add: 1024 population rules of this mod already; not added");
+  EXPECT_EQ(Lua("return population.add{id = 'r7', species = " + Prey() + "}, #population.list()"), "r7\t1024")
+      << "a rule that replaces one of the mod's own is no more";
+  Game::GetInstance()->currentStage = kGameStageGame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, PopulationLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
