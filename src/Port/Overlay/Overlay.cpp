@@ -358,7 +358,7 @@ bool FilterOverlayEvent(const SDL_Event& event) {
     switch (event.key.scancode) {
       case kEscape:
         if (CloseTopWindow()) return true;
-        if (!Scripts::ConsentPending()) return false;
+        if (!Scripts::ConsentPending() && !Scripts::CursorRequested()) return false;
         break;
       case kGrave:
         s.consoleOpen = !s.consoleOpen;
@@ -379,9 +379,10 @@ bool FilterOverlayEvent(const SDL_Event& event) {
     }
   }
 
-  // 4. Nothing open and no question waiting: Dear ImGui does not see it.
+  // 4. Nothing open, no question waiting and no mod asking for the
+  // cursor: Dear ImGui does not see it.
   const bool windowOpen = AnyWindowOpen();
-  if (!windowOpen && !Scripts::ConsentPending()) return false;
+  if (!windowOpen && !Scripts::ConsentPending() && !Scripts::CursorRequested()) return false;
   // 5.
   if (event.type == SDL_EVENT_WINDOW_MOUSE_LEAVE) return false;
 
@@ -479,7 +480,7 @@ void ShutdownOverlay() {
 
 bool OverlayCapturesInput() {
   if (!g_overlay.initialised) return false;
-  if (AnyWindowOpen() || Scripts::ConsentPending()) return true;
+  if (AnyWindowOpen() || Scripts::ConsentPending() || Scripts::CursorRequested()) return true;
   return HasPendingOverlayItems();
 }
 

@@ -16,6 +16,7 @@
 #include "Port/Scripts/NetConsent.h"
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Ui.h"
 
 namespace Scripts {
 
@@ -150,6 +151,8 @@ int Build(lua_State* L) {
   lua_pop(L, 1);
   AddModEventFunctions(L, env, mod);
   AddModInputFunctions(L, env, mod);
+  if (lua_getfield(L, env, "ui") == LUA_TTABLE) RegisterPanels(L, mod);
+  lua_pop(L, 1);
   AddModNetFunctions(L, env, mod);
   RegisterContent(L, mod);
   lua_setfield(L, env, "content");
@@ -199,7 +202,7 @@ void RegisterLibrary(lua_State* L, const char* name) {
 void RegisterSharedLibraries(lua_State* L) {
   // The creature type first, then the world, player, game, camera, sound,
   // keys, hunt, ai, menu, zone and weather libraries as their code is
-  // written.
+  // written; after them the ui library.
   RegisterCreature(L);
   RegisterWorld(L);
   RegisterPlayer(L);
@@ -212,6 +215,7 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterAi(L);
   RegisterJson(L);
   RegisterMenu(L);
+  RegisterUi(L);
 }
 
 bool BuildModEnv(int mod) {

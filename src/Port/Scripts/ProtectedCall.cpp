@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
@@ -184,7 +185,66 @@ std::string KeptErrorText(const std::string& text) {
   return kept;
 }
 
-bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+namespace {
+
+// The errors of calls made in every frame, by mod and line: when the last
+// line came and how many repeats it has not shown yet.
+struct RepeatedError {
+  int mod = -1;
+  std::string line;
+  std::uint64_t shown = 0;  // when the line or its count was last logged
+  std::uint64_t seen = 0;   // the last time it came
+  int count = 0;            // repeats since shown
+};
+constexpr std::size_t kRepeatedErrorLimit = 32;
+std::vector<RepeatedError> g_repeated;
+
+void LogRepeats(RepeatedError& entry, std::uint64_t now) {
+  if (entry.count > 0) {
+    const std::size_t colon = entry.line.find(": ");
+    const std::string where = entry.line.substr(0, colon == std::string::npos ? entry.line.size() : colon);
+    const std::uint64_t seconds = (now - entry.shown + 999) / 1000;
+    Log(entry.mod,
+        where + ": the same error " + std::to_string(entry.count) + " more time" + (entry.count == 1 ? "" : "s") +
+            " in " + std::to_string(seconds) + " s",
+        true);
+  }
+  entry.count = 0;
+  entry.shown = now;
+}
+
+// Logs the line unless it repeats one of the mod's within the repeat
+// interval; a repeat is counted, and the count is logged once the interval
+// has passed since the last line.
+void LogFrameError(int mod, const std::string& line) {
+  const std::uint64_t now = Now();
+  for (RepeatedError& entry : g_repeated) {
+    if (entry.mod != mod || entry.line != line) continue;
+    if (now - entry.seen > kRepeatIntervalMs) {
+      // It stopped for a while: it counts as new.
+      LogRepeats(entry, entry.seen);
+      Log(mod, line, true);
+      entry.shown = entry.seen = now;
+      return;
+    }
+    entry.seen = now;
+    ++entry.count;
+    if (now - entry.shown >= kRepeatIntervalMs) LogRepeats(entry, now);
+    return;
+  }
+  if (g_repeated.size() >= kRepeatedErrorLimit) {
+    auto oldest = g_repeated.begin();
+    for (auto it = g_repeated.begin(); it != g_repeated.end(); ++it) {
+      if (it->seen < oldest->seen) oldest = it;
+    }
+    LogRepeats(*oldest, oldest->seen);
+    g_repeated.erase(oldest);
+  }
+  Log(mod, line, true);
+  g_repeated.push_back({mod, line, now, now, 0});
+}
+
+bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what, bool everyFrame) {
   const int base = lua_gettop(L) - nargs;
   const int savedMod = currentMod;
   currentMod = mod;
@@ -216,7 +276,11 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
   lastError = KeptErrorText(text ? text : "(no message)");
   lua_pop(L, 1);
-  Log(mod, std::string("error in ") + what + ": " + lastError, true);
+  if (everyFrame) {
+    LogFrameError(mod, std::string("error in ") + what + ": " + lastError);
+  } else {
+    Log(mod, std::string("error in ") + what + ": " + lastError, true);
+  }
   if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
   // A mod that ran out of time would cost the limit again at every event,
   // timer and brain it has: it keeps none of them.
@@ -224,6 +288,21 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
     Log(mod, "it ran for too long: its event handlers, timers and brains were removed", true);
   }
   return false;
+}
+
+}  // namespace
+
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+  return Call(L, nargs, nresults, mod, what, false);
+}
+
+bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+  return Call(L, nargs, nresults, mod, what, true);
+}
+
+void FlushRepeatedErrors() {
+  for (RepeatedError& entry : g_repeated) LogRepeats(entry, entry.seen);
+  g_repeated.clear();
 }
 
 void InstallGuardedCalls(lua_State* L) {

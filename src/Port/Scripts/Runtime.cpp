@@ -385,6 +385,7 @@ void Stop() {
     if (!mods[i].settings.empty()) SaveModSettings(i);
   }
   ClearPanels();
+  FlushRepeatedErrors();
   ReleaseImages();
   Port::HudReset();
   ClearConsentPrompts();
@@ -428,11 +429,12 @@ std::vector<ModStatus>& NetworkModList() {
   return list;
 }
 
-bool ConsentPending() {
+bool ConsentPending() { return state && !consentQueue.empty(); }
+
+bool CursorRequested() {
   if (!state) return false;
-  if (!consentQueue.empty()) return true;
-  for (const auto& [mod, shown] : cursorRequests) {
-    if (shown) return true;
+  for (const auto& [mod, on] : cursorRequests) {
+    if (on) return true;
   }
   return false;
 }

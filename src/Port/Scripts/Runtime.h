@@ -107,6 +107,15 @@ void InstallPatternFunctions(lua_State* L);
 // its nargs arguments; on success nresults results remain in its place, on
 // failure nothing, and the error is logged once and counted on mod.
 bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
+// ProtectedCall for the functions that run in every frame (ui windows and
+// containers, panels, pages): an error line that repeats one of the mod's
+// within kRepeatIntervalMs is not logged again but counted, and the count
+// is logged in one line once that interval has passed since the last line.
+// The error still counts against the mod.
+bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
+constexpr std::uint64_t kRepeatIntervalMs = 10000;
+// Logs the counts not yet shown and forgets the errors (the stop).
+void FlushRepeatedErrors();
 // The kept text of an error: at most 9 lines, none holding "[C]: in ?",
 // at most kMaxLineBytes.
 std::string KeptErrorText(const std::string& text);
