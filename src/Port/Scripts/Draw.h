@@ -4,6 +4,7 @@
 // table, the display size, and the scripts' own pictures. Main thread only,
 // with the runtime's state.
 
+#include <map>
 #include <string>
 
 #include <lua.hpp>
@@ -27,6 +28,17 @@ unsigned OptColorField(lua_State* L, int arg, const char* field, unsigned fallba
 // and height as Dear ImGui holds them.
 int DrawScreen(lua_State* L);
 
+// The draw table's twelve overlay functions (text, textSize, line, rect,
+// fillRect, circle, fillCircle, fillTriangle, bar, screen, image,
+// imageSize), pushed as a new table.
+void PushOverlayDrawTable(lua_State* L);
+
+// The on-screen messages of game.message and ui.toast: any waiting, and
+// (inside a Dear ImGui frame) the expired ones dropped and the others drawn
+// over every overlay window, the newest at the bottom right.
+bool HasMessages();
+void DrawMessages();
+
 // A picture of a mod's own (PNG or TGA), uploaded as a GL texture; all 0
 // when it is not loaded.
 struct ScriptImage {
@@ -42,5 +54,15 @@ ScriptImage& LoadScriptImage(const char* name);
 
 // The folder on disk of the mod with that index; empty outside the list.
 std::string ModFolder(int mod);
+
+// The picture cache by "mod id|name", failed loads included; references
+// into it stay good until ReleaseImages.
+extern std::map<std::string, ScriptImage> images;
+// The longest side the loader uploads: the driver's GL_MAX_TEXTURE_SIZE,
+// or less when a test lowers it (0 gives the driver's back).
+void SetImageSideLimit(int pixels);
+// Deletes the pictures' textures (when a GL context is current) and
+// empties the cache (the runtime's stop).
+void ReleaseImages();
 
 }  // namespace Scripts

@@ -1,8 +1,7 @@
 #pragma once
 // The scripts' events and their sense of time: the handler table with its
 // dispatch, the timers, the script clock and the frame tick, the time
-// scale, the deferral of creature kills and removals, and the image cache
-// that the runtime's stop empties. Main thread only.
+// scale and the deferral of creature kills and removals. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -108,17 +107,6 @@ void RunQueuedCreatureActions();
 // The tick: a waiting reload, the clock, the queued creature actions, the
 // network events, the timers and the "frame" event.
 void Tick(float seconds);
-
-// An image that the draw library loaded for the scripts.
-struct ImageRecord {
-  unsigned texture = 0;
-  int width = 0;
-  int height = 0;
-};
-extern std::map<std::string, ImageRecord> images;
-// Deletes the images' textures (when a GL context is current) and empties
-// the cache.
-void ReleaseImages();
 
 // The events, timer and global on functions of the shared libraries and of
 // a mod's environment (the table to fill is on the stack top).

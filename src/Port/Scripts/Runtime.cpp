@@ -21,6 +21,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hooks.h"

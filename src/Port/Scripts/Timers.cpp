@@ -1,9 +1,7 @@
 // The scripts' sense of time: the frame hook that the main loop calls once
 // a frame, the tick with the script clock and the timers, the time scale
 // the game reads, the creature actions that waited for the end of the
-// game's creature loops, and the draw library's image cache.
-#include <SDL3/SDL_video.h>
-#include <epoxy/gl.h>
+// game's creature loops.
 
 #include <cmath>
 
@@ -24,7 +22,6 @@ std::uint64_t ticks = 0;
 float timeScale = 1.0f;
 std::int32_t deferDepth = 0;
 std::vector<CreatureAction> creatureActions;
-std::map<std::string, ImageRecord> images;
 
 namespace {
 
@@ -157,14 +154,6 @@ void Tick(float seconds) {
   if (!frame) return;
   frame.Number("dt", seconds);
   frame.Send();
-}
-
-void ReleaseImages() {
-  const bool context = SDL_GL_GetCurrentContext() != nullptr;
-  for (auto& [path, image] : images) {
-    if (context && image.texture != 0) glDeleteTextures(1, &image.texture);
-  }
-  images.clear();
 }
 
 void RegisterTimerFunctions(lua_State* L) {

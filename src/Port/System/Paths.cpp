@@ -133,6 +133,27 @@ bool EnsureDirectory(const std::string& path) {
   return false;
 }
 
+bool ReadFileBytes(const char* path, std::size_t length, std::vector<std::uint8_t>& out) {
+  if (!path) return false;
+  const std::string name(path, length);
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  SDL_IOStream* file = SDL_IOFromFile(name.c_str(), "rb");
+  if (!file) return false;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const std::size_t got = SDL_ReadIO(file, block, sizeof block);
+    if (got == 0) break;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  // A folder opens on some systems and then fails to read.
+  const bool whole = SDL_GetIOStatus(file) == SDL_IO_STATUS_EOF;
+  SDL_CloseIO(file);
+  if (!whole) return false;
+  out = std::move(bytes);
+  return true;
+}
+
 bool ScanFolder(const std::string& root, std::vector<std::string>& out, bool stopAtError) {
   FolderScan scan;
   scan.root = root;

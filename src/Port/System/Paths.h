@@ -2,6 +2,8 @@
 // Console, program and user folders, file tests, folder listing and
 // opening paths with the system.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ const std::string& GetUserDataPath();
 bool IsDirectory(const std::string& path);
 bool IsFile(const std::string& path);
 bool EnsureDirectory(const std::string& path);
+// Reads the file named by the path of that length (UTF-8) as raw bytes into
+// out, replacing what it held; false, and out untouched, when it cannot be
+// opened or read (or the path holds a NUL byte). An empty file gives true
+// and no bytes.
+bool ReadFileBytes(const char* path, std::size_t length, std::vector<std::uint8_t>& out);
 
 // Appends the relative paths ("/"-separated) of every file below root, down
 // to 32 levels, entering no folder twice; true when the root itself could be

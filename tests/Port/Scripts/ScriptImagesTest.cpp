@@ -1,0 +1,292 @@
+// The scripts' pictures: where a name is looked for, the names refused
+// before any file is touched, the cache by mod and name with its one log
+// line, and (in both GL context kinds) the upload read back, the GL state
+// left as it was and a picture too large for the driver refused.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Port/Mods/Image.h"
+#include "Port/Scripts/Draw.h"
+#include "Port/Scripts/Runtime.h"
+#include "SamplePack.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
+#include "Port/Scripts/ScriptModFixture.h"
+
+namespace {
+
+using vktest::GlTestContext;
+
+// A PNG of the pixels (0xRRGGBBAA, top row first).
+std::string ImgPng(int width, int height, const std::vector<std::uint32_t>& rgba) {
+  samplepack::PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  for (const std::uint32_t c : rgba)
+    for (const int shift : {24, 16, 8, 0}) spec.samples.push_back(static_cast<std::uint16_t>((c >> shift) & 0xFF));
+  const samplepack::Bytes bytes = samplepack::PngFile(spec);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A picture of w x h whose pixels tell where they are and which picture.
+std::vector<std::uint32_t> ImgPixels(int width, int height, std::uint8_t tag) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels.push_back(std::uint32_t(tag) << 24 | std::uint32_t(40 * x) << 16 | std::uint32_t(60 * y) << 8 | 0xFFu);
+  return pixels;
+}
+
+std::string ImgPngOf(int width, int height, std::uint8_t tag) {
+  return ImgPng(width, height, ImgPixels(width, height, tag));
+}
+
+class ScriptImagesTest : public vktest::ScriptModFixture {
+ protected:
+  void TearDown() override {
+    Scripts::currentMod = -1;
+    ScriptModFixture::TearDown();
+  }
+
+  // The cached record of the name for the mod, as its code would ask.
+  static Scripts::ScriptImage& Load(const std::string& id, const char* name) {
+    Scripts::currentMod = IndexOf(id);
+    vktest::StderrCapture quiet;
+    Scripts::ScriptImage& image = Scripts::LoadScriptImage(name);
+    Scripts::currentMod = -1;
+    return image;
+  }
+};
+
+// The data folder's own files (the sample package's, and extra ones)
+// answer a mod's name by its base name.
+std::unique_ptr<vktest::SampleData> ImgGameFiles(const std::string& png) {
+  return std::make_unique<vktest::SampleData>(0, std::map<std::string, std::string>{{"t/gamelogo.png", png}});
+}
+
+TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
+  const std::string png = ImgPngOf(2, 2, 1);
+  auto game = ImgGameFiles(png);
+  ASSERT_TRUE(game->initialised());
+  Install("a", {{"main.lua", ""}, {"logo.png", png}, {"sub/gamelogo.png", png}});
+  Install("b", {{"main.lua", ""}, {"logo.png", png}});
+  vktest::WriteFile(dir / "outside.png", png);
+  const bool linked = Link(dir / "outside.png", ModFolder("a") + "/away.png") &&
+                      Link(ModFolder("a") + "/logo.png", ModFolder("a") + "/inner.png");
+  Start();
+
+  // Every one names a real picture, which is never read.
+  const std::string absolute = ModFolder("b") + "/logo.png";
+  const std::vector<std::string> refused = {"",
+                                            absolute,
+                                            "\\logo.png",
+                                            "C:logo.png",
+                                            "sub:gamelogo.png",
+                                            "../b/logo.png",
+                                            "sub/../logo.png",
+                                            "..\\b\\logo.png",
+                                            "sub/..gamelogo.png"};
+  for (const std::string& name : refused) {
+    Scripts::ClearConsole();
+    for (int i = 0; i < 3; ++i) {
+      const Scripts::ScriptImage& image = Load("a", name.c_str());
+      EXPECT_EQ(image.texture, 0u) << name;
+      EXPECT_EQ(image.width, 0) << name;
+    }
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"" + name + "\": not found in the mod or the game's files"})
+        << name;
+  }
+
+  // Without a GL context a name that is found gets as far as the upload:
+  // the file was read.
+  const std::string noContext = "no graphics context to load it into";
+  Scripts::ClearConsole();
+  Load("a", "logo.png");
+  Load("a", "x/gamelogo.png");
+  if (linked) {
+    Load("a", "inner.png");
+    Load("a", "away.png");
+  }
+  std::vector<std::string> expected = {"[a] image \"logo.png\": " + noContext, "[a] image \"x/gamelogo.png\": " + noContext};
+  if (linked) {
+    expected.push_back("[a] image \"inner.png\": " + noContext);
+    // A link that leads out of the mod's folder is refused like "..".
+    expected.push_back("[a] image \"away.png\": not found in the mod or the game's files");
+  }
+  EXPECT_EQ(ErrorLines(), expected);
+}
+
+TEST_F(ScriptImagesTest, AFileThatIsNoPictureIsLoggedOnceInAHundredCalls) {
+  const std::string text = "just some text, no picture";
+  Install("a", {{"main.lua", ""}, {"bad.png", text}});
+  Start();
+  Scripts::ClearConsole();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(Load("a", "bad.png").texture, 0u);
+  Port::Image picture;
+  std::string why;
+  ASSERT_FALSE(Port::ReadImage(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), picture, why));
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"bad.png\": " + why});
+  EXPECT_EQ(Scripts::images.size(), 1u);
+  EXPECT_EQ(Scripts::images.count("a|bad.png"), 1u);
+}
+
+TEST_F(ScriptImagesTest, ModFolderIsTheRecordsFolderAndEmptyOutsideTheList) {
+  Install("a", {{"main.lua", ""}});
+  Start();
+  EXPECT_EQ(Scripts::ModFolder(IndexOf("a")), ModFolder("a"));
+  EXPECT_EQ(Scripts::ModFolder(IndexOf("console")), "");
+  EXPECT_EQ(Scripts::ModFolder(-1), "");
+  EXPECT_EQ(Scripts::ModFolder(static_cast<int>(Scripts::mods.size())), "");
+}
+
+TEST(ReadFileBytesTest, WholeFilesEmptyFilesAndWhatCannotBeRead) {
+  vktest::TempDir dir;
+  std::string bytes("a\r\nb\0c\x1a" "d", 7);
+  bytes += std::string(200000, 'x');
+  const std::string file = dir / "file.bin";
+  vktest::WriteFile(file, bytes);
+  vktest::WriteFile(dir / "empty", "");
+  std::vector<std::uint8_t> out = {9, 9};
+  ASSERT_TRUE(Port::ReadFileBytes(file.c_str(), file.size(), out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
+  const std::string empty = dir / "empty";
+  ASSERT_TRUE(Port::ReadFileBytes(empty.c_str(), empty.size(), out));
+  EXPECT_TRUE(out.empty());
+
+  // The length counts: the path's first part is the empty file.
+  const std::string longer = empty + "-and-more";
+  out = {7};
+  ASSERT_TRUE(Port::ReadFileBytes(longer.c_str(), empty.size(), out));
+  EXPECT_TRUE(out.empty());
+  out = {7};
+  const std::string missing = dir / "missing";
+  EXPECT_FALSE(Port::ReadFileBytes(missing.c_str(), missing.size(), out));
+  const std::string folder = dir.path();
+  EXPECT_FALSE(Port::ReadFileBytes(folder.c_str(), folder.size(), out));
+  const std::string withNul = empty + std::string(1, '\0') + "x";
+  EXPECT_FALSE(Port::ReadFileBytes(withNul.c_str(), withNul.size(), out));
+  EXPECT_EQ(out, std::vector<std::uint8_t>{7});
+}
+
+// ---- with a GL context ----
+
+class ScriptImagesGlTest : public ScriptImagesTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ScriptImagesTest::SetUp();
+    gl_ = std::make_unique<GlTestContext>(GetParam());
+    ASSERT_TRUE(gl_->ok()) << gl_->error();
+  }
+  void TearDown() override {
+    ScriptImagesTest::TearDown();  // the stop deletes the textures while the context lives
+    Scripts::SetImageSideLimit(0);
+    gl_.reset();
+  }
+
+  // The texture's pixels through a framebuffer, 0xRRGGBBAA, top row first.
+  static std::vector<std::uint32_t> ReadTexture(unsigned texture, int width, int height) {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width * height * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    glDeleteFramebuffers(1, &fbo);
+    std::vector<std::uint32_t> pixels;
+    // The first uploaded row (the picture's top) is the texture's row 0.
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4)
+      pixels.push_back(std::uint32_t(bytes[i]) << 24 | std::uint32_t(bytes[i + 1]) << 16 |
+                       std::uint32_t(bytes[i + 2]) << 8 | bytes[i + 3]);
+    return pixels;
+  }
+
+  std::unique_ptr<GlTestContext> gl_;
+};
+
+TEST_P(ScriptImagesGlTest, EachModGetsItsOwnFileAndTheGameFilesAnswerByBaseName) {
+  auto game = ImgGameFiles(ImgPngOf(4, 4, 3));
+  ASSERT_TRUE(game->initialised());
+  Install("a", {{"main.lua", ""}, {"logo.png", ImgPngOf(3, 2, 1)}});
+  Install("b", {{"main.lua", ""}, {"logo.png", ImgPngOf(5, 1, 2)}});
+  Start();
+  Scripts::ClearConsole();
+
+  const Scripts::ScriptImage& a = Load("a", "logo.png");
+  const Scripts::ScriptImage& b = Load("b", "logo.png");
+  const Scripts::ScriptImage& fallback = Load("a", "icons/gamelogo.png");
+  ASSERT_NE(a.texture, 0u);
+  ASSERT_NE(b.texture, 0u);
+  ASSERT_NE(fallback.texture, 0u);
+  EXPECT_NE(a.texture, b.texture);
+  EXPECT_EQ(a.width, 3);
+  EXPECT_EQ(a.height, 2);
+  EXPECT_EQ(b.width, 5);
+  EXPECT_EQ(b.height, 1);
+  EXPECT_EQ(fallback.width, 4);
+  EXPECT_EQ(fallback.height, 4);
+  EXPECT_EQ(ReadTexture(a.texture, 3, 2), ImgPixels(3, 2, 1));
+  EXPECT_EQ(ReadTexture(b.texture, 5, 1), ImgPixels(5, 1, 2));
+  EXPECT_EQ(ReadTexture(fallback.texture, 4, 4), ImgPixels(4, 4, 3));
+  EXPECT_EQ(&Load("a", "logo.png"), &a);  // cached
+  EXPECT_TRUE(ErrorLines().empty());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScriptImagesGlTest, TheUploadLeavesTheBindingAndAlignmentAndAnOddGameTextureIntact) {
+  Install("a", {{"main.lua", ""}, {"logo.png", ImgPngOf(3, 3, 1)}});
+  Start();
+  GLuint mine = 0;
+  glGenTextures(1, &mine);
+  glBindTexture(GL_TEXTURE_2D, mine);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+  ASSERT_NE(Load("a", "logo.png").texture, 0u);
+  GLint bound = 0, alignment = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(static_cast<GLuint>(bound), mine);
+  EXPECT_EQ(alignment, 8);
+
+  // A game texture of 3 x 2 24-bit pixels, its rows padded to 4 bytes as
+  // the default alignment reads them, uploaded after the script's picture.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  ASSERT_NE(Load("a", "logo.png").texture, 0u);
+  const std::uint8_t rows[2][12] = {{10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0},
+                                    {11, 21, 31, 41, 51, 61, 71, 81, 91, 0, 0, 0}};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 3, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, rows);
+  EXPECT_EQ(ReadTexture(mine, 3, 2), (std::vector<std::uint32_t>{0x0A141EFF, 0x28323CFF, 0x46505AFF, 0x0B151FFF,
+                                                                  0x29333DFF, 0x47515BFF}));
+  glDeleteTextures(1, &mine);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScriptImagesGlTest, APictureLargerThanTheDriversTexturesIsRefused) {
+  Install("a", {{"main.lua", ""}, {"wide.png", ImgPngOf(5, 2, 1)}, {"fits.png", ImgPngOf(4, 4, 1)}});
+  Start();
+  Scripts::ClearConsole();
+  Scripts::SetImageSideLimit(4);
+  const Scripts::ScriptImage& wide = Load("a", "wide.png");
+  EXPECT_EQ(wide.texture, 0u);
+  EXPECT_EQ(wide.width, 0);
+  EXPECT_NE(Load("a", "fits.png").texture, 0u);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"wide.png\": 5 x 2 pixels is larger than the graphics "
+                                                   "driver's textures (at most 4)"});
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ScriptImagesGlTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());
+
+}  // namespace
