@@ -367,6 +367,8 @@ void RegisterUi(lua_State* L) {
   lua_setfield(L, -2, "menuOpen");
   lua_pushcfunction(L, UiToast);
   lua_setfield(L, -2, "toast");
+  lua_pushcfunction(L, UiImage);
+  lua_setfield(L, -2, "image");
   RegisterLibrary(L, "ui");
 }
 

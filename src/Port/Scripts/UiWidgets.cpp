@@ -480,4 +480,23 @@ int UiToast(lua_State* L) {
   return 0;
 }
 
+int UiImage(lua_State* L) {
+  CheckUi(L);
+  const char* name = luaL_checkstring(L, 1);
+  // A copy: the cache may change under later calls.
+  const ScriptImage image = LoadScriptImage(name);
+  if (image.texture == 0) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  const lua_Number width = luaL_optnumber(L, 2, image.width);
+  const lua_Number height = lua_isnoneornil(L, 3)
+                                ? (image.width > 0 ? image.height * width / image.width : 0)
+                                : luaL_checknumber(L, 3);
+  ImGui::Image(ImTextureRef(static_cast<ImTextureID>(image.texture)), ImVec2(ToFloat(width), ToFloat(height)),
+               ImVec2(0, 0), ImVec2(1, 1));
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
 }  // namespace Scripts

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
+#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
@@ -159,8 +160,8 @@ TEST_F(UiLibrary, TheGuardsAndTheFunctionsThatPassNone) {
   const std::string frameGuard =
       "drawing and ui functions work only inside the \"draw\" event or a ui.panel / ui.window function";
   const std::string containerGuard = "ui widgets go inside ui.window(title, function() ... end) or a ui.panel";
-  // 52 shared functions less ui.image, and the three of the mod.
-  EXPECT_EQ(Lua("local n = 0 for k, v in pairs(ui) do n = n + (type(v) == 'function' and 1 or 0) end return n"), "54");
+  // 52 shared functions and the three of the mod.
+  EXPECT_EQ(Lua("local n = 0 for k, v in pairs(ui) do n = n + (type(v) == 'function' and 1 or 0) end return n"), "55");
   EXPECT_EQ(Lua("return ui.window('t', function() end)"), frameGuard);
   EXPECT_EQ(Lua("return ui.text('x')"), frameGuard);
   EXPECT_EQ(Lua("return ui.table()"), frameGuard) << "the guards come before the arguments";
@@ -250,6 +251,10 @@ int UiLastItemWidth(lua_State* L) {
   lua_pushnumber(L, ImGui::GetItemRectSize().x);
   return 1;
 }
+int UiLastItemHeight(lua_State* L) {
+  lua_pushnumber(L, ImGui::GetItemRectSize().y);
+  return 1;
+}
 int UiTextWidth(lua_State* L) {
   lua_pushnumber(L, ImGui::CalcTextSize(luaL_checkstring(L, 1)).x);
   return 1;
@@ -261,9 +266,13 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
   lua_pushcfunction(L, UiLastItemWidth);
   lua_setfield(L, -2, "lastWidth");
+  lua_pushcfunction(L, UiLastItemHeight);
+  lua_setfield(L, -2, "lastHeight");
   lua_pushcfunction(L, UiTextWidth);
   lua_setfield(L, -2, "textWidth");
   lua_pop(L, 1);
+  // A loaded picture of 128 x 32 (no GL here: the cache holds it).
+  Scripts::images["console|wide.png"] = Scripts::ScriptImage{7, 128, 32};
 
   struct Case {
     const char* code;  // inside a window's function; `r` is returned
@@ -309,6 +318,10 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
       {"ui.collapsing('open', true) r = tostring(ui.collapsing('h', true)) .. tostring(ui.collapsing('i'))",
        "truefalse"},
       {"r = ui.popup('p', function() end)", "false"},
+      {"r = tostring(ui.image('wide.png', 64)) .. ' ' .. lastWidth() .. ' ' .. lastHeight()", "true 64.0 16.0"},
+      {"ui.image('wide.png', 10, 20) r = lastWidth() .. ' ' .. lastHeight()", "10.0 20.0"},
+      {"ui.text('a') local y = select(2, ui.available()) r = tostring(ui.image('missing.png')) .. ' ' .. "
+       "tostring(select(2, ui.available()) == y)", "false true"},
       {"ui.openPopup('q') r = ui.popup('q', function() ui.text('in') ui.closePopup() end)", "true"},
   };
   for (const Case& c : cases) {
