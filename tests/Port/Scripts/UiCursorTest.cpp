@@ -1,0 +1,113 @@
+// A mod's cursor request in the real overlay (a desktop GL window on the
+// test machine's display, no overlay window open): a click over the mod's
+// window stays with Dear ImGui, one beside it reaches the game, and without
+// the request the overlay lets every click through.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl3.h>
+
+#include <string>
+
+#include "Port/Mods/Mods.h"
+#include "Port/Overlay/Overlay.h"
+#include "Port/Scripts/Events.h"
+#include "Port/Scripts/ModMenuHarness.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
+#include "Port/Scripts/Scripts.h"
+#include "Port/System/Paths.h"
+#include "Support/SdlEvents.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+class UiCursor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Scripts::ClearConsole();
+    Port::LoadedMods().clear();
+    oldUserFolder_ = Port::GetUserDataPath();
+    Port::SetUserDataPath(dir_ / "user");
+  }
+  void TearDown() override {
+    scripttest::StopQuietly();
+    Port::SetUserDataPath(oldUserFolder_);
+    Port::LoadedMods().clear();
+  }
+
+  // An overlay frame with the scripts' "draw" event and nothing else.
+  static void Frame() {
+    ImGui_ImplSDL3_NewFrame();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    {
+      vktest::StderrCapture quiet;
+      Scripts::NewEvent(Scripts::state, "draw");
+      Scripts::Dispatch(Scripts::state, "draw");
+      lua_pop(Scripts::state, 1);
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+  // The pointer to (x, y) and two frames; then whether a press there was
+  // kept from the game.
+  static bool PressTaken(float x, float y) {
+    SDL_WarpMouseInWindow(Port::GetOverlayState().window, x, y);
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    Port::FilterOverlayEvent(motion);
+    Frame();
+    Frame();
+    const bool taken = Port::FilterOverlayEvent(vktest::Button(true, SDL_BUTTON_LEFT, x, y));
+    Port::FilterOverlayEvent(vktest::Button(false, SDL_BUTTON_LEFT, x, y));
+    Frame();
+    return taken;
+  }
+
+  vktest::TempDir dir_;
+  std::string oldUserFolder_;
+};
+
+TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
+  vktest::ModMenuHarness overlay;
+  std::string why;
+  if (!overlay.Open(why)) GTEST_SKIP() << why;
+  Port::GetOverlayState().modMenuOpen = false;
+
+  const std::string path = dir_ / "mods/A";
+  vktest::WriteFile(path + "/main.lua",
+                    "ask = false\n"
+                    "events.on('draw', function()\n"
+                    "  ui.cursor(ask)\n"
+                    "  ui.window('Tool', function() ui.button('press', 200, 100) end,\n"
+                    "            {x = 50, y = 50, w = 300, h = 200, fixed = true})\n"
+                    "end)\n");
+  Port::ModRecord record;
+  record.folder = "A";
+  record.path = path;
+  Port::LoadedMods().push_back(record);
+  scripttest::StartQuietly();
+  ASSERT_NE(Scripts::state, nullptr);
+
+  Frame();
+  EXPECT_FALSE(Scripts::CursorRequested());
+  EXPECT_FALSE(Port::OverlayCapturesInput());
+  EXPECT_FALSE(PressTaken(150, 150)) << "without a request the game has the mouse";
+
+  lua_State* L = Scripts::state;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::FindScriptMod("A")).envRef);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, "ask");
+  lua_pop(L, 1);
+  Frame();
+  EXPECT_TRUE(Scripts::CursorRequested());
+  EXPECT_TRUE(Port::OverlayCapturesInput()) << "the hunt keeps the mouse out of relative mode";
+  EXPECT_TRUE(PressTaken(150, 150)) << "over the window";
+  EXPECT_FALSE(PressTaken(600, 450)) << "beside it";
+}
+
+}  // namespace
