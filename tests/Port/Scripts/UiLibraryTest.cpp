@@ -225,7 +225,7 @@ TEST_F(UiLibrary, APlainTitleIsTheModsOwnWindowAndOneWithHashesIsShared) {
   const char* main =
       "events.on('draw', function()\n"
       "  ui.window('Tools', function() ui.text(mod.id) end, {x = 10, y = 20, w = 300, h = 200, fixed = true})\n"
-      "  ui.window('Shared##x', function() ui.text(mod.id) end, {x = 5, alpha = '0.5', noTitle = true})\n"
+      "  ui.window('Shared##x', function() ui.text(mod.id) end, {x = 500, alpha = '0.5', noTitle = true})\n"
       "end)\n";
   Install("A", main);
   Install("B", main);
@@ -243,6 +243,7 @@ TEST_F(UiLibrary, APlainTitleIsTheModsOwnWindowAndOneWithHashesIsShared) {
   const ImGuiWindow* shared = ImGui::FindWindowByName("Shared##x");
   ASSERT_NE(shared, nullptr);
   EXPECT_TRUE(shared->Flags & ImGuiWindowFlags_NoTitleBar);
+  EXPECT_NE(shared->Pos.x, 500) << "an x without a y places nothing";
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
 }
 
@@ -374,6 +375,62 @@ TEST_F(UiLibrary, APanelRemovedDuringTheWalkIsNeverCalled) {
   EXPECT_EQ(Scripts::panels[0].title, "one###same");
   Frame(true);
   EXPECT_EQ(Lua("return calls.again", "A"), "1");
+}
+
+// The mod menu's tab bar as the overlay draws it: "Installed", the panels,
+// "Settings"; its tabs' labels after the frame.
+std::vector<std::string> UiModMenuFrame(const char* focus = nullptr) {
+  ImGui::NewFrame();
+  std::vector<std::string> tabs;
+  ImGui::Begin("Mod menu");
+  if (ImGui::BeginTabBar("modmenu")) {
+    ImGuiTabBar* bar = ImGui::GetCurrentContext()->CurrentTabBar;
+    if (focus) ImGui::TabBarQueueFocus(bar, focus);
+    {
+      vktest::StderrCapture quiet;
+      Port::DrawModsTabs();
+    }
+    for (ImGuiTabItem& tab : bar->Tabs) tabs.push_back(ImGui::TabBarGetTabName(bar, &tab));
+    ImGui::EndTabBar();
+  }
+  ImGui::End();
+  EXPECT_TRUE(UiStackAtBase());
+  ImGui::Render();
+  return tabs;
+}
+
+TEST_F(UiLibrary, PanelsAreTabsOfTheModMenuBetweenInstalledAndSettings) {
+  Install("A",
+          "mod.setting('speed', 1)\n"
+          "ui.panel('Tools', function()\n"
+          "  ui.text('in the panel') print('tools ran')\n"
+          "  ui.tab('Extra', function() end)\n"
+          "end)\n");
+  Install("B", "ui.panel('Tools', function() print('B ran') end)\n");
+  scripttest::StartQuietly();
+  UiModMenuFrame();
+  const std::vector<std::string> tabs = UiModMenuFrame();
+  EXPECT_EQ(tabs, (std::vector<std::string>{"Installed", "Tools##A", "Tools##B", "Settings"}));
+  // Selected, the panel runs once a frame; its ui.tab adds a tab to the
+  // menu's own bar.
+  UiModMenuFrame("Tools##A");
+  UiModMenuFrame();
+  const std::vector<std::string> after = UiModMenuFrame();
+  EXPECT_EQ(after, (std::vector<std::string>{"Installed", "Tools##A", "Extra", "Tools##B", "Settings"}));
+  int ran = 0, other = 0;
+  for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
+    ran += line.text == "[A] tools ran";
+    other += line.text == "[B] B ran";
+  }
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+
+  // A reload is a stop and a start: the main scripts register them again.
+  scripttest::StopQuietly();
+  EXPECT_TRUE(Scripts::panels.empty());
+  scripttest::StartQuietly();
+  EXPECT_EQ(Scripts::panels.size(), 2u);
 }
 
 TEST_F(UiLibrary, AFailingPanelIsLoggedOnceCountedAndRemovedAfterTwentyFrames) {
