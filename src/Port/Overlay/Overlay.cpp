@@ -435,8 +435,10 @@ void DrawOverlay() {
   if (!s.controlsOpen) s.controlsShown = false;
   if (!s.modsOpen) s.modsShown = false;
   const bool scriptsDraw = Scripts::DrawFrame();
-  // A mod's network question is a window of its own.
-  if (!AnyWindowOpen() && !scriptsDraw && !Scripts::ConsentPending()) return;
+  // A mod's network question is a window of its own. While a mod asks for
+  // the cursor the events go to Dear ImGui, whose queue only a frame
+  // empties.
+  if (!AnyWindowOpen() && !scriptsDraw && !Scripts::ConsentPending() && !Scripts::CursorRequested()) return;
 
   if (s.testRun < 0) s.testRun = std::getenv("VELDRAKKEN_SCRIPT") ? 1 : 0;
   if (!s.testRun && !SDL_GetWindowRelativeMouseMode(s.window)) {

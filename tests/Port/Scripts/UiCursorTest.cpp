@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
 
@@ -108,6 +109,33 @@ TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
   EXPECT_TRUE(Port::OverlayCapturesInput()) << "the hunt keeps the mouse out of relative mode";
   EXPECT_TRUE(PressTaken(150, 150)) << "over the window";
   EXPECT_FALSE(PressTaken(600, 450)) << "beside it";
+}
+
+// The events a cursor request hands to Dear ImGui wait in its queue until
+// a frame: the overlay runs frames while the request lasts, even when no
+// mod draws.
+TEST_F(UiCursor, ARequestWithoutDrawingStillEmptiesDearImGuisQueue) {
+  vktest::ModMenuHarness overlay;
+  std::string why;
+  if (!overlay.Open(why)) GTEST_SKIP() << why;
+  Port::GetOverlayState().modMenuOpen = false;
+  const std::string path = dir_ / "mods/A";
+  vktest::WriteFile(path + "/main.lua", "ui.cursor(true)\n");
+  Port::ModRecord record;
+  record.folder = "A";
+  record.path = path;
+  Port::LoadedMods().push_back(record);
+  scripttest::StartQuietly();
+  ASSERT_TRUE(Scripts::CursorRequested());
+  for (int i = 0; i < 200; ++i) {
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = static_cast<float>(i);
+    motion.motion.y = 100;
+    Port::FilterOverlayEvent(motion);
+    overlay.Frame();
+  }
+  EXPECT_LT(ImGui::GetCurrentContext()->InputEventsQueue.Size, 8);
 }
 
 }  // namespace
