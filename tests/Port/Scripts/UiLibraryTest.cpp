@@ -247,6 +247,34 @@ TEST_F(UiLibrary, APlainTitleIsTheModsOwnWindowAndOneWithHashesIsShared) {
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
 }
 
+TEST_F(UiLibrary, AClosedWindowAnswersFalseOnceAndShowsAgainWhenAsked) {
+  Install("A",
+          "answers = {}\n"
+          "events.on('draw', function()\n"
+          "  answers[#answers + 1] = tostring(ui.window('Closable', function() end,\n"
+          "                                             {x = 100, y = 100, w = 300, h = 200, closable = true}))\n"
+          "end)\n");
+  scripttest::StartQuietly();
+  Frame();
+  const ImGuiWindow* window = ImGui::FindWindowByName("Closable##A");
+  ASSERT_NE(window, nullptr);
+  // The close button sits at the right end of the title bar, a font size
+  // square inside the frame padding.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImRect bar = window->TitleBarRect();
+  const float side = ImGui::GetFontSize();
+  const ImVec2 close(bar.Max.x - style.FramePadding.x - side / 2, bar.Min.y + style.FramePadding.y + side / 2);
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddMousePosEvent(close.x, close.y);
+  Frame();
+  io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+  Frame();
+  io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+  Frame();
+  Frame();
+  EXPECT_EQ(Lua("return table.concat(answers, ' ')", "A"), "true true true false true");
+}
+
 // ui.text's joined text, measured as Dear ImGui drew it.
 int UiLastItemWidth(lua_State* L) {
   lua_pushnumber(L, ImGui::GetItemRectSize().x);
