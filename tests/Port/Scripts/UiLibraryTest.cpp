@@ -275,6 +275,55 @@ TEST_F(UiLibrary, AClosedWindowAnswersFalseOnceAndShowsAgainWhenAsked) {
   EXPECT_EQ(Lua("return table.concat(answers, ' ')", "A"), "true true true false true");
 }
 
+// Where the last item lies, for the clicks of a test.
+ImRect g_uiLastItem;
+int UiNoteItem(lua_State*) {
+  g_uiLastItem = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  return 0;
+}
+
+TEST_F(UiLibrary, PickingAComboItemAnswersItsIndexAndChangedOnce) {
+  Install("A",
+          "index, answers = 2, {}\n"
+          "events.on('draw', function()\n"
+          "  ui.window('Picks', function()\n"
+          "    local changed\n"
+          "    index, changed = ui.combo('kind', index, {'first', 'second', 'third'})\n"
+          "    note()\n"
+          "    answers[#answers + 1] = index .. tostring(changed)\n"
+          "  end, {x = 100, y = 100, w = 400, h = 300})\n"
+          "end)\n");
+  scripttest::StartQuietly();
+  lua_State* L = Scripts::state;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Mod("A")).envRef);
+  lua_pushcfunction(L, UiNoteItem);
+  lua_setfield(L, -2, "note");
+  lua_pop(L, 1);
+  ImGuiIO& io = ImGui::GetIO();
+  auto click = [&io](ImVec2 at) {
+    io.AddMousePosEvent(at.x, at.y);
+    Frame();
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, true);
+    Frame();
+    io.AddMouseButtonEvent(ImGuiMouseButton_Left, false);
+    Frame();
+  };
+  Frame();
+  click(g_uiLastItem.GetCenter());
+  Frame();  // the list is placed in its second frame
+  // The open list is the popup on top; its first item is its first line.
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  ASSERT_EQ(g.OpenPopupStack.Size, 1);
+  const ImGuiWindow* list = g.OpenPopupStack[0].Window;
+  ASSERT_NE(list, nullptr);
+  click(ImVec2(list->Pos.x + list->Size.x / 2, list->Pos.y + ImGui::GetStyle().WindowPadding.y + ImGui::GetFontSize() / 2));
+  Frame();
+  const std::string answers = Lua("return table.concat(answers, ' ')", "A");
+  EXPECT_NE(answers.find("2false 1true 1false"), std::string::npos) << answers;
+  EXPECT_EQ(answers.find("2true"), std::string::npos) << answers;
+  EXPECT_EQ(Lua("return index", "A"), "1");
+}
+
 // ui.text's joined text, measured as Dear ImGui drew it.
 int UiLastItemWidth(lua_State* L) {
   lua_pushnumber(L, ImGui::GetItemRectSize().x);
