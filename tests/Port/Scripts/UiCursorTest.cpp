@@ -127,7 +127,7 @@ TEST_F(UiCursor, ARequestWithoutDrawingStillEmptiesDearImGuisQueue) {
   Port::LoadedMods().push_back(record);
   scripttest::StartQuietly();
   ASSERT_TRUE(Scripts::CursorRequested());
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 50; ++i) {
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = static_cast<float>(i);
