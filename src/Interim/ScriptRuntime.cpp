@@ -1,5 +1,5 @@
-// Stand-in for the parts of the script runtime not built yet: the HUD,
-// drawing and pages of the scripts answer what the tests ask of them
+// Stand-in for the parts of the script runtime not built yet: the HUD and
+// pages of the scripts answer what the tests ask of them
 // (interim::g_script*) and do nothing else (the layer draws no page).
 #include "Interim/ScriptRuntime.h"
 
@@ -21,7 +21,6 @@
 
 namespace interim {
 unsigned g_scriptHiddenHud = 0;
-bool g_scriptsDraw = false;
 }  // namespace interim
 
 namespace Scripts {
@@ -29,9 +28,6 @@ namespace Scripts {
 // The zone and group objects of the script API are not built yet: the id
 // stands for its object.
 void PushObject(lua_State* L, const char*, const char*, int id) { lua_pushinteger(L, id); }
-
-bool DrawFrame() { return interim::g_scriptsDraw; }
-void EmitDraw() {}
 
 }  // namespace Scripts
 

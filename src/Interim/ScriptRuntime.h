@@ -7,7 +7,5 @@ namespace interim {
 
 // The HUD elements hidden by scripts, a bit each.
 extern unsigned g_scriptHiddenHud;
-// The scripts draw this frame.
-extern bool g_scriptsDraw;
 
 }  // namespace interim

@@ -18,9 +18,9 @@
 
 #include "Core/AppCore.h"
 #include "Game/Render.h"
-#include "Interim/ScriptRuntime.h"
 #include "Port/App/GameWindow.h"
 #include "Port/Input/KeyBindings.h"
+#include "Port/Mods/Mods.h"
 #include "Port/System/LeakCheck.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/System/Paths.h"
@@ -80,7 +80,6 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
     if (window) SDL_DestroyWindow(window);
     if (sdlUp) SDL_Quit();
     Scripts::reloadRequested = false;
-    interim::g_scriptsDraw = false;
   }
   const char* kind() const { return GetParam() ? "desktop" : "es"; }
   int QueuedImGuiEvents() const { return GImGui->InputEventsQueue.Size; }
@@ -266,9 +265,24 @@ TEST_P(OverlayTest, NoImGuiFramesWhileNothingIsOpen) {
   DrawFrame();
   EXPECT_EQ(ImGui::GetFrameCount(), frames);
   EXPECT_EQ(CountLit(), 0);
-  interim::g_scriptsDraw = true;  // the scripts want a frame
+
+  // A mod's "draw" handler wants a frame, every frame, with no window open.
+  Port::LoadedMods().clear();
+  {
+    StderrCapture quiet;
+    Scripts::Start();
+  }
+  ASSERT_NE(Scripts::state, nullptr);
   DrawFrame();
-  EXPECT_EQ(ImGui::GetFrameCount(), frames + 1);
+  EXPECT_EQ(ImGui::GetFrameCount(), frames);
+  Scripts::RunConsoleLine(
+      "drawn = 0 on('draw', function(e) drawn = drawn + 1 draw.fillRect(0, 0, 20, 10, 'red') "
+      "size = e.width .. 'x' .. e.height end)");
+  DrawFrame();
+  DrawFrame();
+  EXPECT_EQ(ImGui::GetFrameCount(), frames + 2);
+  EXPECT_EQ(CountNear({255, 64, 64}, 0), 200);
+  EXPECT_EQ(Scripts::RunConsoleLine("return drawn, size"), "2, \"800.0x600.0\"");
 }
 
 TEST_P(OverlayTest, ConsoleScreenshot) {

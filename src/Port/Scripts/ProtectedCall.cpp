@@ -22,6 +22,7 @@ std::uint64_t deadline = 0;
 bool mainRunning = false;
 std::string lastError;
 bool overTime = false;
+bool limitRepeats = false;
 
 namespace {
 
@@ -203,10 +204,10 @@ void LogRepeats(RepeatedError& entry, std::uint64_t now) {
   if (entry.count > 0) {
     const std::size_t colon = entry.line.find(": ");
     const std::string where = entry.line.substr(0, colon == std::string::npos ? entry.line.size() : colon);
-    const std::uint64_t seconds = (now - entry.shown + 999) / 1000;
+    const std::uint64_t seconds = (now - entry.shown + 500) / 1000;
     Log(entry.mod,
-        where + ": the same error " + std::to_string(entry.count) + " more time" + (entry.count == 1 ? "" : "s") +
-            " in " + std::to_string(seconds) + " s",
+        where + ": the same error again " + std::to_string(entry.count) + " times in the last " +
+            std::to_string(seconds) + " s",
         true);
   }
   entry.count = 0;
@@ -220,7 +221,7 @@ void LogFrameError(int mod, const std::string& line) {
   const std::uint64_t now = Now();
   for (RepeatedError& entry : g_repeated) {
     if (entry.mod != mod || entry.line != line) continue;
-    if (now - entry.seen > kRepeatIntervalMs) {
+    if (now - entry.seen > kRepeatReportMs) {
       // It stopped for a while: it counts as new.
       LogRepeats(entry, entry.seen);
       Log(mod, line, true);
@@ -229,7 +230,7 @@ void LogFrameError(int mod, const std::string& line) {
     }
     entry.seen = now;
     ++entry.count;
-    if (now - entry.shown >= kRepeatIntervalMs) LogRepeats(entry, now);
+    if (now - entry.shown >= kRepeatReportMs) LogRepeats(entry, now);
     return;
   }
   if (g_repeated.size() >= kRepeatedErrorLimit) {
@@ -244,7 +245,7 @@ void LogFrameError(int mod, const std::string& line) {
   g_repeated.push_back({mod, line, now, now, 0});
 }
 
-bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what, bool everyFrame) {
+bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what) {
   const int base = lua_gettop(L) - nargs;
   const int savedMod = currentMod;
   currentMod = mod;
@@ -276,7 +277,7 @@ bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what, bool
   const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
   lastError = KeptErrorText(text ? text : "(no message)");
   lua_pop(L, 1);
-  if (everyFrame) {
+  if (limitRepeats) {
     LogFrameError(mod, std::string("error in ") + what + ": " + lastError);
   } else {
     Log(mod, std::string("error in ") + what + ": " + lastError, true);
@@ -293,14 +294,18 @@ bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what, bool
 }  // namespace
 
 bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
-  return Call(L, nargs, nresults, mod, what, false);
+  return Call(L, nargs, nresults, mod, what);
 }
 
 bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
-  return Call(L, nargs, nresults, mod, what, true);
+  const bool limited = limitRepeats;
+  limitRepeats = true;
+  const bool ok = Call(L, nargs, nresults, mod, what);
+  limitRepeats = limited;
+  return ok;
 }
 
-void FlushRepeatedErrors() {
+void ForgetRepeatedErrors() {
   for (RepeatedError& entry : g_repeated) LogRepeats(entry, entry.seen);
   g_repeated.clear();
 }

@@ -386,8 +386,8 @@ void Stop() {
     if (!mods[i].settings.empty()) SaveModSettings(i);
   }
   ClearPanels();
-  FlushRepeatedErrors();
   ReleaseImages();
+  ForgetRepeatedErrors();
   Port::HudReset();
   ClearConsentPrompts();
   ClearDrives();

@@ -107,15 +107,21 @@ void InstallPatternFunctions(lua_State* L);
 // its nargs arguments; on success nresults results remain in its place, on
 // failure nothing, and the error is logged once and counted on mod.
 bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
-// ProtectedCall for the functions that run in every frame (ui windows and
-// containers, panels, pages): an error line that repeats one of the mod's
-// within kRepeatIntervalMs is not logged again but counted, and the count
-// is logged in one line once that interval has passed since the last line.
-// The error still counts against the mod.
+// Errors that come back frame after frame (those of the "draw" handlers,
+// the ui containers and the panels): while limitRepeats is set, a failed
+// call whose error line repeats one of the same mod's within
+// kRepeatReportMs is not logged again but counted, and the count is logged
+// in one line ("error in draw: the same error again N times in the last
+// 10 s") once kRepeatReportMs have passed since the error's first line or
+// its last count. Each such call still counts against the mod.
+extern bool limitRepeats;
+constexpr std::uint64_t kRepeatReportMs = 10000;
+// ProtectedCall with limitRepeats set, for the functions that run in every
+// frame (ui windows and containers, panels, pages).
 bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
-constexpr std::uint64_t kRepeatIntervalMs = 10000;
-// Logs the counts not yet shown and forgets the errors (the stop).
-void FlushRepeatedErrors();
+// Logs the counts not yet shown and forgets the errors (the runtime's
+// stop: mod indexes change).
+void ForgetRepeatedErrors();
 // The kept text of an error: at most 9 lines, none holding "[C]: in ?",
 // at most kMaxLineBytes.
 std::string KeptErrorText(const std::string& text);

@@ -77,9 +77,11 @@ bool SettingsDeclared();
 void DrawSettingsTab();
 // The script mods of this game in load order (rebuilt on each call).
 std::vector<ModStatus>& NetworkModList();
-// The scripts have something for the overlay this frame.
+// The scripts want the overlay's Dear ImGui frame: the runtime runs and a
+// mod handles "draw", a message is on screen or a consent question waits.
 bool DrawFrame();
-// Inside the overlay's frame: the scripts' "draw" handlers and messages.
+// Right after the overlay's ImGui::NewFrame: the "draw" event {name,
+// width, height} (the display size), then the on-screen messages.
 void EmitDraw();
 
 }  // namespace Scripts

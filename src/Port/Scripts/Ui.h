@@ -8,7 +8,8 @@
 
 namespace Scripts {
 
-// Builds the shared ui table and registers it under "ui".
+// Builds the shared ui table and registers it under "ui", then the draw
+// table under "draw".
 void RegisterUi(lua_State* L);
 // Sets the per-mod panel, removePanel and cursor into the mod's own ui
 // table on the stack top.

@@ -370,6 +370,9 @@ void RegisterUi(lua_State* L) {
   lua_pushcfunction(L, UiImage);
   lua_setfield(L, -2, "image");
   RegisterLibrary(L, "ui");
+  // The draw library beside it; its screen is ui.screen.
+  PushOverlayDrawTable(L);
+  RegisterLibrary(L, "draw");
 }
 
 void RegisterPanels(lua_State* L, int mod) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <cstdint>
 #include <map>
@@ -80,6 +81,7 @@ TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
   Install("b", {{"main.lua", ""}, {"logo.png", png}});
   vktest::WriteFile(dir / "outside.png", png);
   const bool linked = Link(dir / "outside.png", ModFolder("a") + "/away.png") &&
+                      Link(dir / "outside.png", ModFolder("a") + "/links/gamelogo.png") &&
                       Link(ModFolder("a") + "/logo.png", ModFolder("a") + "/inner.png");
   Start();
 
@@ -114,12 +116,15 @@ TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
   if (linked) {
     Load("a", "inner.png");
     Load("a", "away.png");
+    Load("a", "links/gamelogo.png");
   }
   std::vector<std::string> expected = {"[a] image \"logo.png\": " + noContext, "[a] image \"x/gamelogo.png\": " + noContext};
   if (linked) {
     expected.push_back("[a] image \"inner.png\": " + noContext);
-    // A link that leads out of the mod's folder is refused like "..".
+    // A link that leads out of the mod's folder is refused like "..", without
+    // the game's file of its base name.
     expected.push_back("[a] image \"away.png\": not found in the mod or the game's files");
+    expected.push_back("[a] image \"links/gamelogo.png\": not found in the mod or the game's files");
   }
   EXPECT_EQ(ErrorLines(), expected);
 }
@@ -136,6 +141,24 @@ TEST_F(ScriptImagesTest, AFileThatIsNoPictureIsLoggedOnceInAHundredCalls) {
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"bad.png\": " + why});
   EXPECT_EQ(Scripts::images.size(), 1u);
   EXPECT_EQ(Scripts::images.count("a|bad.png"), 1u);
+}
+
+TEST_F(ScriptImagesTest, APictureAddedBeforeAReloadIsReadAfterIt) {
+  Install("a", {{"main.lua", ""}});
+  Start();
+  Scripts::ClearConsole();
+  Load("a", "late.png");
+  vktest::WriteFile(ModFolder("a") + "/late.png", ImgPngOf(2, 2, 1));
+  Load("a", "late.png");  // the failure is kept for the run
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_TRUE(Scripts::images.empty());
+  Start();
+  Load("a", "late.png");
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"[a] image \"late.png\": not found in the mod or the game's files",
+                                                    "[a] image \"late.png\": no graphics context to load it into"}));
 }
 
 TEST_F(ScriptImagesTest, ModFolderIsTheRecordsFolderAndEmptyOutsideTheList) {
@@ -285,6 +308,38 @@ TEST_P(ScriptImagesGlTest, APictureLargerThanTheDriversTexturesIsRefused) {
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"wide.png\": 5 x 2 pixels is larger than the graphics "
                                                    "driver's textures (at most 4)"});
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScriptImagesGlTest, DrawImageKeepsTheAspectAndHandsDearImGuiTheTexture) {
+  Install("a", {{"main.lua", ""}, {"wide.png", ImgPngOf(128, 32, 1)}});
+  Start();
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1280, 720);
+  io.DeltaTime = 1.0f / 60;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  io.IniFilename = nullptr;
+  EXPECT_EQ(In("a", "local w, h = draw.imageSize('wide.png') return w .. 'x' .. h"), "128x32");
+  ImGui::NewFrame();
+  EXPECT_EQ(In("a", "return draw.image('wide.png', 10, 20, 64) and draw.image('wide.png', 0, 0, 10, 50, 'red')"),
+            "true");
+  const ImDrawList* list = ImGui::GetBackgroundDrawList();
+  ASSERT_EQ(list->VtxBuffer.Size, 8);
+  EXPECT_EQ(list->VtxBuffer[0].pos.x, 10);
+  EXPECT_EQ(list->VtxBuffer[0].pos.y, 20);
+  EXPECT_EQ(list->VtxBuffer[2].pos.x, 74);
+  EXPECT_EQ(list->VtxBuffer[2].pos.y, 36);  // 64 x 16
+  EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32_WHITE);
+  EXPECT_EQ(list->VtxBuffer[6].pos.y, 50);
+  EXPECT_EQ(list->VtxBuffer[4].col, IM_COL32(255, 64, 64, 255));
+  const ImTextureID texture = Scripts::images.at("a|wide.png").texture;
+  bool drawn = false;
+  for (const ImDrawCmd& cmd : list->CmdBuffer) {
+    drawn = drawn || (cmd.ElemCount > 0 && cmd.TexRef._TexData == nullptr && cmd.TexRef._TexID == texture);
+  }
+  EXPECT_TRUE(drawn);
+  ImGui::EndFrame();
+  ImGui::DestroyContext(context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ScriptImagesGlTest, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());

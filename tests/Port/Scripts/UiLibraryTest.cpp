@@ -522,14 +522,14 @@ TEST_F(UiLibrary, AFailingPanelIsLoggedOnceCountedAndRemovedAfterTwentyFrames) {
   EXPECT_EQ(Scripts::ModAt(Mod("A")).errors, 20);
   const std::vector<std::string> expected = {
       "[A] error in a ui.panel: A/main.lua:1: broken",
-      "[A] error in a ui.panel: the same error 10 more times in 10 s",
+      "[A] error in a ui.panel: the same error again 10 times in the last 10 s",
       "[A] its ui.panel \"bad\" failed 20 times in a row and was removed",
   };
   EXPECT_EQ(ErrorLines(), expected);
   scripttest::StopQuietly();
   const std::vector<std::string> lines = ErrorLines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "[A] error in a ui.panel: the same error 9 more times in 9 s") << "the stop shows the rest";
+  EXPECT_EQ(lines[3], "[A] error in a ui.panel: the same error again 9 times in the last 9 s") << "the stop shows the rest";
 }
 
 TEST_F(UiLibrary, TheCursorIsRequestedWhileAnyModAsks) {
