@@ -1,19 +1,17 @@
 // A mod's cursor request in the real overlay (a desktop GL window on the
-// test machine's display, no overlay window open): a click over the mod's
+// test machine's display, no overlay window open, the mod's window drawn in
+// the overlay's "draw" event): a click over the mod's
 // window stays with Dear ImGui, one beside it reaches the game, and without
 // the request the overlay lets every click through.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl3.h>
 
 #include <string>
 
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/ModMenuHarness.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
@@ -38,34 +36,19 @@ class UiCursor : public ::testing::Test {
     Port::LoadedMods().clear();
   }
 
-  // An overlay frame with the scripts' "draw" event and nothing else.
-  static void Frame() {
-    ImGui_ImplSDL3_NewFrame();
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui::NewFrame();
-    {
-      vktest::StderrCapture quiet;
-      Scripts::NewEvent(Scripts::state, "draw");
-      Scripts::Dispatch(Scripts::state, "draw");
-      lua_pop(Scripts::state, 1);
-    }
-    ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  }
   // The pointer to (x, y) and two frames; then whether a press there was
   // kept from the game.
-  static bool PressTaken(float x, float y) {
+  static bool PressTaken(vktest::ModMenuHarness& overlay, float x, float y) {
     SDL_WarpMouseInWindow(Port::GetOverlayState().window, x, y);
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = x;
     motion.motion.y = y;
     Port::FilterOverlayEvent(motion);
-    Frame();
-    Frame();
+    overlay.Frame(2);
     const bool taken = Port::FilterOverlayEvent(vktest::Button(true, SDL_BUTTON_LEFT, x, y));
     Port::FilterOverlayEvent(vktest::Button(false, SDL_BUTTON_LEFT, x, y));
-    Frame();
+    overlay.Frame();
     return taken;
   }
 
@@ -94,21 +77,21 @@ TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
   scripttest::StartQuietly();
   ASSERT_NE(Scripts::state, nullptr);
 
-  Frame();
+  overlay.Frame();
   EXPECT_FALSE(Scripts::CursorRequested());
   EXPECT_FALSE(Port::OverlayCapturesInput());
-  EXPECT_FALSE(PressTaken(150, 150)) << "without a request the game has the mouse";
+  EXPECT_FALSE(PressTaken(overlay, 150, 150)) << "without a request the game has the mouse";
 
   lua_State* L = Scripts::state;
   lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::FindScriptMod("A")).envRef);
   lua_pushboolean(L, 1);
   lua_setfield(L, -2, "ask");
   lua_pop(L, 1);
-  Frame();
+  overlay.Frame();
   EXPECT_TRUE(Scripts::CursorRequested());
   EXPECT_TRUE(Port::OverlayCapturesInput()) << "the hunt keeps the mouse out of relative mode";
-  EXPECT_TRUE(PressTaken(150, 150)) << "over the window";
-  EXPECT_FALSE(PressTaken(600, 450)) << "beside it";
+  EXPECT_TRUE(PressTaken(overlay, 150, 150)) << "over the window";
+  EXPECT_FALSE(PressTaken(overlay, 600, 450)) << "beside it";
 }
 
 // The events a cursor request hands to Dear ImGui wait in its queue until
