@@ -370,7 +370,7 @@ void DrawModsTabs() {
     ImGui::EndTabItem();
   }
   if (!Scripts::state) return;
-  // The mods' own panels come first here once ui.panel is built.
+  Scripts::RunPanels();
   if (Scripts::SettingsDeclared()) {
     const bool open = ImGui::BeginTabItem("Settings");
     NoteModMenuItem("tab Settings");

@@ -358,7 +358,7 @@ bool FilterOverlayEvent(const SDL_Event& event) {
     switch (event.key.scancode) {
       case kEscape:
         if (CloseTopWindow()) return true;
-        if (!Scripts::ConsentPending()) return false;
+        if (!Scripts::ConsentPending() && !Scripts::CursorRequested()) return false;
         break;
       case kGrave:
         s.consoleOpen = !s.consoleOpen;
@@ -379,9 +379,10 @@ bool FilterOverlayEvent(const SDL_Event& event) {
     }
   }
 
-  // 4. Nothing open and no question waiting: Dear ImGui does not see it.
+  // 4. Nothing open, no question waiting and no mod asking for the
+  // cursor: Dear ImGui does not see it.
   const bool windowOpen = AnyWindowOpen();
-  if (!windowOpen && !Scripts::ConsentPending()) return false;
+  if (!windowOpen && !Scripts::ConsentPending() && !Scripts::CursorRequested()) return false;
   // 5.
   if (event.type == SDL_EVENT_WINDOW_MOUSE_LEAVE) return false;
 
@@ -434,8 +435,10 @@ void DrawOverlay() {
   if (!s.controlsOpen) s.controlsShown = false;
   if (!s.modsOpen) s.modsShown = false;
   const bool scriptsDraw = Scripts::DrawFrame();
-  // A mod's network question is a window of its own.
-  if (!AnyWindowOpen() && !scriptsDraw && !Scripts::ConsentPending()) return;
+  // A mod's network question is a window of its own. While a mod asks for
+  // the cursor the events go to Dear ImGui, whose queue only a frame
+  // empties.
+  if (!AnyWindowOpen() && !scriptsDraw && !Scripts::ConsentPending() && !Scripts::CursorRequested()) return;
 
   if (s.testRun < 0) s.testRun = std::getenv("VELDRAKKEN_SCRIPT") ? 1 : 0;
   if (!s.testRun && !SDL_GetWindowRelativeMouseMode(s.window)) {
@@ -479,7 +482,7 @@ void ShutdownOverlay() {
 
 bool OverlayCapturesInput() {
   if (!g_overlay.initialised) return false;
-  if (AnyWindowOpen() || Scripts::ConsentPending()) return true;
+  if (AnyWindowOpen() || Scripts::ConsentPending() || Scripts::CursorRequested()) return true;
   return HasPendingOverlayItems();
 }
 

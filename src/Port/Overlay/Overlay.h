@@ -58,7 +58,8 @@ bool FilterOverlayEvent(const SDL_Event& event);
 void DrawOverlay();
 void ShutdownOverlay();
 
-// An overlay window is open, a consent question waits or a script page shows.
+// An overlay window is open, a consent question waits, a mod asked for the
+// cursor or a script page shows.
 bool OverlayCapturesInput();
 // Pushes a quit event; the result of the push.
 bool RequestQuit();

@@ -65,9 +65,9 @@ void RunHeld(lua_State* L, void (*run)(lua_State*, const void*), const void* dat
 
 std::vector<TouchButton> touchButtons;
 std::vector<int> freeControls;
-std::vector<ScriptPanel> panels;
+std::vector<UiPanel> panels;
 std::map<int, bool> cursorRequests;
-int openWindows = 0;
+int uiDepth = 0;
 
 namespace {
 
@@ -316,11 +316,12 @@ void PushTypeName(lua_State* L, int type) { PushSpeciesId(L, type); }
 
 void ClearPanels() {
   if (state) {
-    for (const ScriptPanel& panel : panels) luaL_unref(state, LUA_REGISTRYINDEX, panel.ref);
+    for (const UiPanel& panel : panels) luaL_unref(state, LUA_REGISTRYINDEX, panel.functionRef);
   }
+  for (const UiPanel& panel : panels) ReleaseMemory(UiPanelBytes(panel));
   panels.clear();
   cursorRequests.clear();
-  openWindows = 0;
+  uiDepth = 0;
 }
 
 }  // namespace Scripts

@@ -138,18 +138,23 @@ extern std::map<int, SpeciesDrive> speciesDrives;
 // Empties the drive registry (the references die with the state).
 void ClearDrives();
 
-// ui.panel's panels, ui.cursor's requests by mod, and the number of
-// ui.window calls in progress (the widgets work only inside one).
-struct ScriptPanel {
+// ui.panel's panels in order of first registration (at most one per mod
+// and title), ui.cursor's requests by mod, and the ui nesting depth: the
+// number of ui container functions running (the widgets work only inside
+// one).
+struct UiPanel {
   int mod = -1;
-  std::string name;
-  int ref = -2;
+  std::string title;     // as the script gave it, compared byte for byte
+  int functionRef = -2;  // registry reference of its function, owned
+  int failures = 0;      // frames in a row in which its function failed
 };
-extern std::vector<ScriptPanel> panels;
+extern std::vector<UiPanel> panels;
 extern std::map<int, bool> cursorRequests;
-extern int openWindows;
+extern int uiDepth;
+// What a panel's record counts against the scripts' memory limit.
+inline std::size_t UiPanelBytes(const UiPanel& panel) { return sizeof(UiPanel) + panel.title.size(); }
 // Releases the panels' function references, empties the panels and the
-// cursor requests and sets openWindows to 0.
+// cursor requests and sets the ui nesting depth to 0.
 void ClearPanels();
 
 }  // namespace Scripts

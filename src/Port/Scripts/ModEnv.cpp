@@ -8,7 +8,6 @@
 #include "Port/Scripts/ContentLibrary.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/World.h"
-#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/GameLibraries.h"
 #include "Port/Scripts/Json.h"
@@ -18,6 +17,7 @@
 #include "Port/Scripts/Menus.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/Ui.h"
 
 namespace Scripts {
 
@@ -152,6 +152,8 @@ int Build(lua_State* L) {
   lua_pop(L, 1);
   AddModEventFunctions(L, env, mod);
   AddModInputFunctions(L, env, mod);
+  if (lua_getfield(L, env, "ui") == LUA_TTABLE) RegisterPanels(L, mod);
+  lua_pop(L, 1);
   AddModNetFunctions(L, env, mod);
   RegisterContent(L, mod);
   lua_setfield(L, env, "content");

@@ -7,11 +7,9 @@
 // (Lua turns hooks off while it runs a __gc metamethod itself).
 #include <SDL3/SDL_timer.h>
 
-#include <algorithm>
 #include <cstring>
-#include <map>
-#include <utility>
 #include <string>
+#include <vector>
 
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Runtime.h"
@@ -27,40 +25,6 @@ bool overTime = false;
 bool limitRepeats = false;
 
 namespace {
-
-// The last error of a mod's calls of one name, and its repeats since its
-// line or its last count.
-struct Repeat {
-  std::string text;
-  std::uint64_t since = 0;
-  int count = 0;
-};
-std::map<std::pair<int, std::string>, Repeat> g_repeats;
-
-void LogRepeats(int mod, const char* what, const Repeat& repeat) {
-  Log(mod,
-      std::string("error in ") + what + ": the same error again " + std::to_string(repeat.count) +
-          " times in the last " + std::to_string((Now() - repeat.since + 500) / 1000) + " s",
-      true);
-}
-
-// Whether the error repeats the mod's last one of the call's name, and so
-// is counted instead of logged.
-bool CountRepeat(int mod, const char* what, const std::string& text) {
-  Repeat& repeat = g_repeats[{mod, what}];
-  if (repeat.text != text || repeat.since == 0) {
-    if (repeat.count > 0) LogRepeats(mod, what, repeat);
-    repeat = {text, std::max<std::uint64_t>(Now(), 1), 0};
-    return false;
-  }
-  ++repeat.count;
-  if (Now() - repeat.since >= kRepeatReportMs) {
-    LogRepeats(mod, what, repeat);
-    repeat.since = std::max<std::uint64_t>(Now(), 1);
-    repeat.count = 0;
-  }
-  return true;
-}
 
 constexpr const char* kTooLong = "the script ran for too long (an endless loop?) and was stopped";
 constexpr const char* kFinalizers = "veld.finalizers";
@@ -181,8 +145,6 @@ int SentinelGc(lua_State* L) {
 
 }  // namespace
 
-void ForgetRepeatedErrors() { g_repeats.clear(); }
-
 void SetClock(Clock clock) { g_clock = clock ? clock : RealClock; }
 std::uint64_t Now() { return g_clock(); }
 
@@ -224,7 +186,66 @@ std::string KeptErrorText(const std::string& text) {
   return kept;
 }
 
-bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+namespace {
+
+// The errors of calls made in every frame, by mod and line: when the last
+// line came and how many repeats it has not shown yet.
+struct RepeatedError {
+  int mod = -1;
+  std::string line;
+  std::uint64_t shown = 0;  // when the line or its count was last logged
+  std::uint64_t seen = 0;   // the last time it came
+  int count = 0;            // repeats since shown
+};
+constexpr std::size_t kRepeatedErrorLimit = 32;
+std::vector<RepeatedError> g_repeated;
+
+void LogRepeats(RepeatedError& entry, std::uint64_t now) {
+  if (entry.count > 0) {
+    const std::size_t colon = entry.line.find(": ");
+    const std::string where = entry.line.substr(0, colon == std::string::npos ? entry.line.size() : colon);
+    const std::uint64_t seconds = (now - entry.shown + 500) / 1000;
+    Log(entry.mod,
+        where + ": the same error again " + std::to_string(entry.count) + " times in the last " +
+            std::to_string(seconds) + " s",
+        true);
+  }
+  entry.count = 0;
+  entry.shown = now;
+}
+
+// Logs the line unless it repeats one of the mod's within the repeat
+// interval; a repeat is counted, and the count is logged once the interval
+// has passed since the last line.
+void LogFrameError(int mod, const std::string& line) {
+  const std::uint64_t now = Now();
+  for (RepeatedError& entry : g_repeated) {
+    if (entry.mod != mod || entry.line != line) continue;
+    if (now - entry.seen > kRepeatReportMs) {
+      // It stopped for a while: it counts as new.
+      LogRepeats(entry, entry.seen);
+      Log(mod, line, true);
+      entry.shown = entry.seen = now;
+      return;
+    }
+    entry.seen = now;
+    ++entry.count;
+    if (now - entry.shown >= kRepeatReportMs) LogRepeats(entry, now);
+    return;
+  }
+  if (g_repeated.size() >= kRepeatedErrorLimit) {
+    auto oldest = g_repeated.begin();
+    for (auto it = g_repeated.begin(); it != g_repeated.end(); ++it) {
+      if (it->seen < oldest->seen) oldest = it;
+    }
+    LogRepeats(*oldest, oldest->seen);
+    g_repeated.erase(oldest);
+  }
+  Log(mod, line, true);
+  g_repeated.push_back({mod, line, now, now, 0});
+}
+
+bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what) {
   const int base = lua_gettop(L) - nargs;
   const int savedMod = currentMod;
   currentMod = mod;
@@ -256,7 +277,9 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
   const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
   lastError = KeptErrorText(text ? text : "(no message)");
   lua_pop(L, 1);
-  if (!limitRepeats || !CountRepeat(mod, what, lastError)) {
+  if (limitRepeats) {
+    LogFrameError(mod, std::string("error in ") + what + ": " + lastError);
+  } else {
     Log(mod, std::string("error in ") + what + ": " + lastError, true);
   }
   if (mod >= 0 && mod < static_cast<int>(mods.size())) ++mods[mod].errors;
@@ -266,6 +289,25 @@ bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* w
     Log(mod, "it ran for too long: its event handlers, timers and brains were removed", true);
   }
   return false;
+}
+
+}  // namespace
+
+bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+  return Call(L, nargs, nresults, mod, what);
+}
+
+bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what) {
+  const bool limited = limitRepeats;
+  limitRepeats = true;
+  const bool ok = Call(L, nargs, nresults, mod, what);
+  limitRepeats = limited;
+  return ok;
+}
+
+void ForgetRepeatedErrors() {
+  for (RepeatedError& entry : g_repeated) LogRepeats(entry, entry.seen);
+  g_repeated.clear();
 }
 
 void InstallGuardedCalls(lua_State* L) {

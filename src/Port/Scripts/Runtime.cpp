@@ -29,6 +29,7 @@
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/ModSettings.h"
 #include "Port/Scripts/NetConsent.h"
+#include "Port/Scripts/Ui.h"
 #include "Port/System/Paths.h"
 
 namespace Scripts {
@@ -152,9 +153,7 @@ int OpenRuntime(lua_State* L) {
   RegisterLibrary(L, "mods");
   RegisterTouch(L);
   RegisterSharedLibraries(L);
-  // The draw table (its overlay functions) until the ui library builds it.
-  PushOverlayDrawTable(L);
-  RegisterLibrary(L, "draw");
+  RegisterUi(L);
   RegisterShader(L);
   return 0;
 }
@@ -434,11 +433,12 @@ std::vector<ModStatus>& NetworkModList() {
   return list;
 }
 
-bool ConsentPending() {
+bool ConsentPending() { return state && !consentQueue.empty(); }
+
+bool CursorRequested() {
   if (!state) return false;
-  if (!consentQueue.empty()) return true;
-  for (const auto& [mod, shown] : cursorRequests) {
-    if (shown) return true;
+  for (const auto& [mod, on] : cursorRequests) {
+    if (on) return true;
   }
   return false;
 }

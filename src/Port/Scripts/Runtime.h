@@ -107,16 +107,20 @@ void InstallPatternFunctions(lua_State* L);
 // its nargs arguments; on success nresults results remain in its place, on
 // failure nothing, and the error is logged once and counted on mod.
 bool ProtectedCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
-// Errors that come back frame after frame (those of the "draw" handlers):
-// while limitRepeats is set, a failed call whose error text is the one the
-// same mod's call of the same name gave last time is not logged again but
-// counted, and the count is logged in one line ("error in draw: the same
-// error again N times in the last 10 s") once kRepeatReportMs have passed
-// since the error's first line or its last count. A different text is
-// logged, after the count left of the one before.
+// Errors that come back frame after frame (those of the "draw" handlers,
+// the ui containers and the panels): while limitRepeats is set, a failed
+// call whose error line repeats one of the same mod's within
+// kRepeatReportMs is not logged again but counted, and the count is logged
+// in one line ("error in draw: the same error again N times in the last
+// 10 s") once kRepeatReportMs have passed since the error's first line or
+// its last count. Each such call still counts against the mod.
 extern bool limitRepeats;
 constexpr std::uint64_t kRepeatReportMs = 10000;
-// Forgets the errors seen (the runtime's stop: mod indexes change).
+// ProtectedCall with limitRepeats set, for the functions that run in every
+// frame (ui windows and containers, panels, pages).
+bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
+// Logs the counts not yet shown and forgets the errors (the runtime's
+// stop: mod indexes change).
 void ForgetRepeatedErrors();
 // The kept text of an error: at most 9 lines, none holding "[C]: in ?",
 // at most kMaxLineBytes.

@@ -55,6 +55,12 @@ std::string RunConsoleLine(const std::string& line);
 void RequestReload();
 // A mod's network-consent question waits.
 bool ConsentPending();
+// A running mod asked for the mouse cursor (ui.cursor): the overlay hands
+// input to Dear ImGui and the hunt keeps the mouse out of relative mode.
+bool CursorRequested();
+// The mods' ui.panel tabs, inside the mod menu's tab bar: the selected
+// one's function runs (every frame the menu is open and the runtime runs).
+void RunPanels();
 // Fills the first waiting question; false when none is left.
 bool NextConsentPrompt(ConsentPrompt& prompt);
 // The user's answer to the first waiting question.

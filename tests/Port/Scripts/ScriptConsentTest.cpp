@@ -112,9 +112,10 @@ TEST_F(ScriptConsent, OneQuestionAModInRequestOrderAndTheWindowsNames) {
   Answer(false);
   EXPECT_FALSE(Scripts::NextConsentPrompt(prompt));
   EXPECT_FALSE(Scripts::ConsentPending());
-  // A mod's wish for the mouse cursor counts as a waiting question too.
+  // A mod's wish for the mouse cursor is no question.
   Scripts::cursorRequests[0] = true;
-  EXPECT_TRUE(Scripts::ConsentPending());
+  EXPECT_FALSE(Scripts::ConsentPending());
+  EXPECT_TRUE(Scripts::CursorRequested());
   Scripts::cursorRequests.clear();
   EXPECT_EQ(Lines("[A] net_consent "), (std::vector<std::string>{"A true", "B false"}));
   EXPECT_EQ(Scripts::netConsent, (std::map<std::string, bool>{{"A", true}, {"B", false}}));

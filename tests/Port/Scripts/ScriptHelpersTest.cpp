@@ -418,18 +418,18 @@ TEST_F(ScriptHelpers, PanelsAndDrivesAreClearedAndStopEmptiesEverything) {
     Scripts::panels.push_back({0, "settings", FunctionRef()});
     Scripts::panels.push_back({1, "map", FunctionRef()});
     Scripts::cursorRequests[0] = true;
-    Scripts::openWindows = 2;
+    Scripts::uiDepth = 2;
     Scripts::speciesDrives[3] = {0, FunctionRef()};
     Scripts::TouchButton button;
     button.id = 9;
     Scripts::touchButtons.push_back(button);
   };
   fill();
-  const int first = Scripts::panels[0].ref, second = Scripts::panels[1].ref;
+  const int first = Scripts::panels[0].functionRef, second = Scripts::panels[1].functionRef;
   Scripts::ClearPanels();
   EXPECT_TRUE(Scripts::panels.empty());
   EXPECT_TRUE(Scripts::cursorRequests.empty());
-  EXPECT_EQ(Scripts::openWindows, 0);
+  EXPECT_EQ(Scripts::uiDepth, 0);
   EXPECT_FALSE(RefHoldsFunction(first));
   EXPECT_FALSE(RefHoldsFunction(second));
   EXPECT_EQ(Scripts::speciesDrives.size(), 1u);
@@ -443,7 +443,7 @@ TEST_F(ScriptHelpers, PanelsAndDrivesAreClearedAndStopEmptiesEverything) {
   }
   EXPECT_TRUE(Scripts::panels.empty());
   EXPECT_TRUE(Scripts::cursorRequests.empty());
-  EXPECT_EQ(Scripts::openWindows, 0);
+  EXPECT_EQ(Scripts::uiDepth, 0);
   EXPECT_TRUE(Scripts::speciesDrives.empty());
   EXPECT_TRUE(Scripts::touchButtons.empty());
 }

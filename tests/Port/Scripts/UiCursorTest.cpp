@@ -1,0 +1,124 @@
+// A mod's cursor request in the real overlay (a desktop GL window on the
+// test machine's display, no overlay window open, the mod's window drawn in
+// the overlay's "draw" event): a click over the mod's
+// window stays with Dear ImGui, one beside it reaches the game, and without
+// the request the overlay lets every click through.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "Port/Mods/Mods.h"
+#include "Port/Overlay/Overlay.h"
+#include "Port/Scripts/ModMenuHarness.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ScriptConsoleLines.h"
+#include "Port/Scripts/Scripts.h"
+#include "Port/System/Paths.h"
+#include "Support/SdlEvents.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+class UiCursor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Scripts::ClearConsole();
+    Port::LoadedMods().clear();
+    oldUserFolder_ = Port::GetUserDataPath();
+    Port::SetUserDataPath(dir_ / "user");
+  }
+  void TearDown() override {
+    scripttest::StopQuietly();
+    Port::SetUserDataPath(oldUserFolder_);
+    Port::LoadedMods().clear();
+  }
+
+  // The pointer to (x, y) and two frames; then whether a press there was
+  // kept from the game.
+  static bool PressTaken(vktest::ModMenuHarness& overlay, float x, float y) {
+    SDL_WarpMouseInWindow(Port::GetOverlayState().window, x, y);
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    Port::FilterOverlayEvent(motion);
+    overlay.Frame(2);
+    const bool taken = Port::FilterOverlayEvent(vktest::Button(true, SDL_BUTTON_LEFT, x, y));
+    Port::FilterOverlayEvent(vktest::Button(false, SDL_BUTTON_LEFT, x, y));
+    overlay.Frame();
+    return taken;
+  }
+
+  vktest::TempDir dir_;
+  std::string oldUserFolder_;
+};
+
+TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
+  vktest::ModMenuHarness overlay;
+  std::string why;
+  if (!overlay.Open(why)) GTEST_SKIP() << why;
+  Port::GetOverlayState().modMenuOpen = false;
+
+  const std::string path = dir_ / "mods/A";
+  vktest::WriteFile(path + "/main.lua",
+                    "ask = false\n"
+                    "events.on('draw', function()\n"
+                    "  ui.cursor(ask)\n"
+                    "  ui.window('Tool', function() ui.button('press', 200, 100) end,\n"
+                    "            {x = 50, y = 50, w = 300, h = 200, fixed = true})\n"
+                    "end)\n");
+  Port::ModRecord record;
+  record.folder = "A";
+  record.path = path;
+  Port::LoadedMods().push_back(record);
+  scripttest::StartQuietly();
+  ASSERT_NE(Scripts::state, nullptr);
+
+  overlay.Frame();
+  EXPECT_FALSE(Scripts::CursorRequested());
+  EXPECT_FALSE(Port::OverlayCapturesInput());
+  EXPECT_FALSE(PressTaken(overlay, 150, 150)) << "without a request the game has the mouse";
+
+  lua_State* L = Scripts::state;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::FindScriptMod("A")).envRef);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, "ask");
+  lua_pop(L, 1);
+  overlay.Frame();
+  EXPECT_TRUE(Scripts::CursorRequested());
+  EXPECT_TRUE(Port::OverlayCapturesInput()) << "the hunt keeps the mouse out of relative mode";
+  EXPECT_TRUE(PressTaken(overlay, 150, 150)) << "over the window";
+  EXPECT_FALSE(PressTaken(overlay, 600, 450)) << "beside it";
+}
+
+// The events a cursor request hands to Dear ImGui wait in its queue until
+// a frame: the overlay runs frames while the request lasts, even when no
+// mod draws.
+TEST_F(UiCursor, ARequestWithoutDrawingStillEmptiesDearImGuisQueue) {
+  vktest::ModMenuHarness overlay;
+  std::string why;
+  if (!overlay.Open(why)) GTEST_SKIP() << why;
+  Port::GetOverlayState().modMenuOpen = false;
+  const std::string path = dir_ / "mods/A";
+  vktest::WriteFile(path + "/main.lua", "ui.cursor(true)\n");
+  Port::ModRecord record;
+  record.folder = "A";
+  record.path = path;
+  Port::LoadedMods().push_back(record);
+  scripttest::StartQuietly();
+  ASSERT_TRUE(Scripts::CursorRequested());
+  for (int i = 0; i < 50; ++i) {
+    SDL_Event motion{};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.x = static_cast<float>(i);
+    motion.motion.y = 100;
+    Port::FilterOverlayEvent(motion);
+    overlay.Frame();
+  }
+  EXPECT_LT(ImGui::GetCurrentContext()->InputEventsQueue.Size, 8);
+}
+
+}  // namespace
