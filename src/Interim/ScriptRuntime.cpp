@@ -1,4 +1,4 @@
-// Stand-in for the parts of the script runtime not built yet: the HUD,
+// Stand-in for the parts of the script runtime not built yet: the
 // drawing and pages of the scripts answer what the tests ask of them
 // (interim::g_script*) and do nothing else (the layer draws no page).
 #include "Interim/ScriptRuntime.h"
@@ -12,7 +12,6 @@
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Events.h"
-#include "Port/Scripts/Hud.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -20,7 +19,6 @@
 #include "Port/Weather/Weather.h"
 
 namespace interim {
-unsigned g_scriptHiddenHud = 0;
 bool g_scriptsDraw = false;
 }  // namespace interim
 
@@ -34,17 +32,6 @@ bool DrawFrame() { return interim::g_scriptsDraw; }
 void EmitDraw() {}
 
 }  // namespace Scripts
-
-namespace Port {
-bool HudPlaceCompass(float&, float&, float&) { return interim::AskAiHook("Port::HudPlaceCompass", -1, 1) != 0; }
-}  // namespace Port
-
-namespace Port {
-bool HudShown(int element) { return element < 0 || element >= 32 || !(interim::g_scriptHiddenHud & (1u << element)); }
-float HudScale(int) { return 1.0f; }
-void HudReset() {}
-Math::Vector2 HudOffset(int) { return {0, 0}; }
-}  // namespace Port
 
 // Until the pages' drawing is built the open page draws nothing.
 namespace Scripts {

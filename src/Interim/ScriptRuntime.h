@@ -1,12 +1,10 @@
 #pragma once
 // Knobs of the script runtime's stand-in, for the tests of its callers
-// until the scripts' HUD and pages are built: what the scripts would have
+// until the scripts' drawing and pages are built: what the scripts would have
 // set.
 
 namespace interim {
 
-// The HUD elements hidden by scripts, a bit each.
-extern unsigned g_scriptHiddenHud;
 // The scripts draw this frame.
 extern bool g_scriptsDraw;
 

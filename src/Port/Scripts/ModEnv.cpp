@@ -198,7 +198,7 @@ void RegisterLibrary(lua_State* L, const char* name) {
 
 void RegisterSharedLibraries(lua_State* L) {
   // The creature type first, then the world, player, game, camera, sound,
-  // keys, hunt, ai, menu, zone and weather libraries as their code is
+  // keys, hunt, ai, menu, hud, zone and weather libraries as their code is
   // written.
   RegisterCreature(L);
   RegisterWorld(L);
@@ -212,6 +212,7 @@ void RegisterSharedLibraries(lua_State* L) {
   RegisterAi(L);
   RegisterJson(L);
   RegisterMenu(L);
+  RegisterHud(L);
 }
 
 bool BuildModEnv(int mod) {
