@@ -1,6 +1,6 @@
 // Stand-in for the parts of the script runtime not built yet: the
-// drawing and pages of the scripts answer what the tests ask of them
-// (interim::g_script*) and do nothing else (the layer draws no page).
+// scripts' drawing answers what the tests ask of it (interim::g_script*)
+// and does nothing else.
 #include "Interim/ScriptRuntime.h"
 
 #include "Interim/InterimCalls.h"
@@ -12,7 +12,6 @@
 #include "Port/System/PortStrings.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Events.h"
-#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
@@ -31,9 +30,4 @@ void PushObject(lua_State* L, const char*, const char*, int id) { lua_pushintege
 bool DrawFrame() { return interim::g_scriptsDraw; }
 void EmitDraw() {}
 
-}  // namespace Scripts
-
-// Until the pages' drawing is built the open page draws nothing.
-namespace Scripts {
-void Layer::Render() {}
 }  // namespace Scripts

@@ -1,6 +1,6 @@
 #pragma once
 // Knobs of the script runtime's stand-in, for the tests of its callers
-// until the scripts' drawing and pages are built: what the scripts would have
+// until the scripts' drawing is built: what the scripts would have
 // set.
 
 namespace interim {

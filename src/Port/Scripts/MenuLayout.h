@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Core/Color.h"
 #include "Core/Math.h"
 #include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Menus.h"
@@ -42,5 +43,20 @@ float ItemHeight(const MenuItem& item);
 std::string WrapText(const std::string& text, const char* font, float scale, float width);
 // The per-frame work of one list: rows, page controls, clicks.
 void UpdateList(int id, bool active);
+
+// ---- drawing on the game's interface (PageDrawing.cpp) ----
+
+// True while a page's draw function or the "gui" event runs: the draw
+// functions then draw on the game's interface, at GameUiLayer (1500, 3050
+// in a page's draw function).
+extern bool GameUiDrawing;
+extern int GameUiLayer;
+// 8-bit text in a game font with its top edge at y (script coordinates);
+// align 1 centred on x, 2 its right edge at x, else its left edge.
+void DrawText(const std::string& text, float x, float y, float scale, const color::rgba<unsigned char>& colour,
+              int align, const char* font, int layer);
+// The items of the menu (a game menu's name or a page id) that are not GUI
+// controls: texts, images, list frames and game cells.
+void DrawMenuItems(const std::string& menu, int layer);
 
 }  // namespace Scripts

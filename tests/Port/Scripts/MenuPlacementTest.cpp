@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/AppCore.h"
+#include "Core/DrawRecorder.h"
 #include "Core/Font.h"
 #include "Core/LocalizationManager.h"
 #include "Core/Sprites.h"
@@ -47,7 +48,8 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
       float w, h;
     } sprites[] = {{"button_med_01", 136, 40}, {"button_med_02", 136, 40}, {"button_med_03", 136, 40},
                    {"button_med_04", 136, 40}, {"button_small_01", 120, 36}, {"button_small_02", 120, 36},
-                   {"menu_hunt_cell_button", 90, 104}, {"menu_hunt_cell_button_inactive", 90, 104}};
+                   {"menu_hunt_cell_button", 90, 104}, {"menu_hunt_cell_button_inactive", 90, 104},
+                   {"menu_more_background", 512, 384}, {"game_cell", 30, 30}, {"white", 1, 1}};
     for (const auto& s : sprites) {
       std::snprintf(Sprites[SpritesCount].name, sizeof Sprites[SpritesCount].name, "%s", s.name);
       Sprites[SpritesCount].width = s.w;
@@ -57,8 +59,12 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
     for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
       FontRecord font;
       font.name = name;
+      font.lineHeight = 16;
+      font.scale = 1;
       FontManager::GetInstance()->fonts.push_back(font);
     }
+    savedWhite_ = controls->whiteSprite;
+    controls->whiteSprite = Sprites_GetSpriteIndex("white");
     Game::GetInstance()->currentStage = kGameStageMenuMain;
   }
   void TearDown() override {
@@ -73,6 +79,9 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
     Game::GetInstance()->currentStage = kGameStageGame;
     menu->huntButton = savedHunt_;
     Port::g_quitButton = savedQuit_;
+    controls->whiteSprite = savedWhite_;
+    g_drawRecorder = nullptr;
+    g_drawFilter = nullptr;
     SpritesCount = savedSprites_;
     FontManager::GetInstance()->fonts = fonts_;
     VirtualScreenSize = savedScreen_;
@@ -92,6 +101,23 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
     vktest::StderrCapture quiet;
     layer.OnUpdate(0.016f);
   }
+  // What the layer draws in one frame (recorded, not drawn).
+  std::vector<DrawRecord> Render() {
+    std::vector<DrawRecord> drawn;
+    g_drawRecorder = &drawn;
+    g_drawFilter = [](const DrawRecord&) { return true; };
+    Scripts::Layer layer(1500, true);
+    layer.Render();
+    g_drawRecorder = nullptr;
+    g_drawFilter = nullptr;
+    return drawn;
+  }
+  static std::vector<DrawRecord> OnLayer(const std::vector<DrawRecord>& drawn, int layer) {
+    std::vector<DrawRecord> out;
+    for (const DrawRecord& r : drawn)
+      if (r.layer == layer) out.push_back(r);
+    return out;
+  }
   // The item of the script's global holding its table.
   static Scripts::MenuItem& Item(const char* global) {
     return Scripts::menuItems.at(std::stoi(Lua(std::string("return ") + global + ".__item")));
@@ -101,7 +127,7 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
   Menu* menu = nullptr;
 
  private:
-  int savedHunt_ = -1, savedQuit_ = -1, savedSprites_ = 0;
+  int savedHunt_ = -1, savedQuit_ = -1, savedSprites_ = 0, savedWhite_ = -1;
   Math::Vector2 savedScreen_{};
   std::vector<FontRecord> fonts_;
 };
@@ -338,6 +364,98 @@ TEST_P(MenuPlacement, MenuReadyOncePerLuaState) {
   EXPECT_EQ(Lua(listen), "");
   Frame();
   EXPECT_EQ(Lua("return n"), "1") << "again after a reload";
+}
+
+TEST_P(MenuPlacement, APageDrawsBackgroundTitleListsAndItsDrawFunction) {
+  EXPECT_EQ(Lua("calls = 0 "
+                "P = menu.page('P', {title = 'big#game', draw = function(p) calls = calls + 1 same = p == P end}) "
+                "rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l = P:list(rows, nil, {rows = 4}) "
+                "s = P:list({'a', 'b', 'c', 'd'}, nil, {rows = 4}) "
+                "events.on('gui', function(e) gui = (e.page or '-') .. ' ' .. (e.menu or '-') .. ' ' .. e.width end) "
+                "P:open{fade = false}"),
+            "");
+  Frame();
+  std::vector<DrawRecord> drawn = Render();
+  // The background covers the screen: 512 x 384 at 480 / 512.
+  const std::vector<DrawRecord> back = OnLayer(drawn, 2900);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].name, "menu_more_background");
+  EXPECT_FLOAT_EQ(back[0].scaleX, 0.9375f);
+  EXPECT_FLOAT_EQ(back[0].x, 240);
+  EXPECT_FLOAT_EQ(back[0].y, 160);
+  const std::vector<DrawRecord> title = OnLayer(drawn, 3001);
+  ASSERT_FALSE(title.empty());
+  EXPECT_EQ(title[0].name, "BIG GAME");
+  EXPECT_EQ(title[0].colour.r, 255);
+  EXPECT_EQ(title[0].colour.g, 0);
+  EXPECT_FLOAT_EQ(title[0].y, 320 - 18 - 1.3f * 16);
+  EXPECT_FLOAT_EQ(title[0].scaleX, 1.3f);
+  // One indicator: the list of four rows showing four has none.
+  std::vector<DrawRecord> indicator = OnLayer(drawn, 3006);
+  ASSERT_EQ(indicator.size(), 1u);
+  EXPECT_EQ(indicator[0].name, "1/3");
+  EXPECT_FLOAT_EQ(Scripts::ItemHeight(Item("s")), 4 * 20) << "no room for page controls";
+  EXPECT_FLOAT_EQ(Scripts::ItemHeight(Item("l")), 4 * 20 + 26);
+  Item("l").firstRow = 4;
+  indicator = OnLayer(Render(), 3006);
+  ASSERT_EQ(indicator.size(), 1u);
+  EXPECT_EQ(indicator[0].name, "2/3");
+
+  EXPECT_EQ(Lua("return calls, same, gui"), "2\ttrue\tP - 480.0");
+  EXPECT_FALSE(Scripts::GameUiDrawing);
+  EXPECT_EQ(Scripts::GameUiLayer, 1500);
+
+  // Background "none" dims the screen; on the main menu the gui event names
+  // the menu.
+  EXPECT_EQ(Lua("menu.page('P', {background = 'none'})"), "");
+  const std::vector<DrawRecord> dim = OnLayer(Render(), 2900);
+  ASSERT_EQ(dim.size(), 1u);
+  EXPECT_EQ(dim[0].name, "white");
+  EXPECT_EQ(dim[0].colour.a, 170);
+  EXPECT_FLOAT_EQ(dim[0].scaleX, 480);
+  EXPECT_EQ(Lua("P:close{fade = false}"), "");
+  Render();
+  EXPECT_EQ(Lua("return gui"), "- main 480.0");
+}
+
+TEST_P(MenuPlacement, GameCellsSlideWithTheMenuAndFallBackToTheGamesCell) {
+  Game::GetInstance()->currentStage = kGameStageGame;
+  GameGUI* gui = GameGUI::GetInstance();
+  gui->m_menuSlide = 1;
+  gui->m_event = GameGUIState_GameMenu;
+  EXPECT_EQ(Lua("c = menu.button('game', 'lure#it')"), "");
+  Frame();
+  std::string log;
+  std::vector<DrawRecord> open, sliding;
+  {
+    vktest::StderrCapture err;
+    open = Render();
+    gui->m_menuSlide = 0.5f;
+    sliding = Render();
+    log = err.Take();
+  }
+  const std::vector<DrawRecord> cell = OnLayer(open, 2000);
+  ASSERT_EQ(cell.size(), 1u);
+  EXPECT_EQ(cell[0].name, "game_cell");
+  EXPECT_FLOAT_EQ(cell[0].x, 240 - 165);
+  EXPECT_FLOAT_EQ(cell[0].y, 320 - 16);
+  EXPECT_EQ(cell[0].colour.a, 128);
+  const std::vector<DrawRecord> text = OnLayer(open, 2010);
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0].name, "LURE IT");
+  EXPECT_FLOAT_EQ(text[0].y, 320 - 16 - 8);
+  EXPECT_EQ(text[0].font, "ccra14");
+  ASSERT_EQ(OnLayer(sliding, 2000).size(), 1u);
+  EXPECT_NEAR(OnLayer(sliding, 2000)[0].y, 320 - 16 + 33.5f, 1e-3f) << "halfway of its 67 units' slide";
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("game_menu_cell"); at != std::string::npos; at = log.find("game_menu_cell", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+
+  std::snprintf(Sprites[SpritesCount].name, sizeof Sprites[SpritesCount].name, "%s", "game_menu_cell");
+  Sprites[SpritesCount].width = 54;
+  Sprites[SpritesCount++].height = 57;
+  EXPECT_EQ(OnLayer(Render(), 2000)[0].name, "game_menu_cell");
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuPlacement, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
