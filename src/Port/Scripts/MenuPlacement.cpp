@@ -109,10 +109,10 @@ void EmitMenuReady() {
 
 // ---- layout ----
 
-void LayOutPage(const Page& page, const std::vector<int>& ids) {
+void LayOutPage(const Page& page, const std::vector<MenuItem*>& items) {
   float y = page.top;
-  for (int id : ids) {
-    MenuItem& item = menuItems.at(id);
+  for (MenuItem* collected : items) {
+    MenuItem& item = *collected;
     if (!item.visible || item.placed) continue;
     const float h = ItemHeight(item);
     if (item.kind == kText) {
@@ -133,16 +133,15 @@ void LayOutPage(const Page& page, const std::vector<int>& ids) {
 }
 
 // The visible, unplaced items of a kind among the collected ones.
-std::vector<MenuItem*> Unplaced(const std::vector<int>& ids, int kind) {
+std::vector<MenuItem*> Unplaced(const std::vector<MenuItem*>& items, int kind) {
   std::vector<MenuItem*> out;
-  for (int id : ids) {
-    MenuItem& item = menuItems.at(id);
-    if (item.visible && !item.placed && item.kind == kind) out.push_back(&item);
+  for (MenuItem* item : items) {
+    if (item->visible && !item->placed && item->kind == kind) out.push_back(item);
   }
   return out;
 }
 
-void PlaceHuntColumn(const std::vector<int>& ids, float baseline) {
+void PlaceHuntColumn(const std::vector<MenuItem*>& ids, float baseline) {
   float b = baseline;
   for (MenuItem* item : Unplaced(ids, kButton)) {
     const float h = SpriteHeight(item->sprite, item->scale, 30);
@@ -174,7 +173,7 @@ void LiftMainButtons(float lift) {
   }
 }
 
-void PlaceMainGrid(const std::vector<int>& ids) {
+void PlaceMainGrid(const std::vector<MenuItem*>& ids) {
   const std::vector<MenuItem*> buttons = Unplaced(ids, kButton);
   const int n = static_cast<int>(buttons.size());
   const int columns = n <= 4 ? 2 : 3;
@@ -191,7 +190,7 @@ void PlaceMainGrid(const std::vector<int>& ids) {
   LiftMainButtons(lift);
 }
 
-void PlaceMoreColumns(const std::vector<int>& ids) {
+void PlaceMoreColumns(const std::vector<MenuItem*>& ids) {
   const Menu* menu = Menu::GetInstance();
   GUIControlManager* manager = Controls();
   float optionsX = 0, floor = 1e9f, backY = 0;
@@ -229,7 +228,7 @@ void PlaceMoreColumns(const std::vector<int>& ids) {
   }
 }
 
-void PlaceGameCells(const std::vector<int>& ids) {
+void PlaceGameCells(const std::vector<MenuItem*>& ids) {
   static const float kSlots[8][2] = {{-165, 16}, {-110, 53}, {110, 53}, {165, 16},
                                      {-275, 16}, {-220, 53}, {220, 53}, {275, 16}};
   int slot = 0;
@@ -529,17 +528,17 @@ void Update() {
 
   const std::string menuName = pageOpen ? page : gameMenu >= 0 ? kGameMenuNames[gameMenu] : "";
   if (!menuName.empty()) {
-    std::vector<int> ids;
-    for (const auto& [id, item] : menuItems) {
-      if (item.menu == menuName) ids.push_back(id);
+    // In id order, then stably by order; no script runs until the
+    // controls' step, so the records stay where they are.
+    std::vector<MenuItem*> ids;
+    for (auto& [id, item] : menuItems) {
+      if (item.menu == menuName) ids.push_back(&item);
     }
-    std::stable_sort(ids.begin(), ids.end(),
-                     [](int a, int b) { return menuItems.at(a).order < menuItems.at(b).order; });
-    for (int id : ids) {
-      MenuItem& item = menuItems.at(id);
-      if (item.placed) {
-        item.drawnX = item.x;
-        item.drawnY = item.y;
+    std::stable_sort(ids.begin(), ids.end(), [](const MenuItem* a, const MenuItem* b) { return a->order < b->order; });
+    for (MenuItem* item : ids) {
+      if (item->placed) {
+        item->drawnX = item->x;
+        item->drawnY = item->y;
       }
     }
     if (pageOpen) {
