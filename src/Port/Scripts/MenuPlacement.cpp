@@ -436,17 +436,16 @@ void UpdateList(int id, bool active) {
   GUIControlManager* manager = Controls();
   MenuItem* item = FindItem(id);
   if (item->rowHeight <= 0) item->rowHeight = FontHeight(item->font.c_str()) * item->textScale + 4;
-  const int shown = std::max(item->rowsShown, 1);
-  const int n = static_cast<int>(item->rows.size());
-  const int pageCount = std::max(1, (n + shown - 1) / shown);
-  const bool paged = n > shown;
-  const float width = std::max(40.0f, item->width);
+  // Read again after every handler: it may have changed the rows.
+  auto shown = [&item] { return std::max(item->rowsShown, 1); };
+  auto count = [&item] { return static_cast<int>(item->rows.size()); };
+  auto width = [&item] { return std::max(40.0f, item->width); };
   if (active) {
-    while (static_cast<int>(item->rowControls.size()) < shown) {
-      const Math::Vector2 size{width, item->rowHeight - 2}, offset{0, 2};
+    while (static_cast<int>(item->rowControls.size()) < shown()) {
+      const Math::Vector2 size{width(), item->rowHeight - 2}, offset{0, 2};
       item->rowControls.push_back(MakeControl(kCentreX, &size, nullptr, nullptr, " ", item->font.c_str(), &offset, 3005));
     }
-    if (paged) {
+    if (count() > shown()) {
       static const char* const kArrows[2] = {"<", ">"};
       for (int k = 0; k < 2; ++k) {
         if (IsControlIndex(item->arrowControls[k])) continue;
@@ -459,23 +458,22 @@ void UpdateList(int id, bool active) {
       }
     }
   }
-  const bool arrowsInUse = active && paged;
-  const float top = item->drawnY - ItemHeight(*item) / 2;
 
   for (std::size_t i = 0; i < item->rowControls.size(); ++i) {
     const int control = item->rowControls[i];
     if (!IsControlIndex(control)) continue;
     const int row = item->firstRow + static_cast<int>(i);
-    if (!(active && static_cast<int>(i) < shown && row >= 0 && row < n)) {
+    if (!(active && static_cast<int>(i) < shown() && row >= 0 && row < count())) {
       manager->SetVisible(control, false);
       manager->SetEnabled(control, false);
       continue;
     }
+    const float top = item->drawnY - ItemHeight(*item) / 2;
     manager->SetVisible(control, true);
     manager->SetEnabled(control, item->enabled);
     manager->SetText(control, GameText(item->rows[static_cast<std::size_t>(row)].c_str()).c_str());
     manager->SetTextScale(control, item->textScale);
-    manager->SetSize(control, width, item->rowHeight - 2);
+    manager->SetSize(control, width(), item->rowHeight - 2);
     manager->SetColors(control, Rgba(0xFFFFFFFFu),
                        item->selected == row ? color::rgba<unsigned char>{255, 180, 15, 255} : Rgba(item->textColor));
     PlaceControl(control, item->drawnX, top + (static_cast<float>(i) + 0.5f) * item->rowHeight);
@@ -491,16 +489,19 @@ void UpdateList(int id, bool active) {
     if (!item) return;
   }
 
+  const bool arrowsInUse = active && count() > shown();
+  const int pageCount = std::max(1, (count() + shown() - 1) / shown());
+  const float top = item->drawnY - ItemHeight(*item) / 2;
   for (int k = 0; k < 2; ++k) {
     const int control = item->arrowControls[k];
     if (!IsControlIndex(control)) continue;
     manager->SetVisible(control, arrowsInUse);
     manager->SetEnabled(control, arrowsInUse && item->enabled);
     if (!arrowsInUse) continue;
-    PlaceControl(control, item->drawnX + (k == 0 ? -40.0f : 40.0f), top + static_cast<float>(shown) * item->rowHeight + 13);
+    PlaceControl(control, item->drawnX + (k == 0 ? -40.0f : 40.0f), top + static_cast<float>(shown()) * item->rowHeight + 13);
     if (!item->enabled || !manager->IsClicked(control)) continue;
-    const int p = item->firstRow / shown;
-    item->firstRow = shown * (k == 0 ? (p - 1 + pageCount) % pageCount : (p + 1) % pageCount);
+    const int p = item->firstRow / shown();
+    item->firstRow = shown() * (k == 0 ? (p - 1 + pageCount) % pageCount : (p + 1) % pageCount);
   }
 }
 

@@ -351,6 +351,15 @@ TEST_P(MenuPlacement, ListRowsSelectAndPagesWrap) {
   At(rows[1]).clicked = true;
   Frame();
   EXPECT_EQ(Lua("return #log, log[1], l2:valid()"), "1\t1\tfalse");
+
+  // One that shortens its rows: the rows after the click read the new ones.
+  EXPECT_EQ(Lua("l3 = P:list({'x', 'y', 'z'}, function() l3:setRows({'only'}) end)"), "");
+  Frame();
+  const std::vector<std::int32_t> rows3 = Item("l3").rowControls;
+  At(rows3[0]).clicked = true;
+  Frame();
+  EXPECT_FALSE(At(rows3[1]).visible);
+  EXPECT_EQ(Lua("return l3:selected()"), "1\tonly");
 }
 
 TEST_P(MenuPlacement, MenuReadyOncePerLuaState) {
