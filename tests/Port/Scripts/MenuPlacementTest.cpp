@@ -224,7 +224,7 @@ TEST_P(MenuPlacement, HuntColumnsAndTheGameMenusCellSlots) {
   EXPECT_FLOAT_EQ(Item("s1").drawnX, 240 + 182);
   EXPECT_FLOAT_EQ(Item("s1").drawnY, 320 - (160 - 117 + 18));
   EXPECT_FLOAT_EQ(Item("s2").drawnY, 320 - (160 - 117 + 36 + 8 + 18));
-  EXPECT_FALSE(At(Item("s1").control).visible == false);
+  EXPECT_TRUE(At(Item("s1").control).visible);
   EXPECT_EQ(Item("w1").control, -1) << "not on its menu: no control yet";
   menu->stepMask = 8;
   Frame();
