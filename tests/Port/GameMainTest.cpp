@@ -661,9 +661,10 @@ int CountPixels(const BmpPicture& p, double x0, double x1, double y0, double y1,
   return n;
 }
 
-// The compass at the upper left: the hunt's interface of a living hunter.
+// The compass in the bottom-left corner (light grey under the screen's
+// darkened edge): the hunt's interface of a living hunter.
 bool CompassShown(const BmpPicture& p) {
-  return CountPixels(p, 0.02, 0.09, 0.25, 0.31, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }) >
+  return CountPixels(p, 0.01, 0.09, 0.88, 0.98, [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; }) >
          20;
 }
 

@@ -18,7 +18,6 @@
 #include "Core/FilesManager.h"
 #include "Game/Game.h"
 #include "Port/Content/Content.h"
-#include "Interim/ScriptRuntime.h"
 #include "Port/App/GameTable.h"
 #include "Port/App/GameWindow.h"
 #include "Port/Mods/Mods.h"

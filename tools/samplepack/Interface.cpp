@@ -437,6 +437,10 @@ std::uint32_t PicturePixel(const SpriteSpec& s, int px, int py, unsigned r, unsi
   return fill;
 }
 
+// The scripts' game-menu cell, a cell of the in-hunt menu's size (54 x 57
+// units) that the game's own files lack.
+void AddScriptMenuSprites(SpriteFile& gui) { gui.sprites.push_back({"game_menu_cell", 54, 57, ""}); }
+
 std::vector<SpriteFile> SpriteFiles(int game) {
   const int areas = game == 0 ? 7 : 5, species = game == 0 ? 18 : 15, weapons = 8;
   std::vector<SpriteFile> files;
@@ -532,6 +536,7 @@ std::vector<SpriteFile> SpriteFiles(int game) {
   for (const char* n : {"icon_camouflage", "icon_cover_scent", "icon_dawn", "icon_day", "icon_night", "icon_observer",
                         "icon_radar", "icon_tranquilizer"})
     gui.sprites.push_back({n, 16, 16, ""});
+  AddScriptMenuSprites(gui);
   files.push_back(gui);
 
   // The hunt grid steps 90 units across and 79 up: its cells are hexagons

@@ -39,6 +39,16 @@ int Noise(std::uint32_t& state, int amp) {
   return v * amp / 32768;
 }
 
+// A short click for the scripts' menu buttons ("sound" of an item): 40 ms
+// of a falling high tone.
+void AddScriptMenuClick(Pack& pack) {
+  const WavFormat pcm16Mono{22050, 1, 16, false};
+  std::vector<float> s(882);
+  const int n = static_cast<int>(s.size());
+  for (int i = 0; i < n; ++i) s[i] = Triangle(i, 12, 12000 - (12000 * i) / n) / 32768.0f;
+  pack.Add("sounds/menu_click.wav", MakeWav(pcm16Mono, s));
+}
+
 }  // namespace
 
 Bytes MakeWav(const WavFormat& format, const std::vector<float>& samples) {
@@ -144,6 +154,7 @@ void AddSounds(Pack& pack) {
     for (int i = 0; i < 24000; ++i) s[i] = Noise(state, 16000 - (16000 * i) / 24000) / 32768.0f;
     pack.Add("sounds/thunder.wav", MakeWav(floatMono, s));
   }
+  AddScriptMenuClick(pack);
 }
 
 }  // namespace samplepack

@@ -11,13 +11,14 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/ProfileManager.h"
 #include "Port/Input/KeyBindings.h"
-#include "Port/Scripts/Hud.h"
+#include "Port/Hud/HudElements.h"
 
 namespace Port {
 
 namespace {
 
-constexpr int kKeyHintsElement = 8;
+constexpr int kKeyHintsElement = HudIndex("keyhints");
+static_assert(kKeyHintsElement >= 0);
 constexpr int kHintLayer = 1020;
 const char* const kFont = "ccra14";
 

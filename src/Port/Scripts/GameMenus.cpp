@@ -23,6 +23,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Layer.h"
+#include "Port/Scripts/MenuLayout.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 
@@ -294,6 +295,10 @@ void ResetGameUi() {
   buttonOverrides.clear();
   for (std::int32_t& hidden : hiddenGameButtons) hidden = 0;
   HoldGame(false);
+  if (IsControlIndex(PageBlocker)) {
+    Controls()->SetVisible(PageBlocker, false);
+    Controls()->SetEnabled(PageBlocker, false);
+  }
 }
 
 void GameUiTable() {
@@ -416,14 +421,6 @@ void BeforeMenuProcess() {
   if (selects && Game::GetInstance()->currentStage == kGameStageMenuHunt) MenuSelects(CurrentGameMenu());
 }
 
-// The first step of the layer's frame: the state check, the hunt's hold
-// that never outlives the hunt, the overrides and the game-cell flags.
-void Layer::OnUpdate(float) {
-  GameUiTable();
-  if (pageHold && Game::GetInstance()->currentStage != kGameStageGame) pageHold = false;
-  DropItemsOfDepartedMods();
-  ApplyButtonOverrides();
-  UpdateGameCellFlags();
-}
+void Layer::OnUpdate(float) { Update(); }
 
 }  // namespace Scripts

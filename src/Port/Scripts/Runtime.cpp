@@ -18,6 +18,7 @@
 #include "Core/Random.h"
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/Hud/HudElements.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Creatures.h"
@@ -25,7 +26,6 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Hud.h"
 #include "Port/Scripts/ModFiles.h"
 #include "Port/Scripts/ModSettings.h"
 #include "Port/Scripts/NetConsent.h"
@@ -154,6 +154,7 @@ int OpenRuntime(lua_State* L) {
   RegisterTouch(L);
   RegisterSharedLibraries(L);
   RegisterUi(L);
+  RegisterHud(L);
   RegisterShader(L);
   return 0;
 }

@@ -156,6 +156,11 @@ int HuntFloatValue(lua_State* L, float* target, const char* label);
 void RegisterWeather(lua_State* L);
 // The ai library (AiLibrary.cpp).
 void RegisterAi(lua_State* L);
+// The hud library (HudLibrary.cpp).
+void RegisterHud(lua_State* L);
+// Argument arg as a HUD element's name (a number in its text form): its
+// index, or the error "hud: no element ..." naming the ten elements.
+int CheckHudElement(lua_State* L, int arg);
 // The shader library (ShaderLibrary.cpp).
 void RegisterShader(lua_State* L);
 // "profile.<name>: old -> new" as an ordinary log line of the running mod;

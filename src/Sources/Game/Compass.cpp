@@ -13,7 +13,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Render.h"
-#include "Port/Scripts/Hud.h"
+#include "Port/Hud/HudElements.h"
 
 namespace {
 

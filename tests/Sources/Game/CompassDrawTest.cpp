@@ -1,7 +1,7 @@
 // The compass of a hunt frame on the first sample map: it shows in the
-// left corner, moves to the right edge in left-handed mode, stays away
-// when it is switched off or the hunter is dead, and its wind arrow grows
-// with the wind.
+// bottom-left corner, also in left-handed mode, stays away when it is
+// switched off or the hunter is dead, and its wind arrow grows with the
+// wind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,8 +51,8 @@ TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {
     scene.Frame(camera);
     return scene.Read();
   };
-  // The compass's place: 32 from the left, 68 above the middle.
-  const int cx = 32, cy = kCompassDrawHeight / 2 - 68, mirrored = kCompassDrawWidth - 32;
+  // The compass's place: the bottom-left corner (rows counted from the top).
+  const int cx = 23, cy = kCompassDrawHeight - 21, mirrored = kCompassDrawWidth - 23;
 
   cm->m_compassShown = false;
   const std::vector<std::uint8_t> off = frame();
@@ -68,8 +68,8 @@ TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {
   SettingsManager::GetInstance().SetBool("lefty_mode", true);
   const std::vector<std::uint8_t> lefty = frame();
   SettingsManager::GetInstance().SetBool("lefty_mode", false);
-  EXPECT_EQ(Changed(off, lefty, cx, cy, 20), 0);
-  EXPECT_GT(Changed(off, lefty, mirrored, cy, 20), 40) << "left-handed, it moves to the right edge";
+  EXPECT_GT(Changed(off, lefty, cx, cy, 20), 40) << "left-handed, it stays in the corner";
+  EXPECT_EQ(Changed(off, lefty, mirrored, cy, 20), 0);
 
   scene.hunter.health = 0;
   const std::vector<std::uint8_t> dead = frame();

@@ -1,6 +1,6 @@
-// The hunt's compass drawn into a frame of the sample map: in its corner at
-// the screen's left, at the right with "lefty_mode", and not at all when it
-// is switched off or a script hides it.
+// The hunt's compass drawn into a frame of the sample map: in the screen's
+// bottom-left corner whatever "lefty_mode" says, larger at a script's
+// scale, and not at all when it is switched off or a script hides it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/Menu/GameGUI.h"
 #include "HuntScene.h"
-#include "Interim/InterimCalls.h"
+#include "Port/Hud/HudElements.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class Compass : public ::testing::TestWithParam<const char*> {
   void TearDown() override {
     SettingsManager::GetInstance().SetBool("lefty_mode", false);
     CharactersManager::GetInstance()->m_compassShown = true;
-    interim::g_aiHook = nullptr;
+    Port::HudReset();
     CharactersManager::GetInstance()->ReleaseCompass();
   }
   std::vector<std::uint8_t> Frame() {
@@ -52,29 +52,37 @@ class Compass : public ::testing::TestWithParam<const char*> {
   vktest::HuntScene scene_;
 };
 
-TEST_P(Compass, InItsCornerLeftyModeAndHidden) {
+TEST_P(Compass, InTheBottomLeftCornerScaledAndHidden) {
   CharactersManager* cm = CharactersManager::GetInstance();
-  const int left = 32, right = kCompassWidth - 32, y = kCompassHeight / 2 + 68;
+  // The game's own place (32 from the left, 68 above the middle) gives way
+  // to the corner, also in lefty mode.
+  const int gameX = 32, gameY = kCompassHeight / 2 + 68, cornerX = 23, cornerY = 21;
   cm->m_compassShown = false;
   const std::vector<std::uint8_t> without = Frame();
   cm->m_compassShown = true;
   const std::vector<std::uint8_t> shown = Frame();
-  EXPECT_GT(Changed(without, shown, left, y), 100) << "drawn at the left";
-  EXPECT_EQ(Changed(without, shown, right, y), 0);
+  const int inCorner = Changed(without, shown, cornerX, cornerY);
+  EXPECT_GT(inCorner, 40) << "drawn in the corner";
+  EXPECT_EQ(Changed(without, shown, gameX, gameY), 0);
 
   SettingsManager::GetInstance().SetBool("lefty_mode", true);
   const std::vector<std::uint8_t> lefty = Frame();
-  EXPECT_EQ(Changed(without, lefty, left, y), 0);
-  EXPECT_GT(Changed(without, lefty, right, y), 100) << "drawn at the right";
+  EXPECT_EQ(Changed(shown, lefty, cornerX, cornerY), 0);
+  EXPECT_EQ(Changed(without, lefty, kCompassWidth - gameX, gameY), 0);
+
+  // Twice the size grows away from the corner.
+  const int compass = Port::HudFind("compass");
+  Port::HudSetScale(compass, 2);
+  const std::vector<std::uint8_t> big = Frame();
+  EXPECT_GT(Changed(without, big, 42, 40), inCorner);
+  Port::HudReset();
 
   // A script hides it; a dead hunter has none.
-  interim::g_aiHook = [](const char* hook, int, float neutral) {
-    return std::string(hook) == "Port::HudPlaceCompass" ? 0.0f : neutral;
-  };
-  EXPECT_EQ(Changed(without, Frame(), right, y), 0);
-  interim::g_aiHook = nullptr;
+  Port::HudSetShown(compass, false);
+  EXPECT_EQ(Changed(without, Frame(), cornerX, cornerY), 0);
+  Port::HudReset();
   scene_.hunter.health = 0;
-  EXPECT_EQ(Changed(without, Frame(), right, y), 0);
+  EXPECT_EQ(Changed(without, Frame(), cornerX, cornerY), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Compass, ::testing::ValuesIn(vktest::kGlKinds), vktest::GlKindName());

@@ -19,7 +19,7 @@
 #include "Game/Menu/GetResourceInGamePopup.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
-#include "Port/Scripts/Hud.h"
+#include "Port/Hud/HudElements.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Utils/AnalyticsManager.h"
 
@@ -454,7 +454,7 @@ void GameGUI::Process() {
     break;
   }
 
-  if (controls->IsClicked(m_menuTab) && Port::HudShown(0)) OnPause();
+  if (controls->IsClicked(m_menuTab) && Port::HudShown(Port::HudIndex("menu"))) OnPause();
 
   ProcessResupply();
   ProcessMenuEntries();

@@ -22,8 +22,8 @@
 #include "Game/Menu/MenuTexts.h"
 #include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
+#include "Port/Hud/HudElements.h"
 #include "Port/Hud/HuntHud.h"
-#include "Port/Scripts/Hud.h"
 
 namespace {
 
@@ -35,16 +35,16 @@ constexpr Colour kGold{255, 224, 32, 255};
 constexpr Colour kGold192{255, 224, 32, 192};
 
 // The HUD elements that scripts may hide, move and scale.
-enum HudElement : int {
-  kHudMenu = 0,
-  kHudHealth = 1,
-  kHudAmmo = 2,
-  kHudCredits = 3,
-  kHudTrophy = 5,
-  kHudSurvive = 6,
-  kHudEvacuation = 7,
-  kHudBinoculars = 9,
-};
+constexpr int kHudMenu = Port::HudIndex("menu");
+constexpr int kHudHealth = Port::HudIndex("health");
+constexpr int kHudAmmo = Port::HudIndex("ammo");
+constexpr int kHudCredits = Port::HudIndex("credits");
+constexpr int kHudTrophy = Port::HudIndex("trophy");
+constexpr int kHudSurvive = Port::HudIndex("survive");
+constexpr int kHudEvacuation = Port::HudIndex("evacuation");
+constexpr int kHudBinoculars = Port::HudIndex("binoculars");
+static_assert(kHudMenu >= 0 && kHudHealth >= 0 && kHudAmmo >= 0 && kHudCredits >= 0 && kHudTrophy >= 0 &&
+              kHudSurvive >= 0 && kHudEvacuation >= 0 && kHudBinoculars >= 0);
 
 constexpr int kPhotoCameraType = 34;
 constexpr float kTonsToShortTons = 1.1025358f;

@@ -27,7 +27,7 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Game/ProfileManager.h"
-#include "Interim/ScriptRuntime.h"
+#include "Port/Hud/HudElements.h"
 #include "Port/Input/KeyBindings.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
@@ -94,7 +94,7 @@ class HudTest : public ::testing::Test {
 
   void TearDown() override {
     g_drawRecorder = nullptr;
-    interim::g_scriptHiddenHud = 0;
+    Port::HudReset();
     gui_->Release();
     *gui_ = GameGUI();
     GUIControlManager::GetInstance()->Init();
@@ -280,6 +280,33 @@ TEST_F(HudTest, HealthBarFadesInBelowAHundredAndItsColourStaysInRange) {
   EXPECT_TRUE(Drawn("game_health_bar_progress").empty());
 }
 
+TEST_F(HudTest, ScriptsHideMoveAndScaleTheAmmoCount) {
+  cm_->m_currentWeapon = 0;
+  cm_->m_weaponSlots[0].ammo = 7;
+  auto ammo = [this] {
+    std::vector<DrawRecord> out;
+    for (const DrawRecord& r : TextsOnLayer(1020))
+      if (r.name == "7") out.push_back(r);
+    return out;
+  };
+  Frame();
+  const std::vector<DrawRecord> plain = ammo();
+  ASSERT_EQ(plain.size(), 1u);
+  // Without the overlay's display an offset pixel is one unit, y down.
+  const int element = Port::HudFind("ammo");
+  Port::HudSetOffset(element, 10, 20);
+  Port::HudSetScale(element, 2);
+  Frame();
+  const std::vector<DrawRecord> moved = ammo();
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_FLOAT_EQ(moved[0].x, plain[0].x + 10);
+  EXPECT_FLOAT_EQ(moved[0].y, plain[0].y - 20);
+  EXPECT_FLOAT_EQ(moved[0].scaleX, 2 * plain[0].scaleX);
+  Port::HudSetShown(element, false);
+  Frame();
+  EXPECT_TRUE(ammo().empty());
+}
+
 TEST_F(HudTest, BinocularsShowWeightAndDistanceInMetricAndImperialUnits) {
   hunter_.binoculars = 1;
   hunter_.scanned = 1;
@@ -316,7 +343,7 @@ TEST_F(HudTest, BinocularsShowWeightAndDistanceInMetricAndImperialUnits) {
   }
   EXPECT_EQ(Drawn("binoculars_sight").size(), 2u);
   // A script that hides the binoculars hides the sight and its readouts.
-  interim::g_scriptHiddenHud = 1u << 9;
+  Port::HudSetShown(Port::HudIndex("binoculars"), false);
   Frame();
   EXPECT_TRUE(Drawn("binoculars_sight").empty());
   EXPECT_TRUE(TextsOnLayer(1110).empty());
@@ -475,10 +502,10 @@ TEST_F(HudTest, KeyHintsShowTheResupplyKeyAndTheTrophyRoomKeys) {
   for (const DrawRecord& r : TextsOnLayer(1020)) shown |= r.name == resupply && r.x == 240 && r.y == 2 && r.colour.g == 224 && r.colour.a == 255;
   EXPECT_TRUE(shown) << resupply;
   // Hidden by a script: no hints, and the buttons are still not drawn.
-  interim::g_scriptHiddenHud = 1u << 8;
+  Port::HudSetShown(Port::HudIndex("keyhints"), false);
   Frame();
   EXPECT_FALSE(HasText(resupply));
-  interim::g_scriptHiddenHud = 0;
+  Port::HudReset();
 
   // The trophy room: the lock hint follows the looked-at slot's lock flag.
   gui_->m_event = GameGUIState_TrophyRoom;
