@@ -199,7 +199,9 @@ void ReadItemOptions(lua_State* L, int index, int id);
 // Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts,
 // read with the collector held (no finalizer runs inside); rows must not be
 // a script-visible record's, which a finalizer before or after may free.
-void ReadRows(lua_State* L, std::vector<std::string>& rows);
+// Their bytes are charged against the scripts' memory limit before the copy
+// (a refusal raises the memory error); returns what was charged.
+std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows);
 // The creators, item type and sprite functions into the library at index
 // and the page methods at the top.
 void RegisterMenuItems(lua_State* L, int library);

@@ -23,6 +23,7 @@
 #include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/ScriptWorld.h"
 #include "Support/GlTestContext.h"
@@ -563,6 +564,7 @@ class MenuItems : public MenuLibrary {
     SpritesCount = savedSprites_;
     FontManager::GetInstance()->fonts = fonts_;
     Scripts::menuItems.clear();
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
     MenuLibrary::TearDown();
   }
   void Ready() {
@@ -703,6 +705,51 @@ TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
   EXPECT_EQ(Lua("return menu.spriteSize('../../x.tga')"), "");
   EXPECT_EQ(Lua("return menu.spriteSize('logo')"), "64.0\t32.0");
   EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
+}
+
+// What the items keep in C++ (their texts, a list's rows) counts against
+// the scripts' memory limit: a list of 10,000 rows of one 1 MB text is
+// refused before anything is copied, and a removed item gives its bytes back.
+TEST_P(MenuItems, RowsAndTextsCountAgainstTheMemoryLimit) {
+  Ready();
+  const std::uint64_t before = Scripts::memoryUsed;
+  Scripts::memoryLimit = Scripts::memoryUsed + (64u << 20);
+  EXPECT_NE(Lua("local s = string.rep('x', 1 << 20) local rows = {} for i = 1, 10000 do rows[i] = s end "
+                "return menu.list('main', rows)")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local s = string.rep('x', 1 << 20) local rows = {} for i = 1, 10000 do rows[i] = s end "
+                "l = menu.list('main', {'a'}) return l:setRows(rows)")
+                .find("not enough memory"),
+            std::string::npos);
+  std::size_t kept = 0;
+  for (const auto& [id, item] : Scripts::menuItems) {
+    for (const std::string& row : item.rows) kept += row.size();
+  }
+  EXPECT_LT(kept, 1000u) << "no huge rows kept";
+  EXPECT_TRUE(Lua("l:select(1) return l:selected()") == "1\ta") << "the old rows stay";
+
+  // Texts too, at creation and on change.
+  Scripts::memoryLimit = Scripts::memoryUsed + (8u << 20);
+  EXPECT_NE(Lua("local s = string.rep('y', 1 << 20) for i = 1, 100 do menu.text('main', s .. i) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local s = string.rep('z', 1 << 20) for i = 1, 100 do "
+                "menu.button('main', 'b', nil, {sound = s .. i, sprite = 'logo'}) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local t = menu.text('main', 'small') local s = string.rep('w', 1 << 20) "
+                "for i = 1, 100 do menu.text('main', 'x'):setText(s .. i) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_LE(Scripts::memoryUsed, Scripts::memoryLimit);
+  Scripts::memoryLimit = Scripts::kMemoryLimit;
+  std::vector<int> ids;
+  for (const auto& [id, item] : Scripts::menuItems) ids.push_back(id);
+  for (const int id : ids) Scripts::RemoveMenuItem(id);
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
+  EXPECT_LT(Scripts::memoryUsed, before + (256u << 10)) << "the items' bytes were given back";
 }
 
 // A collector step may come inside any allocation of the rows' read (the
