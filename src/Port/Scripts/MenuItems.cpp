@@ -463,8 +463,6 @@ const char* CheckMenuName(lua_State* L) {
     luaL_error(L, "menu: no menu or page \"%s\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)",
                menu);
   }
-  // Items go on the mod's own pages only.
-  if (page->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return menu;
 }
 
@@ -781,7 +779,7 @@ int ItemValid(lua_State* L) {
 // page:button and its kin: the page's id in place of argument 1.
 int OnPage(lua_State* L, lua_CFunction creator) {
   const int top = lua_gettop(L);
-  lua_pushstring(L, CheckPage(L).id.c_str());
+  lua_pushstring(L, CheckOwnPage(L).id.c_str());
   lua_replace(L, 1);
   lua_settop(L, top);
   return creator(L);
@@ -792,7 +790,7 @@ int PageImage(lua_State* L) { return OnPage(L, MenuImage); }
 int PageList(lua_State* L) { return OnPage(L, MenuList); }
 
 int PageClear(lua_State* L) {
-  ClearPageItems(CheckPage(L).id);
+  ClearPageItems(CheckOwnPage(L).id);
   return 0;
 }
 

@@ -211,9 +211,9 @@ int MenuPage(lua_State* L) {
   if (!options && !lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
   lua_settop(L, 2);
   {
+    // The mod that defines the page first keeps it; a later call by
+    // another mod changes its options, not its mod.
     auto [it, made] = pages.try_emplace(id);
-    // Another mod's page keeps its options: a mod defines its own pages.
-    if (!made && it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
     if (made) {
       it->second.id = id;
       it->second.mod = CurrentMod();
@@ -315,14 +315,26 @@ int MenuClose(lua_State* L) {
   return 0;
 }
 
+// page:open and page:close: menu.open and menu.close on the calling mod's
+// own page.
+int PageOpen(lua_State* L) {
+  CheckOwnPage(L);
+  return MenuOpen(L);
+}
+
+int PageClose(lua_State* L) {
+  CheckOwnPage(L);
+  return MenuClose(L);
+}
+
 int PageIsOpen(lua_State* L) {
-  const Page& page = CheckPage(L);
+  const Page& page = CheckOwnPage(L);
   lua_pushboolean(L, !pageStack.empty() && pageStack.back() == page.id ? 1 : 0);
   return 1;
 }
 
 int PageRemove(lua_State* L) {
-  const std::string id = CheckPage(L).id;
+  const std::string id = CheckOwnPage(L).id;
   ClearPageItems(id);
   std::erase(pageStack, id);
   if (pageStack.empty()) HoldGame(false);
@@ -347,9 +359,14 @@ Page& CheckPage(lua_State* L) {
   }
   const auto it = pages.find(id);
   if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
-  // A mod acts on its own pages only.
-  if (it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return it->second;
+}
+
+Page& CheckOwnPage(lua_State* L) {
+  Page& page = CheckPage(L);
+  // A forged page table cannot reach another mod's page.
+  if (page.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
+  return page;
 }
 
 void RegisterMenu(lua_State* L) {
@@ -362,7 +379,7 @@ void RegisterMenu(lua_State* L) {
   luaL_setfuncs(L, kMenu, 0);
   const int library = lua_gettop(L);
   static const luaL_Reg kPageMethods[] = {
-      {"open", MenuOpen}, {"close", MenuClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
+      {"open", PageOpen}, {"close", PageClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
   luaL_newmetatable(L, kPageType);
   lua_createtable(L, 0, 9);
   luaL_setfuncs(L, kPageMethods, 0);

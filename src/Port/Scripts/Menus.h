@@ -102,6 +102,8 @@ std::string TopPageName();
 // Argument 1 as a page id or a table with the field id; raises
 // "menu: no page" for an id without a record.
 Page& CheckPage(lua_State* L);
+// CheckPage for the page methods: raises for another mod's page.
+Page& CheckOwnPage(lua_State* L);
 // The id is a copy: a handler may remove the page whose record held it.
 void OpenPage(std::string id, bool fade);
 void ClosePage(std::string id, bool fade);

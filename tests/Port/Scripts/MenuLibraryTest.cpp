@@ -779,23 +779,32 @@ TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
-// Another mod's page is refused by every function that takes a page, and
-// by the creators and menu.page given its id; it stays as it was.
+// Another mod's page: its page table's methods are refused; the menu
+// functions take it by its id, and menu.page changes its options but
+// leaves it its mod.
 TEST_P(MenuItems, AnotherModsPageIsRefused) {
   Ready();
   EXPECT_EQ(Lua("P = menu.page('P', {title = 'mine'}) P:text('t') return 'made'"), "made");
-  Scripts::pages.at("P").mod = Scripts::consoleMod + 1;
+  const int owner = Scripts::consoleMod + 1;
+  Scripts::pages.at("P").mod = owner;
   const std::size_t items = Scripts::menuItems.size();
   for (const char* call : {"P:button('x')", "P:text('x')", "P:image('logo')", "P:list({})", "P:open{fade = false}",
-                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()", "menu.open('P')",
-                           "menu.close('P')", "menu.button('P', 'x')", "menu.text('P', 'x')",
-                           "menu.page('P', {title = 'theirs'})", "menu.page('P')"}) {
+                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()",
+                           "setmetatable({id = 'P'}, getmetatable(P)):remove()"}) {
     EXPECT_EQ(Lua(std::string("return ") + call), "menu: this page belongs to another mod") << call;
   }
-  EXPECT_EQ(Scripts::pages.at("P").title, "mine");
   EXPECT_EQ(Scripts::menuItems.size(), items);
   EXPECT_TRUE(Scripts::pageStack.empty());
-  EXPECT_EQ(Lua("return menu.page('Q').id"), "Q") << "a page of its own";
+
+  EXPECT_EQ(Lua("return menu.page('P', {title = 'theirs'}) == P"), "true");
+  EXPECT_EQ(Scripts::pages.at("P").title, "theirs");
+  EXPECT_EQ(Scripts::pages.at("P").mod, owner) << "the first mod keeps the page";
+  EXPECT_EQ(Lua("return menu.button('P', 'x'):valid(), menu.text('P', 'y'):valid()"), "true\ttrue");
+  EXPECT_EQ(Scripts::menuItems.size(), items + 2);
+  EXPECT_EQ(Lua("menu.open('P', {fade = false}) return menu.current()"), "P");
+  EXPECT_EQ(Lua("menu.close('P', {fade = false}) return menu.current() == 'P'"), "false");
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_EQ(Lua("return menu.page('Q').id, menu.page('Q'):isOpen()"), "Q\tfalse") << "a page of its own";
 }
 
 TEST_P(MenuItems, PageItemsAndTheReload) {
