@@ -176,7 +176,18 @@ void PushMenuItem(lua_State* L, MenuItem& item) {
   luaL_setmetatable(L, kItemType);
   lua_pushvalue(L, -1);
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (MenuItem* again = FindItem(id)) again->tableRef = ref;
+  MenuItem* again = FindItem(id);
+  if (again && again->tableRef == -2) {
+    again->tableRef = ref;
+    return;
+  }
+  // A finalizer of these allocations removed the item, or a call inside
+  // them gave it its table: the new reference is kept by nothing.
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  if (again) {
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, again->tableRef);
+  }
 }
 
 MenuItem& CheckMenuItem(lua_State* L) {

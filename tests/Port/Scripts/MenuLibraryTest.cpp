@@ -779,6 +779,44 @@ TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
+// A finalizer inside the making of an item's table may remove the item:
+// the registry keeps no table of an item that is gone.
+TEST_P(MenuItems, FinalizersRemovingAnItemWhileItsTableIsMade) {
+  Ready();
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);
+  EXPECT_EQ(Lua("local mt, base, armed = getmetatable(menu.text('main', 'x')), 0, true "
+                "local function arm() setmetatable({}, {__gc = function() "
+                "  for id = base + 1, base + 3 do local t = setmetatable({__item = id}, mt) "
+                "    if t:valid() then t:remove() end end "
+                "  if armed then arm() end end}) end "
+                "arm() "
+                "for round = 1, 300 do base = menu.text('main', 'base').__item "
+                "  pcall(menu.text, 'main', 'x') pcall(menu.button, 'main', 'y') end "
+                "armed = false return 'done'"),
+            "done");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  // Every item table the registry holds is a live item's.
+  luaL_getmetatable(L, "veld.menu.item");
+  const int type = lua_gettop(L);
+  int stale = 0;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
+      if (lua_rawequal(L, -1, type)) {
+        lua_getfield(L, -2, "__item");
+        stale += Scripts::menuItems.count(static_cast<int>(lua_tointeger(L, -1))) == 0 ? 1 : 0;
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  EXPECT_EQ(stale, 0);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 // Another mod's page: its page table's methods are refused; the menu
 // functions take it by its id, and menu.page changes its options but
 // leaves it its mod.
