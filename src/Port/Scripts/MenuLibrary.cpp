@@ -80,11 +80,17 @@ int MenuButtonList(lua_State* L) {
   }
   lua_createtable(L, count, 0);
   for (int i = 0; i < count; ++i) {
-    const GUIControl& c = GUIControlManager::GetInstance()->controls[static_cast<std::size_t>(rows[i].control)];
+    // The control's fields are copied before the first push: a finalizer
+    // of a push may add controls, and the list may move.
     float x = 0, y = 0, w = 0, h = 0;
     ButtonRect(rows[i].control, x, y, w, h);
     char text[1024] = "";
-    if (c.text[0]) std::snprintf(text, sizeof text, "%s", Content::Latin1ToUtf8(c.text).c_str());
+    bool visible = false;
+    {
+      const GUIControl& c = GUIControlManager::GetInstance()->controls[static_cast<std::size_t>(rows[i].control)];
+      visible = c.visible;
+      if (c.text[0]) std::snprintf(text, sizeof text, "%s", Content::Latin1ToUtf8(c.text).c_str());
+    }
     lua_createtable(L, 0, 7);
     lua_pushstring(L, rows[i].id);
     lua_setfield(L, -2, "name");
@@ -96,7 +102,7 @@ int MenuButtonList(lua_State* L) {
     lua_setfield(L, -2, "w");
     lua_pushnumber(L, h);
     lua_setfield(L, -2, "h");
-    lua_pushboolean(L, hidden[i] ? 0 : menu == kGameMenu ? 1 : c.visible ? 1 : 0);
+    lua_pushboolean(L, hidden[i] ? 0 : menu == kGameMenu ? 1 : visible ? 1 : 0);
     lua_setfield(L, -2, "shown");
     lua_pushstring(L, text);
     lua_setfield(L, -2, "text");
