@@ -192,12 +192,6 @@ int MenuSelection(lua_State* L) {
 
 // ---- pages ----
 
-// The option fields are read raw: no metamethod of the script's table
-// runs while the page record is being written.
-int RawField(lua_State* L, int table, const char* key) {
-  lua_pushstring(L, key);
-  return lua_rawget(L, table);
-}
 
 // The page of the id again after a Lua call (a finalizer may have removed
 // it); raises when it is gone.
@@ -225,18 +219,19 @@ int MenuPage(lua_State* L) {
       it->second.mod = CurrentMod();
     }
   }
-  // No record is held across a Lua call: each write finds the page again.
+  // The options are read as fields, their metamethods too; no record is
+  // held across a read: each write finds the page again.
   if (options) {
-    if (RawField(L, 2, "title") == LUA_TSTRING) PageAgain(L, id).title = lua_tostring(L, -1);
+    if (lua_getfield(L, 2, "title") == LUA_TSTRING) PageAgain(L, id).title = lua_tostring(L, -1);
     lua_pop(L, 1);
-    const int background = RawField(L, 2, "background");
+    const int background = lua_getfield(L, 2, "background");
     if (background == LUA_TBOOLEAN && !lua_toboolean(L, -1)) {
       PageAgain(L, id).background = "none";
     } else if (background == LUA_TSTRING) {
       PageAgain(L, id).background = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
-    const int back = RawField(L, 2, "back");
+    const int back = lua_getfield(L, 2, "back");
     if (back == LUA_TBOOLEAN) {
       PageAgain(L, id).back = lua_toboolean(L, -1) != 0;
     } else if (back == LUA_TSTRING) {
@@ -245,13 +240,13 @@ int MenuPage(lua_State* L) {
       page.backText = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
-    RawField(L, 2, "top");
+    lua_getfield(L, 2, "top");
     if (lua_isnumber(L, -1)) PageAgain(L, id).top = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);
     static const char* const kHandlers[] = {"onOpen", "onClose", "draw", "onBack"};
     int Page::*const refs[] = {&Page::onOpen, &Page::onClose, &Page::draw, &Page::onBack};
     for (int i = 0; i < 4; ++i) {
-      const int type = RawField(L, 2, kHandlers[i]);
+      const int type = lua_getfield(L, 2, kHandlers[i]);
       if (type == LUA_TNIL) {
         lua_pop(L, 1);
         continue;

@@ -443,6 +443,21 @@ TEST_P(MenuLibrary, FinalizersRemovingAPageWhileItIsDefined) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
+// menu.page reads its options as fields: through an __index too, and one
+// that removes the page on the way raises, writing no freed record.
+TEST_P(MenuLibrary, PageOptionsAreReadAsFields) {
+  EXPECT_EQ(Lua("local p = menu.page('R', setmetatable({}, {__index = {title = 'proxied', top = 80, back = 'Done'}})) "
+                "return p.id"),
+            "R");
+  EXPECT_EQ(Scripts::pages.at("R").title, "proxied");
+  EXPECT_FLOAT_EQ(Scripts::pages.at("R").top, 80);
+  EXPECT_EQ(Scripts::pages.at("R").backText, "Done");
+  EXPECT_EQ(Lua("local p = menu.page('R') return menu.page('R', setmetatable({title = 'gone'}, {__index = "
+                "function(t, k) if k == 'top' then p:remove() end end}))"),
+            "menu: no page \"R\"");
+  EXPECT_EQ(Scripts::pages.count("R"), 0u);
+}
+
 TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
   struct Case {
     const char* onBack;
