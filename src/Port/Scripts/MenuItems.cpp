@@ -198,7 +198,7 @@ MenuItem& CheckMenuItem(lua_State* L) {
   MenuItem* item = FindItem(id);
   if (!item) luaL_error(L, "menu: this item was removed");
   // A forged table cannot reach another mod's item.
-  if (item->mod != CurrentMod()) luaL_error(L, "menu: this item belongs to another mod");
+  if (item->mod != CallingMod(L)) luaL_error(L, "menu: this item belongs to another mod");
   return *item;
 }
 

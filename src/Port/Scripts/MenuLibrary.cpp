@@ -366,7 +366,7 @@ Page& CheckPage(lua_State* L) {
 Page& CheckOwnPage(lua_State* L) {
   Page& page = CheckPage(L);
   // A forged page table cannot reach another mod's page.
-  if (page.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
+  if (page.mod != CallingMod(L)) luaL_error(L, "menu: this page belongs to another mod");
   return page;
 }
 

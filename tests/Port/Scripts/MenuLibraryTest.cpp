@@ -832,6 +832,57 @@ TEST_P(MenuItems, FinalizersRemovingAnItemWhileItsTableIsMade) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
+// A finalizer runs under whichever mod's call started the collection: the
+// item and page methods go by the mod whose code the finalizer is.
+TEST_P(MenuItems, FinalizersActForTheModThatMadeThem) {
+  Ready();
+  lua_State* L = Scripts::state;
+  Scripts::ModState other;
+  other.id = "other";
+  other.name = "Other";
+  Scripts::mods.push_back(std::move(other));
+  const int b = static_cast<int>(Scripts::mods.size()) - 1;
+  ASSERT_TRUE(Scripts::BuildModEnv(b));
+  // The code as a chunk of mod b, under its name; its error or "".
+  auto inB = [L, b](const char* code) {
+    EXPECT_EQ(luaL_loadstring(L, code), LUA_OK);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(b).envRef);
+    lua_setupvalue(L, -2, 1);
+    return Scripts::ProtectedCall(L, 0, 0, b, "a test");
+  };
+  // The console's item and page, and a finalizer of its own that uses them.
+  EXPECT_EQ(Lua("mine = menu.text('main', 'a') P = menu.page('P') "
+                "setmetatable({}, {__gc = function() "
+                "  okA = pcall(mine.setText, mine, 'by A') and pcall(P.isOpen, P) end}) return 'armed'"),
+            "armed");
+  const int mine = std::stoi(Lua("return mine.__item"));
+  // Mod b collects: the console's finalizer runs under b's call.
+  EXPECT_TRUE(inB("collectgarbage('collect')"));
+  EXPECT_EQ(Lua("return okA"), "true");
+  EXPECT_EQ(Scripts::menuItems.at(mine).text, "by A");
+  // A finalizer of mod b's with forged tables, run under the console's call.
+  const std::string forge = "local item = setmetatable({__item = " + std::to_string(mine) +
+                            "}, getmetatable(menu.text('main', 'b'))) "
+                            "local page = setmetatable({id = 'P'}, getmetatable(menu.page('Q'))) "
+                            "setmetatable({}, {__gc = function() "
+                            "  local ok, err = pcall(item.remove, item) "
+                            "  local okPage, errPage = pcall(page.remove, page) "
+                            "  results = tostring(ok) .. ' ' .. err .. ' ' .. tostring(okPage) .. ' ' .. errPage end})";
+  EXPECT_TRUE(inB(forge.c_str()));
+  Lua("collectgarbage('collect')");
+  EXPECT_TRUE(Scripts::menuItems.count(mine));
+  EXPECT_TRUE(Scripts::pages.count("P"));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(b).envRef);
+  lua_getfield(L, -1, "results");
+  const std::string results = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "none";
+  lua_pop(L, 2);
+  EXPECT_NE(results.find("false"), std::string::npos) << results;
+  EXPECT_EQ(results.find("true"), std::string::npos) << results;
+  EXPECT_NE(results.find("menu: this item belongs to another mod"), std::string::npos) << results;
+  EXPECT_NE(results.find("menu: this page belongs to another mod"), std::string::npos) << results;
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
 // Another mod's page: its page table's methods are refused; the menu
 // functions take it by its id, and menu.page changes its options but
 // leaves it its mod.
