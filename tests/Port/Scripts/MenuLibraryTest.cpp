@@ -278,6 +278,47 @@ TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
   EXPECT_EQ(Lua("return #seen"), "2");
 }
 
+// The game menu's cells send "menu_action" only while the menu is shown
+// (slid in) in its mode (0x02 in a hunt, 0x40 in the trophy room), and a
+// hidden cell sends none.
+TEST_P(MenuLibrary, TheGameMenusCellsActOnlyWhileTheMenuIsShown) {
+  GameGUI* gui = GameGUI::GetInstance();
+  const int savedEscape = gui->m_menuEscape, savedRestart = gui->m_menuRestart;
+  const float savedSlide = gui->m_menuSlide;
+  Game::GetInstance()->currentStage = kGameStageGame;
+  gui->m_menuEscape = Control(100, 50);
+  gui->m_menuRestart = Control(100, 150);
+  EXPECT_EQ(Lua("seen = {} events.on('menu_action', function(e) seen[#seen + 1] = e.menu .. '.' .. e.button end)"),
+            "");
+  struct Case {
+    float slide;
+    int mode;
+    bool restartHidden;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {1, GameGUIState_GameMenu, false, "game.escape game.restart"},
+      {1, GameGUIState_TrophyRoomMenu, false, "game.escape game.restart"},
+      {0, GameGUIState_GameMenu, false, ""},
+      {1, 0, false, ""},
+      {1, GameGUIState_GameMenu | GameGUIState_Statistics, false, ""},
+      {1, GameGUIState_GameMenu, true, "game.escape"},
+  };
+  for (const Case& c : cases) {
+    gui->m_menuSlide = c.slide;
+    gui->m_event = c.mode;
+    Scripts::hiddenGameButtons[1] = c.restartHidden ? 1 : 0;
+    At(gui->m_menuEscape).clicked = true;
+    At(gui->m_menuRestart).clicked = true;
+    Lua("seen = {}");
+    ScriptHooks::BeforeMenuProcess();
+    EXPECT_EQ(Lua("return table.concat(seen, ' ')"), c.seen) << c.slide << " " << c.mode << " " << c.restartHidden;
+  }
+  gui->m_menuEscape = savedEscape;
+  gui->m_menuRestart = savedRestart;
+  gui->m_menuSlide = savedSlide;
+}
+
 // Two clicks on added equipment in one frame, the first one's handler
 // reloading the content (which frees the definitions): the second is told
 // by the id of the equipment found again.
