@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
@@ -31,6 +33,32 @@ constexpr const char* kFontList = "(the game's: lith18, ofs15, ofs13, ccra14)";
 MenuItem* FindItem(int id) {
   const auto it = menuItems.find(id);
   return it == menuItems.end() ? nullptr : &it->second;
+}
+
+// What an item keeps in C++ for the scripts, charged against the scripts'
+// memory limit: its texts and its rows.
+std::size_t RowBytes(std::size_t size) { return sizeof(std::string) + size; }
+
+std::size_t RowsBytes(const std::vector<std::string>& rows) {
+  std::size_t bytes = 0;
+  for (const std::string& row : rows) bytes += RowBytes(row.size());
+  return bytes;
+}
+
+std::size_t ItemBytes(const MenuItem& item) {
+  return item.text.size() + item.sprite.size() + item.pressedSprite.size() + item.sound.size() + item.font.size() +
+         RowsBytes(item.rows);
+}
+
+// A copy that reports a failed allocation instead of throwing it through
+// the interpreter's frames.
+bool Assign(std::string& out, const char* text, std::size_t size) noexcept {
+  try {
+    out.assign(text, size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool EndsWithTga(const char* name, std::size_t size) {
@@ -148,7 +176,18 @@ void PushMenuItem(lua_State* L, MenuItem& item) {
   luaL_setmetatable(L, kItemType);
   lua_pushvalue(L, -1);
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (MenuItem* again = FindItem(id)) again->tableRef = ref;
+  MenuItem* again = FindItem(id);
+  if (again && again->tableRef == -2) {
+    again->tableRef = ref;
+    return;
+  }
+  // A finalizer of these allocations removed the item, or a call inside
+  // them gave it its table: the new reference is kept by nothing.
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  if (again) {
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, again->tableRef);
+  }
 }
 
 MenuItem& CheckMenuItem(lua_State* L) {
@@ -159,11 +198,14 @@ MenuItem& CheckMenuItem(lua_State* L) {
   MenuItem* item = FindItem(id);
   if (!item) luaL_error(L, "menu: this item was removed");
   // A forged table cannot reach another mod's item.
-  if (item->mod != CurrentMod()) luaL_error(L, "menu: this item belongs to another mod");
+  if (item->mod != CallingMod(L)) luaL_error(L, "menu: this item belongs to another mod");
   return *item;
 }
 
 void ReleaseItem(MenuItem& item, bool unref) {
+  // The bytes go back to the state that was charged for them; a reset
+  // after the state closed has nothing to give back.
+  if (unref && state) ReleaseMemory(ItemBytes(item));
   for (int MenuItem::*ref : {&MenuItem::handlerRef, &MenuItem::tableRef}) {
     if (unref && state && item.*ref != -2) luaL_unref(state, LUA_REGISTRYINDEX, item.*ref);
     item.*ref = -2;
@@ -225,6 +267,20 @@ MenuItem& Again(lua_State* L, int id) {
   return *item;
 }
 
+// A text of the item of that id, its bytes charged before the copy (the
+// old text's given back); raises the memory error when they do not fit.
+void SetItemString(lua_State* L, int id, std::string MenuItem::*field, const char* text) {
+  const std::size_t size = std::strlen(text);
+  MenuItem& item = Again(L, id);
+  const std::size_t old = (item.*field).size();
+  if (size > old) ChargeMemory(L, size - old);
+  if (!Assign(item.*field, text, size)) {
+    if (size > old) ReleaseMemory(size - old);
+    luaL_error(L, "not enough memory");
+  }
+  if (size < old) ReleaseMemory(old - size);
+}
+
 // A number field of the options: true with the value when it holds one.
 bool NumberField(lua_State* L, int index, const char* key, lua_Number& value) {
   lua_getfield(L, index, key);
@@ -265,7 +321,7 @@ void ReadItemOptions(lua_State* L, int index, int id) {
   Again(L, id).textColor = textColor;
   if (NumberField(L, index, "order", value)) Again(L, id).order = NumberToInt(value);
   lua_getfield(L, index, "sound");
-  if (lua_type(L, -1) == LUA_TSTRING) Again(L, id).sound = lua_tostring(L, -1);
+  if (lua_type(L, -1) == LUA_TSTRING) SetItemString(L, id, &MenuItem::sound, lua_tostring(L, -1));
   lua_pop(L, 1);
   lua_getfield(L, index, "visible");
   if (!lua_isnil(L, -1)) Again(L, id).visible = lua_toboolean(L, -1) != 0;
@@ -277,7 +333,7 @@ void ReadItemOptions(lua_State* L, int index, int id) {
   if (lua_type(L, -1) == LUA_TSTRING) {
     const char* font = lua_tostring(L, -1);
     if (font[0] && !FontExists(font)) luaL_error(L, "menu: no font \"%s\" %s", font, kFontList);
-    Again(L, id).font = font;
+    SetItemString(L, id, &MenuItem::font, font);
   }
   lua_pop(L, 1);
 }
@@ -286,36 +342,88 @@ namespace {
 
 struct RowsRead {
   std::vector<std::string>* rows;
+  std::size_t* bytes;  // what the rows were charged
 };
+
+// The text of the row value at the top: a string as it is, a number as
+// tostring makes it (its copy turned into text in place, left on the
+// stack), the rest as their names; `pushed` says whether a copy was pushed.
+const char* RowText(lua_State* L, int type, char (&text)[64], std::size_t& size, bool& pushed) {
+  pushed = false;
+  if (type == LUA_TSTRING) return lua_tolstring(L, -1, &size);
+  if (type == LUA_TNUMBER) {
+    lua_pushvalue(L, -1);
+    pushed = true;
+    return lua_tolstring(L, -1, &size);
+  }
+  if (type == LUA_TNIL || type == LUA_TBOOLEAN) {
+    const char* name = type == LUA_TNIL ? "nil" : lua_toboolean(L, -1) ? "true" : "false";
+    size = std::strlen(name);
+    return name;
+  }
+  std::snprintf(text, sizeof text, "%s: %p", lua_typename(L, type), lua_topointer(L, -1));
+  size = std::strlen(text);
+  return text;
+}
+
+bool AppendRow(std::vector<std::string>& rows, const char* text, std::size_t size) noexcept {
+  try {
+    rows.emplace_back(text, size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ReserveRows(std::vector<std::string>& rows, std::size_t count) noexcept {
+  try {
+    rows.reserve(count);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 // The rows of the table at 1, with the collector held: nothing here runs a
 // script (a number's text is made as tostring makes it, without asking a
 // metatable), so no finalizer can change the rows while they are read.
+// Their bytes are added up and charged against the scripts' memory limit
+// before anything is copied.
 void ReadRowsHeld(lua_State* L, const void* data) {
-  std::vector<std::string>& rows = *static_cast<const RowsRead*>(data)->rows;
+  const RowsRead& read = *static_cast<const RowsRead*>(data);
+  std::vector<std::string>& rows = *read.rows;
   rows.clear();
+  *read.bytes = 0;
   // The raw length: no __len runs, and a list holds at most kMaxListRows.
   const lua_Unsigned length = lua_rawlen(L, 1);
   const lua_Unsigned count = length < kMaxListRows ? length : kMaxListRows;
-  rows.reserve(static_cast<std::size_t>(count));
   char text[64];
+  std::size_t total = 0;
   for (lua_Unsigned i = 1; i <= count; ++i) {
     const int type = lua_rawgeti(L, 1, static_cast<lua_Integer>(i));
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-      // A number's copy turns into its text in place.
-      lua_pushvalue(L, -1);
-      std::size_t size = 0;
-      const char* s = lua_tolstring(L, -1, &size);
-      rows.emplace_back(s, size);
-      lua_pop(L, 1);
-    } else if (type == LUA_TNIL || type == LUA_TBOOLEAN) {
-      rows.emplace_back(type == LUA_TNIL ? "nil" : lua_toboolean(L, -1) ? "true" : "false");
-    } else {
-      std::snprintf(text, sizeof text, "%s: %p", lua_typename(L, type), lua_topointer(L, -1));
-      rows.emplace_back(text);
-    }
-    lua_pop(L, 1);
+    std::size_t size = 0;
+    bool pushed = false;
+    RowText(L, type, text, size, pushed);
+    total += RowBytes(size);
+    lua_pop(L, pushed ? 2 : 1);
   }
+  ChargeMemory(L, total);
+  bool copied = ReserveRows(rows, static_cast<std::size_t>(count));
+  for (lua_Unsigned i = 1; copied && i <= count; ++i) {
+    const int type = lua_rawgeti(L, 1, static_cast<lua_Integer>(i));
+    std::size_t size = 0;
+    bool pushed = false;
+    const char* row = RowText(L, type, text, size, pushed);
+    copied = AppendRow(rows, row, size);
+    lua_pop(L, pushed ? 2 : 1);
+  }
+  if (!copied) {
+    ReleaseMemory(total);
+    rows.clear();
+    rows.shrink_to_fit();
+    luaL_error(L, "not enough memory");
+  }
+  *read.bytes = total;
 }
 
 // The rows being read, before they go to their list: a static, so that an
@@ -330,19 +438,29 @@ std::vector<std::string>& RowsScratch() {
 // read; raises when it is gone.
 void StoreRows(lua_State* L, int id) {
   std::vector<std::string>& rows = RowsScratch();
-  ReadRows(L, rows);
-  MenuItem& item = Again(L, id);
-  item.rows.swap(rows);
+  const std::size_t bytes = ReadRows(L, rows);
+  MenuItem* item = FindItem(id);
+  if (!item) {
+    ReleaseMemory(bytes);
+    rows.clear();
+    luaL_error(L, "menu: this item was removed");
+  }
+  // The old rows' bytes go back.
+  ReleaseMemory(RowsBytes(item->rows));
+  item->rows.swap(rows);
   rows.clear();
+  rows.shrink_to_fit();
 }
 
 }  // namespace
 
-void ReadRows(lua_State* L, std::vector<std::string>& rows) {
+std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows) {
   luaL_checktype(L, 2, LUA_TTABLE);
-  const RowsRead read{&rows};
+  std::size_t bytes = 0;
+  const RowsRead read{&rows, &bytes};
   lua_pushvalue(L, 2);
   RunHeld(L, ReadRowsHeld, &read, 1, 0);
+  return bytes;
 }
 
 namespace {
@@ -356,8 +474,6 @@ const char* CheckMenuName(lua_State* L) {
     luaL_error(L, "menu: no menu or page \"%s\" (menus: main, more, hunt_area, hunt_species, hunt_weapon, game)",
                menu);
   }
-  // Items go on the mod's own pages only.
-  if (page->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return menu;
 }
 
@@ -368,10 +484,10 @@ int ReadButtonOptions(lua_State* L) {
   ReadItemOptions(L, 2, id);
   if (lua_istable(L, 2)) {
     lua_getfield(L, 2, "sprite");
-    if (lua_type(L, -1) == LUA_TSTRING) Again(L, id).sprite = lua_tostring(L, -1);
+    if (lua_type(L, -1) == LUA_TSTRING) SetItemString(L, id, &MenuItem::sprite, lua_tostring(L, -1));
     lua_pop(L, 1);
     lua_getfield(L, 2, "pressedSprite");
-    if (lua_type(L, -1) == LUA_TSTRING) Again(L, id).pressedSprite = lua_tostring(L, -1);
+    if (lua_type(L, -1) == LUA_TSTRING) SetItemString(L, id, &MenuItem::pressedSprite, lua_tostring(L, -1));
     lua_pop(L, 1);
   }
   MenuItem& item = Again(L, id);
@@ -457,22 +573,45 @@ int Finish(lua_State* L, int id, int handler) {
   return 1;
 }
 
+struct FirstText {
+  std::string MenuItem::*field;
+  const char* text;
+};
+
+// A new item with its first texts (distinct fields), their bytes charged
+// against the scripts' memory limit before it exists; raises the memory
+// error when they do not fit. Returns its id.
+int NewItemWithTexts(lua_State* L, int kind, const char* menu, std::initializer_list<FirstText> texts) {
+  std::size_t total = 0;
+  for (const FirstText& first : texts) total += std::strlen(first.text);
+  ChargeMemory(L, total);
+  MenuItem& item = NewMenuItem(kind, menu);
+  const int id = item.id;
+  for (const FirstText& first : texts) {
+    if (Assign(item.*first.field, first.text, std::strlen(first.text))) continue;
+    const std::size_t kept = ItemBytes(item);
+    RemoveMenuItem(id);
+    ReleaseMemory(total - kept);
+    luaL_error(L, "not enough memory");
+  }
+  return id;
+}
+
 int MenuButton(lua_State* L) {
   const char* menu = CheckMenuName(L);
   const char* text = luaL_checkstring(L, 2);
   CheckHandler(L, 3);
   const int gameMenu = GameMenuIndex(menu);
-  MenuItem& item = NewMenuItem(gameMenu == 5 ? 4 : 0, menu);
-  const int id = item.id;
-  item.text = text;
-  item.font = gameMenu == 5 ? "ccra14" : "lith18";
-  if (gameMenu == 0) {
-    item.sprite = "button_med_0" + std::to_string(id % 4 + 1);
-  } else if (gameMenu >= 2 && gameMenu <= 4) {
-    item.sprite = "button_small_02";
-  } else if (gameMenu != 5) {
-    item.sprite = "button_med_02";
-  }
+  const char* sprite = gameMenu == 0                    ? "button_med_01"
+                       : gameMenu >= 2 && gameMenu <= 4 ? "button_small_02"
+                       : gameMenu != 5                  ? "button_med_02"
+                                                        : "";
+  const int id = NewItemWithTexts(L, gameMenu == 5 ? 4 : 0, menu,
+                                  {{&MenuItem::text, text},
+                                   {&MenuItem::font, gameMenu == 5 ? "ccra14" : "lith18"},
+                                   {&MenuItem::sprite, sprite}});
+  // The main menu's four button pictures go by the id: the last digit.
+  if (gameMenu == 0) Again(L, id).sprite.back() = static_cast<char>('1' + id % 4);
   ReadProtected(L, ReadButtonOptions, id, 4);
   return Finish(L, id, 3);
 }
@@ -487,10 +626,7 @@ int MenuText(lua_State* L) {
     if (lua_type(L, -1) == LUA_TSTRING) font = lua_tostring(L, -1);
   }
   if (!FontExists(font)) luaL_error(L, "menu.text: no font \"%s\" %s", font, kFontList);
-  MenuItem& item = NewMenuItem(1, menu);
-  const int id = item.id;
-  item.text = text;
-  item.font = font;
+  const int id = NewItemWithTexts(L, 1, menu, {{&MenuItem::text, text}, {&MenuItem::font, font}});
   ReadProtected(L, ReadTextOptions, id, 3);
   return Finish(L, id, 0);
 }
@@ -506,10 +642,7 @@ int MenuImage(lua_State* L) {
     if (lua_type(L, -1) == LUA_TSTRING) font = lua_tostring(L, -1);
   }
   if (font[0] && !FontExists(font)) luaL_error(L, "menu.image: no font \"%s\"", font);
-  MenuItem& item = NewMenuItem(2, menu);
-  const int id = item.id;
-  item.sprite = sprite;
-  item.font = font;
+  const int id = NewItemWithTexts(L, 2, menu, {{&MenuItem::sprite, sprite}, {&MenuItem::font, font}});
   ReadProtected(L, ReadCommonOptions, id, 3);
   return Finish(L, id, 0);
 }
@@ -525,9 +658,8 @@ int MenuList(lua_State* L) {
     if (lua_type(L, -1) == LUA_TSTRING) font = lua_tostring(L, -1);
   }
   if (!FontExists(font)) luaL_error(L, "menu.list: no font \"%s\"", font);
-  MenuItem& item = NewMenuItem(3, menu);
-  const int id = item.id;
-  item.font = font;
+  const int id = NewItemWithTexts(L, 3, menu, {{&MenuItem::font, font}});
+  MenuItem& item = Again(L, id);
   item.width = 240;
   item.rowHeight = 0;
   ReadProtected(L, ReadListRows, id, 2);
@@ -548,10 +680,11 @@ int ItemText(lua_State* L) {
 }
 
 int ItemSetText(lua_State* L) {
-  CheckMenuItem(L);
+  const int id = CheckMenuItem(L).id;
   const char* text = luaL_checkstring(L, 2);
-  MenuItem& item = CheckMenuItem(L);
-  item.text = text;
+  CheckMenuItem(L);
+  SetItemString(L, id, &MenuItem::text, text);
+  MenuItem& item = Again(L, id);
   if (item.kind == 0 && item.control >= 0 && item.control < GUIControlManager::GetInstance()->GetControlCount()) {
     GUIControlManager::GetInstance()->SetText(item.control, GameText(text).c_str());
   }
@@ -591,8 +724,9 @@ int ItemSetSprite(lua_State* L) {
   CheckMenuItem(L);
   const char* name = luaL_checkstring(L, 2);
   if (AssetsReady() && FindSprite(name) < 0) luaL_error(L, "menu: no sprite \"%s\"", name);
-  MenuItem& item = CheckMenuItem(L);
-  item.sprite = name;
+  const int id = CheckMenuItem(L).id;
+  SetItemString(L, id, &MenuItem::sprite, name);
+  MenuItem& item = Again(L, id);
   if (item.kind == 0 && item.control >= 0 && item.control < GUIControlManager::GetInstance()->GetControlCount()) {
     GUIControlManager::GetInstance()->SetSprites(item.control, name,
                                                  item.pressedSprite.empty() ? nullptr : item.pressedSprite.c_str());
@@ -656,7 +790,7 @@ int ItemValid(lua_State* L) {
 // page:button and its kin: the page's id in place of argument 1.
 int OnPage(lua_State* L, lua_CFunction creator) {
   const int top = lua_gettop(L);
-  lua_pushstring(L, CheckPage(L).id.c_str());
+  lua_pushstring(L, CheckOwnPage(L).id.c_str());
   lua_replace(L, 1);
   lua_settop(L, top);
   return creator(L);
@@ -667,7 +801,7 @@ int PageImage(lua_State* L) { return OnPage(L, MenuImage); }
 int PageList(lua_State* L) { return OnPage(L, MenuList); }
 
 int PageClear(lua_State* L) {
-  ClearPageItems(CheckPage(L).id);
+  ClearPageItems(CheckOwnPage(L).id);
   return 0;
 }
 

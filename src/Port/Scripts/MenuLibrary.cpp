@@ -80,11 +80,17 @@ int MenuButtonList(lua_State* L) {
   }
   lua_createtable(L, count, 0);
   for (int i = 0; i < count; ++i) {
-    const GUIControl& c = GUIControlManager::GetInstance()->controls[static_cast<std::size_t>(rows[i].control)];
+    // The control's fields are copied before the first push: a finalizer
+    // of a push may add controls, and the list may move.
     float x = 0, y = 0, w = 0, h = 0;
     ButtonRect(rows[i].control, x, y, w, h);
     char text[1024] = "";
-    if (c.text[0]) std::snprintf(text, sizeof text, "%s", Content::Latin1ToUtf8(c.text).c_str());
+    bool visible = false;
+    {
+      const GUIControl& c = GUIControlManager::GetInstance()->controls[static_cast<std::size_t>(rows[i].control)];
+      visible = c.visible;
+      if (c.text[0]) std::snprintf(text, sizeof text, "%s", Content::Latin1ToUtf8(c.text).c_str());
+    }
     lua_createtable(L, 0, 7);
     lua_pushstring(L, rows[i].id);
     lua_setfield(L, -2, "name");
@@ -96,7 +102,7 @@ int MenuButtonList(lua_State* L) {
     lua_setfield(L, -2, "w");
     lua_pushnumber(L, h);
     lua_setfield(L, -2, "h");
-    lua_pushboolean(L, hidden[i] ? 0 : menu == kGameMenu ? 1 : c.visible ? 1 : 0);
+    lua_pushboolean(L, hidden[i] ? 0 : menu == kGameMenu ? 1 : visible ? 1 : 0);
     lua_setfield(L, -2, "shown");
     lua_pushstring(L, text);
     lua_setfield(L, -2, "text");
@@ -186,12 +192,6 @@ int MenuSelection(lua_State* L) {
 
 // ---- pages ----
 
-// The option fields are read raw: no metamethod of the script's table
-// runs while the page record is being written.
-int RawField(lua_State* L, int table, const char* key) {
-  lua_pushstring(L, key);
-  return lua_rawget(L, table);
-}
 
 // The page of the id again after a Lua call (a finalizer may have removed
 // it); raises when it is gone.
@@ -211,26 +211,27 @@ int MenuPage(lua_State* L) {
   if (!options && !lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
   lua_settop(L, 2);
   {
+    // The mod that defines the page first keeps it; a later call by
+    // another mod changes its options, not its mod.
     auto [it, made] = pages.try_emplace(id);
-    // Another mod's page keeps its options: a mod defines its own pages.
-    if (!made && it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
     if (made) {
       it->second.id = id;
       it->second.mod = CurrentMod();
     }
   }
-  // No record is held across a Lua call: each write finds the page again.
+  // The options are read as fields, their metamethods too; no record is
+  // held across a read: each write finds the page again.
   if (options) {
-    if (RawField(L, 2, "title") == LUA_TSTRING) PageAgain(L, id).title = lua_tostring(L, -1);
+    if (lua_getfield(L, 2, "title") == LUA_TSTRING) PageAgain(L, id).title = lua_tostring(L, -1);
     lua_pop(L, 1);
-    const int background = RawField(L, 2, "background");
+    const int background = lua_getfield(L, 2, "background");
     if (background == LUA_TBOOLEAN && !lua_toboolean(L, -1)) {
       PageAgain(L, id).background = "none";
     } else if (background == LUA_TSTRING) {
       PageAgain(L, id).background = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
-    const int back = RawField(L, 2, "back");
+    const int back = lua_getfield(L, 2, "back");
     if (back == LUA_TBOOLEAN) {
       PageAgain(L, id).back = lua_toboolean(L, -1) != 0;
     } else if (back == LUA_TSTRING) {
@@ -239,13 +240,13 @@ int MenuPage(lua_State* L) {
       page.backText = lua_tostring(L, -1);
     }
     lua_pop(L, 1);
-    RawField(L, 2, "top");
+    lua_getfield(L, 2, "top");
     if (lua_isnumber(L, -1)) PageAgain(L, id).top = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);
     static const char* const kHandlers[] = {"onOpen", "onClose", "draw", "onBack"};
     int Page::*const refs[] = {&Page::onOpen, &Page::onClose, &Page::draw, &Page::onBack};
     for (int i = 0; i < 4; ++i) {
-      const int type = RawField(L, 2, kHandlers[i]);
+      const int type = lua_getfield(L, 2, kHandlers[i]);
       if (type == LUA_TNIL) {
         lua_pop(L, 1);
         continue;
@@ -315,14 +316,26 @@ int MenuClose(lua_State* L) {
   return 0;
 }
 
+// page:open and page:close: menu.open and menu.close on the calling mod's
+// own page.
+int PageOpen(lua_State* L) {
+  CheckOwnPage(L);
+  return MenuOpen(L);
+}
+
+int PageClose(lua_State* L) {
+  CheckOwnPage(L);
+  return MenuClose(L);
+}
+
 int PageIsOpen(lua_State* L) {
-  const Page& page = CheckPage(L);
+  const Page& page = CheckOwnPage(L);
   lua_pushboolean(L, !pageStack.empty() && pageStack.back() == page.id ? 1 : 0);
   return 1;
 }
 
 int PageRemove(lua_State* L) {
-  const std::string id = CheckPage(L).id;
+  const std::string id = CheckOwnPage(L).id;
   ClearPageItems(id);
   std::erase(pageStack, id);
   if (pageStack.empty()) HoldGame(false);
@@ -347,9 +360,14 @@ Page& CheckPage(lua_State* L) {
   }
   const auto it = pages.find(id);
   if (it == pages.end()) luaL_error(L, "menu: no page \"%s\"", id);
-  // A mod acts on its own pages only.
-  if (it->second.mod != CurrentMod()) luaL_error(L, "menu: this page belongs to another mod");
   return it->second;
+}
+
+Page& CheckOwnPage(lua_State* L) {
+  Page& page = CheckPage(L);
+  // A forged page table cannot reach another mod's page.
+  if (page.mod != CallingMod(L)) luaL_error(L, "menu: this page belongs to another mod");
+  return page;
 }
 
 void RegisterMenu(lua_State* L) {
@@ -362,7 +380,7 @@ void RegisterMenu(lua_State* L) {
   luaL_setfuncs(L, kMenu, 0);
   const int library = lua_gettop(L);
   static const luaL_Reg kPageMethods[] = {
-      {"open", MenuOpen}, {"close", MenuClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
+      {"open", PageOpen}, {"close", PageClose}, {"isOpen", PageIsOpen}, {"remove", PageRemove}, {nullptr, nullptr}};
   luaL_newmetatable(L, kPageType);
   lua_createtable(L, 0, 9);
   luaL_setfuncs(L, kPageMethods, 0);

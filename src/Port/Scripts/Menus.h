@@ -102,6 +102,8 @@ std::string TopPageName();
 // Argument 1 as a page id or a table with the field id; raises
 // "menu: no page" for an id without a record.
 Page& CheckPage(lua_State* L);
+// CheckPage for the page methods: raises for another mod's page.
+Page& CheckOwnPage(lua_State* L);
 // The id is a copy: a handler may remove the page whose record held it.
 void OpenPage(std::string id, bool fade);
 void ClosePage(std::string id, bool fade);
@@ -199,7 +201,9 @@ void ReadItemOptions(lua_State* L, int index, int id);
 // Argument 2's elements 1 .. its raw length (at most kMaxListRows) as texts,
 // read with the collector held (no finalizer runs inside); rows must not be
 // a script-visible record's, which a finalizer before or after may free.
-void ReadRows(lua_State* L, std::vector<std::string>& rows);
+// Their bytes are charged against the scripts' memory limit before the copy
+// (a refusal raises the memory error); returns what was charged.
+std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows);
 // The creators, item type and sprite functions into the library at index
 // and the page methods at the top.
 void RegisterMenuItems(lua_State* L, int library);

@@ -238,6 +238,39 @@ int UpvalueMod(lua_State* L) {
   return ok ? static_cast<int>(mod) : -1;
 }
 
+int CallingMod(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    if (!lua_getinfo(L, "fS", &ar)) break;
+    if (ar.what && ar.what[0] == 'C') {
+      lua_pop(L, 1);
+      continue;
+    }
+    // The first script function up the stack decides, by its _ENV.
+    int mod = -1;
+    for (int i = 1;; ++i) {
+      const char* name = lua_getupvalue(L, -1, i);
+      if (!name) break;
+      const bool env = std::strcmp(name, "_ENV") == 0;
+      for (int m = 0; env && m < static_cast<int>(mods.size()); ++m) {
+        if (mods[m].envRef == -2) continue;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mods[m].envRef);
+        const bool same = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+        if (same) {
+          mod = m;
+          break;
+        }
+      }
+      lua_pop(L, 1);
+      if (env) break;
+    }
+    lua_pop(L, 1);
+    return mod >= 0 ? mod : CurrentMod();
+  }
+  return CurrentMod();
+}
+
 void CopyTable(lua_State* L) {
   const int source = lua_gettop(L);
   lua_newtable(L);

@@ -175,6 +175,11 @@ int ProfileIntValue(lua_State* L, std::int32_t* target, const char* name, unsign
 bool BuildModEnv(int mod);
 void PushModClosure(lua_State* L, lua_CFunction fn, int mod);
 int UpvalueMod(lua_State* L);
+// The mod whose environment the nearest script function up the stack runs
+// in (the _ENV it was made with), else CurrentMod: a finalizer runs under
+// whichever mod's call started the collection, its own code is still its
+// mod's.
+int CallingMod(lua_State* L);
 // Pushes a shallow copy of the table on the stack top.
 void CopyTable(lua_State* L);
 // The environment's guarded setmetatable: a __gc finalizer of a script

@@ -222,25 +222,32 @@ TEST_P(ContentTables, AReloadInAHuntWaitsForItsEnd) {
 // residents or list the content again wait until the listing is made.
 TEST_P(ContentTables, FinalizersWaitUntilAListingIsMade) {
   lua_State* L = Scripts::state;
-  // A step at nearly every allocation.
-  lua_gc(L, LUA_GCINC, 0, 400, 1);
-  EXPECT_EQ(Lua("local reloads, ran, whole = 0, 0, true "
+  // Cycle after cycle, a step at nearly every allocation (a pause of 0
+  // would keep the one there was).
+  lua_gc(L, LUA_GCINC, 4, 400, 1);
+  // Each finalizer makes the next one, so that every cycle runs some.
+  EXPECT_EQ(Lua("reloads, ran, made, armed = 0, 0, 0, true local whole = true "
                 "local function residents(n) local l = {} "
                 "  for i = 1, n do l[i] = 'a_resident_with_a_long_name_' .. i end return l end "
                 "local actions = { "
                 "  function() if reloads < 8 then reloads = reloads + 1 content.reload() end end, "
                 "  function() content.define('map', {id = 'area1', species = residents(ran % 2 * 7 + 1)}) end, "
                 "  function() content.species() content.maps() content.aiNames() end} "
+                "local function arm() made = made + 1 "
+                "  setmetatable({}, {__gc = function() ran = ran + 1 actions[ran % 3 + 1]() "
+                "    if armed then arm() end end}) end "
+                "for i = 1, 3 do arm() end "
                 "for round = 1, 12 do "
-                "  for i = 1, 12 do setmetatable({}, {__gc = function() ran = ran + 1 actions[ran % 3 + 1]() end}) end "
                 "  for _, list in ipairs({content.species(), content.weapons(), content.maps(), content.equipment(), "
                 "                        {content.maps('area1')}}) do "
                 "    for _, r in ipairs(list) do whole = whole and type(r.id) == 'string' and r.id ~= '' end "
                 "  end "
                 "  for _, name in ipairs(content.aiNames()) do whole = whole and name ~= '' end "
-                "end return whole, ran > 12, reloads > 0"),
+                "end armed = false return whole, ran > 12, reloads > 0"),
             "true\ttrue\ttrue");
   lua_gc(L, LUA_GCINC, 200, 100, 13);
+  lua_gc(L, LUA_GCCOLLECT);
+  EXPECT_EQ(Lua("return ran == made"), "true") << "every finalizer ran";
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 

@@ -23,6 +23,7 @@
 #include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/ScriptWorld.h"
 #include "Support/GlTestContext.h"
@@ -277,6 +278,47 @@ TEST_P(MenuLibrary, AMenuActionHandlerCancelsTheQuitClick) {
   EXPECT_EQ(Lua("return #seen"), "2");
 }
 
+// The game menu's cells send "menu_action" only while the menu is shown
+// (slid in) in its mode (0x02 in a hunt, 0x40 in the trophy room), and a
+// hidden cell sends none.
+TEST_P(MenuLibrary, TheGameMenusCellsActOnlyWhileTheMenuIsShown) {
+  GameGUI* gui = GameGUI::GetInstance();
+  const int savedEscape = gui->m_menuEscape, savedRestart = gui->m_menuRestart;
+  const float savedSlide = gui->m_menuSlide;
+  Game::GetInstance()->currentStage = kGameStageGame;
+  gui->m_menuEscape = Control(100, 50);
+  gui->m_menuRestart = Control(100, 150);
+  EXPECT_EQ(Lua("seen = {} events.on('menu_action', function(e) seen[#seen + 1] = e.menu .. '.' .. e.button end)"),
+            "");
+  struct Case {
+    float slide;
+    int mode;
+    bool restartHidden;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {1, GameGUIState_GameMenu, false, "game.escape game.restart"},
+      {1, GameGUIState_TrophyRoomMenu, false, "game.escape game.restart"},
+      {0, GameGUIState_GameMenu, false, ""},
+      {1, 0, false, ""},
+      {1, GameGUIState_GameMenu | GameGUIState_Statistics, false, ""},
+      {1, GameGUIState_GameMenu, true, "game.escape"},
+  };
+  for (const Case& c : cases) {
+    gui->m_menuSlide = c.slide;
+    gui->m_event = c.mode;
+    Scripts::hiddenGameButtons[1] = c.restartHidden ? 1 : 0;
+    At(gui->m_menuEscape).clicked = true;
+    At(gui->m_menuRestart).clicked = true;
+    Lua("seen = {}");
+    ScriptHooks::BeforeMenuProcess();
+    EXPECT_EQ(Lua("return table.concat(seen, ' ')"), c.seen) << c.slide << " " << c.mode << " " << c.restartHidden;
+  }
+  gui->m_menuEscape = savedEscape;
+  gui->m_menuRestart = savedRestart;
+  gui->m_menuSlide = savedSlide;
+}
+
 // Two clicks on added equipment in one frame, the first one's handler
 // reloading the content (which frees the definitions): the second is told
 // by the id of the equipment found again.
@@ -442,6 +484,21 @@ TEST_P(MenuLibrary, FinalizersRemovingAPageWhileItIsDefined) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
+// menu.page reads its options as fields: through an __index too, and one
+// that removes the page on the way raises, writing no freed record.
+TEST_P(MenuLibrary, PageOptionsAreReadAsFields) {
+  EXPECT_EQ(Lua("local p = menu.page('R', setmetatable({}, {__index = {title = 'proxied', top = 80, back = 'Done'}})) "
+                "return p.id"),
+            "R");
+  EXPECT_EQ(Scripts::pages.at("R").title, "proxied");
+  EXPECT_FLOAT_EQ(Scripts::pages.at("R").top, 80);
+  EXPECT_EQ(Scripts::pages.at("R").backText, "Done");
+  EXPECT_EQ(Lua("local p = menu.page('R') return menu.page('R', setmetatable({title = 'gone'}, {__index = "
+                "function(t, k) if k == 'top' then p:remove() end end}))"),
+            "menu: no page \"R\"");
+  EXPECT_EQ(Scripts::pages.count("R"), 0u);
+}
+
 TEST_P(MenuLibrary, TheBackKeyAsksOnBack) {
   struct Case {
     const char* onBack;
@@ -563,6 +620,7 @@ class MenuItems : public MenuLibrary {
     SpritesCount = savedSprites_;
     FontManager::GetInstance()->fonts = fonts_;
     Scripts::menuItems.clear();
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
     MenuLibrary::TearDown();
   }
   void Ready() {
@@ -705,6 +763,51 @@ TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
   EXPECT_EQ(Lua("return menu.textSize('x', 'comic')"), "menu.textSize: no font \"comic\"");
 }
 
+// What the items keep in C++ (their texts, a list's rows) counts against
+// the scripts' memory limit: a list of 10,000 rows of one 1 MB text is
+// refused before anything is copied, and a removed item gives its bytes back.
+TEST_P(MenuItems, RowsAndTextsCountAgainstTheMemoryLimit) {
+  Ready();
+  const std::uint64_t before = Scripts::memoryUsed;
+  Scripts::memoryLimit = Scripts::memoryUsed + (64u << 20);
+  EXPECT_NE(Lua("local s = string.rep('x', 1 << 20) local rows = {} for i = 1, 10000 do rows[i] = s end "
+                "return menu.list('main', rows)")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local s = string.rep('x', 1 << 20) local rows = {} for i = 1, 10000 do rows[i] = s end "
+                "l = menu.list('main', {'a'}) return l:setRows(rows)")
+                .find("not enough memory"),
+            std::string::npos);
+  std::size_t kept = 0;
+  for (const auto& [id, item] : Scripts::menuItems) {
+    for (const std::string& row : item.rows) kept += row.size();
+  }
+  EXPECT_LT(kept, 1000u) << "no huge rows kept";
+  EXPECT_TRUE(Lua("l:select(1) return l:selected()") == "1\ta") << "the old rows stay";
+
+  // Texts too, at creation and on change.
+  Scripts::memoryLimit = Scripts::memoryUsed + (8u << 20);
+  EXPECT_NE(Lua("local s = string.rep('y', 1 << 20) for i = 1, 100 do menu.text('main', s .. i) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local s = string.rep('z', 1 << 20) for i = 1, 100 do "
+                "menu.button('main', 'b', nil, {sound = s .. i, sprite = 'logo'}) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_NE(Lua("local t = menu.text('main', 'small') local s = string.rep('w', 1 << 20) "
+                "for i = 1, 100 do menu.text('main', 'x'):setText(s .. i) end")
+                .find("not enough memory"),
+            std::string::npos);
+  EXPECT_LE(Scripts::memoryUsed, Scripts::memoryLimit);
+  Scripts::memoryLimit = Scripts::kMemoryLimit;
+  std::vector<int> ids;
+  for (const auto& [id, item] : Scripts::menuItems) ids.push_back(id);
+  for (const int id : ids) Scripts::RemoveMenuItem(id);
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
+  EXPECT_LT(Scripts::memoryUsed, before + (256u << 10)) << "the items' bytes were given back";
+}
+
 // A collector step may come inside any allocation of the rows' read (the
 // text of a number row that was not made before), and its finalizers may
 // remove the list being filled: menu.list and setRows write no freed record.
@@ -732,23 +835,121 @@ TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
   EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
 }
 
-// Another mod's page is refused by every function that takes a page, and
-// by the creators and menu.page given its id; it stays as it was.
+// A finalizer inside the making of an item's table may remove the item:
+// the registry keeps no table of an item that is gone.
+TEST_P(MenuItems, FinalizersRemovingAnItemWhileItsTableIsMade) {
+  Ready();
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCINC, 4, 400, 1);
+  EXPECT_EQ(Lua("local mt, base, armed = getmetatable(menu.text('main', 'x')), 0, true "
+                "local function arm() setmetatable({}, {__gc = function() "
+                "  for id = base + 1, base + 3 do local t = setmetatable({__item = id}, mt) "
+                "    if t:valid() then t:remove() end end "
+                "  if armed then arm() end end}) end "
+                "arm() "
+                "for round = 1, 300 do base = menu.text('main', 'base').__item "
+                "  pcall(menu.text, 'main', 'x') pcall(menu.button, 'main', 'y') end "
+                "armed = false return 'done'"),
+            "done");
+  lua_gc(L, LUA_GCINC, 200, 100, 13);
+  // Every item table the registry holds is a live item's.
+  luaL_getmetatable(L, "veld.menu.item");
+  const int type = lua_gettop(L);
+  int stale = 0;
+  lua_pushnil(L);
+  while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
+      if (lua_rawequal(L, -1, type)) {
+        lua_getfield(L, -2, "__item");
+        stale += Scripts::menuItems.count(static_cast<int>(lua_tointeger(L, -1))) == 0 ? 1 : 0;
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  EXPECT_EQ(stale, 0);
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
+// A finalizer runs under whichever mod's call started the collection: the
+// item and page methods go by the mod whose code the finalizer is.
+TEST_P(MenuItems, FinalizersActForTheModThatMadeThem) {
+  Ready();
+  lua_State* L = Scripts::state;
+  Scripts::ModState other;
+  other.id = "other";
+  other.name = "Other";
+  Scripts::mods.push_back(std::move(other));
+  const int b = static_cast<int>(Scripts::mods.size()) - 1;
+  ASSERT_TRUE(Scripts::BuildModEnv(b));
+  // The code as a chunk of mod b, under its name; its error or "".
+  auto inB = [L, b](const char* code) {
+    EXPECT_EQ(luaL_loadstring(L, code), LUA_OK);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(b).envRef);
+    lua_setupvalue(L, -2, 1);
+    return Scripts::ProtectedCall(L, 0, 0, b, "a test");
+  };
+  // The console's item and page, and a finalizer of its own that uses them.
+  EXPECT_EQ(Lua("mine = menu.text('main', 'a') P = menu.page('P') "
+                "setmetatable({}, {__gc = function() "
+                "  okA = pcall(mine.setText, mine, 'by A') and pcall(P.isOpen, P) end}) return 'armed'"),
+            "armed");
+  const int mine = std::stoi(Lua("return mine.__item"));
+  // Mod b collects: the console's finalizer runs under b's call.
+  EXPECT_TRUE(inB("collectgarbage('collect')"));
+  EXPECT_EQ(Lua("return okA"), "true");
+  EXPECT_EQ(Scripts::menuItems.at(mine).text, "by A");
+  // A finalizer of mod b's with forged tables, run under the console's call.
+  const std::string forge = "local item = setmetatable({__item = " + std::to_string(mine) +
+                            "}, getmetatable(menu.text('main', 'b'))) "
+                            "local page = setmetatable({id = 'P'}, getmetatable(menu.page('Q'))) "
+                            "setmetatable({}, {__gc = function() "
+                            "  local ok, err = pcall(item.remove, item) "
+                            "  local okPage, errPage = pcall(page.remove, page) "
+                            "  results = tostring(ok) .. ' ' .. err .. ' ' .. tostring(okPage) .. ' ' .. errPage end})";
+  EXPECT_TRUE(inB(forge.c_str()));
+  Lua("collectgarbage('collect')");
+  EXPECT_TRUE(Scripts::menuItems.count(mine));
+  EXPECT_TRUE(Scripts::pages.count("P"));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(b).envRef);
+  lua_getfield(L, -1, "results");
+  const std::string results = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "none";
+  lua_pop(L, 2);
+  EXPECT_NE(results.find("false"), std::string::npos) << results;
+  EXPECT_EQ(results.find("true"), std::string::npos) << results;
+  EXPECT_NE(results.find("menu: this item belongs to another mod"), std::string::npos) << results;
+  EXPECT_NE(results.find("menu: this page belongs to another mod"), std::string::npos) << results;
+  EXPECT_EQ(scripttest::ErrorLinesWith("__gc"), 0);
+}
+
+// Another mod's page: its page table's methods are refused; the menu
+// functions take it by its id, and menu.page changes its options but
+// leaves it its mod.
 TEST_P(MenuItems, AnotherModsPageIsRefused) {
   Ready();
   EXPECT_EQ(Lua("P = menu.page('P', {title = 'mine'}) P:text('t') return 'made'"), "made");
-  Scripts::pages.at("P").mod = Scripts::consoleMod + 1;
+  const int owner = Scripts::consoleMod + 1;
+  Scripts::pages.at("P").mod = owner;
   const std::size_t items = Scripts::menuItems.size();
   for (const char* call : {"P:button('x')", "P:text('x')", "P:image('logo')", "P:list({})", "P:open{fade = false}",
-                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()", "menu.open('P')",
-                           "menu.close('P')", "menu.button('P', 'x')", "menu.text('P', 'x')",
-                           "menu.page('P', {title = 'theirs'})", "menu.page('P')"}) {
+                           "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()",
+                           "setmetatable({id = 'P'}, getmetatable(P)):remove()"}) {
     EXPECT_EQ(Lua(std::string("return ") + call), "menu: this page belongs to another mod") << call;
   }
-  EXPECT_EQ(Scripts::pages.at("P").title, "mine");
   EXPECT_EQ(Scripts::menuItems.size(), items);
   EXPECT_TRUE(Scripts::pageStack.empty());
-  EXPECT_EQ(Lua("return menu.page('Q').id"), "Q") << "a page of its own";
+
+  EXPECT_EQ(Lua("return menu.page('P', {title = 'theirs'}) == P"), "true");
+  EXPECT_EQ(Scripts::pages.at("P").title, "theirs");
+  EXPECT_EQ(Scripts::pages.at("P").mod, owner) << "the first mod keeps the page";
+  EXPECT_EQ(Lua("return menu.button('P', 'x'):valid(), menu.text('P', 'y'):valid()"), "true\ttrue");
+  EXPECT_EQ(Scripts::menuItems.size(), items + 2);
+  EXPECT_EQ(Lua("menu.open('P', {fade = false}) return menu.current()"), "P");
+  EXPECT_EQ(Lua("menu.close('P', {fade = false}) return menu.current() == 'P'"), "false");
+  EXPECT_TRUE(Scripts::pageStack.empty());
+  EXPECT_EQ(Lua("return menu.page('Q').id, menu.page('Q'):isOpen()"), "Q\tfalse") << "a page of its own";
 }
 
 TEST_P(MenuItems, PageItemsAndTheReload) {
