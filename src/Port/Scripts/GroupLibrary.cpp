@@ -36,58 +36,6 @@ int CheckLiveGroupId(lua_State* L) {
   return id;
 }
 
-world3::GroupSpec SettingsOf(const world3::Group& g) {
-  world3::GroupSpec s;
-  s.kind = g.kind;
-  s.formation = g.formation;
-  s.spacing = g.spacing;
-  s.spread = g.spread;
-  s.sharedAlert = g.sharedAlert;
-  s.flee = g.flee;
-  s.hunt = g.hunt;
-  s.huntHunter = g.huntHunter;
-  s.prey = g.prey;
-  s.huntRange = g.huntRange;
-  s.surround = g.surround;
-  s.attackers = g.attackers;
-  s.turnTime = g.turnTime;
-  s.ring = g.ring;
-  s.territory = g.territory;
-  s.leash = g.leash;
-  s.avoid = g.avoid;
-  s.regroup = g.regroup;
-  s.wary = g.wary;
-  s.drive = g.drive;
-  s.feedTime = g.feedTime;
-  s.huntCooldown = g.huntCooldown;
-  return s;
-}
-
-void ApplySettings(world3::Group& g, const world3::GroupSpec& s) {
-  g.kind = s.kind;
-  g.formation = s.formation;
-  g.spacing = s.spacing;
-  g.spread = s.spread;
-  g.sharedAlert = s.sharedAlert;
-  g.flee = s.flee;
-  g.hunt = s.hunt;
-  g.huntHunter = s.huntHunter;
-  g.prey = s.prey;
-  g.huntRange = s.huntRange;
-  g.surround = s.surround;
-  g.attackers = s.attackers;
-  g.turnTime = s.turnTime;
-  g.ring = s.ring;
-  g.territory = s.territory;
-  g.leash = s.leash;
-  g.avoid = s.avoid;
-  g.regroup = s.regroup;
-  g.wary = s.wary;
-  g.drive = s.drive;
-  g.feedTime = s.feedTime;
-  g.huntCooldown = s.huntCooldown;
-}
-
 // The members' slots, leader first (a slot not in use pushes nil).
 std::vector<int> MemberSlots(const world3::Group& g) {
   std::vector<int> slots;
@@ -263,14 +211,14 @@ int GroupSet(lua_State* L) {
     if (!g) {
       gone = true;
     } else {
-      world3::GroupSpec settings = SettingsOf(*g);
+      world3::GroupSpec settings = world3::GroupSettings(*g);
       if (newPrey) settings.prey.clear();
       failed = !ReadGroupOptions(json, size, settings, failure);
       world3::Group* live = world3::FindGroup(id);
       if (!live) {
         gone = true;
       } else if (!failed) {
-        ApplySettings(*live, settings);
+        world3::ApplyGroupSettings(*live, settings);
       }
     }
   }

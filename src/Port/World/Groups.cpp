@@ -292,13 +292,34 @@ void Group::TakeReferences() {
 
 // ---- the group map ----
 
-int CreateGroup(const GroupSpec& s, int owner, const std::string& rule) {
-  GroupTables& t = Tables();
-  const int id = t.nextId++;
-  Group g;
-  g.id = id;
-  g.owner = owner;
-  g.rule = rule;
+GroupSpec GroupSettings(const Group& g) {
+  GroupSpec s;
+  s.kind = g.kind;
+  s.formation = g.formation;
+  s.spacing = g.spacing;
+  s.spread = g.spread;
+  s.sharedAlert = g.sharedAlert;
+  s.flee = g.flee;
+  s.hunt = g.hunt;
+  s.huntHunter = g.huntHunter;
+  s.prey = g.prey;
+  s.huntRange = g.huntRange;
+  s.surround = g.surround;
+  s.attackers = g.attackers;
+  s.turnTime = g.turnTime;
+  s.ring = g.ring;
+  s.territory = g.territory;
+  s.leash = g.leash;
+  s.avoid = g.avoid;
+  s.regroup = g.regroup;
+  s.wary = g.wary;
+  s.drive = g.drive;
+  s.feedTime = g.feedTime;
+  s.huntCooldown = g.huntCooldown;
+  return s;
+}
+
+void ApplyGroupSettings(Group& g, const GroupSpec& s) {
   g.kind = s.kind;
   g.formation = s.formation;
   g.spacing = s.spacing;
@@ -321,6 +342,16 @@ int CreateGroup(const GroupSpec& s, int owner, const std::string& rule) {
   g.drive = s.drive;
   g.feedTime = s.feedTime;
   g.huntCooldown = s.huntCooldown;
+}
+
+int CreateGroup(const GroupSpec& s, int owner, const std::string& rule) {
+  GroupTables& t = Tables();
+  const int id = t.nextId++;
+  Group g;
+  g.id = id;
+  g.owner = owner;
+  g.rule = rule;
+  ApplyGroupSettings(g, s);
   g.name = std::string(GroupKindName(s.kind)) + std::to_string(id);
   t.groups.emplace(id, std::move(g));
   return id;

@@ -227,6 +227,10 @@ bool IsLiveCreature(int character);
 bool IsGroupControllable(int character);
 void FlushDisbandedGroups();
 
+// A group's behaviour settings as a GroupSpec, and the settings of a spec
+// given to a group (kind, formation and every option; not its members).
+GroupSpec GroupSettings(const Group& g);
+void ApplyGroupSettings(Group& g, const GroupSpec& s);
 int CreateGroup(const GroupSpec& settings, int owner, const std::string& rule);
 bool AddGroupMember(int group, int character);
 bool RemoveGroupMember(int group, int character);

@@ -13,6 +13,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/ModMenuHarness.h"
+#include "Port/Scripts/ScriptModFixture.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/Scripts.h"
@@ -22,20 +23,10 @@
 
 namespace {
 
-class UiCursor : public ::testing::Test {
+// The mods' list, the user folder and the stop after each test are the
+// script fixture's.
+class UiCursor : public vktest::ScriptModFixture {
  protected:
-  void SetUp() override {
-    Scripts::ClearConsole();
-    Port::LoadedMods().clear();
-    oldUserFolder_ = Port::GetUserDataPath();
-    Port::SetUserDataPath(dir_ / "user");
-  }
-  void TearDown() override {
-    scripttest::StopQuietly();
-    Port::SetUserDataPath(oldUserFolder_);
-    Port::LoadedMods().clear();
-  }
-
   // The pointer to (x, y) and two frames; then whether a press there was
   // kept from the game.
   static bool PressTaken(vktest::ModMenuHarness& overlay, float x, float y) {
@@ -52,8 +43,6 @@ class UiCursor : public ::testing::Test {
     return taken;
   }
 
-  vktest::TempDir dir_;
-  std::string oldUserFolder_;
 };
 
 TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
@@ -62,7 +51,7 @@ TEST_F(UiCursor, WithARequestAClickOverAScriptWindowDoesNotReachTheGame) {
   if (!overlay.Open(why)) GTEST_SKIP() << why;
   Port::GetOverlayState().modMenuOpen = false;
 
-  const std::string path = dir_ / "mods/A";
+  const std::string path = dir / "mods/A";
   vktest::WriteFile(path + "/main.lua",
                     "ask = false\n"
                     "events.on('draw', function()\n"
@@ -102,7 +91,7 @@ TEST_F(UiCursor, ARequestWithoutDrawingStillEmptiesDearImGuisQueue) {
   std::string why;
   if (!overlay.Open(why)) GTEST_SKIP() << why;
   Port::GetOverlayState().modMenuOpen = false;
-  const std::string path = dir_ / "mods/A";
+  const std::string path = dir / "mods/A";
   vktest::WriteFile(path + "/main.lua", "ui.cursor(true)\n");
   Port::ModRecord record;
   record.folder = "A";

@@ -16,6 +16,7 @@
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/ScriptModFixture.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
@@ -59,24 +60,18 @@ bool UiStackAtBase() {
          g.CurrentTabBar == nullptr && g.CurrentWindow->IDStack.Size == 1 && g.CurrentWindow->DC.TreeDepth == 0;
 }
 
-class UiLibrary : public ::testing::Test {
+// The mods' list, the user folder and the stop after each test are the
+// script fixture's; a frame a test left open ends first.
+class UiLibrary : public vktest::ScriptModFixture {
  protected:
-  void SetUp() override {
-    Scripts::ClearConsole();
-    Port::LoadedMods().clear();
-    oldUserFolder_ = Port::GetUserDataPath();
-    Port::SetUserDataPath(dir_ / "user");
-  }
   void TearDown() override {
     if (ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope) ImGui::EndFrame();
-    scripttest::StopQuietly();
+    vktest::ScriptModFixture::TearDown();
     Scripts::SetClock(nullptr);
-    Port::SetUserDataPath(oldUserFolder_);
-    Port::LoadedMods().clear();
   }
 
   void Install(const std::string& folder, const std::string& main) {
-    const std::string path = dir_ / ("mods/" + folder);
+    const std::string path = dir / ("mods/" + folder);
     vktest::WriteFile(path + "/main.lua", main);
     Port::ModRecord record;
     record.folder = folder;
@@ -151,8 +146,6 @@ class UiLibrary : public ::testing::Test {
   }
 
   UiHeadless imgui_;
-  vktest::TempDir dir_;
-  std::string oldUserFolder_;
 };
 
 TEST_F(UiLibrary, TheGuardsAndTheFunctionsThatPassNone) {
