@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -381,8 +382,9 @@ float ItemHeight(const MenuItem& item) {
     }
     case kList: {
       const float rowHeight = item.rowHeight > 0 ? item.rowHeight : FontHeight(item.font.c_str()) * item.textScale + 4;
-      const bool paged = item.rows.size() > static_cast<std::size_t>(std::max(item.rowsShown, 0));
-      return rowHeight * static_cast<float>(item.rowsShown) + (paged ? 26.0f : 0.0f);
+      const int shown = ListRowsShown(item);
+      const bool paged = item.rows.size() > static_cast<std::size_t>(shown);
+      return rowHeight * static_cast<float>(shown) + (paged ? 26.0f : 0.0f);
     }
     case kGameCell:
       return 57;
@@ -437,11 +439,12 @@ void UpdateList(int id, bool active) {
   MenuItem* item = FindItem(id);
   if (item->rowHeight <= 0) item->rowHeight = FontHeight(item->font.c_str()) * item->textScale + 4;
   // Read again after every handler: it may have changed the rows.
-  auto shown = [&item] { return std::max(item->rowsShown, 1); };
+  auto shown = [&item] { return ListRowsShown(*item); };
   auto count = [&item] { return static_cast<int>(item->rows.size()); };
   auto width = [&item] { return std::max(40.0f, item->width); };
   if (active) {
-    while (static_cast<int>(item->rowControls.size()) < shown()) {
+    // Controls for the rows there are: the others would only be hidden.
+    while (static_cast<int>(item->rowControls.size()) < std::min(shown(), count())) {
       const Math::Vector2 size{width(), item->rowHeight - 2}, offset{0, 2};
       item->rowControls.push_back(MakeControl(kCentreX, &size, nullptr, nullptr, " ", item->font.c_str(), &offset, 3005));
     }
@@ -490,7 +493,8 @@ void UpdateList(int id, bool active) {
   }
 
   const bool arrowsInUse = active && count() > shown();
-  const int pageCount = std::max(1, (count() + shown() - 1) / shown());
+  const int pageCount = static_cast<int>(std::max<std::int64_t>(
+      1, (static_cast<std::int64_t>(count()) + shown() - 1) / shown()));
   const float top = item->drawnY - ItemHeight(*item) / 2;
   for (int k = 0; k < 2; ++k) {
     const int control = item->arrowControls[k];

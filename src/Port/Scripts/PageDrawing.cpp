@@ -79,7 +79,7 @@ void DrawTitle(const Page& page) {
 }
 
 void DrawList(const MenuItem& item, int layer) {
-  const int r = item.rowsShown;
+  const int r = ListRowsShown(item);
   const float hr = item.rowHeight;
   const float top = item.drawnY - ItemHeight(item) / 2;
   const float w = item.width < 40 ? 40 : item.width;

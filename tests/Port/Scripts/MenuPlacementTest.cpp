@@ -6,6 +6,7 @@
 // "menu_ready".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -360,6 +361,36 @@ TEST_P(MenuPlacement, ListRowsSelectAndPagesWrap) {
   Frame();
   EXPECT_FALSE(At(rows3[1]).visible);
   EXPECT_EQ(Lua("return l3:selected()"), "1\tonly");
+}
+
+// A list asking for more shown rows than a list can hold shows at most
+// that many, makes controls only for the rows it has, and pages in range.
+TEST_P(MenuPlacement, AListsShownRowsAreBounded) {
+  EXPECT_EQ(Lua("P = menu.page('P') big = P:list({'a', 'b', 'c'}, nil, {rows = 1e9}) "
+                "low = P:list({'a', 'b'}, nil, {rows = -1e9}) P:open{fade = false}"),
+            "");
+  ASSERT_EQ(Item("big").rowsShown, static_cast<int>(Scripts::kMaxListRows));
+  EXPECT_EQ(Item("low").rowsShown, 1);
+  Frame();
+  EXPECT_EQ(Item("big").rowControls.size(), 3u);
+  EXPECT_FLOAT_EQ(Scripts::ItemHeight(Item("big")), 10000 * 20.0f);
+  // A record holding more than the bound (as no script can set it) is read
+  // within it: the rows it has, no page controls, three rows on one page.
+  Item("big").rowsShown = INT_MAX;
+  Frame();
+  EXPECT_EQ(Item("big").rowControls.size(), 3u);
+  EXPECT_FALSE(Scripts::IsControlIndex(Item("big").arrowControls[0]));
+  EXPECT_EQ(Lua("big:select(3) return big:selected()"), "3\tc");
+  EXPECT_EQ(Item("big").firstRow, 0);
+
+  // Paging by one row: the last of the two pages wraps to the first.
+  Frame();
+  ASSERT_TRUE(Scripts::IsControlIndex(Item("low").arrowControls[1]));
+  for (int first : {1, 0}) {
+    At(Item("low").arrowControls[1]).clicked = true;
+    Frame();
+    EXPECT_EQ(Item("low").firstRow, first);
+  }
 }
 
 TEST_P(MenuPlacement, MenuReadyOncePerLuaState) {
