@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Core/AppCore.h"
@@ -53,9 +55,11 @@ Math::Vector2 HudOffset(int element) {
   // The overlay's display in pixels; none before the overlay's first frame
   // (or without its context) counts as one pixel a unit.
   const ImVec2 display = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize : ImVec2(0, 0);
-  const float fx = display.x > 0 ? VirtualScreenSize.x / display.x : 1;
-  const float fy = display.y > 0 ? VirtualScreenSize.y / display.y : 1;
-  return {x * fx, -y * fy};
+  const double fx = display.x > 0 ? VirtualScreenSize.x / static_cast<double>(display.x) : 1;
+  const double fy = display.y > 0 ? VirtualScreenSize.y / static_cast<double>(display.y) : 1;
+  // A tiny display (or a huge stored offset) gives no infinite place.
+  auto bounded = [](double v) { return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, -1e9, 1e9)); };
+  return {bounded(x * fx), bounded(-y * fy)};
 }
 
 void HudReset() {

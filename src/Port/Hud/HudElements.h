@@ -56,10 +56,13 @@ void HudSetShown(int element, bool shown);
 // The element's size factor (1 by default), stored as given.
 float HudScale(int element);
 void HudSetScale(int element, float scale);
-// The offset as the script gave it, in the tool overlay's pixels, y down.
+// The offset as the script gave it, in the tool overlay's pixels, y down;
+// the scripts give at most kHudMaxOffset either way.
+constexpr float kHudMaxOffset = 1e6f;
 void HudGetOffset(int element, float& x, float& y);
 void HudSetOffset(int element, float x, float y);
-// The offset in the virtual screen's units, y up, for the game's drawing.
+// The offset in the virtual screen's units, y up, for the game's drawing:
+// finite, at most 1e9 units either way however small the overlay's display.
 Math::Vector2 HudOffset(int element);
 
 // Every element shown again, at scale 1 and offset 0 (the scripts stop).

@@ -18,10 +18,11 @@ namespace Scripts {
 namespace {
 
 // Raises "<label>: <n> is not a usable number" unless the value is finite
-// also as a 32-bit float, the HUD state's type. Nothing with a destructor is
-// alive here: the text is formatted into the stack.
-void CheckUsable(lua_State* L, const char* label, double value) {
-  if (std::isfinite(value) && std::fabs(value) <= FLT_MAX) return;
+// and within the limit (by default: finite also as a 32-bit float, the HUD
+// state's type). Nothing with a destructor is alive here: the text is
+// formatted into the stack.
+void CheckUsable(lua_State* L, const char* label, double value, double limit = FLT_MAX) {
+  if (std::isfinite(value) && std::fabs(value) <= limit) return;
   char text[32];
   if (std::isnan(value)) {
     std::snprintf(text, sizeof text, "nan");
@@ -63,8 +64,8 @@ int HudOffsetFunction(lua_State* L) {
     }
     const lua_Number y = luaL_optnumber(L, 3, 0);
     const lua_Number x = luaL_checknumber(L, 2);
-    CheckUsable(L, "hud.offset", x);
-    CheckUsable(L, "hud.offset", y);
+    CheckUsable(L, "hud.offset", x, Port::kHudMaxOffset);
+    CheckUsable(L, "hud.offset", y, Port::kHudMaxOffset);
     Port::HudSetOffset(element, static_cast<float>(x), static_cast<float>(y));
   }
   float x = 0, y = 0;

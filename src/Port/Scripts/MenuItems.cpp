@@ -532,8 +532,9 @@ int ReadListOptions(lua_State* L) {
   lua_Number value = 0;
   if (NumberField(L, 2, "width", value)) Again(L, id).width = static_cast<float>(value);
   if (NumberField(L, 2, "rows", value)) {
-    const int shown = NumberToInt(value);
-    Again(L, id).rowsShown = shown > 0 ? shown : 1;
+    MenuItem& item = Again(L, id);
+    item.rowsShown = NumberToInt(value);
+    item.rowsShown = ListRowsShown(item);
   }
   if (NumberField(L, 2, "rowHeight", value)) Again(L, id).rowHeight = static_cast<float>(value);
   if (NumberField(L, 2, "selected", value)) {
@@ -761,7 +762,7 @@ int ItemSelect(lua_State* L) {
   MenuItem& item = CheckMenuItem(L);
   if (index >= 1 && index <= static_cast<int>(item.rows.size())) {
     item.selected = index - 1;
-    const int shown = item.rowsShown > 0 ? item.rowsShown : 1;
+    const int shown = ListRowsShown(item);
     item.firstRow = shown * ((index - 1) / shown);
   } else {
     item.selected = -1;

@@ -39,6 +39,12 @@ void CallItemHandler(int ref, int mod, const char* label, const CallArguments& a
 void PlaySoundFile(const std::string& file);
 // An item's height in a vertical layout.
 float ItemHeight(const MenuItem& item);
+// A list's row height and width as it is placed and drawn: a row height
+// not above 0 (NaN too) is the font's line height x textScale + 4, a NaN
+// width 40; both within kMaxItemExtent, the width at least 40.
+constexpr float kMaxItemExtent = 1e6f;
+float ListRowHeight(const MenuItem& item);
+float ListWidth(const MenuItem& item);
 // Greedy word wrap to width (nothing for a width not above 0).
 std::string WrapText(const std::string& text, const char* font, float scale, float width);
 // The per-frame work of one list: rows, page controls, clicks.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -118,7 +119,7 @@ void LayOutPage(const Page& page, const std::vector<MenuItem*>& items) {
     if (item.kind == kText) {
       float x = W() / 2;
       if (item.align != 1) {
-        const float w = item.width > 0 ? item.width : 0.6f * W();
+        const float w = item.width > 0 ? std::min(item.width, kMaxItemExtent) : 0.6f * W();
         x = item.align == 0 ? W() / 2 - w / 2 : W() / 2 + w / 2;
       }
       item.drawnX = x;
@@ -371,6 +372,17 @@ void PlaySoundFile(const std::string& file) {
   if (it->second >= 0 && source >= 0) sounds->playSound(it->second, source, nullptr, 1, 1.0f);
 }
 
+float ListRowHeight(const MenuItem& item) {
+  float h = item.rowHeight;
+  if (!(h > 0)) h = FontHeight(item.font.c_str()) * item.textScale + 4;
+  if (std::isnan(h)) h = FontHeight(item.font.c_str()) + 4;
+  return std::clamp(h, -kMaxItemExtent, kMaxItemExtent);
+}
+
+float ListWidth(const MenuItem& item) {
+  return std::isnan(item.width) ? 40.0f : std::clamp(item.width, 40.0f, kMaxItemExtent);
+}
+
 float ItemHeight(const MenuItem& item) {
   switch (item.kind) {
     case kText: {
@@ -380,9 +392,10 @@ float ItemHeight(const MenuItem& item) {
       return h;
     }
     case kList: {
-      const float rowHeight = item.rowHeight > 0 ? item.rowHeight : FontHeight(item.font.c_str()) * item.textScale + 4;
-      const bool paged = item.rows.size() > static_cast<std::size_t>(std::max(item.rowsShown, 0));
-      return rowHeight * static_cast<float>(item.rowsShown) + (paged ? 26.0f : 0.0f);
+      const float rowHeight = ListRowHeight(item);
+      const int shown = ListRowsShown(item);
+      const bool paged = item.rows.size() > static_cast<std::size_t>(shown);
+      return rowHeight * static_cast<float>(shown) + (paged ? 26.0f : 0.0f);
     }
     case kGameCell:
       return 57;
@@ -435,14 +448,16 @@ std::string WrapText(const std::string& text, const char* font, float scale, flo
 void UpdateList(int id, bool active) {
   GUIControlManager* manager = Controls();
   MenuItem* item = FindItem(id);
-  if (item->rowHeight <= 0) item->rowHeight = FontHeight(item->font.c_str()) * item->textScale + 4;
+  if (!(item->rowHeight > 0)) item->rowHeight = ListRowHeight(*item);
   // Read again after every handler: it may have changed the rows.
-  auto shown = [&item] { return std::max(item->rowsShown, 1); };
+  auto shown = [&item] { return ListRowsShown(*item); };
   auto count = [&item] { return static_cast<int>(item->rows.size()); };
-  auto width = [&item] { return std::max(40.0f, item->width); };
+  auto width = [&item] { return ListWidth(*item); };
+  auto rowHeight = [&item] { return ListRowHeight(*item); };
   if (active) {
-    while (static_cast<int>(item->rowControls.size()) < shown()) {
-      const Math::Vector2 size{width(), item->rowHeight - 2}, offset{0, 2};
+    // Controls for the rows there are: the others would only be hidden.
+    while (static_cast<int>(item->rowControls.size()) < std::min(shown(), count())) {
+      const Math::Vector2 size{width(), rowHeight() - 2}, offset{0, 2};
       item->rowControls.push_back(MakeControl(kCentreX, &size, nullptr, nullptr, " ", item->font.c_str(), &offset, 3005));
     }
     if (count() > shown()) {
@@ -473,10 +488,10 @@ void UpdateList(int id, bool active) {
     manager->SetEnabled(control, item->enabled);
     manager->SetText(control, GameText(item->rows[static_cast<std::size_t>(row)].c_str()).c_str());
     manager->SetTextScale(control, item->textScale);
-    manager->SetSize(control, width(), item->rowHeight - 2);
+    manager->SetSize(control, width(), rowHeight() - 2);
     manager->SetColors(control, Rgba(0xFFFFFFFFu),
                        item->selected == row ? color::rgba<unsigned char>{255, 180, 15, 255} : Rgba(item->textColor));
-    PlaceControl(control, item->drawnX, top + (static_cast<float>(i) + 0.5f) * item->rowHeight);
+    PlaceControl(control, item->drawnX, top + (static_cast<float>(i) + 0.5f) * rowHeight());
     if (!item->enabled || !manager->IsClicked(control)) continue;
     if (Game::GetInstance()->currentStage != kGameStageGame && Menu::GetInstance()->popup96Shown) continue;
     item->selected = row;
@@ -490,7 +505,8 @@ void UpdateList(int id, bool active) {
   }
 
   const bool arrowsInUse = active && count() > shown();
-  const int pageCount = std::max(1, (count() + shown() - 1) / shown());
+  const int pageCount = static_cast<int>(std::max<std::int64_t>(
+      1, (static_cast<std::int64_t>(count()) + shown() - 1) / shown()));
   const float top = item->drawnY - ItemHeight(*item) / 2;
   for (int k = 0; k < 2; ++k) {
     const int control = item->arrowControls[k];
@@ -498,7 +514,7 @@ void UpdateList(int id, bool active) {
     manager->SetVisible(control, arrowsInUse);
     manager->SetEnabled(control, arrowsInUse && item->enabled);
     if (!arrowsInUse) continue;
-    PlaceControl(control, item->drawnX + (k == 0 ? -40.0f : 40.0f), top + static_cast<float>(shown()) * item->rowHeight + 13);
+    PlaceControl(control, item->drawnX + (k == 0 ? -40.0f : 40.0f), top + static_cast<float>(shown()) * rowHeight() + 13);
     if (!item->enabled || !manager->IsClicked(control)) continue;
     const int p = item->firstRow / shown();
     item->firstRow = shown() * (k == 0 ? (p - 1 + pageCount) % pageCount : (p + 1) % pageCount);

@@ -159,6 +159,12 @@ struct MenuItem {
 extern std::map<int, MenuItem> menuItems;
 extern std::int32_t menuItemCounter;
 constexpr std::size_t kMaxListRows = 10000;
+// A list's rows shown at a time as it is placed, paged and drawn: 1 ..
+// kMaxListRows, whatever the script asked for.
+inline int ListRowsShown(const MenuItem& item) {
+  constexpr int kMost = static_cast<int>(kMaxListRows);
+  return item.rowsShown < 1 ? 1 : item.rowsShown > kMost ? kMost : item.rowsShown;
+}
 // The pictures the scripts loaded as sprites, by their full file name.
 constexpr std::size_t kMaxPictureSprites = 128;
 extern std::map<std::string, int, std::less<>> pictureSprites;

@@ -79,10 +79,10 @@ void DrawTitle(const Page& page) {
 }
 
 void DrawList(const MenuItem& item, int layer) {
-  const int r = item.rowsShown;
-  const float hr = item.rowHeight;
+  const int r = ListRowsShown(item);
+  const float hr = ListRowHeight(item);
   const float top = item.drawnY - ItemHeight(item) / 2;
-  const float w = item.width < 40 ? 40 : item.width;
+  const float w = ListWidth(item);
   const float left = item.drawnX - w / 2;
   FillRect(left, H() - top - static_cast<float>(r) * hr, w, static_cast<float>(r) * hr, {0, 0, 0, 90}, layer);
   const int d = item.selected - item.firstRow;

@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <string>
 
 #include "Core/AppCore.h"
@@ -76,6 +77,8 @@ TEST_P(HudLibrary, ScalesOffsetsAndUnusableNumbers) {
       {"return hud.offset('ammo', 1, 0/0)", "hud.offset: nan is not a usable number"},
       {"return hud.offset('ammo', -math.huge, 1)", "hud.offset: -inf is not a usable number"},
       {"return hud.offset('ammo', 1e300, 1)", "hud.offset: 1e+300 is not a usable number"},
+      {"return hud.offset('ammo', 1000001, 1)", "hud.offset: 1000001 is not a usable number"},
+      {"return hud.offset('ammo', 0, -3e38)", "hud.offset: -3e+38 is not a usable number"},
       {"return hud.offset('ammo')", "5.0\t0.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Lua(c.code), c.result) << c.code;
@@ -116,6 +119,31 @@ TEST_P(HudLibrary, OffsetsInOverlayPixelsAndTheCompassCorner) {
 
   VirtualScreenSize = savedScreen;
   DeviceIsTablet = savedTablet;
+  ImGui::DestroyContext(context);
+}
+
+// The largest offsets on an overlay narrower than the virtual screen, and
+// on one of next to no pixels: every converted offset and the compass's
+// place stay finite.
+TEST_P(HudLibrary, LargeOffsetsStayFinite) {
+  ImGuiContext* context = ImGui::CreateContext();
+  const Math::Vector2 savedScreen = VirtualScreenSize;
+  VirtualScreenSize = {480, 320};
+  ImGui::GetIO().DisplaySize = ImVec2(240, 160);
+  EXPECT_EQ(Lua("return hud.offset('compass', 1e6, -1e6)"), "1000000.0\t-1000000.0");
+  Math::Vector2 offset = Port::HudOffset(Port::HudFind("compass"));
+  EXPECT_FLOAT_EQ(offset.x, 2e6f);
+  EXPECT_FLOAT_EQ(offset.y, 2e6f);
+
+  ImGui::GetIO().DisplaySize = ImVec2(1e-30f, 1e-30f);
+  offset = Port::HudOffset(Port::HudFind("compass"));
+  EXPECT_FLOAT_EQ(offset.x, 1e9f);
+  EXPECT_FLOAT_EQ(offset.y, 1e9f);
+  float x = 0, y = 0, size = 1;
+  ASSERT_TRUE(Port::HudPlaceCompass(x, y, size));
+  EXPECT_TRUE(std::isfinite(x) && std::isfinite(y)) << x << ", " << y;
+
+  VirtualScreenSize = savedScreen;
   ImGui::DestroyContext(context);
 }
 

@@ -6,6 +6,8 @@
 // "menu_ready".
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -360,6 +362,76 @@ TEST_P(MenuPlacement, ListRowsSelectAndPagesWrap) {
   Frame();
   EXPECT_FALSE(At(rows3[1]).visible);
   EXPECT_EQ(Lua("return l3:selected()"), "1\tonly");
+}
+
+// A list asking for more shown rows than a list can hold shows at most
+// that many, makes controls only for the rows it has, and pages in range.
+TEST_P(MenuPlacement, AListsShownRowsAreBounded) {
+  EXPECT_EQ(Lua("P = menu.page('P') big = P:list({'a', 'b', 'c'}, nil, {rows = 1e9}) "
+                "low = P:list({'a', 'b'}, nil, {rows = -1e9}) P:open{fade = false}"),
+            "");
+  ASSERT_EQ(Item("big").rowsShown, static_cast<int>(Scripts::kMaxListRows));
+  EXPECT_EQ(Item("low").rowsShown, 1);
+  Frame();
+  EXPECT_EQ(Item("big").rowControls.size(), 3u);
+  EXPECT_FLOAT_EQ(Scripts::ItemHeight(Item("big")), 10000 * 20.0f);
+  // A record holding more than the bound (as no script can set it) is read
+  // within it: the rows it has, no page controls, three rows on one page.
+  Item("big").rowsShown = INT_MAX;
+  Frame();
+  EXPECT_EQ(Item("big").rowControls.size(), 3u);
+  EXPECT_FALSE(Scripts::IsControlIndex(Item("big").arrowControls[0]));
+  EXPECT_EQ(Lua("big:select(3) return big:selected()"), "3\tc");
+  EXPECT_EQ(Item("big").firstRow, 0);
+
+  // Paging by one row: the last of the two pages wraps to the first.
+  Frame();
+  ASSERT_TRUE(Scripts::IsControlIndex(Item("low").arrowControls[1]));
+  for (int first : {1, 0}) {
+    At(Item("low").arrowControls[1]).clicked = true;
+    Frame();
+    EXPECT_EQ(Item("low").firstRow, first);
+  }
+}
+
+// A NaN, infinite or negative row height or width: the row height falls
+// back to the font's (16 + 4), the width to 40, and neither grows past
+// 10^6, so every row control has a finite place and size and the frame
+// is drawn in finite numbers.
+TEST_P(MenuPlacement, AListsRowHeightAndWidthStayInRange) {
+  struct Case {
+    const char* options;
+    float width, rowHeight;
+  };
+  const Case cases[] = {
+      {"rowHeight = 0/0", 240, 20},
+      {"textScale = 0/0", 240, 20},
+      {"rowHeight = math.huge, width = math.huge", 1e6f, 1e6f},
+      {"rowHeight = -math.huge, width = -math.huge", 40, 20},
+      {"width = 0/0", 40, 20},
+  };
+  ASSERT_EQ(Lua("P = menu.page('P') P:open{fade = false}"), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Lua(std::string("l = P:list({'a', 'b'}, nil, {rows = 2, ") + c.options + "})"), "");
+    Frame();
+    const Scripts::MenuItem& list = Item("l");
+    ASSERT_EQ(list.rowControls.size(), 2u);
+    EXPECT_FLOAT_EQ(Scripts::ItemHeight(list), 2 * c.rowHeight);
+    for (int control : list.rowControls) {
+      const GUIControl& row = At(control);
+      EXPECT_FLOAT_EQ(row.size.x, c.width);
+      EXPECT_FLOAT_EQ(row.size.y, c.rowHeight - 2);
+      EXPECT_TRUE(std::isfinite(row.position.x) && std::isfinite(row.position.y));
+    }
+    // The list's frame as the page draws it, too.
+    for (const DrawRecord& drawn : Render()) {
+      EXPECT_TRUE(std::isfinite(drawn.x) && std::isfinite(drawn.y) && std::isfinite(drawn.scaleX) &&
+                  std::isfinite(drawn.scaleY))
+          << drawn.name;
+    }
+    EXPECT_EQ(Lua("l:remove()"), "");
+  }
 }
 
 TEST_P(MenuPlacement, MenuReadyOncePerLuaState) {
