@@ -73,4 +73,12 @@ endforeach()
 # fifteen minutes, so that a loaded run does not end it half-way.
 if(VK_TESTS_ON_WINDOWS)
   set_tests_properties(${_long} PROPERTIES TIMEOUT 900)
+  # The populations' other hunts (a hunt and a restart, two hunts) took up
+  # to five minutes there too.
+  set_tests_properties(
+    "Games/PopulationsProgram.AHuntReadsTheSampleModAndTheHunterEntersTheCampInEachNewGame/Fernmoor"
+    "Games/PopulationsProgram.AHuntReadsTheSampleModAndTheHunterEntersTheCampInEachNewGame/Rimefall"
+    "Games/PopulationsProgram.ASecondHuntReadsTheFilesAgain/Fernmoor"
+    "Games/PopulationsProgram.ASecondHuntReadsTheFilesAgain/Rimefall"
+    PROPERTIES TIMEOUT 900)
 endif()
