@@ -218,6 +218,28 @@ TEST_F(DrawLibraryTest, TextAlignsOnItsWidthAndCastsAShadowOfThreeQuartersAlpha)
   EXPECT_EQ(In("a", "local w1, h1 = draw.textSize('a') local w2, h2 = draw.textSize('a\\nb', 26) return h2 / h1"), "4.0");
 }
 
+TEST_F(DrawLibraryTest, ATextSizeOfNothingNaNOrBeyondTheFontBakersRangeIsMadeUsable) {
+  Frame();
+  // None of these may reach the font baker (an assertion, or a write out of
+  // bounds): 0, below 0 and NaN are the current size, the rest is cut to
+  // the largest baked size.
+  const struct {
+    const char* size;
+    const char* same;
+  } cases[] = {{"0", "nil"}, {"-1", "nil"}, {"0/0", "nil"}, {"1e6", "512"}, {"0.25", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    // Measured twice: the first measure at a new size runs before its glyphs
+    // are baked.
+    const std::string measure = std::string("draw.textSize('Ab', ") + c.size + ") draw.textSize('Ab', " + c.same +
+                                ") local w1, h1 = draw.textSize('Ab', " + c.size +
+                                ") local w2, h2 = draw.textSize('Ab', " + c.same + ") ";
+    const std::string measured = In("a", measure + "return w1 == w2 and h1 == h2 and w1 > 0");
+    EXPECT_EQ(measured, "true");
+    EXPECT_EQ(Draw(std::string("draw.text(10, 10, 'Ab', 'red', ") + c.size + ")"), "");
+  }
+}
+
 TEST_F(DrawLibraryTest, ShapesGoWhereTheirArgumentsSay) {
   ASSERT_EQ(Draw("draw.line(1, 2, 30, 40, 'red', 3) draw.fillTriangle(5, 6, 50, 6, 5, 60, 'blue') "
                  "draw.rect(100, 100, 20, 10, 'green') draw.fillCircle(300, 300, 10, 'yellow') "
