@@ -5,6 +5,7 @@
 // follows; nothing between a begin and its end can raise.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -96,11 +97,17 @@ WindowOptions ReadWindowOptions(lua_State* L, int table) {
 
 int Window(lua_State* L) {
   CheckImGuiFrame(L);
-  const char* title = luaL_checkstring(L, 1);
-  if (std::strstr(title, "##") == nullptr) {
+  std::size_t length = 0;
+  const char* title = luaL_checklstring(L, 1, &length);
+  // Dear ImGui reads the title up to its first NUL byte: what it sees is
+  // searched for the hashes, and one that shows nothing gets the mod's id.
+  const void* nul = std::memchr(title, '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - title);
+  const std::string_view seen(title, length);
+  if (seen.find("##") == std::string_view::npos) {
     // Each mod's window of a plain title is its own.
     const std::string& id = ModAt(CurrentMod()).id;
-    lua_pushstring(L, title);
+    lua_pushlstring(L, title, length);
     lua_pushliteral(L, "##");
     lua_pushlstring(L, id.data(), id.size());
     lua_concat(L, 3);

@@ -241,6 +241,23 @@ TEST_F(UiLibrary, APlainTitleIsTheModsOwnWindowAndOneWithHashesIsShared) {
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
 }
 
+TEST_F(UiLibrary, ATitleThatShowsNothingIsStillTheModsOwnWindow) {
+  // Dear ImGui reads a title up to its first NUL byte and refuses an empty
+  // one; hashes after a NUL byte are nothing it sees.
+  Install("A",
+          "events.on('draw', function()\n"
+          "  ui.window('', function() ui.text('empty') end)\n"
+          "  ui.window('\\0hidden', function() ui.text('nul') end)\n"
+          "  ui.window('\\0##x', function() ui.text('nul hashes') end)\n"
+          "  ui.window('Cut\\0##y', function() ui.text('cut') end)\n"
+          "end)\n");
+  scripttest::StartQuietly();
+  Frame();
+  EXPECT_NE(ImGui::FindWindowByName("##A"), nullptr);
+  EXPECT_NE(ImGui::FindWindowByName("Cut##A"), nullptr);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+}
+
 TEST_F(UiLibrary, AClosedWindowAnswersFalseOnceAndShowsAgainWhenAsked) {
   Install("A",
           "answers = {}\n"
