@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
+#include "Port/Render/ShaderParams.h"
 #include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
@@ -256,6 +257,28 @@ TEST_F(UiLibrary, ATitleThatShowsNothingIsStillTheModsOwnWindow) {
   EXPECT_NE(ImGui::FindWindowByName("##A"), nullptr);
   EXPECT_NE(ImGui::FindWindowByName("Cut##A"), nullptr);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+}
+
+TEST_F(UiLibrary, WhatAFinalizerMakesWhileTheStateClosesGoesWithIt) {
+  vktest::WriteFile(dir / "mods/A/late.png", "not a picture");
+  Install("A",
+          "keep = setmetatable({}, {__gc = function()\n"
+          "  ui.panel('Late', function() end)\n"
+          "  ui.cursor(true)\n"
+          "  draw.imageSize('late.png')\n"
+          "  shader.screen.blur = 4\n"
+          "  events.on('draw', function() end)\n"
+          "end})\n");
+  scripttest::StartQuietly();
+  ASSERT_NE(Scripts::state, nullptr);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_TRUE(Scripts::panels.empty());
+  EXPECT_TRUE(Scripts::cursorRequests.empty());
+  EXPECT_TRUE(Scripts::images.empty());
+  EXPECT_EQ(Shaders_GetFxParams()->blur, 0);
 }
 
 TEST_F(UiLibrary, AClosedWindowAnswersFalseOnceAndShowsAgainWhenAsked) {
