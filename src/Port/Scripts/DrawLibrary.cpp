@@ -248,6 +248,7 @@ bool DrawFrame() { return state && (HasHandlers("draw") || HasMessages() || Cons
 
 void EmitDraw() {
   lua_State* L = state;
+  if (L) FlushRepeatedErrors();
   if (L && HasHandlers("draw") && lua_checkstack(L, 4)) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     NewEvent(L, "draw");

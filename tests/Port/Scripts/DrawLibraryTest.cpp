@@ -300,11 +300,37 @@ TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCoun
   }
   errors = ErrorLines();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 313 times in the last 10 s");
+  // (The count goes out at the start of the frame that reaches 10 s.)
+  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 312 times in the last 10 s");
   EXPECT_EQ(Scripts::ModAt(IndexOf("a")).errors, 325);  // every failure counts
   // Without a handler, a message or a question nothing wants a frame.
   EXPECT_EQ(In("a", "return events.off(first) and events.off(second)"), "true");
   EXPECT_FALSE(Scripts::DrawFrame());
+}
+
+TEST_F(DrawLibraryTest, ARepeatThatStopsIsCountedOnceItsIntervalHasPassed) {
+  static std::uint64_t now = 5000;
+  Scripts::SetClock([] { return now; });
+  ASSERT_EQ(In("a", "fails = 3 on('draw', function() if fails > 0 then fails = fails - 1 error('boom') end end) "
+                    "return ''"),
+            "");
+  Scripts::ClearConsole();
+  // Three failures in the first frames, then none: the count of the two
+  // repeats is its own line 10 s after the first.
+  for (int i = 0; i < 700; ++i) {
+    Frame();
+    now += 16;
+  }
+  const std::vector<std::string> errors = ErrorLines();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("[a] error in draw: test:1: boom"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 2 times in the last 10 s");
+  // Nothing more once it is shown.
+  for (int i = 0; i < 700; ++i) {
+    Frame();
+    now += 16;
+  }
+  EXPECT_EQ(ErrorLines().size(), 2u);
 }
 
 TEST_F(DrawLibraryTest, APictureThatIsNoImageIsLoggedOnceInAHundredFrames) {
