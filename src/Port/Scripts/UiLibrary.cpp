@@ -253,7 +253,8 @@ int Table(lua_State* L) {
   const bool headers = lua_istable(L, 4);
   const int first = lua_gettop(L) + 1;
   if (headers) {
-    luaL_checkstack(L, count, nullptr);
+    // The headers, then the function and the call's message handler.
+    luaL_checkstack(L, count + 4, nullptr);
     for (int i = 1; i <= count; ++i) {
       const int type = lua_rawgeti(L, 4, i);
       if (type == LUA_TNUMBER) {
