@@ -319,10 +319,10 @@ int Panel(lua_State* L) {
   const char* title = luaL_checklstring(L, 1, &size);
   luaL_checktype(L, 2, LUA_TFUNCTION);
   const std::size_t bytes = sizeof(UiPanel) + size;
-  ChargeMemory(L, bytes);
   lua_pushvalue(L, 2);
-  // The reference may run finalizers, which may change the panels: the
-  // record is looked for after it.
+  // The reference may raise (out of memory) and run finalizers, which may
+  // change the panels: the charge comes after it, and the record is looked
+  // for after it.
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   const int index = FindPanel(mod, title, size);
   if (index >= 0) {
@@ -330,8 +330,12 @@ int Panel(lua_State* L) {
     luaL_unref(L, LUA_REGISTRYINDEX, panel.functionRef);
     panel.functionRef = ref;
     panel.failures = 0;
-    ReleaseMemory(bytes);
   } else {
+    if (memoryUsed + bytes > memoryLimit) {
+      luaL_unref(L, LUA_REGISTRYINDEX, ref);
+      return luaL_error(L, "not enough memory");
+    }
+    ChargeMemory(L, bytes);
     panels.push_back(UiPanel{mod, std::string(title, size), ref, 0});
   }
   return 0;
