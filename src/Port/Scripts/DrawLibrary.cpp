@@ -6,6 +6,7 @@
 // Lua is C here: a raised error jumps past destructors, so no function
 // below keeps a std::string or vector alive while it can raise.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -112,6 +113,15 @@ bool FontSize(float& size) {
   return true;
 }
 
+// A text size as Dear ImGui's font baker takes it: none, NaN or one not
+// above 0 is the current size, the rest within 1 and the largest size a
+// font is baked at.
+float TextSizeArg(lua_State* L, int index, float current) {
+  const float size = OptNumber(L, index, current);
+  if (std::isnan(size) || size <= 0) return current;
+  return std::clamp(size, 1.0f, IMGUI_FONT_SIZE_MAX);
+}
+
 int Text(lua_State* L) {
   CheckImGuiFrame(L);
   const float x0 = Number(L, 1), y = Number(L, 2);
@@ -121,7 +131,7 @@ int Text(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_tolstring(L, 3, &length);
   const ImU32 color = CheckColor(L, 4, kWhite);
-  const float size = OptNumber(L, 5, ImGui::GetFontSize());
+  const float size = TextSizeArg(L, 5, ImGui::GetFontSize());
   const char* align = luaL_optstring(L, 6, "left");
   ImFont* font = ImGui::GetFont();
   const char* end = text + length;
@@ -146,7 +156,7 @@ int TextSize(lua_State* L) {
   const char* text = luaL_checklstring(L, 1, &length);
   float fallback = 0;
   const bool font = FontSize(fallback);
-  const float size = OptNumber(L, 2, fallback);
+  const float size = TextSizeArg(L, 2, fallback);
   ImVec2 measured(0, 0);
   if (font) measured = ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0.0f, text, text + length);
   lua_pushnumber(L, measured.x);
@@ -238,6 +248,7 @@ bool DrawFrame() { return state && (HasHandlers("draw") || HasMessages() || Cons
 
 void EmitDraw() {
   lua_State* L = state;
+  if (L) FlushRepeatedErrors();
   if (L && HasHandlers("draw") && lua_checkstack(L, 4)) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     NewEvent(L, "draw");

@@ -139,7 +139,11 @@ void EmitGui(const std::string& page, int gameMenu) {
   const bool drawing = GameUiDrawing;
   GameUiDrawing = true;
   GameUiLayer = 1500;
+  // A handler that fails in every frame logs its error once, then a count.
+  const bool limited = limitRepeats;
+  limitRepeats = true;
   Dispatch(L, "gui");
+  limitRepeats = limited;
   GameUiDrawing = drawing;
   lua_settop(L, top);
 }
@@ -200,7 +204,10 @@ void Layer::Render() {
     const int drawLayer = GameUiLayer;
     GameUiDrawing = true;
     GameUiLayer = 3050;
+    const bool limited = limitRepeats;
+    limitRepeats = true;
     CallItemHandler(draw, mod, "a page's draw function", RefArgument(table));
+    limitRepeats = limited;
     GameUiDrawing = drawing;
     GameUiLayer = drawLayer;
   } else if (page.empty() && gameMenu >= 0) {

@@ -305,6 +305,14 @@ bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what)
   return ok;
 }
 
+void FlushRepeatedErrors() {
+  if (g_repeated.empty()) return;
+  const std::uint64_t now = Now();
+  for (RepeatedError& entry : g_repeated) {
+    if (entry.count > 0 && now - entry.shown >= kRepeatReportMs) LogRepeats(entry, now);
+  }
+}
+
 void ForgetRepeatedErrors() {
   for (RepeatedError& entry : g_repeated) LogRepeats(entry, entry.seen);
   g_repeated.clear();

@@ -408,6 +408,17 @@ void Stop() {
   touchButtons.clear();
   CloseState(state);
   state = nullptr;
+  // Closing runs the scripts' finalizers with the libraries still in place:
+  // what they made meanwhile goes too (the references went with the state).
+  ClearPanels();
+  ReleaseImages();
+  ClearConsentPrompts();
+  ClearDrives();
+  UndoScriptChanges();
+  Shaders_RevertAll();
+  ClearHandlers();
+  ClearTimers();
+  touchButtons.clear();
   mods.clear();
   consoleMod = -1;
   memoryUsed = 0;

@@ -119,6 +119,9 @@ constexpr std::uint64_t kRepeatReportMs = 10000;
 // ProtectedCall with limitRepeats set, for the functions that run in every
 // frame (ui windows and containers, panels, pages).
 bool FrameCall(lua_State* L, int nargs, int nresults, int mod, const char* what);
+// Logs the counts of the repeats not shown for the repeat interval, so that
+// an error that stops repeating still gets its line (every frame).
+void FlushRepeatedErrors();
 // Logs the counts not yet shown and forgets the errors (the runtime's
 // stop: mod indexes change).
 void ForgetRepeatedErrors();

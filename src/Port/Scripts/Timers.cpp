@@ -145,6 +145,7 @@ void Tick(float seconds) {
   ReloadIfRequested();
   if (!state) return;
   clock += seconds;
+  FlushRepeatedErrors();
   RunQueuedCreatureActions();
   EmitNetEvents();
   if (!state) return;

@@ -5,6 +5,7 @@
 // follows; nothing between a begin and its end can raise.
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -96,11 +97,17 @@ WindowOptions ReadWindowOptions(lua_State* L, int table) {
 
 int Window(lua_State* L) {
   CheckImGuiFrame(L);
-  const char* title = luaL_checkstring(L, 1);
-  if (std::strstr(title, "##") == nullptr) {
+  std::size_t length = 0;
+  const char* title = luaL_checklstring(L, 1, &length);
+  // Dear ImGui reads the title up to its first NUL byte: what it sees is
+  // searched for the hashes, and one that shows nothing gets the mod's id.
+  const void* nul = std::memchr(title, '\0', length);
+  if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - title);
+  const std::string_view seen(title, length);
+  if (seen.find("##") == std::string_view::npos) {
     // Each mod's window of a plain title is its own.
     const std::string& id = ModAt(CurrentMod()).id;
-    lua_pushstring(L, title);
+    lua_pushlstring(L, title, length);
     lua_pushliteral(L, "##");
     lua_pushlstring(L, id.data(), id.size());
     lua_concat(L, 3);
@@ -246,7 +253,8 @@ int Table(lua_State* L) {
   const bool headers = lua_istable(L, 4);
   const int first = lua_gettop(L) + 1;
   if (headers) {
-    luaL_checkstack(L, count, nullptr);
+    // The headers, then the function and the call's message handler.
+    luaL_checkstack(L, count + 4, nullptr);
     for (int i = 1; i <= count; ++i) {
       const int type = lua_rawgeti(L, 4, i);
       if (type == LUA_TNUMBER) {
@@ -311,10 +319,10 @@ int Panel(lua_State* L) {
   const char* title = luaL_checklstring(L, 1, &size);
   luaL_checktype(L, 2, LUA_TFUNCTION);
   const std::size_t bytes = sizeof(UiPanel) + size;
-  ChargeMemory(L, bytes);
   lua_pushvalue(L, 2);
-  // The reference may run finalizers, which may change the panels: the
-  // record is looked for after it.
+  // The reference may raise (out of memory) and run finalizers, which may
+  // change the panels: the charge comes after it, and the record is looked
+  // for after it.
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   const int index = FindPanel(mod, title, size);
   if (index >= 0) {
@@ -322,8 +330,12 @@ int Panel(lua_State* L) {
     luaL_unref(L, LUA_REGISTRYINDEX, panel.functionRef);
     panel.functionRef = ref;
     panel.failures = 0;
-    ReleaseMemory(bytes);
   } else {
+    if (memoryUsed + bytes > memoryLimit) {
+      luaL_unref(L, LUA_REGISTRYINDEX, ref);
+      return luaL_error(L, "not enough memory");
+    }
+    ChargeMemory(L, bytes);
     panels.push_back(UiPanel{mod, std::string(title, size), ref, 0});
   }
   return 0;

@@ -218,6 +218,28 @@ TEST_F(DrawLibraryTest, TextAlignsOnItsWidthAndCastsAShadowOfThreeQuartersAlpha)
   EXPECT_EQ(In("a", "local w1, h1 = draw.textSize('a') local w2, h2 = draw.textSize('a\\nb', 26) return h2 / h1"), "4.0");
 }
 
+TEST_F(DrawLibraryTest, ATextSizeOfNothingNaNOrBeyondTheFontBakersRangeIsMadeUsable) {
+  Frame();
+  // None of these may reach the font baker (an assertion, or a write out of
+  // bounds): 0, below 0 and NaN are the current size, the rest is cut to
+  // the largest baked size.
+  const struct {
+    const char* size;
+    const char* same;
+  } cases[] = {{"0", "nil"}, {"-1", "nil"}, {"0/0", "nil"}, {"1e6", "512"}, {"0.25", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    // Measured twice: the first measure at a new size runs before its glyphs
+    // are baked.
+    const std::string measure = std::string("draw.textSize('Ab', ") + c.size + ") draw.textSize('Ab', " + c.same +
+                                ") local w1, h1 = draw.textSize('Ab', " + c.size +
+                                ") local w2, h2 = draw.textSize('Ab', " + c.same + ") ";
+    const std::string measured = In("a", measure + "return w1 == w2 and h1 == h2 and w1 > 0");
+    EXPECT_EQ(measured, "true");
+    EXPECT_EQ(Draw(std::string("draw.text(10, 10, 'Ab', 'red', ") + c.size + ")"), "");
+  }
+}
+
 TEST_F(DrawLibraryTest, ShapesGoWhereTheirArgumentsSay) {
   ASSERT_EQ(Draw("draw.line(1, 2, 30, 40, 'red', 3) draw.fillTriangle(5, 6, 50, 6, 5, 60, 'blue') "
                  "draw.rect(100, 100, 20, 10, 'green') draw.fillCircle(300, 300, 10, 'yellow') "
@@ -278,11 +300,37 @@ TEST_F(DrawLibraryTest, TheDrawEventCarriesTheDisplaySizeAndARepeatedErrorIsCoun
   }
   errors = ErrorLines();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 313 times in the last 10 s");
+  // (The count goes out at the start of the frame that reaches 10 s.)
+  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 312 times in the last 10 s");
   EXPECT_EQ(Scripts::ModAt(IndexOf("a")).errors, 325);  // every failure counts
   // Without a handler, a message or a question nothing wants a frame.
   EXPECT_EQ(In("a", "return events.off(first) and events.off(second)"), "true");
   EXPECT_FALSE(Scripts::DrawFrame());
+}
+
+TEST_F(DrawLibraryTest, ARepeatThatStopsIsCountedOnceItsIntervalHasPassed) {
+  static std::uint64_t now = 5000;
+  Scripts::SetClock([] { return now; });
+  ASSERT_EQ(In("a", "fails = 3 on('draw', function() if fails > 0 then fails = fails - 1 error('boom') end end) "
+                    "return ''"),
+            "");
+  Scripts::ClearConsole();
+  // Three failures in the first frames, then none: the count of the two
+  // repeats is its own line 10 s after the first.
+  for (int i = 0; i < 700; ++i) {
+    Frame();
+    now += 16;
+  }
+  const std::vector<std::string> errors = ErrorLines();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("[a] error in draw: test:1: boom"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[1], "[a] error in draw: the same error again 2 times in the last 10 s");
+  // Nothing more once it is shown.
+  for (int i = 0; i < 700; ++i) {
+    Frame();
+    now += 16;
+  }
+  EXPECT_EQ(ErrorLines().size(), 2u);
 }
 
 TEST_F(DrawLibraryTest, APictureThatIsNoImageIsLoggedOnceInAHundredFrames) {

@@ -432,6 +432,27 @@ TEST_P(MenuPlacement, AListsRowHeightAndWidthStayInRange) {
     }
     EXPECT_EQ(Lua("l:remove()"), "");
   }
+
+std::uint64_t g_placementNow = 0;
+
+TEST_P(MenuPlacement, AFailingPageDrawFunctionAndGuiHandlerLogOnceThenACount) {
+  g_placementNow = 5000;
+  Scripts::SetClock([] { return g_placementNow; });
+  EXPECT_EQ(Lua("P = menu.page('P', {draw = function() error('page boom') end}) "
+                "events.on('gui', function() error('gui boom') end) P:open{fade = false}"),
+            "");
+  Frame();
+  // A frame a second for 10 s: the first error, then the count of ten.
+  for (int i = 0; i <= 10; ++i) {
+    Render();
+    g_placementNow += 1000;
+  }
+  EXPECT_EQ(scripttest::ErrorLinesWith("page boom"), 1);
+  EXPECT_EQ(scripttest::ErrorLinesWith("gui boom"), 1);
+  EXPECT_EQ(scripttest::ErrorLinesWith("error in a page's draw function: the same error again 10 times in the last 10 s"),
+            1);
+  EXPECT_EQ(scripttest::ErrorLinesWith("error in gui: the same error again 10 times in the last 10 s"), 1);
+  Scripts::SetClock(nullptr);
 }
 
 TEST_P(MenuPlacement, MenuReadyOncePerLuaState) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
+#include "Port/Render/ShaderParams.h"
 #include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
@@ -239,6 +240,88 @@ TEST_F(UiLibrary, APlainTitleIsTheModsOwnWindowAndOneWithHashesIsShared) {
   EXPECT_TRUE(shared->Flags & ImGuiWindowFlags_NoTitleBar);
   EXPECT_NE(shared->Pos.x, 500) << "an x without a y places nothing";
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+}
+
+TEST_F(UiLibrary, ATitleThatShowsNothingIsStillTheModsOwnWindow) {
+  // Dear ImGui reads a title up to its first NUL byte and refuses an empty
+  // one; hashes after a NUL byte are nothing it sees.
+  Install("A",
+          "events.on('draw', function()\n"
+          "  ui.window('', function() ui.text('empty') end)\n"
+          "  ui.window('\\0hidden', function() ui.text('nul') end)\n"
+          "  ui.window('\\0##x', function() ui.text('nul hashes') end)\n"
+          "  ui.window('Cut\\0##y', function() ui.text('cut') end)\n"
+          "end)\n");
+  scripttest::StartQuietly();
+  Frame();
+  EXPECT_NE(ImGui::FindWindowByName("##A"), nullptr);
+  EXPECT_NE(ImGui::FindWindowByName("Cut##A"), nullptr);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+}
+
+TEST_F(UiLibrary, WhatAFinalizerMakesWhileTheStateClosesGoesWithIt) {
+  vktest::WriteFile(dir / "mods/A/late.png", "not a picture");
+  Install("A",
+          "keep = setmetatable({}, {__gc = function()\n"
+          "  ui.panel('Late', function() end)\n"
+          "  ui.cursor(true)\n"
+          "  draw.imageSize('late.png')\n"
+          "  shader.screen.blur = 4\n"
+          "  events.on('draw', function() end)\n"
+          "end})\n");
+  scripttest::StartQuietly();
+  ASSERT_NE(Scripts::state, nullptr);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_TRUE(Scripts::panels.empty());
+  EXPECT_TRUE(Scripts::cursorRequests.empty());
+  EXPECT_TRUE(Scripts::images.empty());
+  EXPECT_EQ(Shaders_GetFxParams()->blur, 0);
+}
+
+TEST_F(UiLibrary, APanelRefusedForWantOfMemoryKeepsNoCharge) {
+  // Panels of new titles at a limit that holds the record's charge and no
+  // more: once the registry must grow for the function's reference, the
+  // panel is refused, and what it was charged is given back.
+  Install("A", "titles = {} for i = 1, 4096 do titles[i] = 'panel ' .. i end\n");
+  scripttest::StartQuietly();
+  lua_State* L = Scripts::state;
+  ASSERT_EQ(Lua("return #titles", "A"), "4096");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Mod("A")).envRef);
+  const int env = lua_gettop(L);
+  lua_getfield(L, env, "ui");
+  lua_getfield(L, -1, "panel");
+  const int panel = lua_gettop(L);
+  lua_getfield(L, env, "titles");
+  const int titles = lua_gettop(L);
+  // What the runtime charged besides Lua's own allocations.
+  const auto charged = [L] {
+    const auto lua = static_cast<std::uint64_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+    return Scripts::memoryUsed - lua;
+  };
+  const std::uint64_t chargedBefore = charged();
+  int refused = 0;
+  for (int i = 1; i <= 4096 && refused < 8; ++i) {
+    lua_pushvalue(L, panel);
+    lua_rawgeti(L, titles, i);
+    lua_pushvalue(L, panel);  // any function
+    const std::uint64_t before = Scripts::memoryUsed;
+    Scripts::memoryLimit = before + sizeof(Scripts::UiPanel) + std::string("panel ").size() + std::to_string(i).size();
+    ++Scripts::callDepth;
+    const int status = lua_pcall(L, 2, 0, 0);
+    --Scripts::callDepth;
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
+    if (status == LUA_OK) continue;
+    lua_pop(L, 1);
+    ++refused;
+  }
+  EXPECT_GT(refused, 0);
+  std::uint64_t kept = 0;
+  for (const Scripts::UiPanel& record : Scripts::panels) kept += sizeof(Scripts::UiPanel) + record.title.size();
+  EXPECT_EQ(charged() - chargedBefore, kept);
+  lua_settop(L, env - 1);
 }
 
 TEST_F(UiLibrary, AClosedWindowAnswersFalseOnceAndShowsAgainWhenAsked) {
