@@ -432,6 +432,7 @@ TEST_P(MenuPlacement, AListsRowHeightAndWidthStayInRange) {
     }
     EXPECT_EQ(Lua("l:remove()"), "");
   }
+}
 
 std::uint64_t g_placementNow = 0;
 
