@@ -21,8 +21,9 @@ int PopulationAdd(lua_State* L) {
   std::size_t size = 0;
   const char* json = TableToJson(L, 1, &size);
   const int owner = ScriptOwner();
-  int mine = 0;
-  for (const world3::Population* rule : world3::ListPopulations()) mine += rule->ownerMod == owner ? 1 : 0;
+  // Inside a population walk replaced rules stay until the walk ends: they
+  // count too.
+  const int mine = world3::CountPopulationRecords(owner);
   char failure[1024] = "";
   bool failed = false;
   {
@@ -37,7 +38,8 @@ int PopulationAdd(lua_State* L) {
       rule.mod = ScriptOwnerModId();
       const world3::Population* same = rule.id.empty() ? nullptr : world3::FindPopulation(rule.id);
       std::string warning;
-      if (mine >= kMaxRulesPerMod && !(same && same->ownerMod == owner)) {
+      const bool replacedAtOnce = same && same->ownerMod == owner && world3::PopulationWalkDepth() == 0;
+      if (mine >= kMaxRulesPerMod && !replacedAtOnce) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%d population rules of this mod already; not added", kMaxRulesPerMod);
       } else if (!world3::AddPopulation(rule, warning)) {

@@ -203,12 +203,15 @@ int GroupOfCharacter(int character);
 // Any record in the list, removed ones included.
 bool HasPopulations();
 // Registers a copy of the rule; warning is for the caller to show. False
-// (with the reason in warning) only when kMaxPopulationEntries rules are
-// listed and the id is new.
+// (with the reason in warning) only when the list holds kMaxPopulationEntries
+// records, those pending removal in a walk included, and none of the id is
+// replaced at once.
 bool AddPopulation(const Population& rule, std::string& warning);
 // The rules not removed, in list order; valid until the next purge.
 std::vector<Population*> ListPopulations();
 Population* FindPopulation(const std::string& id);
+// The owner's records in the list, those pending removal included.
+int CountPopulationRecords(int owner);
 // Marks the first listed rule of the id removed.
 bool RemovePopulation(const Population& rule);
 // -2: every script-made rule; 0 or more: that mod's; other owners nothing.
