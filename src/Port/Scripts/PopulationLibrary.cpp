@@ -17,6 +17,12 @@ namespace Scripts {
 
 namespace {
 
+// The id of the rule population.add just added.
+std::string& AddedId() {
+  static std::string id;
+  return id;
+}
+
 int PopulationAdd(lua_State* L) {
   std::size_t size = 0;
   const char* json = TableToJson(L, 1, &size);
@@ -38,31 +44,26 @@ int PopulationAdd(lua_State* L) {
       rule.mod = ScriptOwnerModId();
       const world3::Population* same = rule.id.empty() ? nullptr : world3::FindPopulation(rule.id);
       std::string warning;
+      std::string id;
       const bool replacedAtOnce = same && same->ownerMod == owner && world3::PopulationWalkDepth() == 0;
       if (mine >= kMaxRulesPerMod && !replacedAtOnce) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%d population rules of this mod already; not added", kMaxRulesPerMod);
-      } else if (!world3::AddPopulation(rule, warning)) {
+      } else if (!world3::AddPopulation(rule, warning, &id)) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%s", warning.c_str());
       } else if (!warning.empty()) {
         Log(CurrentMod(), "population " + rule.species + ": " + warning, true);
       }
+      // After the spawn's handlers, which may add rules of their own.
+      if (!failed) AddedId() = id;
     }
   }
   if (failed) return luaL_error(L, "population.add: %s", failure);
-  // The rule just added is the last one listed, under the definition's id
-  // or the name the population system gave it.
-  const world3::Population* added = nullptr;
-  {
-    const std::vector<world3::Population*> rules = world3::ListPopulations();
-    if (!rules.empty()) added = rules.back();
-  }
-  if (added) {
-    lua_pushstring(L, added->id.c_str());
-  } else {
-    lua_pushnil(L);
-  }
+  // The rule's own id, even when a handler of its spawn added or removed
+  // rules meanwhile. Kept outside this call's frame: nothing between here
+  // and the copy onto the stack runs a script.
+  lua_pushlstring(L, AddedId().data(), AddedId().size());
   return 1;
 }
 

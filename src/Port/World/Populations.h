@@ -205,8 +205,9 @@ bool HasPopulations();
 // Registers a copy of the rule; warning is for the caller to show. False
 // (with the reason in warning) only when the list holds kMaxPopulationEntries
 // records, those pending removal in a walk included, and none of the id is
-// replaced at once.
-bool AddPopulation(const Population& rule, std::string& warning);
+// replaced at once. addedId, when given, gets the rule's id: the
+// definition's own or the name given to it.
+bool AddPopulation(const Population& rule, std::string& warning, std::string* addedId = nullptr);
 // The rules not removed, in list order; valid until the next purge.
 std::vector<Population*> ListPopulations();
 Population* FindPopulation(const std::string& id);

@@ -158,13 +158,14 @@ std::vector<int> LivingMembers(const Population& rule) {
   return out;
 }
 
-bool AddPopulation(const Population& source, std::string& warning) {
+bool AddPopulation(const Population& source, std::string& warning, std::string* addedId) {
   RegistryState& r = Registry();
   Population rule = source;
   if (rule.id.empty()) {
     rule.id = (rule.mod.empty() ? std::string("script") : rule.mod) + ":" + rule.species + ":" +
               std::to_string(ListedCount() + 1);
   }
+  if (addedId) *addedId = rule.id;
   if (ParseSpeciesRef(rule.species) < 0 && !Content::FindSpecies(rule.species.c_str())) {
     warning = "unknown species \"" + rule.species + "\" (it may come later from a content pack)";
   }

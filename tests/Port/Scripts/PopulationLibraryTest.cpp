@@ -83,6 +83,22 @@ TEST_P(PopulationLibrary, RulesPerModAreBounded) {
   Game::GetInstance()->currentStage = kGameStageGame;
 }
 
+// A rule added in a hunt spawns at once, and a handler of its spawn may add
+// rules of its own: the call still answers the rule's own id.
+TEST_P(PopulationLibrary, AddAnswersTheRulesOwnIdWhenHandlersAddRules) {
+  ASSERT_EQ(Lua("events.on('population_changed', function(e) "
+                "if e.rule ~= 'other' and not population.get('other') then population.add{id = 'other', species = " +
+                Prey() + ", where = {minHunterDistance = 0}} end end)"),
+            "");
+  EXPECT_EQ(Lua("return population.add{id = 'main', species = " + Prey() +
+                ", where = {minHunterDistance = 0}}, population.get('other') ~= nil"),
+            "main\ttrue");
+  EXPECT_EQ(Lua("population.remove('other') local n = population.add{species = " + Prey() +
+                ", where = {minHunterDistance = 0}} return n:sub(1, 8), population.get(n).id == n, "
+                "population.get('other') ~= nil"),
+            "console:\ttrue\ttrue");
+}
+
 // Inside a walk over the rules (a population_changed handler) a replaced
 // rule stays listed until the walk ends: the records pending removal count
 // against the mod's bound, so a loop of replacements stops.
