@@ -411,7 +411,8 @@ int ReadZoneShape(lua_State* L, const char* kind) {
       static const char* const kBox[] = {"x1", "z1", "x2", "z2"};
       const char* const* keys = circle ? kCircle : kBox;
       for (int i = 0; i < (circle ? 3 : 4); ++i) {
-        lua_pushnumber(L, luaL_checknumber(L, 2 + i));
+        FiniteFloat(L, 2 + i, circle ? "zone.circle" : "zone.box");
+        lua_pushnumber(L, lua_tonumber(L, 2 + i));
         lua_setfield(L, definition, keys[i]);
       }
     } else if (polygon) {

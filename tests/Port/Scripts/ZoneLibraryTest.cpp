@@ -79,6 +79,10 @@ TEST_P(ZoneLibrary, WritesAndDefinitionsThatAreRefused) {
       {"local t = {name = 'x'} t.terrain = t zone.terrain(t)", "json: nested too deeply (a cycle?)"},
       {"zone.create{name = 'f', x = 1, z = 2, radius = 3, f = print}", "json: a function cannot be written"},
       {"zone.at(0/0, 0)", "zone.at: nan is not a usable number"},
+      {"zone.circle('n', 1e39, 0, 5)", "zone.circle: 1e+39 is not a usable number"},
+      {"zone.circle('n', 0, 0/0, 5)", "zone.circle: nan is not a usable number"},
+      {"zone.circle('n', 0, 0, 1/0)", "zone.circle: inf is not a usable number"},
+      {"zone.box('n', 0, 0, -1/0, 10)", "zone.box: -inf is not a usable number"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Lua(c.code), c.error) << c.code;
   EXPECT_EQ(Lua("return c.x, c.radius, #zone.list()"), "10000.0\t500.0\t2") << "nothing changed, nothing added";
