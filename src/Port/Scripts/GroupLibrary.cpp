@@ -3,12 +3,14 @@
 // records live in scopes that end before a Lua error is raised, and a
 // group is looked up again by its id after every call that can run a
 // script's finalizer.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Scripts/ZoneLibrary.h"
@@ -258,9 +260,14 @@ int GroupCalm(lua_State* L) {
 
 int GroupMoveTo(lua_State* L) {
   const int id = CheckLiveGroupId(L);
-  const float x = static_cast<float>(luaL_checknumber(L, 2));
-  const float z = static_cast<float>(luaL_checknumber(L, 3));
-  world3::MoveGroupTo(id, x, z);
+  // A point that is no finite float would never be reached.
+  float point[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const lua_Number v = luaL_checknumber(L, 2 + i);
+    point[i] = static_cast<float>(v);
+    if (!std::isfinite(point[i])) luaL_error(L, "g:moveTo: %s is not a usable number", ShownNumber(v).s);
+  }
+  world3::MoveGroupTo(id, point[0], point[1]);
   return 0;
 }
 

@@ -191,9 +191,13 @@ TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
       {"local t = {} t[1] = t g:set{avoid = t}", "json: nested too deeply (a cycle?)"},
       {"local t = {} for i = 1, 70 do t = {t} end group.create{kind = 'herd', x = t}",
        "json: nested too deeply (a cycle?)"},
+      {"g:moveTo(0/0, 1)", "g:moveTo: nan is not a usable number"},
+      {"g:moveTo(1, 1/0)", "g:moveTo: inf is not a usable number"},
+      {"g:moveTo(1e39, 1)", "g:moveTo: 1e+39 is not a usable number"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Lua(c.code), c.error) << c.code;
   EXPECT_EQ(Lua("return g.leader == a, g.size"), "true\t1") << "the leader stays";
+  EXPECT_FALSE(world3::FindGroup(std::stoi(Lua("return g.id")))->moveToActive) << "no move to a point never reached";
 
   // g:set replaces a given prey list and keeps what it does not name; a
   // kind it does not know is a warning.
