@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/CharactersManager.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
@@ -39,9 +40,20 @@ int CheckLiveGroupId(lua_State* L) {
 }
 
 // The members' slots, leader first (a slot not in use pushes nil).
+// Whether the member's slot still holds the creature that joined: a slot
+// reused by another creature is no member.
+bool IsSameCreature(const world3::GroupMember& m) {
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  if (!cm || m.index < 0 || m.index >= cm->m_charactersCount) return false;
+  const Character& c = cm->m_characters[m.index];
+  return c.inUse && c.cType == m.type && c.serial == m.serial;
+}
+
 std::vector<int> MemberSlots(const world3::Group& g) {
   std::vector<int> slots;
-  for (const world3::GroupMember& m : g.members) slots.push_back(m.index);
+  for (const world3::GroupMember& m : g.members) {
+    if (IsSameCreature(m)) slots.push_back(m.index);
+  }
   return slots;
 }
 
@@ -79,7 +91,7 @@ int GroupIndex(lua_State* L) {
   } else if (std::strcmp(key, "state") == 0) {
     lua_pushstring(L, world3::GroupMoodName(g->mood));
   } else if (std::strcmp(key, "leader") == 0) {
-    if (g->members.empty()) {
+    if (g->members.empty() || !IsSameCreature(g->members.front())) {
       lua_pushnil(L);
     } else {
       PushCreature(L, g->members.front().index);

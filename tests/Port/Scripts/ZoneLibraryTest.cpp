@@ -169,6 +169,19 @@ TEST_P(ZoneLibrary, GroupsMadeFromATable) {
   EXPECT_NE(Lua("return g.size").find(gone), std::string::npos);
 }
 
+// A member's slot taken by another creature (a new serial, or another
+// species) leaves the members and the leader.
+TEST_P(ZoneLibrary, ReusedSlotsAreNoMembers) {
+  const int a = Add(species.prey, 1000), b = Add(species.prey, 1500), c = Add(species.prey, 2000);
+  Bind("a", a);
+  Bind("b", b);
+  Bind("c", c);
+  Lua("g = group.create{leader = a, members = {a, b, c}}");
+  cm().m_characters[a].serial += 1;
+  cm().m_characters[c].cType = species.predator;
+  EXPECT_EQ(Lua("local m = g.members return #m, m[1] == b, g.leader, g:has(a), g:has(c)"), "1\ttrue\tnil\tfalse\tfalse");
+}
+
 TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
   const int a = Add(species.prey, 1000), dead = Add(species.prey, 1500);
   Bind("a", a);
