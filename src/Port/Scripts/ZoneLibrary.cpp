@@ -494,9 +494,13 @@ ZoneCreatureFilter ReadZoneCreatureFilter(lua_State* L) {
   ZoneCreatureFilter filter;
   auto species = [L](int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
-      const lua_Integer type = luaL_checkinteger(L, index);
-      if (type < 0) luaL_error(L, "unknown species \"%I\"", type);
-      return type > 1024 ? 1024 : static_cast<int>(type);
+      // A number's integer value names the type; none lies outside 0..1023.
+      const double type = std::floor(lua_tonumber(L, index));
+      if (!(type >= 0 && type < 1024)) {
+        lua_pushvalue(L, index);
+        luaL_error(L, "unknown species \"%s\"", lua_tostring(L, -1));
+      }
+      return static_cast<int>(type);
     }
     const char* text = luaL_checkstring(L, index);
     const int type = world3::ParseSpeciesRef(text);

@@ -119,7 +119,14 @@ TEST_P(ZoneLibrary, CreaturesInAZone) {
             "1\t1\t0");
   EXPECT_EQ(Lua("return z:count('nosuch')"), "unknown species \"nosuch\"");
   EXPECT_EQ(Lua("return z:count{species = 'nosuch'}"), "unknown species \"nosuch\"");
-  EXPECT_EQ(Lua("return z:count(-2)"), "unknown species \"-2\"");
+  EXPECT_EQ(Lua("return z:count(" + std::to_string(species.prey) + ".5), z:count{species = " +
+                std::to_string(species.prey) + ".9}"),
+            "1\t1")
+      << "a number's integer value";
+  for (const char* number : {"-2", "1024", "2^40", "0/0", "1/0", "-0.5"}) {
+    const std::string shown = Lua(std::string("return tostring(") + number + ")");
+    EXPECT_EQ(Lua(std::string("return z:count(") + number + ")"), "unknown species \"" + shown + "\"") << number;
+  }
   (void)far;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
   EXPECT_EQ(Lua("return #z:creatures(), z:count()"), "0\t0") << "outside a hunt";
