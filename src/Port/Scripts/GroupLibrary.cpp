@@ -49,12 +49,10 @@ bool IsSameCreature(const world3::GroupMember& m) {
   return c.inUse && c.cType == m.type && c.serial == m.serial;
 }
 
-std::vector<int> MemberSlots(const world3::Group& g) {
-  std::vector<int> slots;
+void MemberSlots(const world3::Group& g, IdList& slots) {
   for (const world3::GroupMember& m : g.members) {
-    if (IsSameCreature(m)) slots.push_back(m.index);
+    if (IsSameCreature(m)) slots.Add(m.index);
   }
-  return slots;
 }
 
 int GroupIndex(lua_State* L) {
@@ -105,11 +103,12 @@ int GroupIndex(lua_State* L) {
       PushCreature(L, g->target);
     }
   } else if (std::strcmp(key, "members") == 0) {
-    const std::vector<int> slots = MemberSlots(*g);
-    lua_createtable(L, static_cast<int>(slots.size()), 0);
+    IdList slots;
+    MemberSlots(*g, slots);
+    lua_createtable(L, slots.count, 0);
     int n = 0;
-    for (int slot : slots) {
-      PushCreature(L, slot);
+    for (int i = 0; i < slots.count; ++i) {
+      PushCreature(L, slots.items[i]);
       if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         continue;
@@ -395,14 +394,33 @@ int GroupGet(lua_State* L) {
 }
 
 int GroupList(lua_State* L) {
-  std::vector<int> ids;
-  for (const world3::Group* g : world3::ListGroups()) ids.push_back(g->id);
-  lua_createtable(L, static_cast<int>(ids.size()), 0);
+  // The ids go into the array part of the answer first (no allocation
+  // there), then each is replaced by its object: no C++ list is alive
+  // while objects are made.
+  const int count = static_cast<int>(world3::ListGroups().size());
+  lua_createtable(L, count, 0);
+  const int list = lua_gettop(L);
+  int ids = 0;
+  {
+    const std::vector<world3::Group*> groups = world3::ListGroups();
+    for (const world3::Group* g : groups) {
+      if (ids >= count) break;
+      lua_pushinteger(L, g->id);
+      lua_rawseti(L, list, ++ids);
+    }
+  }
   int n = 0;
-  for (int id : ids) {
-    if (!world3::FindGroup(id)) continue;
+  for (int i = 1; i <= ids; ++i) {
+    lua_rawgeti(L, list, i);
+    const int id = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    if (!world3::FindGroup(id)) continue;  // a finalizer disbanded it meanwhile
     PushObject(L, kGroupCache, kGroupType, id);
-    lua_rawseti(L, -2, ++n);
+    lua_rawseti(L, list, ++n);
+  }
+  for (int i = n + 1; i <= ids; ++i) {
+    lua_pushnil(L);
+    lua_rawseti(L, list, i);
   }
   return 1;
 }

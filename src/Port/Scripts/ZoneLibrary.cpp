@@ -159,10 +159,11 @@ std::vector<int> CreaturesOfZoneArgument(lua_State* L) {
 }
 
 int ZoneCreaturesMethod(lua_State* L) {
-  const std::vector<int> found = CreaturesOfZoneArgument(L);
-  lua_createtable(L, static_cast<int>(found.size()), 0);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    PushCreature(L, found[i]);
+  IdList found;
+  for (int slot : CreaturesOfZoneArgument(L)) found.Add(slot);
+  lua_createtable(L, found.count, 0);
+  for (int i = 0; i < found.count; ++i) {
+    PushCreature(L, found.items[i]);
     lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
   }
   return 1;
@@ -245,10 +246,11 @@ int ZoneGet(lua_State* L) {
 }
 
 // Pushes the objects of the zone ids as an array.
-int PushZoneArray(lua_State* L, const std::vector<int>& ids) {
-  lua_createtable(L, static_cast<int>(ids.size()), 0);
+int PushZoneArray(lua_State* L, const IdList& ids) {
+  lua_createtable(L, ids.count, 0);
   int n = 0;
-  for (int id : ids) {
+  for (int i = 0; i < ids.count; ++i) {
+    const int id = ids.items[i];
     if (!world3::FindZone(id)) continue;  // a finalizer removed it meanwhile
     PushObject(L, kZoneCache, kZoneType, id);
     lua_rawseti(L, -2, ++n);
@@ -257,8 +259,8 @@ int PushZoneArray(lua_State* L, const std::vector<int>& ids) {
 }
 
 int ZoneList(lua_State* L) {
-  std::vector<int> ids;
-  for (const world3::Zone* zone : world3::ListZones()) ids.push_back(zone->id);
+  IdList ids;
+  for (const world3::Zone* zone : world3::ListZones()) ids.Add(zone->id);
   return PushZoneArray(L, ids);
 }
 
@@ -271,9 +273,9 @@ int ZoneRemoveFunction(lua_State* L) {
 int ZoneAt(lua_State* L) {
   const float x = FiniteFloat(L, 1, "zone.at");
   const float z = FiniteFloat(L, 2, "zone.at");
-  std::vector<int> ids;
+  IdList ids;
   for (const world3::Zone* zone : world3::ListZones()) {
-    if (zone->AppliesToMap() && zone->Contains(x, z, 0, false)) ids.push_back(zone->id);
+    if (zone->AppliesToMap() && zone->Contains(x, z, 0, false)) ids.Add(zone->id);
   }
   return PushZoneArray(L, ids);
 }
