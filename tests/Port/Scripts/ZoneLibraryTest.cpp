@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
 #include "Port/Scripts/ZoneLibrary.h"
@@ -187,6 +188,26 @@ TEST_P(ZoneLibrary, ReusedSlotsAreNoMembers) {
   cm().m_characters[a].serial += 1;
   cm().m_characters[c].cType = species.predator;
   EXPECT_EQ(Lua("local m = g.members return #m, m[1] == b, g.leader, g:has(a), g:has(c)"), "1\ttrue\tnil\tfalse\tfalse");
+}
+
+// The lists raise "not enough memory" at the scripts' cap part way
+// through; what they kept on the C++ side is freed all the same (the leak
+// checker of the sanitizer build sees it otherwise).
+TEST_P(ZoneLibrary, ListsCutByTheMemoryCapLeakNothing) {
+  Lua("for i = 1, 900 do zone.circle('m' .. i, 1, -1, 5) group.create{} end "
+      "calls = {function() return zone.list() end, function() return zone.at(1, -1) end, "
+      "function() return group.list() end} collectgarbage()");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string code = "return calls[" + std::to_string(i) + "]()";
+    // Room for the call itself, not for its list of 900 objects.
+    Scripts::memoryLimit = Scripts::memoryUsed + 8192;
+    ++Scripts::callDepth;
+    const std::string said = Lua(code);
+    --Scripts::callDepth;
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
+    EXPECT_NE(said.find("not enough memory"), std::string::npos) << code << ": " << said;
+  }
+  EXPECT_EQ(Lua("return #zone.list(), #group.list()"), "900\t900");
 }
 
 TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
