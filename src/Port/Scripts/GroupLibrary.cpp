@@ -3,12 +3,15 @@
 // records live in scopes that end before a Lua error is raised, and a
 // group is looked up again by its id after every call that can run a
 // script's finalizer.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Game/CharactersManager.h"
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Scripts/ZoneLibrary.h"
@@ -37,10 +40,19 @@ int CheckLiveGroupId(lua_State* L) {
 }
 
 // The members' slots, leader first (a slot not in use pushes nil).
-std::vector<int> MemberSlots(const world3::Group& g) {
-  std::vector<int> slots;
-  for (const world3::GroupMember& m : g.members) slots.push_back(m.index);
-  return slots;
+// Whether the member's slot still holds the creature that joined: a slot
+// reused by another creature is no member.
+bool IsSameCreature(const world3::GroupMember& m) {
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  if (!cm || m.index < 0 || m.index >= cm->m_charactersCount) return false;
+  const Character& c = cm->m_characters[m.index];
+  return c.inUse && c.cType == m.type && c.serial == m.serial;
+}
+
+void MemberSlots(const world3::Group& g, IdList& slots) {
+  for (const world3::GroupMember& m : g.members) {
+    if (IsSameCreature(m)) slots.Add(m.index);
+  }
 }
 
 int GroupIndex(lua_State* L) {
@@ -77,7 +89,7 @@ int GroupIndex(lua_State* L) {
   } else if (std::strcmp(key, "state") == 0) {
     lua_pushstring(L, world3::GroupMoodName(g->mood));
   } else if (std::strcmp(key, "leader") == 0) {
-    if (g->members.empty()) {
+    if (g->members.empty() || !IsSameCreature(g->members.front())) {
       lua_pushnil(L);
     } else {
       PushCreature(L, g->members.front().index);
@@ -91,11 +103,12 @@ int GroupIndex(lua_State* L) {
       PushCreature(L, g->target);
     }
   } else if (std::strcmp(key, "members") == 0) {
-    const std::vector<int> slots = MemberSlots(*g);
-    lua_createtable(L, static_cast<int>(slots.size()), 0);
+    IdList slots;
+    MemberSlots(*g, slots);
+    lua_createtable(L, slots.count, 0);
     int n = 0;
-    for (int slot : slots) {
-      PushCreature(L, slot);
+    for (int i = 0; i < slots.count; ++i) {
+      PushCreature(L, slots.items[i]);
       if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         continue;
@@ -258,9 +271,14 @@ int GroupCalm(lua_State* L) {
 
 int GroupMoveTo(lua_State* L) {
   const int id = CheckLiveGroupId(L);
-  const float x = static_cast<float>(luaL_checknumber(L, 2));
-  const float z = static_cast<float>(luaL_checknumber(L, 3));
-  world3::MoveGroupTo(id, x, z);
+  // A point that is no finite float would never be reached.
+  float point[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const lua_Number v = luaL_checknumber(L, 2 + i);
+    point[i] = static_cast<float>(v);
+    if (!std::isfinite(point[i])) luaL_error(L, "g:moveTo: %s is not a usable number", ShownNumber(v).s);
+  }
+  world3::MoveGroupTo(id, point[0], point[1]);
   return 0;
 }
 
@@ -376,14 +394,33 @@ int GroupGet(lua_State* L) {
 }
 
 int GroupList(lua_State* L) {
-  std::vector<int> ids;
-  for (const world3::Group* g : world3::ListGroups()) ids.push_back(g->id);
-  lua_createtable(L, static_cast<int>(ids.size()), 0);
+  // The ids go into the array part of the answer first (no allocation
+  // there), then each is replaced by its object: no C++ list is alive
+  // while objects are made.
+  const int count = static_cast<int>(world3::ListGroups().size());
+  lua_createtable(L, count, 0);
+  const int list = lua_gettop(L);
+  int ids = 0;
+  {
+    const std::vector<world3::Group*> groups = world3::ListGroups();
+    for (const world3::Group* g : groups) {
+      if (ids >= count) break;
+      lua_pushinteger(L, g->id);
+      lua_rawseti(L, list, ++ids);
+    }
+  }
   int n = 0;
-  for (int id : ids) {
-    if (!world3::FindGroup(id)) continue;
+  for (int i = 1; i <= ids; ++i) {
+    lua_rawgeti(L, list, i);
+    const int id = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    if (!world3::FindGroup(id)) continue;  // a finalizer disbanded it meanwhile
     PushObject(L, kGroupCache, kGroupType, id);
-    lua_rawseti(L, -2, ++n);
+    lua_rawseti(L, list, ++n);
+  }
+  for (int i = n + 1; i <= ids; ++i) {
+    lua_pushnil(L);
+    lua_rawseti(L, list, i);
   }
   return 1;
 }

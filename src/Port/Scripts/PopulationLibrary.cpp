@@ -17,12 +17,19 @@ namespace Scripts {
 
 namespace {
 
+// The id of the rule population.add just added.
+std::string& AddedId() {
+  static std::string id;
+  return id;
+}
+
 int PopulationAdd(lua_State* L) {
   std::size_t size = 0;
   const char* json = TableToJson(L, 1, &size);
   const int owner = ScriptOwner();
-  int mine = 0;
-  for (const world3::Population* rule : world3::ListPopulations()) mine += rule->ownerMod == owner ? 1 : 0;
+  // Inside a population walk replaced rules stay until the walk ends: they
+  // count too.
+  const int mine = world3::CountPopulationRecords(owner);
   char failure[1024] = "";
   bool failed = false;
   {
@@ -37,30 +44,26 @@ int PopulationAdd(lua_State* L) {
       rule.mod = ScriptOwnerModId();
       const world3::Population* same = rule.id.empty() ? nullptr : world3::FindPopulation(rule.id);
       std::string warning;
-      if (mine >= kMaxRulesPerMod && !(same && same->ownerMod == owner)) {
+      std::string id;
+      const bool replacedAtOnce = same && same->ownerMod == owner && world3::PopulationWalkDepth() == 0;
+      if (mine >= kMaxRulesPerMod && !replacedAtOnce) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%d population rules of this mod already; not added", kMaxRulesPerMod);
-      } else if (!world3::AddPopulation(rule, warning)) {
+      } else if (!world3::AddPopulation(rule, warning, &id)) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%s", warning.c_str());
       } else if (!warning.empty()) {
         Log(CurrentMod(), "population " + rule.species + ": " + warning, true);
       }
+      // After the spawn's handlers, which may add rules of their own.
+      if (!failed) AddedId() = id;
     }
   }
   if (failed) return luaL_error(L, "population.add: %s", failure);
-  // The rule just added is the last one listed, under the definition's id
-  // or the name the population system gave it.
-  const world3::Population* added = nullptr;
-  {
-    const std::vector<world3::Population*> rules = world3::ListPopulations();
-    if (!rules.empty()) added = rules.back();
-  }
-  if (added) {
-    lua_pushstring(L, added->id.c_str());
-  } else {
-    lua_pushnil(L);
-  }
+  // The rule's own id, even when a handler of its spawn added or removed
+  // rules meanwhile. Kept outside this call's frame: nothing between here
+  // and the copy onto the stack runs a script.
+  lua_pushlstring(L, AddedId().data(), AddedId().size());
   return 1;
 }
 
@@ -71,13 +74,31 @@ int PopulationRemove(lua_State* L) {
   return 1;
 }
 
+// The id of the listed rule at index, nullptr past the end. No C++ list
+// stays alive after it: the caller pushes the id before any script runs.
+const world3::Population* ListedRule(std::size_t index) {
+  const std::vector<world3::Population*> rules = world3::ListPopulations();
+  return index < rules.size() ? rules[index] : nullptr;
+}
+
 int PopulationList(lua_State* L) {
-  std::vector<std::string> ids;
-  for (const world3::Population* rule : world3::ListPopulations()) ids.push_back(rule->id);
-  lua_createtable(L, static_cast<int>(ids.size()), 0);
+  // The ids are copied onto the Lua side first, then each is looked up
+  // again: a finalizer may remove rules while the records are pushed.
+  lua_newtable(L);
+  const int ids = lua_gettop(L);
+  int count = 0;
+  for (std::size_t i = 0;; ++i) {
+    const world3::Population* rule = ListedRule(i);
+    if (!rule) break;
+    lua_pushstring(L, rule->id.c_str());
+    lua_rawseti(L, ids, ++count);
+  }
+  lua_createtable(L, count, 0);
   int n = 0;
-  for (const std::string& id : ids) {
-    const world3::Population* rule = world3::FindPopulation(id);
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, ids, i);
+    const world3::Population* rule = world3::FindPopulation(lua_tostring(L, -1));
+    lua_pop(L, 1);
     if (!rule) continue;  // a finalizer removed it meanwhile
     PushPopulation(L, *rule);
     lua_rawseti(L, -2, ++n);
@@ -96,11 +117,12 @@ int PopulationGet(lua_State* L) {
 }
 
 int PopulationMembers(lua_State* L) {
-  const std::vector<int> living = world3::LivingMembers(CheckPopulation(L));
-  lua_createtable(L, static_cast<int>(living.size()), 0);
+  IdList living;
+  for (int creature : world3::LivingMembers(CheckPopulation(L))) living.Add(creature);
+  lua_createtable(L, living.count, 0);
   int n = 0;
-  for (int creature : living) {
-    PushCreature(L, creature);
+  for (int i = 0; i < living.count; ++i) {
+    PushCreature(L, living.items[i]);
     if (lua_isnil(L, -1)) {
       lua_pop(L, 1);
       continue;
@@ -134,33 +156,39 @@ world3::Population& CheckPopulation(lua_State* L) {
 }
 
 void PushPopulation(lua_State* L, const world3::Population& rule) {
-  // Taken out first: pushing can run a finalizer that changes the rules.
-  struct View {
-    std::string id, species, mod;
-    bool active, replace;
-    int living, target, cap, respawned;
-  };
-  const View view{rule.id,   rule.species, rule.mod,        rule.active, rule.replace, world3::CountLivingMembers(rule),
-                  rule.target, rule.cap,   rule.respawned};
+  // The numbers are taken out first; the texts go onto the stack one by
+  // one, the rule found again by its id after each push: a push can run a
+  // finalizer that changes the rules, and no C++ string may be alive when
+  // a push raises.
+  const bool active = rule.active, replace = rule.replace;
+  const int living = world3::CountLivingMembers(rule), target = rule.target, cap = rule.cap,
+            respawned = rule.respawned;
+  lua_pushstring(L, rule.id.c_str());
+  const int texts = lua_gettop(L);
+  const world3::Population* again = world3::FindPopulation(lua_tostring(L, texts));
+  lua_pushstring(L, again ? again->species.c_str() : "");
+  again = world3::FindPopulation(lua_tostring(L, texts));
+  lua_pushstring(L, again ? again->mod.c_str() : "");
   lua_createtable(L, 0, 9);
-  lua_pushstring(L, view.id.c_str());
-  lua_setfield(L, -2, "id");
-  lua_pushstring(L, view.species.c_str());
-  lua_setfield(L, -2, "species");
-  lua_pushstring(L, view.mod.c_str());
-  lua_setfield(L, -2, "mod");
-  lua_pushboolean(L, view.active);
+  static const char* const kTexts[] = {"id", "species", "mod"};
+  for (int i = 0; i < 3; ++i) {
+    lua_pushvalue(L, texts + i);
+    lua_setfield(L, -2, kTexts[i]);
+  }
+  lua_pushboolean(L, active);
   lua_setfield(L, -2, "active");
-  lua_pushinteger(L, view.living);
+  lua_pushinteger(L, living);
   lua_setfield(L, -2, "living");
-  lua_pushinteger(L, view.target);
+  lua_pushinteger(L, target);
   lua_setfield(L, -2, "target");
-  lua_pushinteger(L, view.cap);
+  lua_pushinteger(L, cap);
   lua_setfield(L, -2, "cap");
-  lua_pushboolean(L, view.replace);
+  lua_pushboolean(L, replace);
   lua_setfield(L, -2, "replace");
-  lua_pushinteger(L, view.respawned);
+  lua_pushinteger(L, respawned);
   lua_setfield(L, -2, "respawned");
+  lua_replace(L, texts);
+  lua_settop(L, texts);
 }
 
 void RegisterPopulationLibrary(lua_State* L) {

@@ -159,10 +159,11 @@ std::vector<int> CreaturesOfZoneArgument(lua_State* L) {
 }
 
 int ZoneCreaturesMethod(lua_State* L) {
-  const std::vector<int> found = CreaturesOfZoneArgument(L);
-  lua_createtable(L, static_cast<int>(found.size()), 0);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    PushCreature(L, found[i]);
+  IdList found;
+  for (int slot : CreaturesOfZoneArgument(L)) found.Add(slot);
+  lua_createtable(L, found.count, 0);
+  for (int i = 0; i < found.count; ++i) {
+    PushCreature(L, found.items[i]);
     lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
   }
   return 1;
@@ -245,10 +246,11 @@ int ZoneGet(lua_State* L) {
 }
 
 // Pushes the objects of the zone ids as an array.
-int PushZoneArray(lua_State* L, const std::vector<int>& ids) {
-  lua_createtable(L, static_cast<int>(ids.size()), 0);
+int PushZoneArray(lua_State* L, const IdList& ids) {
+  lua_createtable(L, ids.count, 0);
   int n = 0;
-  for (int id : ids) {
+  for (int i = 0; i < ids.count; ++i) {
+    const int id = ids.items[i];
     if (!world3::FindZone(id)) continue;  // a finalizer removed it meanwhile
     PushObject(L, kZoneCache, kZoneType, id);
     lua_rawseti(L, -2, ++n);
@@ -257,8 +259,8 @@ int PushZoneArray(lua_State* L, const std::vector<int>& ids) {
 }
 
 int ZoneList(lua_State* L) {
-  std::vector<int> ids;
-  for (const world3::Zone* zone : world3::ListZones()) ids.push_back(zone->id);
+  IdList ids;
+  for (const world3::Zone* zone : world3::ListZones()) ids.Add(zone->id);
   return PushZoneArray(L, ids);
 }
 
@@ -271,9 +273,9 @@ int ZoneRemoveFunction(lua_State* L) {
 int ZoneAt(lua_State* L) {
   const float x = FiniteFloat(L, 1, "zone.at");
   const float z = FiniteFloat(L, 2, "zone.at");
-  std::vector<int> ids;
+  IdList ids;
   for (const world3::Zone* zone : world3::ListZones()) {
-    if (zone->AppliesToMap() && zone->Contains(x, z, 0, false)) ids.push_back(zone->id);
+    if (zone->AppliesToMap() && zone->Contains(x, z, 0, false)) ids.Add(zone->id);
   }
   return PushZoneArray(L, ids);
 }
@@ -411,7 +413,8 @@ int ReadZoneShape(lua_State* L, const char* kind) {
       static const char* const kBox[] = {"x1", "z1", "x2", "z2"};
       const char* const* keys = circle ? kCircle : kBox;
       for (int i = 0; i < (circle ? 3 : 4); ++i) {
-        lua_pushnumber(L, luaL_checknumber(L, 2 + i));
+        FiniteFloat(L, 2 + i, circle ? "zone.circle" : "zone.box");
+        lua_pushnumber(L, lua_tonumber(L, 2 + i));
         lua_setfield(L, definition, keys[i]);
       }
     } else if (polygon) {
@@ -493,9 +496,13 @@ ZoneCreatureFilter ReadZoneCreatureFilter(lua_State* L) {
   ZoneCreatureFilter filter;
   auto species = [L](int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
-      const lua_Integer type = luaL_checkinteger(L, index);
-      if (type < 0) luaL_error(L, "unknown species \"%I\"", type);
-      return type > 1024 ? 1024 : static_cast<int>(type);
+      // A number's integer value names the type; none lies outside 0..1023.
+      const double type = std::floor(lua_tonumber(L, index));
+      if (!(type >= 0 && type < 1024)) {
+        lua_pushvalue(L, index);
+        luaL_error(L, "unknown species \"%s\"", lua_tostring(L, -1));
+      }
+      return static_cast<int>(type);
     }
     const char* text = luaL_checkstring(L, index);
     const int type = world3::ParseSpeciesRef(text);

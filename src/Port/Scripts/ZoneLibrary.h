@@ -33,6 +33,17 @@ struct ObjectId {
 // live in C++ memory, outside the scripts' memory cap.
 constexpr int kMaxGroupsPerMod = 1024;
 constexpr int kMaxRulesPerMod = 1024;
+// A list of ids or creature slots kept while objects are pushed: a plain
+// array, as a Lua error raised by a push skips C++ destructors. The system
+// totals bound it (1024 zones, 1024 creature slots).
+struct IdList {
+  static constexpr int kCapacity = 1024;
+  int count = 0;
+  int items[kCapacity];
+  void Add(int id) {
+    if (count < kCapacity) items[count++] = id;
+  }
+};
 // The owner of what a script makes when no mod's code runs.
 constexpr int kNoModOwner = 1000000;
 // Deepest a plain copy goes below the value copied.

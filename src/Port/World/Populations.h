@@ -203,12 +203,16 @@ int GroupOfCharacter(int character);
 // Any record in the list, removed ones included.
 bool HasPopulations();
 // Registers a copy of the rule; warning is for the caller to show. False
-// (with the reason in warning) only when kMaxPopulationEntries rules are
-// listed and the id is new.
-bool AddPopulation(const Population& rule, std::string& warning);
+// (with the reason in warning) only when the list holds kMaxPopulationEntries
+// records, those pending removal in a walk included, and none of the id is
+// replaced at once. addedId, when given, gets the rule's id: the
+// definition's own or the name given to it.
+bool AddPopulation(const Population& rule, std::string& warning, std::string* addedId = nullptr);
 // The rules not removed, in list order; valid until the next purge.
 std::vector<Population*> ListPopulations();
 Population* FindPopulation(const std::string& id);
+// The owner's records in the list, those pending removal included.
+int CountPopulationRecords(int owner);
 // Marks the first listed rule of the id removed.
 bool RemovePopulation(const Population& rule);
 // -2: every script-made rule; 0 or more: that mod's; other owners nothing.

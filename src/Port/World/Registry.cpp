@@ -54,6 +54,12 @@ Population* FindPopulation(const std::string& id) {
   return nullptr;
 }
 
+int CountPopulationRecords(int owner) {
+  int n = 0;
+  for (const Population& rule : Registry().list) n += rule.ownerMod == owner ? 1 : 0;
+  return n;
+}
+
 void PurgeRemovedPopulations() {
   RegistryState& r = Registry();
   if (r.depth != 0) return;
@@ -152,18 +158,22 @@ std::vector<int> LivingMembers(const Population& rule) {
   return out;
 }
 
-bool AddPopulation(const Population& source, std::string& warning) {
+bool AddPopulation(const Population& source, std::string& warning, std::string* addedId) {
   RegistryState& r = Registry();
   Population rule = source;
   if (rule.id.empty()) {
     rule.id = (rule.mod.empty() ? std::string("script") : rule.mod) + ":" + rule.species + ":" +
               std::to_string(ListedCount() + 1);
   }
+  if (addedId) *addedId = rule.id;
   if (ParseSpeciesRef(rule.species) < 0 && !Content::FindSpecies(rule.species.c_str())) {
     warning = "unknown species \"" + rule.species + "\" (it may come later from a content pack)";
   }
   Population* same = FindPopulation(rule.id);
-  if (!same && ListedCount() >= kMaxPopulationEntries) {
+  // Inside a walk a replaced rule stays in the list until the walk ends,
+  // so the records pending removal count against the total.
+  const std::size_t records = r.list.size() - (same && r.depth == 0 ? 1 : 0);
+  if (records >= static_cast<std::size_t>(kMaxPopulationEntries)) {
     warning = std::to_string(kMaxPopulationEntries) + " population rules already; not added";
     return false;
   }

@@ -83,6 +83,40 @@ TEST_P(PopulationLibrary, RulesPerModAreBounded) {
   Game::GetInstance()->currentStage = kGameStageGame;
 }
 
+// A rule added in a hunt spawns at once, and a handler of its spawn may add
+// rules of its own: the call still answers the rule's own id.
+TEST_P(PopulationLibrary, AddAnswersTheRulesOwnIdWhenHandlersAddRules) {
+  ASSERT_EQ(Lua("events.on('population_changed', function(e) "
+                "if e.rule ~= 'other' and not population.get('other') then population.add{id = 'other', species = " +
+                Prey() + ", where = {minHunterDistance = 0}} end end)"),
+            "");
+  EXPECT_EQ(Lua("return population.add{id = 'main', species = " + Prey() +
+                ", where = {minHunterDistance = 0}}, population.get('other') ~= nil"),
+            "main\ttrue");
+  EXPECT_EQ(Lua("population.remove('other') local n = population.add{species = " + Prey() +
+                ", where = {minHunterDistance = 0}} return n:sub(1, 8), population.get(n).id == n, "
+                "population.get('other') ~= nil"),
+            "console:\ttrue\ttrue");
+}
+
+// Inside a walk over the rules (a population_changed handler) a replaced
+// rule stays listed until the walk ends: the records pending removal count
+// against the mod's bound, so a loop of replacements stops.
+TEST_P(PopulationLibrary, ReplacementsInsideAWalkAreBounded) {
+  Game::GetInstance()->currentStage = kGameStageMenuMain;
+  {
+    world3::PopulationWalk walk;
+    EXPECT_EQ(Lua("local n, message = 0 for i = 1, 5000 do "
+                  "local ok, e = pcall(population.add, {id = 'x', species = " +
+                  Prey() + "}) if not ok then message = e break end n = n + 1 end return n, message"),
+              "1024	population.add: 1024 population rules of this mod already; not added");
+    EXPECT_EQ(Lua("return #population.list()"), "1");
+  }
+  EXPECT_EQ(world3::CountPopulationRecords(world3::FindPopulation("x")->ownerMod), 1) << "purged after the walk";
+  EXPECT_EQ(Lua("return population.add{id = 'x', species = " + Prey() + "}, #population.list()"), "x\t1");
+  Game::GetInstance()->currentStage = kGameStageGame;
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, PopulationLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 }  // namespace

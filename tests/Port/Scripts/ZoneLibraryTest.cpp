@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
 #include "Port/Scripts/ZoneLibrary.h"
@@ -79,6 +80,10 @@ TEST_P(ZoneLibrary, WritesAndDefinitionsThatAreRefused) {
       {"local t = {name = 'x'} t.terrain = t zone.terrain(t)", "json: nested too deeply (a cycle?)"},
       {"zone.create{name = 'f', x = 1, z = 2, radius = 3, f = print}", "json: a function cannot be written"},
       {"zone.at(0/0, 0)", "zone.at: nan is not a usable number"},
+      {"zone.circle('n', 1e39, 0, 5)", "zone.circle: 1e+39 is not a usable number"},
+      {"zone.circle('n', 0, 0/0, 5)", "zone.circle: nan is not a usable number"},
+      {"zone.circle('n', 0, 0, 1/0)", "zone.circle: inf is not a usable number"},
+      {"zone.box('n', 0, 0, -1/0, 10)", "zone.box: -inf is not a usable number"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Lua(c.code), c.error) << c.code;
   EXPECT_EQ(Lua("return c.x, c.radius, #zone.list()"), "10000.0\t500.0\t2") << "nothing changed, nothing added";
@@ -115,7 +120,14 @@ TEST_P(ZoneLibrary, CreaturesInAZone) {
             "1\t1\t0");
   EXPECT_EQ(Lua("return z:count('nosuch')"), "unknown species \"nosuch\"");
   EXPECT_EQ(Lua("return z:count{species = 'nosuch'}"), "unknown species \"nosuch\"");
-  EXPECT_EQ(Lua("return z:count(-2)"), "unknown species \"-2\"");
+  EXPECT_EQ(Lua("return z:count(" + std::to_string(species.prey) + ".5), z:count{species = " +
+                std::to_string(species.prey) + ".9}"),
+            "1\t1")
+      << "a number's integer value";
+  for (const char* number : {"-2", "1024", "2^40", "0/0", "1/0", "-0.5"}) {
+    const std::string shown = Lua(std::string("return tostring(") + number + ")");
+    EXPECT_EQ(Lua(std::string("return z:count(") + number + ")"), "unknown species \"" + shown + "\"") << number;
+  }
   (void)far;
   Game::GetInstance()->currentStage = kGameStageMenuMain;
   EXPECT_EQ(Lua("return #z:creatures(), z:count()"), "0\t0") << "outside a hunt";
@@ -165,6 +177,39 @@ TEST_P(ZoneLibrary, GroupsMadeFromATable) {
   EXPECT_NE(Lua("return g.size").find(gone), std::string::npos);
 }
 
+// A member's slot taken by another creature (a new serial, or another
+// species) leaves the members and the leader.
+TEST_P(ZoneLibrary, ReusedSlotsAreNoMembers) {
+  const int a = Add(species.prey, 1000), b = Add(species.prey, 1500), c = Add(species.prey, 2000);
+  Bind("a", a);
+  Bind("b", b);
+  Bind("c", c);
+  Lua("g = group.create{leader = a, members = {a, b, c}}");
+  cm().m_characters[a].serial += 1;
+  cm().m_characters[c].cType = species.predator;
+  EXPECT_EQ(Lua("local m = g.members return #m, m[1] == b, g.leader, g:has(a), g:has(c)"), "1\ttrue\tnil\tfalse\tfalse");
+}
+
+// The lists raise "not enough memory" at the scripts' cap part way
+// through; what they kept on the C++ side is freed all the same (the leak
+// checker of the sanitizer build sees it otherwise).
+TEST_P(ZoneLibrary, ListsCutByTheMemoryCapLeakNothing) {
+  Lua("for i = 1, 900 do zone.circle('m' .. i, 1, -1, 5) group.create{} end "
+      "calls = {function() return zone.list() end, function() return zone.at(1, -1) end, "
+      "function() return group.list() end} collectgarbage()");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string code = "return calls[" + std::to_string(i) + "]()";
+    // Room for the call itself, not for its list of 900 objects.
+    Scripts::memoryLimit = Scripts::memoryUsed + 8192;
+    ++Scripts::callDepth;
+    const std::string said = Lua(code);
+    --Scripts::callDepth;
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
+    EXPECT_NE(said.find("not enough memory"), std::string::npos) << code << ": " << said;
+  }
+  EXPECT_EQ(Lua("return #zone.list(), #group.list()"), "900\t900");
+}
+
 TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
   const int a = Add(species.prey, 1000), dead = Add(species.prey, 1500);
   Bind("a", a);
@@ -187,9 +232,13 @@ TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
       {"local t = {} t[1] = t g:set{avoid = t}", "json: nested too deeply (a cycle?)"},
       {"local t = {} for i = 1, 70 do t = {t} end group.create{kind = 'herd', x = t}",
        "json: nested too deeply (a cycle?)"},
+      {"g:moveTo(0/0, 1)", "g:moveTo: nan is not a usable number"},
+      {"g:moveTo(1, 1/0)", "g:moveTo: inf is not a usable number"},
+      {"g:moveTo(1e39, 1)", "g:moveTo: 1e+39 is not a usable number"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Lua(c.code), c.error) << c.code;
   EXPECT_EQ(Lua("return g.leader == a, g.size"), "true\t1") << "the leader stays";
+  EXPECT_FALSE(world3::FindGroup(std::stoi(Lua("return g.id")))->moveToActive) << "no move to a point never reached";
 
   // g:set replaces a given prey list and keeps what it does not name; a
   // kind it does not know is a warning.
