@@ -54,31 +54,7 @@ class ScriptConsoleWorld : public vktest::DevToolsWorld {
     lua_pop(L, 1);
   }
   // The code's results as texts joined by tabs, or the error's first line.
-  static std::string Lua(const std::string& code) {
-    lua_State* L = Scripts::state;
-    const std::string chunk = "local t = table.pack((function() " + code +
-                              "\nend)()) for i = 1, t.n do t[i] = tostring(t[i]) end return table.concat(t, '\\t')";
-    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "=test", "t") != LUA_OK) {
-      const std::string text = lua_tostring(L, -1);
-      lua_pop(L, 1);
-      return "syntax: " + text;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, Scripts::ModAt(Scripts::consoleMod).envRef);
-    lua_setupvalue(L, -2, 1);
-    bool ran = false;
-    {
-      vktest::StderrCapture quiet;
-      ran = Scripts::ProtectedCall(L, 0, 1, Scripts::consoleMod, "the test");
-    }
-    if (!ran) {
-      std::string text = Scripts::lastError.substr(0, Scripts::lastError.find('\n'));
-      if (text.rfind("test:", 0) == 0) text = text.substr(text.find(' ') + 1);
-      return text;
-    }
-    std::string shown = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return shown;
-  }
+  static std::string Lua(const std::string& code) { return RunInMod(code, Scripts::consoleMod); }
 
   vktest::TempDir dir_;
 };
