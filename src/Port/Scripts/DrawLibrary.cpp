@@ -218,6 +218,12 @@ bool HasMessages() { return !screenMessages.empty(); }
 void DrawMessages() {
   if (screenMessages.empty() || !InImGuiFrame()) return;
   const double now = ImGui::GetTime();
+  for (ScreenMessage& message : screenMessages) {
+    if (message.started) continue;
+    message.started = true;
+    message.startTime = now;
+    message.endTime = now + message.seconds;
+  }
   screenMessages.erase(std::remove_if(screenMessages.begin(), screenMessages.end(),
                                       [now](const ScreenMessage& m) { return m.endTime < now; }),
                        screenMessages.end());
