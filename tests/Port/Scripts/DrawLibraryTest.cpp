@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port/Scripts/Draw.h"
@@ -207,9 +208,16 @@ TEST_F(DrawLibraryTest, TextAlignsOnItsWidthAndCastsAShadowOfThreeQuartersAlpha)
   EXPECT_NEAR(big.x1, bigLeft.x1, 1e-3);
 
   // Any value prints as luaL_tolstring writes it.
-  ASSERT_EQ(Draw("draw.text(0, 0, 12.5, 'red') draw.text(0, 100, '12.5', 'blue')"), "");
-  EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
-            BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices);
+  for (const auto& [value, text] : {std::pair<const char*, const char*>{"12.5", "12.5"},
+                                    {"3.0", "3.0"},
+                                    {"7", "7"},
+                                    {"setmetatable({}, {__tostring = function() return 'made' end})", "made"},
+                                    {"true", "true"}}) {
+    ASSERT_EQ(Draw(std::string("draw.text(0, 0, ") + value + ", 'red') draw.text(0, 100, '" + text + "', 'blue')"), "");
+    EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
+              BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices)
+        << value;
+  }
   ASSERT_EQ(Draw("draw.text(0, 0, nil, 'red') draw.text(0, 100, 'nil', 'blue') draw.text(0, 200)"), "");
   EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
             BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices);
