@@ -163,7 +163,9 @@ ScriptImage& LoadScriptImage(const char* name) {
   if (cached != images.end()) return cached->second;
   const std::uint64_t entryBytes = kNodeBytes + key.size();
   if (!Fits(entryBytes)) {
-    if (g_refusalsLogged.insert(ModAt(mod).id).second) Log(mod, "image \"" + std::string(name) + "\": " + kCacheFull, true);
+    if (g_refusalsLogged.insert(ModAt(mod).id).second) {
+      Log(mod, "image \"" + std::string(name) + "\": " + kCacheFull, true);
+    }
     g_refused = ScriptImage{};
     return g_refused;
   }

@@ -171,7 +171,8 @@ TEST_F(ScriptImagesTest, TheCacheIsChargedToTheScriptsMemoryAndStopsAtItsLimit) 
   const std::vector<std::string> lines = ErrorLines();
   ASSERT_EQ(lines.size(), Scripts::images.size() + 2);
   const std::size_t first = Scripts::images.size() - 1;  // the first frame name refused
-  EXPECT_EQ(lines[first], "[a] image \"frame" + std::to_string(first - 1) + ".png\": not found in the mod or the game's files");
+  EXPECT_EQ(lines[first],
+            "[a] image \"frame" + std::to_string(first - 1) + ".png\": not found in the mod or the game's files");
   EXPECT_EQ(lines[first + 1], "[a] image \"frame" + std::to_string(first) + ".png\": " + full);
   EXPECT_EQ(lines[first + 2], "[b] image \"other.png\": " + full);
 
