@@ -49,7 +49,10 @@ struct ScriptImage {
 
 // The cached picture of the calling mod with that name, loaded on first
 // use from the mod's folder or the game's files. Never raises; a failure
-// gives texture 0 and one log line.
+// gives texture 0 and one log line. Each entry is charged to the scripts'
+// memory (its record and key, and four bytes a texture pixel): a new name
+// the limit has no room for gets texture 0 without an entry (logged once
+// a mod), a picture it has no room for a failed entry.
 ScriptImage& LoadScriptImage(const char* name);
 
 // The folder on disk of the mod with that index; empty outside the list.

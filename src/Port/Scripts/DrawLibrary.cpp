@@ -28,15 +28,30 @@ constexpr std::uint32_t kWhite = PackColor(255, 255, 255, 255);
 constexpr std::uint32_t kBarFill = PackColor(64, 224, 64, 255);
 constexpr std::uint32_t kBarBack = PackColor(0, 0, 0, 160);
 
-float Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
-float OptNumber(lua_State* L, int arg, float fallback) {
-  return static_cast<float>(luaL_optnumber(L, arg, static_cast<lua_Number>(fallback)));
+// The shapes' hot paths read an argument that is what it should be with
+// one call into Lua, and leave every other case (and its message) to the
+// auxiliary library's readers.
+inline float Number(lua_State* L, int arg) {
+  int isNumber = 0;
+  const lua_Number n = lua_tonumberx(L, arg, &isNumber);
+  return static_cast<float>(isNumber ? n : luaL_checknumber(L, arg));
+}
+inline float OptNumber(lua_State* L, int arg, float fallback) {
+  const int type = lua_type(L, arg);
+  if (type == LUA_TNUMBER) return static_cast<float>(lua_tonumberx(L, arg, nullptr));
+  if (type <= LUA_TNIL) return fallback;
+  return static_cast<float>(luaL_checknumber(L, arg));
+}
+// The frame guard of every shape, its test inline.
+inline void CheckFrame(lua_State* L) {
+  const ImGuiContext* context = GImGui;
+  if (context == nullptr || !context->WithinFrameScope) CheckImGuiFrame(L);
 }
 
 ImDrawList* Shapes() { return ImGui::GetBackgroundDrawList(); }
 
 int FillRect(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   const ImU32 color = CheckColor(L, 5, kWhite);
   const float rounding = OptNumber(L, 6, 0);
@@ -45,7 +60,7 @@ int FillRect(lua_State* L) {
 }
 
 int Rect(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   const ImU32 color = CheckColor(L, 5, kWhite);
   const float thickness = OptNumber(L, 6, 1);
@@ -55,7 +70,7 @@ int Rect(lua_State* L) {
 }
 
 int Line(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x1 = Number(L, 1), y1 = Number(L, 2), x2 = Number(L, 3), y2 = Number(L, 4);
   const ImU32 color = CheckColor(L, 5, kWhite);
   const float thickness = OptNumber(L, 6, 1);
@@ -64,7 +79,7 @@ int Line(lua_State* L) {
 }
 
 int Circle(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x = Number(L, 1), y = Number(L, 2), radius = Number(L, 3);
   const ImU32 color = CheckColor(L, 4, kWhite);
   const float thickness = OptNumber(L, 5, 1);
@@ -73,7 +88,7 @@ int Circle(lua_State* L) {
 }
 
 int FillCircle(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x = Number(L, 1), y = Number(L, 2), radius = Number(L, 3);
   const ImU32 color = CheckColor(L, 4, kWhite);
   Shapes()->AddCircleFilled(ImVec2(x, y), radius, color, 0);
@@ -81,7 +96,7 @@ int FillCircle(lua_State* L) {
 }
 
 int FillTriangle(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x1 = Number(L, 1), y1 = Number(L, 2), x2 = Number(L, 3), y2 = Number(L, 4);
   const float x3 = Number(L, 5), y3 = Number(L, 6);
   const ImU32 color = CheckColor(L, 7, kWhite);
@@ -90,7 +105,7 @@ int FillTriangle(lua_State* L) {
 }
 
 int Bar(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   lua_Number fraction = luaL_checknumber(L, 5);
   const float rounding = h * 0.25f;
@@ -123,16 +138,25 @@ float TextSizeArg(lua_State* L, int index, float current) {
 }
 
 int Text(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const float x0 = Number(L, 1), y = Number(L, 2);
-  // The options as nil where none are given: the text's string is pushed
-  // above them, and no text prints as nil.
-  if (lua_gettop(L) < 6) lua_settop(L, 6);
+  // A string or a number is its own text, as luaL_tolstring would write it
+  // (their metatables are out of the scripts' reach, so neither has a
+  // __tostring). Other values are converted, the options made nil where
+  // none are given: the conversion is pushed above them, and no text
+  // prints as nil.
   std::size_t length = 0;
-  const char* text = luaL_tolstring(L, 3, &length);
+  const char* text = lua_tolstring(L, 3, &length);
+  if (text == nullptr) {
+    if (lua_gettop(L) < 6) lua_settop(L, 6);
+    text = luaL_tolstring(L, 3, &length);
+  }
   const ImU32 color = CheckColor(L, 4, kWhite);
   const float size = TextSizeArg(L, 5, ImGui::GetFontSize());
-  const char* align = luaL_optstring(L, 6, "left");
+  const int alignType = lua_type(L, 6);
+  const char* align = alignType <= LUA_TNIL      ? "left"
+                      : alignType == LUA_TSTRING ? lua_tolstring(L, 6, nullptr)
+                                                 : luaL_checkstring(L, 6);
   ImFont* font = ImGui::GetFont();
   const char* end = text + length;
   const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text, end).x;
@@ -165,7 +189,7 @@ int TextSize(lua_State* L) {
 }
 
 int Image(lua_State* L) {
-  CheckImGuiFrame(L);
+  CheckFrame(L);
   const char* name = luaL_checkstring(L, 1);
   const float x = Number(L, 2), y = Number(L, 3);
   const ScriptImage& image = LoadScriptImage(name);
@@ -218,6 +242,12 @@ bool HasMessages() { return !screenMessages.empty(); }
 void DrawMessages() {
   if (screenMessages.empty() || !InImGuiFrame()) return;
   const double now = ImGui::GetTime();
+  for (ScreenMessage& message : screenMessages) {
+    if (message.started) continue;
+    message.started = true;
+    message.startTime = now;
+    message.endTime = now + message.seconds;
+  }
   screenMessages.erase(std::remove_if(screenMessages.begin(), screenMessages.end(),
                                       [now](const ScreenMessage& m) { return m.endTime < now; }),
                        screenMessages.end());

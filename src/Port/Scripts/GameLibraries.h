@@ -15,17 +15,21 @@ namespace Scripts {
 
 // ---- on-screen messages (game.message, ui.toast) ----
 
+// Its times are on Dear ImGui's clock, which runs only in the overlay's
+// frames and takes a whole pause into the next frame's step: they are set
+// in the first frame that draws the message, so a message shown after a
+// stretch without overlay frames still shows its full time.
 struct ScreenMessage {
   std::string text;         // UTF-8, as the script gave it
   std::uint32_t color = 0;  // RGBA, red in the lowest byte
   double endTime = 0;       // the overlay clock's time at which it goes
-  double startTime = 0;     // and at which it came
+  double startTime = 0;     // and at which it was first drawn
+  double seconds = 0;       // how long it shows once drawn
+  bool started = false;     // the two times are set
 };
 constexpr std::size_t kMaxScreenMessages = 6;
 // Oldest first; a stop or reload leaves it alone.
 extern std::vector<ScreenMessage> screenMessages;
-// The overlay's running time in seconds; 0 without an overlay context.
-double OverlayClock();
 // Appends a message shown for at least half a second (NaN counts as half
 // a second); the oldest goes when more than six are queued.
 void ShowMessage(const std::string& text, float seconds, std::uint32_t color);

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
-
-#include <imgui.h>
+#include <utility>
 
 #include "Core/LocalizationManager.h"
 #include "Game/Game.h"
@@ -26,12 +25,13 @@ namespace Scripts {
 
 std::vector<ScreenMessage> screenMessages;
 
-double OverlayClock() { return ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0; }
-
 void ShowMessage(const std::string& text, float seconds, std::uint32_t color) {
-  const double now = OverlayClock();
   const double shown = seconds > 0.5f ? static_cast<double>(seconds) : 0.5;
-  screenMessages.push_back({text, color, now + shown, now});
+  ScreenMessage message;
+  message.text = text;
+  message.color = color;
+  message.seconds = shown;
+  screenMessages.push_back(std::move(message));
   if (screenMessages.size() > kMaxScreenMessages) screenMessages.erase(screenMessages.begin());
 }
 

@@ -73,17 +73,25 @@ namespace {
 
 struct NamedColor {
   const char* name;
+  std::size_t size;
   std::uint32_t color;
 };
 
 constexpr NamedColor kColorNames[] = {
-    {"white", PackColor(0xff, 0xff, 0xff, 0xff)},   {"black", PackColor(0x00, 0x00, 0x00, 0xff)},
-    {"red", PackColor(0xff, 0x40, 0x40, 0xff)},     {"green", PackColor(0x40, 0xe0, 0x40, 0xff)},
-    {"blue", PackColor(0x40, 0x80, 0xff, 0xff)},    {"yellow", PackColor(0xff, 0xe0, 0x40, 0xff)},
-    {"magenta", PackColor(0xe0, 0x40, 0xe0, 0xff)}, {"orange", PackColor(0xff, 0xa0, 0x30, 0xff)},
-    {"gray", PackColor(0x90, 0x90, 0x90, 0xff)},    {"grey", PackColor(0x90, 0x90, 0x90, 0xff)},
-    {"cyan", PackColor(0x40, 0xe0, 0xe0, 0xff)},    {"transparent", PackColor(0x00, 0x00, 0x00, 0x00)},
+    {"white", 5, PackColor(0xff, 0xff, 0xff, 0xff)},   {"black", 5, PackColor(0x00, 0x00, 0x00, 0xff)},
+    {"red", 3, PackColor(0xff, 0x40, 0x40, 0xff)},     {"green", 5, PackColor(0x40, 0xe0, 0x40, 0xff)},
+    {"blue", 4, PackColor(0x40, 0x80, 0xff, 0xff)},    {"yellow", 6, PackColor(0xff, 0xe0, 0x40, 0xff)},
+    {"magenta", 7, PackColor(0xe0, 0x40, 0xe0, 0xff)}, {"orange", 6, PackColor(0xff, 0xa0, 0x30, 0xff)},
+    {"gray", 4, PackColor(0x90, 0x90, 0x90, 0xff)},    {"grey", 4, PackColor(0x90, 0x90, 0x90, 0xff)},
+    {"cyan", 4, PackColor(0x40, 0xe0, 0xe0, 0xff)},    {"transparent", 11, PackColor(0x00, 0x00, 0x00, 0x00)},
 };
+constexpr bool NamedSizesHold() {
+  for (const NamedColor& named : kColorNames) {
+    if (std::char_traits<char>::length(named.name) != named.size) return false;
+  }
+  return true;
+}
+static_assert(NamedSizesHold(), "a colour name's size is its length");
 
 std::uint8_t ChannelByte(float v) {
   if (!(v > 0)) return 0;  // NaN too
@@ -150,13 +158,16 @@ void FormatInto(char (&out)[48], double x) {
 }  // namespace
 
 std::uint32_t CheckColor(lua_State* L, int index, std::uint32_t fallback) {
-  if (lua_isnoneornil(L, index)) return fallback;
-  index = lua_absindex(L, index);
-  if (lua_istable(L, index)) return TableColor(L, index);
+  // One type test for the common kinds: the draw functions read a colour
+  // in every call.
+  const int type = lua_type(L, index);
+  if (type <= LUA_TNIL) return fallback;
+  if (index < 0) index = lua_absindex(L, index);
+  if (type == LUA_TTABLE) return TableColor(L, index);
   std::size_t size = 0;
-  const char* text = luaL_checklstring(L, index, &size);
+  const char* text = type == LUA_TSTRING ? lua_tolstring(L, index, &size) : luaL_checklstring(L, index, &size);
   for (const NamedColor& named : kColorNames) {
-    if (size == std::strlen(named.name) && std::memcmp(text, named.name, size) == 0) return named.color;
+    if (size == named.size && std::memcmp(text, named.name, size) == 0) return named.color;
   }
   std::uint32_t color = 0;
   if (!HexColor(text, size, color)) {

@@ -1,12 +1,17 @@
 // The scripts' own pictures: a name a mod gives becomes a GL texture, read
 // from the mod's folder or else from the game's files by base name, and is
-// cached by mod and name for the rest of the run, failures included.
+// cached by mod and name for the rest of the run, failures included. Each
+// entry (its record and key, and the texture's pixels) counts against the
+// scripts' memory limit, so a script asking for new names every frame
+// cannot grow the cache without bound.
 #include <SDL3/SDL_video.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,24 @@ std::map<std::string, ScriptImage> images;
 namespace {
 
 constexpr const char* kNotFound = "not found in the mod or the game's files";
+constexpr const char* kCacheFull = "not loaded: the scripts' memory limit is reached (no more pictures are cached)";
 int g_sideLimit = 0;
+// The answer for a name refused for want of memory, which is not cached.
+ScriptImage g_refused;
+// The mods whose refusal for want of memory was logged, by id.
+std::set<std::string> g_refusalsLogged;
+
+// A cache entry's charge: the map's node with its key, and the texture's
+// pixels at four bytes each.
+constexpr std::uint64_t kNodeBytes = sizeof(std::map<std::string, ScriptImage>::value_type) + 4 * sizeof(void*);
+std::uint64_t TextureBytes(int width, int height) {
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+}
+std::uint64_t EntryBytes(const std::string& key, const ScriptImage& image) {
+  return kNodeBytes + key.size() + (image.texture != 0 ? TextureBytes(image.width, image.height) : 0);
+}
+// The bytes fit in what the memory limit leaves.
+bool Fits(std::uint64_t bytes) { return memoryUsed <= memoryLimit && bytes <= memoryLimit - memoryUsed; }
 
 // A name that stays inside the folder it is looked for in: relative, no
 // drive colon, no "..", and (so that it means one file on both systems)
@@ -139,6 +161,15 @@ ScriptImage& LoadScriptImage(const char* name) {
   key += name;
   const auto cached = images.find(key);
   if (cached != images.end()) return cached->second;
+  const std::uint64_t entryBytes = kNodeBytes + key.size();
+  if (!Fits(entryBytes)) {
+    if (g_refusalsLogged.insert(ModAt(mod).id).second) {
+      Log(mod, "image \"" + std::string(name) + "\": " + kCacheFull, true);
+    }
+    g_refused = ScriptImage{};
+    return g_refused;
+  }
+  memoryUsed += entryBytes;
   ScriptImage& record = images[key];
 
   std::string reason;
@@ -152,7 +183,17 @@ ScriptImage& LoadScriptImage(const char* name) {
   }
   if (found) {
     Port::Image picture;
-    if (Port::ReadImage(bytes, picture, reason)) Upload(picture, record, reason);
+    if (Port::ReadImage(bytes, picture, reason)) {
+      const std::uint64_t pixelBytes = TextureBytes(picture.width, picture.height);
+      if (!Fits(pixelBytes)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%d x %d pixels take more than the scripts' memory limit leaves",
+                      picture.width, picture.height);
+        reason = text;
+      } else if (Upload(picture, record, reason)) {
+        memoryUsed += pixelBytes;
+      }
+    }
   } else {
     reason = kNotFound;
   }
@@ -163,9 +204,11 @@ ScriptImage& LoadScriptImage(const char* name) {
 void ReleaseImages() {
   const bool context = SDL_GL_GetCurrentContext() != nullptr;
   for (auto& [key, image] : images) {
+    ReleaseMemory(static_cast<std::size_t>(EntryBytes(key, image)));
     if (context && image.texture != 0) glDeleteTextures(1, &image.texture);
   }
   images.clear();
+  g_refusalsLogged.clear();
 }
 
 }  // namespace Scripts

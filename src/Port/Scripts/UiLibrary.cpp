@@ -306,6 +306,28 @@ int FindPanel(int mod, const char* title, std::size_t size) {
   return -1;
 }
 
+// The tab label of a panel: its title, "##" and the mod's id. Dear ImGui
+// reads a label up to its first NUL byte, so a title with one shows what
+// comes before it (the mod's id when that is nothing, so the tab is not
+// an empty one) and is told apart by its own id after "###": the mod's
+// index and the whole title in hex.
+std::string PanelLabel(const std::string& title, int mod) {
+  const std::string& id = ModAt(mod).id;
+  const std::size_t nul = title.find('\0');
+  if (nul == std::string::npos) return title + "##" + id;
+  std::string label = nul > 0 ? title.substr(0, nul) : id;
+  label += "###panel ";
+  label += std::to_string(mod);
+  label += ' ';
+  static const char kHex[] = "0123456789abcdef";
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    label += kHex[byte >> 4];
+    label += kHex[byte & 15];
+  }
+  return label;
+}
+
 void RemovePanelAt(int index) {
   UiPanel& panel = panels[static_cast<std::size_t>(index)];
   if (state) luaL_unref(state, LUA_REGISTRYINDEX, panel.functionRef);
@@ -411,7 +433,7 @@ void RunPanels() {
   for (const UiPanel& panel : panels) walk.push_back({panel.mod, panel.title});
   for (const Entry& entry : walk) {
     if (FindPanel(entry.mod, entry.title.data(), entry.title.size()) < 0) continue;
-    const std::string label = entry.title + "##" + ModAt(entry.mod).id;
+    const std::string label = PanelLabel(entry.title, entry.mod);
     if (!ImGui::BeginTabItem(label.c_str(), nullptr, ImGuiTabItemFlags_None)) continue;
     const int index = FindPanel(entry.mod, entry.title.data(), entry.title.size());
     const int ref = index >= 0 ? panels[static_cast<std::size_t>(index)].functionRef : -2;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port/Scripts/Draw.h"
@@ -207,9 +208,16 @@ TEST_F(DrawLibraryTest, TextAlignsOnItsWidthAndCastsAShadowOfThreeQuartersAlpha)
   EXPECT_NEAR(big.x1, bigLeft.x1, 1e-3);
 
   // Any value prints as luaL_tolstring writes it.
-  ASSERT_EQ(Draw("draw.text(0, 0, 12.5, 'red') draw.text(0, 100, '12.5', 'blue')"), "");
-  EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
-            BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices);
+  for (const auto& [value, text] : {std::pair<const char*, const char*>{"12.5", "12.5"},
+                                    {"3.0", "3.0"},
+                                    {"7", "7"},
+                                    {"setmetatable({}, {__tostring = function() return 'made' end})", "made"},
+                                    {"true", "true"}}) {
+    ASSERT_EQ(Draw(std::string("draw.text(0, 0, ") + value + ", 'red') draw.text(0, 100, '" + text + "', 'blue')"), "");
+    EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
+              BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices)
+        << value;
+  }
   ASSERT_EQ(Draw("draw.text(0, 0, nil, 'red') draw.text(0, 100, 'nil', 'blue') draw.text(0, 200)"), "");
   EXPECT_EQ(BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255)).vertices,
             BoxOf(Shapes(), Scripts::PackColor(64, 128, 255, 255)).vertices);
@@ -357,12 +365,12 @@ TEST_F(DrawLibraryTest, MessagesStackExpireInPlaceAndFade) {
   Frame();
   const float p = 0.6f * ImGui::GetFontSize(), m = 2 * p;
   const ImU32 white = Scripts::PackColor(255, 255, 255, 255);
-  Scripts::ShowMessage("oldest", 1, white);                         // until 1 + 1/64
+  Scripts::ShowMessage("oldest", 1, white);  // from the next frame's 2/64 to 66/64
   Scripts::ShowMessage("middle", 2, Scripts::PackColor(255, 0, 0, 255));
   Scripts::ShowMessage("newest", 3, Scripts::PackColor(0, 0, 255, 128));
   EXPECT_TRUE(Scripts::HasMessages());
   EXPECT_TRUE(Scripts::DrawFrame());
-  Frame();  // now 2/64: 1/64 after they came
+  Frame();  // now 2/64: their first frame
   auto boxes = [] {
     std::vector<DrawRun> runs;
     for (const DrawRun& run : DrawRuns(Over()))
@@ -376,9 +384,9 @@ TEST_F(DrawLibraryTest, MessagesStackExpireInPlaceAndFade) {
   EXPECT_FLOAT_EQ(shown[0].box.x1, kDisplayW - m);
   EXPECT_FLOAT_EQ(shown[1].box.y1, shown[0].box.y0 - 0.6f * p);
   EXPECT_FLOAT_EQ(shown[2].box.y1, shown[1].box.y0 - 0.6f * p);
-  // fade = 1/64 / 0.15 + 0.2 = 0.30416: box 215 x fade, text alpha x fade.
-  EXPECT_EQ(shown[0].color >> IM_COL32_A_SHIFT, 65u);
-  EXPECT_GT(BoxOf(Over(), Scripts::PackColor(0, 0, 255, 38)).vertices, 0);  // the text: 128 x fade
+  // fade = 0 / 0.15 + 0.2: box 215 x fade, text alpha x fade.
+  EXPECT_EQ(shown[0].color >> IM_COL32_A_SHIFT, 43u);
+  EXPECT_GT(BoxOf(Over(), Scripts::PackColor(0, 0, 255, 25)).vertices, 0);  // the text: 128 x fade
   const std::vector<DrawRun> first = shown;
 
   for (int i = 0; i < 8; ++i) Frame();  // now 10/64: faded in
@@ -387,13 +395,13 @@ TEST_F(DrawLibraryTest, MessagesStackExpireInPlaceAndFade) {
   EXPECT_EQ(shown[0].color >> IM_COL32_A_SHIFT, 215u);
   EXPECT_GT(BoxOf(Over(), white).vertices, 0);
 
-  while (ImGui::GetTime() < 48.0 / 64) Frame();
+  while (ImGui::GetTime() < 49.0 / 64) Frame();
   shown = boxes();
-  // The oldest ends at 65/64: 17/64 left, fade 0.6640625 -> 142.
+  // The oldest ends at 66/64: 17/64 left, fade 0.6640625 -> 142.
   EXPECT_EQ(shown[2].color >> IM_COL32_A_SHIFT, 142u);
   EXPECT_GT(BoxOf(Over(), IM_COL32(255, 255, 255, 169)).vertices, 0);
 
-  while (ImGui::GetTime() < 66.0 / 64) Frame();  // the oldest has gone
+  while (ImGui::GetTime() < 67.0 / 64) Frame();  // the oldest has gone
   shown = boxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(Scripts::screenMessages.size(), 2u);
@@ -402,8 +410,35 @@ TEST_F(DrawLibraryTest, MessagesStackExpireInPlaceAndFade) {
     EXPECT_FLOAT_EQ(shown[i].box.x0, first[i].box.x0) << i;
   }
   while (Scripts::HasMessages()) Frame();
-  EXPECT_EQ(ImGui::GetTime(), 194.0 / 64);  // the newest ended at 193/64
+  EXPECT_EQ(ImGui::GetTime(), 195.0 / 64);  // the newest ended at 194/64
   EXPECT_TRUE(boxes().empty());
+}
+
+// Dear ImGui's clock stands still while the overlay runs no frame and the
+// SDL back end steps the whole pause in the next one: a message shown then
+// takes its times in the frame that first draws it and shows them whole.
+TEST_F(DrawLibraryTest, AMessageShownAfterAPauseTakesItsTimeFromItsFirstFrame) {
+  Frame();
+  EndFrame();
+  ASSERT_FALSE(Scripts::DrawFrame()) << "no handler, no message: no overlay frame";
+  Scripts::ShowMessage("after the pause", 2, Scripts::PackColor(255, 255, 255, 255));
+  EXPECT_TRUE(Scripts::DrawFrame()) << "a waiting message asks for the overlay's frames";
+  ImGui::GetIO().DeltaTime = 30;  // the pause, in one step
+  Frame();
+  ImGui::GetIO().DeltaTime = 1.0f / 64;
+  const double first = ImGui::GetTime();
+  auto drawnBoxes = [] {
+    int boxes = 0;
+    for (const DrawRun& run : DrawRuns(Over()))
+      if ((run.color & ~IM_COL32_A_MASK) == IM_COL32(15, 15, 15, 0)) ++boxes;
+    return boxes;
+  };
+  EXPECT_EQ(drawnBoxes(), 1) << "drawn in the frame after the pause";
+  ASSERT_EQ(Scripts::screenMessages.size(), 1u);
+  EXPECT_EQ(Scripts::screenMessages[0].startTime, first);
+  EXPECT_EQ(Scripts::screenMessages[0].endTime, first + 2);
+  while (Scripts::HasMessages()) Frame();
+  EXPECT_EQ(ImGui::GetTime(), first + 2 + 1.0 / 64) << "it showed its two seconds";
 }
 
 }  // namespace

@@ -142,14 +142,14 @@ TEST_P(GameLibrary, MessagesKeepTheLastSixForHalfASecondAtLeast) {
   ASSERT_EQ(Scripts::screenMessages.size(), 6u);
   EXPECT_EQ(Scripts::screenMessages.front().text, "m2");
   EXPECT_EQ(Scripts::screenMessages.back().text, "m7");
-  EXPECT_DOUBLE_EQ(Scripts::screenMessages.back().endTime - Scripts::screenMessages.back().startTime, 4);
+  EXPECT_DOUBLE_EQ(Scripts::screenMessages.back().seconds, 4);
   EXPECT_EQ(Scripts::screenMessages.back().color, Scripts::PackColor(255, 255, 255, 255));
   Scripts::screenMessages.clear();
   EXPECT_EQ(Lua("game.message('short', 0.1, 'red') game.message('none', 0/0) game.message('long', 12, '#00ff00')"), "");
   ASSERT_EQ(Scripts::screenMessages.size(), 3u);
-  EXPECT_DOUBLE_EQ(Scripts::screenMessages[0].endTime - Scripts::screenMessages[0].startTime, 0.5);
-  EXPECT_DOUBLE_EQ(Scripts::screenMessages[1].endTime - Scripts::screenMessages[1].startTime, 0.5);
-  EXPECT_DOUBLE_EQ(Scripts::screenMessages[2].endTime - Scripts::screenMessages[2].startTime, 12);
+  EXPECT_DOUBLE_EQ(Scripts::screenMessages[0].seconds, 0.5);
+  EXPECT_DOUBLE_EQ(Scripts::screenMessages[1].seconds, 0.5);
+  EXPECT_DOUBLE_EQ(Scripts::screenMessages[2].seconds, 12);
   EXPECT_EQ(Scripts::screenMessages[2].color, Scripts::PackColor(0, 255, 0, 255));
   // The colour is read first, then the seconds, then the text.
   EXPECT_EQ(Lua("game.message(nil, 'x', 'no such colour')").find("bad argument #2"), std::string::npos);

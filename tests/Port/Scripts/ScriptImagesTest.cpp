@@ -143,6 +143,43 @@ TEST_F(ScriptImagesTest, AFileThatIsNoPictureIsLoggedOnceInAHundredCalls) {
   EXPECT_EQ(Scripts::images.count("a|bad.png"), 1u);
 }
 
+// A script asking for a new name in every frame reaches the scripts'
+// memory limit: from there new names are refused without an entry, with
+// one line a mod, the cached ones still answer, and the release gives every
+// charge back.
+TEST_F(ScriptImagesTest, TheCacheIsChargedToTheScriptsMemoryAndStopsAtItsLimit) {
+  Install("a", {{"main.lua", ""}, {"bad.png", "no picture"}});
+  Install("b", {{"main.lua", ""}});
+  Start();
+  Scripts::ClearConsole();
+  const std::uint64_t before = Scripts::memoryUsed;
+  const Scripts::ScriptImage* bad = &Load("a", "bad.png");
+  const std::uint64_t one = Scripts::memoryUsed - before;
+  EXPECT_GT(one, sizeof(Scripts::ScriptImage) + std::string("a|bad.png").size());
+  Scripts::memoryLimit = Scripts::memoryUsed + 20 * one;
+  for (int i = 0; i < 1000; ++i) Load("a", ("frame" + std::to_string(i) + ".png").c_str());
+  EXPECT_LE(Scripts::memoryUsed, Scripts::memoryLimit);
+  EXPECT_GE(Scripts::images.size(), 15u);
+  EXPECT_LE(Scripts::images.size(), 21u);
+  EXPECT_EQ(Load("a", "frame999.png").texture, 0u);
+  EXPECT_EQ(Scripts::images.count("a|frame999.png"), 0u);
+  EXPECT_EQ(&Load("a", "bad.png"), bad) << "a cached name still answers";
+  EXPECT_EQ(Load("b", "other.png").texture, 0u);
+  Load("b", "another.png");
+
+  const std::string full = "not loaded: the scripts' memory limit is reached (no more pictures are cached)";
+  const std::vector<std::string> lines = ErrorLines();
+  ASSERT_EQ(lines.size(), Scripts::images.size() + 2);
+  const std::size_t first = Scripts::images.size() - 1;  // the first frame name refused
+  EXPECT_EQ(lines[first],
+            "[a] image \"frame" + std::to_string(first - 1) + ".png\": not found in the mod or the game's files");
+  EXPECT_EQ(lines[first + 1], "[a] image \"frame" + std::to_string(first) + ".png\": " + full);
+  EXPECT_EQ(lines[first + 2], "[b] image \"other.png\": " + full);
+
+  Scripts::ReleaseImages();
+  EXPECT_EQ(Scripts::memoryUsed, before);
+}
+
 TEST_F(ScriptImagesTest, APictureAddedBeforeAReloadIsReadAfterIt) {
   Install("a", {{"main.lua", ""}});
   Start();
@@ -307,6 +344,32 @@ TEST_P(ScriptImagesGlTest, APictureLargerThanTheDriversTexturesIsRefused) {
   EXPECT_NE(Load("a", "fits.png").texture, 0u);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"wide.png\": 5 x 2 pixels is larger than the graphics "
                                                    "driver's textures (at most 4)"});
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ScriptImagesGlTest, APictureIsChargedItsPixelsAndOneTheLimitHasNoRoomForIsRefused) {
+  Install("a", {{"main.lua", ""}, {"big.png", ImgPngOf(64, 64, 1)}, {"small.png", ImgPngOf(2, 2, 1)},
+                {"nopicture.png", "text"}});
+  Start();
+  Scripts::ClearConsole();
+  const std::uint64_t before = Scripts::memoryUsed;
+  Load("a", "nopicture.png");
+  const std::uint64_t failed = Scripts::memoryUsed - before;
+  ASSERT_NE(Load("a", "small.png").texture, 0u);
+  // The same length of key, and 2 x 2 pixels of four bytes.
+  EXPECT_EQ(Scripts::memoryUsed - before - failed, failed - 4 + 16);
+
+  Scripts::memoryLimit = Scripts::memoryUsed + 8192;
+  Scripts::ClearConsole();
+  const Scripts::ScriptImage& big = Load("a", "big.png");
+  EXPECT_EQ(big.texture, 0u);
+  EXPECT_EQ(big.width, 0);
+  Load("a", "big.png");
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"[a] image \"big.png\": 64 x 64 pixels take more than the "
+                                                   "scripts' memory limit leaves"});
+  EXPECT_EQ(Scripts::images.count("a|big.png"), 1u) << "a failed entry, tried once";
+  Scripts::ReleaseImages();
+  EXPECT_EQ(Scripts::memoryUsed, before);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port/Mods/Mods.h"
@@ -562,6 +563,32 @@ TEST_F(UiLibrary, PanelsAreTabsOfTheModMenuBetweenInstalledAndSettings) {
   EXPECT_TRUE(Scripts::panels.empty());
   scripttest::StartQuietly();
   EXPECT_EQ(Scripts::panels.size(), 2u);
+}
+
+// Dear ImGui reads a tab label up to its first NUL byte: a title with one
+// shows what comes before it, or the mod's id when that is nothing, and
+// each such panel stays a tab of its own.
+TEST_F(UiLibrary, APanelTitleWithANulByteIsAVisibleTabOfItsOwn) {
+  Install("A",
+          "ui.panel('\\0one', function() print('one ran') end)\n"
+          "ui.panel('\\0two', function() print('two ran') end)\n"
+          "ui.panel('Cut\\0off', function() print('cut ran') end)\n");
+  scripttest::StartQuietly();
+  UiModMenuFrame();
+  const std::vector<std::string> tabs = UiModMenuFrame();
+  ASSERT_EQ(tabs.size(), 4u) << ::testing::PrintToString(tabs);  // no mod has settings
+  std::vector<std::string> shown;
+  for (std::size_t i = 1; i < tabs.size(); ++i) shown.push_back(tabs[i].substr(0, tabs[i].find("##")));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A", "A", "Cut"}));
+  for (const auto& [tab, line] : {std::pair<std::size_t, const char*>{1, "[A] one ran"}, {2, "[A] two ran"},
+                                  {3, "[A] cut ran"}}) {
+    UiModMenuFrame(tabs[tab].c_str());
+    Scripts::ClearConsole();
+    UiModMenuFrame();
+    std::vector<std::string> ran;
+    for (const Scripts::ConsoleLine& l : Scripts::ConsoleLines()) ran.push_back(l.text);
+    EXPECT_EQ(ran, std::vector<std::string>{line}) << tabs[tab];
+  }
 }
 
 TEST_F(UiLibrary, AFailingPanelIsLoggedOnceCountedAndRemovedAfterTwentyFrames) {
