@@ -38,6 +38,16 @@ constexpr unsigned kLeftBottom = kSpriteLeft | kSpriteBottom;
 // a name the table did not hold. They die with the Lua state.
 enum { kText, kTextSize, kFillRect, kRect, kLine, kScreen, kWrappedCount };
 int overlayRefs[kWrappedCount] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
+// The same functions when they are plain C functions (no upvalues): called
+// in the wrapper's place without the registry lookups, as the overlay draws
+// every frame.
+lua_CFunction overlayDirect[kWrappedCount] = {};
+
+// Outside the game's interface: the overlay function of that name.
+int Overlay(lua_State* L, int which) {
+  const lua_CFunction direct = overlayDirect[which];
+  return direct ? direct(L) : CallOriginal(L, overlayRefs[which]);
+}
 
 float Number(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
 float H() { return VirtualScreenSize.y; }
@@ -64,7 +74,7 @@ std::string FontText(const char* text, std::size_t size) {
 }
 
 int GameFillRect(lua_State* L) {
-  if (!GameUiDrawing) return CallOriginal(L, overlayRefs[kFillRect]);
+  if (!GameUiDrawing) return Overlay(L, kFillRect);
   const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   const Colour colour = Rgba(CheckColor(L, 5, kWhite));
   Plain(x, y, w, h, colour);
@@ -72,7 +82,7 @@ int GameFillRect(lua_State* L) {
 }
 
 int GameRect(lua_State* L) {
-  if (!GameUiDrawing) return CallOriginal(L, overlayRefs[kRect]);
+  if (!GameUiDrawing) return Overlay(L, kRect);
   const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   const Colour colour = Rgba(CheckColor(L, 5, kWhite));
   const float t = static_cast<float>(luaL_optnumber(L, 6, 1));
@@ -91,7 +101,7 @@ int GameRect(lua_State* L) {
 }
 
 int GameLine(lua_State* L) {
-  if (!GameUiDrawing) return CallOriginal(L, overlayRefs[kLine]);
+  if (!GameUiDrawing) return Overlay(L, kLine);
   const float x1 = Number(L, 1), y1 = Number(L, 2), x2 = Number(L, 3), y2 = Number(L, 4);
   const Colour colour = Rgba(CheckColor(L, 5, kWhite));
   const float thickness = static_cast<float>(luaL_optnumber(L, 6, 1));
@@ -103,7 +113,7 @@ int GameLine(lua_State* L) {
 }
 
 int GameText(lua_State* L) {
-  if (!GameUiDrawing) return CallOriginal(L, overlayRefs[kText]);
+  if (!GameUiDrawing) return Overlay(L, kText);
   const float x = Number(L, 1), y = Number(L, 2);
   // The options as nil where none are given: the text's string is pushed
   // above them.
@@ -125,7 +135,7 @@ int GameText(lua_State* L) {
 }
 
 int GameTextSize(lua_State* L) {
-  if (!GameUiDrawing && lua_isnoneornil(L, 3)) return CallOriginal(L, overlayRefs[kTextSize]);
+  if (!GameUiDrawing && lua_isnoneornil(L, 3)) return Overlay(L, kTextSize);
   const char* font = luaL_optstring(L, 3, "ofs15");
   if (!FontExists(font)) luaL_error(L, "draw.textSize: no font \"%s\"", font);
   float scale = 1;
@@ -143,7 +153,7 @@ int GameTextSize(lua_State* L) {
 }
 
 int GameScreen(lua_State* L) {
-  if (!GameUiDrawing) return CallOriginal(L, overlayRefs[kScreen]);
+  if (!GameUiDrawing) return Overlay(L, kScreen);
   lua_pushnumber(L, VirtualScreenSize.x);
   lua_pushnumber(L, VirtualScreenSize.y);
   return 2;
@@ -260,11 +270,15 @@ void AddGameUiDraw(lua_State* L) {
                                                    {"line", GameLine},         {"screen", GameScreen}};
   for (int i = 0; i < kWrappedCount; ++i) {
     overlayRefs[i] = LUA_NOREF;
+    overlayDirect[i] = nullptr;
     lua_getfield(L, -1, kWrapped[i].name);
     if (!lua_isfunction(L, -1)) {
       lua_pop(L, 1);
       continue;
     }
+    const lua_CFunction direct = lua_tocfunction(L, -1);
+    if (direct && !lua_getupvalue(L, -1, 1)) overlayDirect[i] = direct;
+    if (direct && !overlayDirect[i]) lua_pop(L, 1);
     overlayRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, kWrapped[i].func);
     lua_setfield(L, -2, kWrapped[i].name);
