@@ -815,14 +815,6 @@ int MenuLoadSprites(lua_State* L) {
   return 1;
 }
 
-int MenuSpriteSize(lua_State* L) {
-  const int sprite = FindSprite(luaL_checkstring(L, 1));
-  if (sprite < 0) return 0;
-  lua_pushnumber(L, Sprites[sprite].width);
-  lua_pushnumber(L, Sprites[sprite].height);
-  return 2;
-}
-
 int MenuTextSize(lua_State* L) {
   const char* font = luaL_optstring(L, 2, "ofs15");
   if (!FontExists(font)) luaL_error(L, "menu.textSize: no font \"%s\"", font);
@@ -843,6 +835,14 @@ int MenuTextSize(lua_State* L) {
 }
 
 }  // namespace
+
+int MenuSpriteSize(lua_State* L) {
+  const int sprite = FindSprite(luaL_checkstring(L, 1));
+  if (sprite < 0) return 0;
+  lua_pushnumber(L, Sprites[sprite].width);
+  lua_pushnumber(L, Sprites[sprite].height);
+  return 2;
+}
 
 void ClearPageItems(const std::string& page) {
   std::vector<int> ids;

@@ -61,6 +61,15 @@ extern int GameUiLayer;
 // align 1 centred on x, 2 its right edge at x, else its left edge.
 void DrawText(const std::string& text, float x, float y, float scale, const color::rgba<unsigned char>& colour,
               int align, const char* font, int layer);
+// Into the draw table on the stack top (its overlay functions set): text,
+// textSize, fillRect, rect, line and screen replaced by versions that draw
+// on the game's interface while GameUiDrawing is set and call the overlay
+// function, kept by a registry reference, otherwise; then sprite and
+// spriteSize (GameUiDraw.cpp).
+void AddGameUiDraw(lua_State* L);
+// Calls the function of the registry reference with the running C
+// function's arguments; its results (errors pass through).
+int CallOriginal(lua_State* L, int ref);
 // The items of the menu (a game menu's name or a page id) that are not GUI
 // controls: texts, images, list frames and game cells.
 void DrawMenuItems(const std::string& menu, int layer);

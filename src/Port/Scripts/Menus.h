@@ -184,6 +184,9 @@ std::string GameText(const char* text);
 // or the top-left corner unless centred); colour red in the lowest byte.
 void DrawSpriteRect(int sprite, float x, float y, float w, float h, float rotation, std::uint32_t colour,
                     bool centred, bool mirrorX, bool mirrorY, int layer);
+// menu.spriteSize and draw.spriteSize: the sprite's width and height in
+// virtual units, nothing for an unknown name.
+int MenuSpriteSize(lua_State* L);
 // A new item with the defaults, the next id and the current mod (after the
 // state check).
 MenuItem& NewMenuItem(int kind, const char* menu);

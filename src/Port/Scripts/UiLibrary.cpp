@@ -14,6 +14,7 @@
 #include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/MenuLayout.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Ui.h"
 
@@ -404,8 +405,10 @@ void RegisterUi(lua_State* L) {
   lua_pushcfunction(L, UiImage);
   lua_setfield(L, -2, "image");
   RegisterLibrary(L, "ui");
-  // The draw library beside it; its screen is ui.screen.
+  // The draw library beside it, its overlay functions wrapped for the
+  // game's interface.
   PushOverlayDrawTable(L);
+  AddGameUiDraw(L);
   RegisterLibrary(L, "draw");
 }
 

@@ -136,7 +136,8 @@ TEST_F(DrawLibraryTest, GuardedFunctionsRaiseOutsideAFrameBeforeReadingTheirArgu
   // The unguarded ones answer outside a frame.
   EXPECT_EQ(In("a", "local w, h = draw.screen() return w .. 'x' .. h"), "1280.0x720.0");
   EXPECT_EQ(In("a", "return select('#', draw.imageSize('none.png'))"), "0");
-  // Inside a frame they draw; the table has the twelve functions.
+  // Inside a frame they draw; the table has the twelve functions, sprite
+  // and spriteSize.
   EXPECT_EQ(Draw("draw.fillRect(1, 2, 3, 4, 'red')"), "");
   const DrawBox box = BoxOf(Shapes(), Scripts::PackColor(255, 64, 64, 255));
   EXPECT_EQ(box.vertices, 4);
@@ -144,7 +145,7 @@ TEST_F(DrawLibraryTest, GuardedFunctionsRaiseOutsideAFrameBeforeReadingTheirArgu
   EXPECT_EQ(box.y0, 2);
   EXPECT_EQ(box.x1, 4);
   EXPECT_EQ(box.y1, 6);
-  EXPECT_EQ(In("a", "local n = 0 for k in pairs(draw) do n = n + 1 end return n"), "12");
+  EXPECT_EQ(In("a", "local n = 0 for k in pairs(draw) do n = n + 1 end return n"), "14");
 }
 
 TEST_F(DrawLibraryTest, BarAtNothingHalfAndBeyondWithItsDefaultColours) {

@@ -3,7 +3,9 @@
 // 42 units) and a page; a click on a button calls its handler, which opens
 // the page, and Escape closes it. In a hunt a key bound by a mod hides the
 // compass (the pictures before and after differ in its corner) and moves
-// the ammo count (answered by hud.offset; no weapon is in hand there).
+// the ammo count (answered by hud.offset; no weapon is in hand there); a
+// page opened in a hunt holds it still, with what its draw function draws
+// on the game's interface, and Escape closes it and the hunt goes on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +46,17 @@ class MenuPageProgram : public ::testing::TestWithParam<int>, protected vktest::
       for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
         const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
         n += p.rgba[i] > 150 && p.rgba[i + 1] < 80 && p.rgba[i + 2] < 80;
+      }
+    }
+    return n;
+  }
+  // Pixels of the rectangle that are orange.
+  static int Orange(const vktest::Picture& p, double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y) {
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+        n += p.rgba[i] > 180 && p.rgba[i + 1] > 80 && p.rgba[i + 1] < 200 && p.rgba[i + 2] < 80;
       }
     }
     return n;
@@ -99,6 +112,54 @@ TEST_P(MenuPageProgram, InAHuntAModHidesTheCompassAndMovesTheAmmo) {
   // goes with the key.
   const int still = Changed(early, before, 0, 0.85, 0.1, 1);
   EXPECT_GT(Changed(before, after, 0, 0.85, 0.1, 1), still + 30);
+}
+
+TEST_P(MenuPageProgram, APageOpenedInAHuntHoldsItUntilEscape) {
+  // Game time is counted in the "frame" event, which runs before the frame's
+  // game step: the first frame after the page opens still has a step.
+  Mod("Notes", "local open, frames, still, after, moving, told = false, 0, 0, nil, 0, false\n"
+               "keys.bind('F6', function()\n"
+               "  menu.page('notes', {title = 'field notes', draw = function()\n"
+               "    draw.fillRect(20, 60, 120, 40, 'orange')\n"
+               "  end})\n"
+               "  menu.open('notes', {fade = false})\n"
+               "end)\n"
+               "events.on('menu_open', function(e) open = true print('open ' .. e.page .. ' ' .. tostring(game.paused())) end)\n"
+               "events.on('menu_close', function(e)\n"
+               "  open, after = false, 0\n"
+               "  print('close ' .. e.page .. ' ' .. tostring(frames > 5 and still >= frames - 1))\n"
+               "end)\n"
+               "events.on('frame', function()\n"
+               "  if open then\n"
+               "    frames = frames + 1\n"
+               "    if game.dt() == 0 then still = still + 1 end\n"
+               "  elseif after then\n"
+               "    after = after + 1\n"
+               "    if game.dt() > 0 then moving = moving + 1 end\n"
+               "    if moving == 5 and not told then told = true print('resumed ' .. tostring(game.paused())) end\n"
+               "  end\n"
+               "end)\n");
+  const vktest::ProgramResult run = ModdedProgram::Run(
+      GetParam(), HuntByClicks(GetParam()) + "340 shot " + Shot("hunt") + "\n350 key F6\n380 shot " + Shot("page") +
+                      "\n390 key Escape\n450 shot " + Shot("resumed") + "\n451 quit\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Notes] "),
+            (std::vector<std::string>{"loaded Notes", "open notes true", "close notes true", "resumed false"}))
+      << run.err;
+  vktest::Picture hunt, page, resumed;
+  ASSERT_TRUE(vktest::LoadBmp(Shot("hunt"), hunt));
+  ASSERT_TRUE(vktest::LoadBmp(Shot("page"), page));
+  ASSERT_TRUE(vktest::LoadBmp(Shot("resumed"), resumed));
+  // The page covers the hunt, with its red title and the draw function's
+  // orange rectangle (20, 60)-(140, 100) of the 512 x 320 virtual screen.
+  EXPECT_GT(Changed(hunt, page, 0, 0.2, 1, 1), hunt.width * hunt.height / 4);
+  EXPECT_GT(Red(page, 0.3, 0, 0.7, 0.15), 40) << "the title";
+  EXPECT_GT(Orange(page, 0.05, 0.2, 0.26, 0.3), 0.9 * 0.21 * 0.1 * page.width * page.height);
+  EXPECT_EQ(Orange(page, 0.3, 0.2, 0.5, 0.3), 0);
+  // Then the hunt again.
+  EXPECT_EQ(Red(resumed, 0.3, 0, 0.7, 0.15), 0);
+  EXPECT_EQ(Orange(resumed, 0.05, 0.2, 0.26, 0.3), 0);
+  EXPECT_LT(Changed(hunt, resumed, 0, 0.2, 1, 1), Changed(hunt, page, 0, 0.2, 1, 1) / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuPageProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -140,7 +140,9 @@ TEST_F(UiLibrary, TheGuardsAndTheFunctionsThatPassNone) {
   EXPECT_EQ(Lua("return ui.menuOpen()"), "false");
   EXPECT_EQ(Lua("return ui.screen()"), "1280.0\t720.0");
   EXPECT_EQ(Lua("ui.toast('hello', 1) return 'ok'"), "ok");
-  EXPECT_EQ(Lua("return rawequal(ui.screen, draw.screen)"), "true");
+  // draw.screen answers the virtual screen on the game's interface only;
+  // elsewhere it is ui.screen.
+  EXPECT_EQ(Lua("return draw.screen()"), "1280.0\t720.0");
 
   NewFrame();
   EXPECT_EQ(Lua("return ui.text('x')"), containerGuard);
