@@ -243,7 +243,7 @@ inline constexpr int kSlotWeaponTypes[8] = {0, 1, 2, 3, 4, 5, 34, 41};
 // The positions of a list's definitions by id, the first of each id: the
 // lookups keep it, taking in what was appended to the list since (a list
 // that got shorter, or whose last indexed entry is another, is indexed
-// anew).
+// anew). A definition's id stays as it was when it joined the list.
 struct IdIndex {
   std::unordered_map<std::string, std::size_t> positions;
   std::size_t count = 0;

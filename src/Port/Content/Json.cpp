@@ -382,7 +382,7 @@ bool ReadText(const JsonValue* value, Text& text) {
       text.key = m.second.text;
     } else {
       std::string code = m.first;
-      text.byLanguage[LowerCase(code)] = m.second.text;
+      text.byLanguage.insert_or_assign(std::move(LowerCase(code)), m.second.text);
     }
   }
   return true;
