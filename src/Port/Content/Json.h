@@ -103,6 +103,18 @@ bool ReadBool(const JsonValue* value, bool& out);
 bool ReadStringList(const JsonValue* value, std::vector<std::string>& out);
 bool ReadIconColor(const JsonValue* value, std::array<std::uint8_t, 4>& out);
 
+// A Number n as (n, n), an Array of one or two Numbers as (low, high);
+// false and `range` unchanged otherwise.
+bool ReadRange(const JsonValue* value, std::pair<float, float>& range);
+// Latin-1 to UTF-8 (a null text gives "") and back; code points above 255
+// become "?", as does a byte that cannot begin a sequence.
+std::string Latin1ToUtf8(const char* text);
+std::string Utf8ToLatin1(const std::string& text);
+// Lower-cases the letters A to Z in place; returns the string.
+std::string& LowerCase(std::string& text);
+// Appends the label (null counts as "") unless it equals the last one.
+void AddSource(std::vector<std::string>& sources, const char* source);
+
 // The members a reader knows, looked up in one pass over an object's
 // members instead of one JsonValue::Find for each name: Find(object, found)
 // sets found[k] to what object.Find(names[k]) gives (the first member of
@@ -120,16 +132,5 @@ class MemberTable {
   std::array<std::uint16_t, 257> start_{};
   std::vector<std::uint16_t> byFirst_;
 };
-// A Number n as (n, n), an Array of one or two Numbers as (low, high);
-// false and `range` unchanged otherwise.
-bool ReadRange(const JsonValue* value, std::pair<float, float>& range);
-// Latin-1 to UTF-8 (a null text gives "") and back; code points above 255
-// become "?", as does a byte that cannot begin a sequence.
-std::string Latin1ToUtf8(const char* text);
-std::string Utf8ToLatin1(const std::string& text);
-// Lower-cases the letters A to Z in place; returns the string.
-std::string& LowerCase(std::string& text);
-// Appends the label (null counts as "") unless it equals the last one.
-void AddSource(std::vector<std::string>& sources, const char* source);
 
 }  // namespace Content
