@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,16 @@ struct PriceScale {
 // The game's own weapon types by hunter slot.
 inline constexpr int kSlotWeaponTypes[8] = {0, 1, 2, 3, 4, 5, 34, 41};
 
+// The positions of a list's definitions by id, the first of each id: the
+// lookups keep it, taking in what was appended to the list since (a list
+// that got shorter, or whose last indexed entry is another, is indexed
+// anew). A definition's id stays as it was when it joined the list.
+struct IdIndex {
+  std::unordered_map<std::string, std::size_t> positions;
+  std::size_t count = 0;
+  const void* last = nullptr;  // the list's entry at count - 1
+};
+
 struct Registry {
   std::vector<std::unique_ptr<SpeciesDef>> species;
   std::vector<std::unique_ptr<WeaponDef>> weapons;
@@ -263,6 +274,8 @@ struct Registry {
   // The 8-bit texts handed out as C strings (trophy labels), each kept
   // until the next reset.
   std::set<std::string> menuStrings;
+  IdIndex speciesIndex;
+  IdIndex weaponIndex;
 };
 
 // The licences of added content by id, in byte order; they outlive the

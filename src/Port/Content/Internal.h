@@ -2,6 +2,7 @@
 // What the content rules' files share beyond Content.h.
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Port/Content/Content.h"
@@ -22,6 +23,9 @@ void CopyNameToInfo(char (&name)[32], const Text& text);
 // case, after at least one byte) removed: true when read. A name that is no
 // plain file name is refused with a line, and `file` stays.
 bool ReadFileName(const JsonValue& definition, const char* source, const char* what, const std::string& id,
+                  std::string& file);
+// The same of the "file" member's value already found (null: none).
+bool ReadFileName(const JsonValue* value, const char* source, const char* what, const std::string& id,
                   std::string& file);
 // A new load says every negative price again.
 void ForgetNegativePrices();
@@ -63,13 +67,26 @@ int FreeType(bool highest);
 class Line {
  public:
   Line() { text_.reserve(160); }
-  Line& operator<<(const char* text);
-  Line& operator<<(const std::string& text) { return *this << text.c_str(); }
+  // A C string (null written as "(null)"); a template, so that a literal
+  // takes the overload below.
+  template <typename T, std::enable_if_t<std::is_same_v<T, const char*> || std::is_same_v<T, char*>, int> = 0>
+  Line& operator<<(T text) {
+    return Append(text);
+  }
+  Line& operator<<(const std::string& text);
+  // A literal: its length is known where it is written.
+  template <std::size_t N>
+  Line& operator<<(const char (&literal)[N]) {
+    text_.append(literal, N - 1);
+    return *this;
+  }
   Line& operator<<(int number);
   // Writes the line, ending it with "\n".
   void Write();
 
  private:
+  Line& Append(const char* text);
+
   std::string text_;
 };
 // A name as a line shows it: control bytes as "?".

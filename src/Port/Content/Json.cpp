@@ -157,8 +157,7 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
   return nullptr;
 }
 
-bool JsonValue::GetInt(std::string_view name, int& out) const {
-  const JsonValue* v = Find(name);
+bool ReadInt(const JsonValue* v, int& out) {
   if (v == nullptr || v->kind != JsonKind::Number) return false;
   const double r = std::round(v->number);  // halves away from zero
   if (std::isnan(r)) {
@@ -173,22 +172,19 @@ bool JsonValue::GetInt(std::string_view name, int& out) const {
   return true;
 }
 
-bool JsonValue::GetFloat(std::string_view name, float& out) const {
-  const JsonValue* v = Find(name);
+bool ReadFloat(const JsonValue* v, float& out) {
   if (v == nullptr || v->kind != JsonKind::Number) return false;
   out = static_cast<float>(v->number);
   return true;
 }
 
-bool JsonValue::GetString(std::string_view name, std::string& out) const {
-  const JsonValue* v = Find(name);
+bool ReadString(const JsonValue* v, std::string& out) {
   if (v == nullptr || v->kind != JsonKind::String) return false;
   out = v->text;
   return true;
 }
 
-bool JsonValue::GetBool(std::string_view name, bool& out) const {
-  const JsonValue* v = Find(name);
+bool ReadBool(const JsonValue* v, bool& out) {
   if (v == nullptr) return false;
   if (v->kind == JsonKind::Bool) {
     out = v->boolean;
@@ -201,13 +197,7 @@ bool JsonValue::GetBool(std::string_view name, bool& out) const {
   return false;
 }
 
-bool JsonValue::GetText(std::string_view name, Text& out) const {
-  const JsonValue* v = Find(name);
-  return v != nullptr && ReadText(v, out);
-}
-
-bool JsonValue::GetStringList(std::string_view name, std::vector<std::string>& out) const {
-  const JsonValue* v = Find(name);
+bool ReadStringList(const JsonValue* v, std::vector<std::string>& out) {
   if (v == nullptr) return false;
   out.clear();
   if (v->kind == JsonKind::String) {
@@ -221,8 +211,7 @@ bool JsonValue::GetStringList(std::string_view name, std::vector<std::string>& o
   return true;
 }
 
-bool JsonValue::GetIconColor(std::array<std::uint8_t, 4>& out) const {
-  const JsonValue* v = Find("iconColor");
+bool ReadIconColor(const JsonValue* v, std::array<std::uint8_t, 4>& out) {
   if (v == nullptr || v->kind != JsonKind::Array || v->items.size() < 3) return false;
   for (std::size_t i = 0; i < 4; ++i) {
     out[i] = 255;
@@ -233,6 +222,55 @@ bool JsonValue::GetIconColor(std::array<std::uint8_t, 4>& out) const {
   }
   return true;
 }
+
+MemberTable::MemberTable(const std::string_view* names, std::size_t count) : names_(names, names + count) {
+  for (const std::string_view name : names_) {
+    const std::size_t first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    ++start_[first + 1];
+  }
+  for (std::size_t b = 1; b < start_.size(); ++b) start_[b] = static_cast<std::uint16_t>(start_[b] + start_[b - 1]);
+  byFirst_.resize(names_.size());
+  std::array<std::uint16_t, 256> next{};
+  for (std::size_t b = 0; b < next.size(); ++b) next[b] = start_[b];
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    const std::size_t first = names_[k].empty() ? 0 : static_cast<unsigned char>(names_[k][0]);
+    byFirst_[next[first]++] = static_cast<std::uint16_t>(k);
+  }
+}
+
+void MemberTable::Find(const JsonValue& object, const JsonValue** found) const {
+  for (std::size_t k = 0; k < names_.size(); ++k) found[k] = nullptr;
+  if (object.kind != JsonKind::Object) return;
+  for (const JsonMember& m : object.members) {
+    const std::string& name = m.first;
+    const std::size_t first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    for (std::size_t i = start_[first]; i < start_[first + 1]; ++i) {
+      const std::size_t k = byFirst_[i];
+      if (names_[k].size() != name.size() || std::memcmp(names_[k].data(), name.data(), name.size()) != 0) continue;
+      if (found[k] == nullptr) found[k] = &m.second;
+      break;
+    }
+  }
+}
+
+bool JsonValue::GetInt(std::string_view name, int& out) const { return ReadInt(Find(name), out); }
+
+bool JsonValue::GetFloat(std::string_view name, float& out) const { return ReadFloat(Find(name), out); }
+
+bool JsonValue::GetString(std::string_view name, std::string& out) const { return ReadString(Find(name), out); }
+
+bool JsonValue::GetBool(std::string_view name, bool& out) const { return ReadBool(Find(name), out); }
+
+bool JsonValue::GetText(std::string_view name, Text& out) const {
+  const JsonValue* v = Find(name);
+  return v != nullptr && ReadText(v, out);
+}
+
+bool JsonValue::GetStringList(std::string_view name, std::vector<std::string>& out) const {
+  return ReadStringList(Find(name), out);
+}
+
+bool JsonValue::GetIconColor(std::array<std::uint8_t, 4>& out) const { return ReadIconColor(Find("iconColor"), out); }
 
 JsonValue& JsonValue::Set(const std::string& name, const JsonValue& member) {
   if (kind != JsonKind::Object) {
@@ -344,7 +382,7 @@ bool ReadText(const JsonValue* value, Text& text) {
       text.key = m.second.text;
     } else {
       std::string code = m.first;
-      text.byLanguage[LowerCase(code)] = m.second.text;
+      text.byLanguage.insert_or_assign(std::move(LowerCase(code)), m.second.text);
     }
   }
   return true;

@@ -93,6 +93,16 @@ void WriteJson(std::ostream& out, const JsonValue& value, int indent);
 // A String or an Object as a text (see Text); false and `text` unchanged
 // for anything else, a null value included.
 bool ReadText(const JsonValue* value, Text& text);
+// The reads of JsonValue::GetInt, GetFloat, GetString, GetBool,
+// GetStringList and GetIconColor on a member's value already found (null:
+// no such member).
+bool ReadInt(const JsonValue* value, int& out);
+bool ReadFloat(const JsonValue* value, float& out);
+bool ReadString(const JsonValue* value, std::string& out);
+bool ReadBool(const JsonValue* value, bool& out);
+bool ReadStringList(const JsonValue* value, std::vector<std::string>& out);
+bool ReadIconColor(const JsonValue* value, std::array<std::uint8_t, 4>& out);
+
 // A Number n as (n, n), an Array of one or two Numbers as (low, high);
 // false and `range` unchanged otherwise.
 bool ReadRange(const JsonValue* value, std::pair<float, float>& range);
@@ -104,5 +114,23 @@ std::string Utf8ToLatin1(const std::string& text);
 std::string& LowerCase(std::string& text);
 // Appends the label (null counts as "") unless it equals the last one.
 void AddSource(std::vector<std::string>& sources, const char* source);
+
+// The members a reader knows, looked up in one pass over an object's
+// members instead of one JsonValue::Find for each name: Find(object, found)
+// sets found[k] to what object.Find(names[k]) gives (the first member of
+// that name; null when there is none or the value is no object).
+class MemberTable {
+ public:
+  MemberTable(const std::string_view* names, std::size_t count);
+  std::size_t size() const { return names_.size(); }
+  void Find(const JsonValue& object, const JsonValue** found) const;
+
+ private:
+  std::vector<std::string_view> names_;
+  // The names' positions by first byte: those of byte b are
+  // byFirst_[start_[b]] up to byFirst_[start_[b + 1]].
+  std::array<std::uint16_t, 257> start_{};
+  std::vector<std::uint16_t> byFirst_;
+};
 
 }  // namespace Content

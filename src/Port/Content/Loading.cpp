@@ -104,6 +104,7 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
   const std::string prefixes[2] = {common, gameId + "/" + common};
   std::vector<ContentFile> kept;
   std::vector<std::string> keptNames;
+  kept.reserve(listing.JsonFiles(prefixes[0]).size());
   std::string text;
   for (const std::string& prefix : prefixes) {
     for (const std::string& name : listing.JsonFiles(prefix)) {
@@ -129,6 +130,9 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
       }
     }
   }
+  // The common files come in byte order, and so do the game's own after
+  // them: only a game's file without a common twin can stand out of order.
+  if (std::is_sorted(keptNames.begin(), keptNames.end())) return kept;
   std::vector<std::size_t> order(kept.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keptNames[a] < keptNames[b]; });

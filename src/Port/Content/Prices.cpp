@@ -237,7 +237,12 @@ void PublishPrices() {
 void PublishPricesAfter(const SpeciesDef* s) {
   if (!ModContentLoading()) return PublishPrices();
   const Registry& r = GetRegistry();
-  for (std::size_t i = 0; i < r.species.size() && i < r.speciesRuntime.size(); ++i) {
+  const std::size_t count = std::min(r.species.size(), r.speciesRuntime.size());
+  // A species just added is the last.
+  if (count > 0 && count == r.species.size() && r.species[count - 1].get() == s) {
+    return PublishSpeciesPrice(r, count - 1);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     if (r.species[i].get() == s) return PublishSpeciesPrice(r, i);
   }
 }
@@ -245,7 +250,12 @@ void PublishPricesAfter(const SpeciesDef* s) {
 void PublishPricesAfter(const WeaponDef* w) {
   if (!ModContentLoading()) return PublishPrices();
   const Registry& r = GetRegistry();
-  for (std::size_t i = 0; i < r.weapons.size() && i < r.weaponBalanceNames.size(); ++i) {
+  const std::size_t count = std::min(r.weapons.size(), r.weaponBalanceNames.size());
+  // A weapon just added is the last.
+  if (count > 0 && count == r.weapons.size() && r.weapons[count - 1].get() == w) {
+    return PublishWeaponPrices(r, count - 1);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     if (r.weapons[i].get() == w) return PublishWeaponPrices(r, i);
   }
 }

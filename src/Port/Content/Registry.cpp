@@ -3,6 +3,8 @@
 // weapon slots and the revision counter.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
@@ -109,7 +111,7 @@ constexpr EquipmentRow kEquipment[] = {
 };
 
 struct Alias {
-  const char* alias;
+  std::string_view alias;
   const char* target;
 };
 
@@ -168,15 +170,59 @@ const char* Dealias(Rows<Alias> aliases, const std::string& id) {
   return nullptr;
 }
 
+// The id as NormalizeId gives it, its alias resolved.
+std::string LookedUpId(const char* id, Rows<Alias> aliases) {
+  std::string normal(id);
+  for (char& c : normal) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == ' ') c = '_';
+  }
+  if (const char* target = Dealias(aliases, normal)) normal = target;
+  return normal;
+}
+
 template <typename Def>
 Def* FindIn(const std::vector<std::unique_ptr<Def>>& list, const char* id, Rows<Alias> aliases) {
   if (id == nullptr) return nullptr;
-  std::string normal = NormalizeId(id);
-  if (const char* target = Dealias(aliases, normal)) normal = target;
+  const std::string normal = LookedUpId(id, aliases);
   for (const auto& def : list) {
     if (def->id == normal) return def.get();
   }
   return nullptr;
+}
+
+template <typename Def>
+void Reindex(const std::vector<std::unique_ptr<Def>>& list, IdIndex& index) {
+  if (index.count > list.size() || (index.count > 0 && list[index.count - 1].get() != index.last)) {
+    index.positions.clear();
+    index.count = 0;
+  }
+  for (; index.count < list.size(); ++index.count) index.positions.emplace(list[index.count]->id, index.count);
+  index.last = list.empty() ? nullptr : list.back().get();
+}
+
+// The position of the first definition of that id (normalised), or
+// list.size().
+template <typename Def>
+std::size_t IndexedPosition(const std::vector<std::unique_ptr<Def>>& list, IdIndex& index, const std::string& id) {
+  Reindex(list, index);
+  const auto found = index.positions.find(id);
+  if (found == index.positions.end()) return list.size();
+  if (list[found->second]->id == id) return found->second;
+  // An id changed in place since: the list is searched and indexed anew.
+  index.count = 0;
+  index.positions.clear();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->id == id) return i;
+  }
+  return list.size();
+}
+
+template <typename Def>
+Def* FindIndexed(const std::vector<std::unique_ptr<Def>>& list, IdIndex& index, const char* id, Rows<Alias> aliases) {
+  if (id == nullptr) return nullptr;
+  const std::size_t position = IndexedPosition(list, index, LookedUpId(id, aliases));
+  return position < list.size() ? list[position].get() : nullptr;
 }
 
 template <typename Def>
@@ -220,11 +266,15 @@ std::string NormalizeId(const std::string& text) {
 }
 
 SpeciesDef* FindSpecies(const char* id) {
-  return FindIn(GetRegistry().species, id,
-                Rimefall() ? RowsOf(kRimefallSpeciesAliases) : RowsOf(kFernmoorSpeciesAliases));
+  Registry& r = GetRegistry();
+  return FindIndexed(r.species, r.speciesIndex, id,
+                     Rimefall() ? RowsOf(kRimefallSpeciesAliases) : RowsOf(kFernmoorSpeciesAliases));
 }
 
-WeaponDef* FindWeapon(const char* id) { return FindIn(GetRegistry().weapons, id, RowsOf(kWeaponAliases)); }
+WeaponDef* FindWeapon(const char* id) {
+  Registry& r = GetRegistry();
+  return FindIndexed(r.weapons, r.weaponIndex, id, RowsOf(kWeaponAliases));
+}
 
 MapDef* FindMap(const char* id) { return FindIn(GetRegistry().maps, id, Rows<Alias>{nullptr, nullptr}); }
 

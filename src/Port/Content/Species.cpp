@@ -2,7 +2,8 @@
 // the character types they take, and the copy of a definition into the
 // game's character information of its type.
 #include <algorithm>
-#include <bitset>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +34,45 @@ void RefuseName(const char* source, const char* what, const std::string& id, con
                source, what, id.c_str(), member, PrintableName(name).c_str());
 }
 
-void ReadFloat(const JsonValue& d, std::string_view key, float& field, std::uint32_t bits, std::uint32_t& changed) {
-  if (d.GetFloat(key, field)) changed |= bits;
+void ReadFloatInto(const JsonValue* value, float& field, std::uint32_t bits, std::uint32_t& changed) {
+  if (ReadFloat(value, field)) changed |= bits;
+}
+
+// The members the reader knows, in the order of the table below.
+enum SpeciesKey : std::size_t {
+  kId, kCalls, kName, kAi, kCopy, kFile, kInfo, kCard, kScripted, kHealth, kMass, kSize, kRadius, kScore, kSmell,
+  kHearing, kSight, kCarryHeight, kScale, kScaleMin, kScaleRange, kFlags, kHuntable, kDangerous, kFlying,
+  kCallVariants, kHunt, kHidden, kOrder, kPrice, kIcon, kIconLocked, kIconColor, kMaps, kSpawnWeight, kSkipChance,
+  kGroupChance, kGroup, kTrophyPriority, kSpeciesKeyCount
+};
+
+constexpr std::array<std::string_view, kSpeciesKeyCount> kSpeciesKeyNames = {
+    "id", "calls", "name", "ai", "copy", "file", "info", "card", "scripted", "health", "mass", "size", "radius",
+    "score", "smell", "hearing", "sight", "carryHeight", "scale", "scaleMin", "scaleRange", "flags", "huntable",
+    "dangerous", "flying", "callVariants", "hunt", "hidden", "order", "price", "icon", "iconLocked", "iconColor",
+    "maps", "spawnWeight", "skipChance", "groupChance", "group", "trophyPriority",
+};
+// A name for every key.
+static_assert(!kSpeciesKeyNames.back().empty());
+
+const MemberTable& SpeciesKeys() {
+  static const MemberTable table(kSpeciesKeyNames.data(), kSpeciesKeyNames.size());
+  return table;
 }
 
 int TruncatedFloat(float x) { return TruncatedInt(static_cast<double>(x)); }
 
 }  // namespace
 
-Line& Line::operator<<(const char* text) {
+Line& Line::Append(const char* text) {
   text_ += text != nullptr ? text : "(null)";
+  return *this;
+}
+
+Line& Line::operator<<(const std::string& text) {
+  const void* end = std::memchr(text.data(), 0, text.size());
+  text_.append(text.data(), end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data())
+                                           : text.size());
   return *this;
 }
 
@@ -77,8 +107,13 @@ bool IsPlainFileName(const std::string& name) {
 
 bool ReadFileName(const JsonValue& definition, const char* source, const char* what, const std::string& id,
                   std::string& file) {
+  return ReadFileName(definition.Find("file"), source, what, id, file);
+}
+
+bool ReadFileName(const JsonValue* value, const char* source, const char* what, const std::string& id,
+                  std::string& file) {
   std::string name;
-  if (!definition.GetString("file", name)) return false;
+  if (!ReadString(value, name)) return false;
   if (!IsPlainFileName(name)) {
     RefuseName(source, what, id, "the file", name);
     return false;
@@ -114,38 +149,52 @@ bool IsTypeTaken(int type) {
 }
 
 int FreeType(bool highest) {
-  std::bitset<kLastType + 1> taken;
+  // The types taken, the reserved ones among them, 64 a word.
+  std::array<std::uint64_t, (kLastType + 1) / 64> taken{};
+  auto take = [&taken](int type) {
+    if (type >= 0 && type <= kLastType) taken[static_cast<std::size_t>(type) / 64] |= std::uint64_t{1} << (type % 64);
+  };
+  for (int type = 0; type <= 41; ++type) {  // none above is reserved
+    if (IsTypeReserved(type)) take(type);
+  }
   const Registry& r = GetRegistry();
-  for (const auto& s : r.species) {
-    if (s->type >= 0 && s->type <= kLastType) taken.set(static_cast<std::size_t>(s->type));
+  for (const auto& s : r.species) take(s->type);
+  for (const auto& w : r.weapons) take(w->type);
+  if (highest) {
+    for (std::size_t word = taken.size(); word-- > 0;) {
+      const std::uint64_t free = ~taken[word];
+      if (free != 0) {
+        const int type = static_cast<int>(word * 64) + 63 - std::countl_zero(free);
+        return type >= kFirstAddedType ? type : -1;
+      }
+    }
+    return -1;
   }
-  for (const auto& w : r.weapons) {
-    if (w->type >= 0 && w->type <= kLastType) taken.set(static_cast<std::size_t>(w->type));
-  }
-  for (int i = 0; i <= kLastType - kFirstAddedType; ++i) {
-    const int type = highest ? kLastType - i : kFirstAddedType + i;
-    if (!IsTypeReserved(type) && !taken.test(static_cast<std::size_t>(type))) return type;
+  for (std::size_t word = kFirstAddedType / 64; word < taken.size(); ++word) {
+    if (~taken[word] != 0) return static_cast<int>(word * 64) + std::countr_zero(~taken[word]);
   }
   return -1;
 }
 
 SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
+  const JsonValue* v[kSpeciesKeyCount];
+  SpeciesKeys().Find(d, v);
   std::string written;
-  if (!d.GetString("id", written) || written.empty()) return Fail(error, "species without \"id\"");
+  if (!ReadString(v[kId], written) || written.empty()) return Fail(error, "species without \"id\"");
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   SpeciesDef* s = FindSpecies(id.c_str());
-  const bool newCalls = d.Find("calls") != nullptr;
-  if (newCalls || d.Find("name") != nullptr) RefreshWaiting(s);
+  const bool newCalls = v[kCalls] != nullptr;
+  if (newCalls || v[kName] != nullptr) RefreshWaiting(s);
   const bool isNew = s == nullptr;
   if (isNew) {
-    if (d.Find("ai") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
+    if (v[kAi] == nullptr && v[kCopy] == nullptr && v[kFile] == nullptr) {
       return Fail(error, "species " + id + ": no such species to change (new ones need \"ai\", \"copy\" or \"file\")");
     }
     std::string templateName = Port::GetCurrentGame() == 1 ? "wolf" : "velociraptor";
-    d.GetString("ai", templateName);
-    d.GetString("copy", templateName);
+    ReadString(v[kAi], templateName);
+    ReadString(v[kCopy], templateName);
     SpeciesDef* base = FindSpecies(templateName.c_str());
     if (base == nullptr) return Fail(error, "species " + id + ": unknown \"copy\" / \"ai\" '" + templateName + "'");
     if (newCalls) RefreshWaiting(base);
@@ -171,9 +220,9 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   AddSource(s->sources, label);
 
   std::uint32_t& changed = s->changed;
-  if (d.GetText("name", s->name)) changed |= kSpeciesName | kSpeciesShown;
-  if (d.GetText("info", s->info)) changed |= kSpeciesShown;
-  if (const JsonValue* card = d.Find("card"); card != nullptr && card->IsObject()) {
+  if (v[kName] != nullptr && ReadText(v[kName], s->name)) changed |= kSpeciesName | kSpeciesShown;
+  if (v[kInfo] != nullptr && ReadText(v[kInfo], s->info)) changed |= kSpeciesShown;
+  if (const JsonValue* card = v[kCard]; card != nullptr && card->IsObject()) {
     bool any = false;
     any |= card->GetText("length", s->length);
     any |= card->GetText("weight", s->weight);
@@ -181,12 +230,12 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     any |= card->GetText("danger", s->danger);
     if (any) {
       changed |= kSpeciesShown;
-      if (d.Find("info") == nullptr) s->info = Text{};
+      if (v[kInfo] == nullptr) s->info = Text{};
     }
   }
-  if (ReadFileName(d, label, "species", id, s->file)) changed |= kSpeciesFile;
+  if (ReadFileName(v[kFile], label, "species", id, s->file)) changed |= kSpeciesFile;
   std::string ai;
-  if (d.GetString("ai", ai)) {
+  if (ReadString(v[kAi], ai)) {
     std::string lower = ai;
     if (LowerCase(lower) == "scripted") {
       s->scripted = true;
@@ -198,38 +247,38 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
       std::fprintf(stderr, "content: species %s: unknown ai '%s' (kept %s)\n", id.c_str(), ai.c_str(), s->ai.c_str());
     }
   }
-  d.GetBool("scripted", s->scripted);
-  ReadFloat(d, "health", s->health, kSpeciesHealth, changed);
-  ReadFloat(d, "mass", s->mass, kSpeciesMass, changed);
-  ReadFloat(d, "size", s->size, kSpeciesSize, changed);
-  ReadFloat(d, "radius", s->radius, kSpeciesRadius, changed);
-  ReadFloat(d, "score", s->score, kSpeciesScore | kSpeciesShown, changed);
-  ReadFloat(d, "smell", s->smell, kSpeciesSmell | kSpeciesShown, changed);
-  ReadFloat(d, "hearing", s->hearing, kSpeciesHearing | kSpeciesShown, changed);
-  ReadFloat(d, "sight", s->sight, kSpeciesSight | kSpeciesShown, changed);
-  ReadFloat(d, "carryHeight", s->carryHeight, kSpeciesCarryHeight, changed);
+  ReadBool(v[kScripted], s->scripted);
+  ReadFloatInto(v[kHealth], s->health, kSpeciesHealth, changed);
+  ReadFloatInto(v[kMass], s->mass, kSpeciesMass, changed);
+  ReadFloatInto(v[kSize], s->size, kSpeciesSize, changed);
+  ReadFloatInto(v[kRadius], s->radius, kSpeciesRadius, changed);
+  ReadFloatInto(v[kScore], s->score, kSpeciesScore | kSpeciesShown, changed);
+  ReadFloatInto(v[kSmell], s->smell, kSpeciesSmell | kSpeciesShown, changed);
+  ReadFloatInto(v[kHearing], s->hearing, kSpeciesHearing | kSpeciesShown, changed);
+  ReadFloatInto(v[kSight], s->sight, kSpeciesSight | kSpeciesShown, changed);
+  ReadFloatInto(v[kCarryHeight], s->carryHeight, kSpeciesCarryHeight, changed);
   std::pair<float, float> range;
-  if (ReadRange(d.Find("scale"), range)) {
+  if (ReadRange(v[kScale], range)) {
     s->scaleMin = range.first;
     s->scaleRange = range.second - range.first;
     changed |= kSpeciesScale;
   }
-  ReadFloat(d, "scaleMin", s->scaleMin, kSpeciesScale, changed);
-  ReadFloat(d, "scaleRange", s->scaleRange, kSpeciesScale, changed);
-  if (d.GetInt("flags", s->flags)) changed |= kSpeciesFlags;
-  const std::pair<std::string_view, int> flagKeys[] = {
-      {"huntable", kSpeciesHuntable}, {"dangerous", kSpeciesDangerous}, {"flying", kSpeciesFlyer}};
+  ReadFloatInto(v[kScaleMin], s->scaleMin, kSpeciesScale, changed);
+  ReadFloatInto(v[kScaleRange], s->scaleRange, kSpeciesScale, changed);
+  if (ReadInt(v[kFlags], s->flags)) changed |= kSpeciesFlags;
+  const std::pair<std::size_t, int> flagKeys[] = {
+      {kHuntable, kSpeciesHuntable}, {kDangerous, kSpeciesDangerous}, {kFlying, kSpeciesFlyer}};
   for (const auto& [key, bit] : flagKeys) {
     bool on = false;
-    if (!d.GetBool(key, on)) continue;
+    if (!ReadBool(v[key], on)) continue;
     s->flags = on ? (s->flags | bit) : (s->flags & ~bit);
     changed |= kSpeciesFlags;
   }
-  if (d.GetInt("callVariants", s->callVariants)) changed |= kSpeciesCallVariants;
+  if (ReadInt(v[kCallVariants], s->callVariants)) changed |= kSpeciesCallVariants;
   // A list of the wrong kind keeps what the species had, like any other key
   // of the wrong kind.
   std::vector<std::string> list;
-  if (d.GetStringList("calls", list)) {
+  if (ReadStringList(v[kCalls], list)) {
     std::vector<std::string> calls;
     for (const std::string& call : list) {
       if (IsPlainFileName(call)) {
@@ -241,29 +290,29 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     s->calls = std::move(calls);
     changed |= kSpeciesCalls;
   }
-  if (d.GetBool("hunt", s->hunt)) changed |= kSpeciesShown;
-  if (d.GetBool("hidden", s->hidden)) changed |= kSpeciesShown;
-  if (d.GetInt("order", s->order)) changed |= kSpeciesShown;
-  if (d.GetInt("price", s->price)) changed |= kSpeciesPrice;
-  if (d.GetString("icon", s->icon)) changed |= kSpeciesShown;
-  const bool lockedRead = d.GetString("iconLocked", s->iconLocked);
+  if (ReadBool(v[kHunt], s->hunt)) changed |= kSpeciesShown;
+  if (ReadBool(v[kHidden], s->hidden)) changed |= kSpeciesShown;
+  if (ReadInt(v[kOrder], s->order)) changed |= kSpeciesShown;
+  if (ReadInt(v[kPrice], s->price)) changed |= kSpeciesPrice;
+  if (ReadString(v[kIcon], s->icon)) changed |= kSpeciesShown;
+  const bool lockedRead = ReadString(v[kIconLocked], s->iconLocked);
   if (lockedRead) changed |= kSpeciesShown;
-  if (isNew && !lockedRead && d.Find("icon") != nullptr) s->iconLocked = s->icon;
-  if (d.GetIconColor(s->iconColor)) changed |= kSpeciesShown;
-  if (d.GetStringList("maps", list)) {
+  if (isNew && !lockedRead && v[kIcon] != nullptr) s->iconLocked = s->icon;
+  if (ReadIconColor(v[kIconColor], s->iconColor)) changed |= kSpeciesShown;
+  if (ReadStringList(v[kMaps], list)) {
     for (std::string& map : list) map = NormalizeId(map);
     s->maps = std::move(list);
     changed |= kSpeciesMaps;
   }
-  ReadFloat(d, "spawnWeight", s->spawnWeight, kSpeciesSpawn, changed);
-  ReadFloat(d, "skipChance", s->skipChance, kSpeciesSpawn, changed);
-  ReadFloat(d, "groupChance", s->groupChance, kSpeciesSpawn, changed);
-  if (ReadRange(d.Find("group"), range)) {
+  ReadFloatInto(v[kSpawnWeight], s->spawnWeight, kSpeciesSpawn, changed);
+  ReadFloatInto(v[kSkipChance], s->skipChance, kSpeciesSpawn, changed);
+  ReadFloatInto(v[kGroupChance], s->groupChance, kSpeciesSpawn, changed);
+  if (ReadRange(v[kGroup], range)) {
     s->groupMin = std::max(1, TruncatedFloat(range.first));
     s->groupMax = std::max(s->groupMin, TruncatedFloat(range.second));
     changed |= kSpeciesSpawn;
   }
-  d.GetInt("trophyPriority", s->trophyPriority);
+  ReadInt(v[kTrophyPriority], s->trophyPriority);
 
   if (s->hunt && s->menuIndex < 0) s->menuIndex = r.speciesButtons++;
   if (r.loaded) {

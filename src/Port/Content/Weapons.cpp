@@ -1,8 +1,10 @@
 // Weapon definitions: the reader that adds and changes weapons from JSON,
 // and the copy of a definition into the game's character information.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "Game/CharactersManager.h"
 #include "Port/Content/Internal.h"
@@ -16,24 +18,44 @@ WeaponDef* Fail(std::string* error, const std::string& message) {
   return nullptr;
 }
 
+// The members the reader knows, in the order of the table below.
+enum WeaponKey : std::size_t {
+  kId, kName, kBase, kCopy, kFile, kInfo, kPower, kPrecision, kPellets, kLoudness, kRate, kAmmo, kMagazine, kAimFov,
+  kAimTime, kPrice, kAmmoPrice, kHidden, kOrder, kIcon, kIconLocked, kIconColor, kWeaponKeyCount
+};
+
+constexpr std::array<std::string_view, kWeaponKeyCount> kWeaponKeyNames = {
+    "id", "name", "base", "copy", "file", "info", "power", "precision", "pellets", "loudness", "rate", "ammo",
+    "magazine", "aimFov", "aimTime", "price", "ammoPrice", "hidden", "order", "icon", "iconLocked", "iconColor",
+};
+// A name for every key.
+static_assert(!kWeaponKeyNames.back().empty());
+
+const MemberTable& WeaponKeys() {
+  static const MemberTable table(kWeaponKeyNames.data(), kWeaponKeyNames.size());
+  return table;
+}
+
 }  // namespace
 
 WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
+  const JsonValue* v[kWeaponKeyCount];
+  WeaponKeys().Find(d, v);
   std::string written;
-  if (!d.GetString("id", written) || written.empty()) return Fail(error, "weapon without \"id\"");
+  if (!ReadString(v[kId], written) || written.empty()) return Fail(error, "weapon without \"id\"");
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   WeaponDef* w = FindWeapon(id.c_str());
-  if (d.Find("name") != nullptr) RefreshWaiting(w);
+  if (v[kName] != nullptr) RefreshWaiting(w);
   const bool isNew = w == nullptr;
   if (isNew) {
-    if (d.Find("base") == nullptr && d.Find("copy") == nullptr && d.Find("file") == nullptr) {
+    if (v[kBase] == nullptr && v[kCopy] == nullptr && v[kFile] == nullptr) {
       return Fail(error, "weapon " + id + ": no such weapon to change (new ones need \"base\", \"copy\" or \"file\")");
     }
     std::string templateName = "pistol";
-    d.GetString("base", templateName);
-    d.GetString("copy", templateName);
+    ReadString(v[kBase], templateName);
+    ReadString(v[kCopy], templateName);
     const WeaponDef* base = FindWeapon(templateName.c_str());
     if (base == nullptr) return Fail(error, "weapon " + id + ": unknown \"base\" / \"copy\" '" + templateName + "'");
     const int type = FreeType(true);
@@ -55,7 +77,7 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   AddSource(w->sources, label);
 
   std::string baseName;
-  if (d.GetString("base", baseName) && !w->builtin) {
+  if (ReadString(v[kBase], baseName) && !w->builtin) {
     if (const WeaponDef* base = FindWeapon(baseName.c_str())) {
       w->slot = base->slot;
       w->base = base->builtin ? base->id : base->base;
@@ -63,27 +85,27 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   }
 
   std::uint32_t& changed = w->changed;
-  if (d.GetText("name", w->name)) changed |= kWeaponName | kWeaponShown;
-  if (d.GetText("info", w->info)) changed |= kWeaponShown;
-  if (ReadFileName(d, label, "weapon", id, w->file)) changed |= kWeaponFile;
-  if (d.GetFloat("power", w->power)) changed |= kWeaponPower;
-  if (d.GetFloat("precision", w->precision)) changed |= kWeaponPrecision;
-  if (d.GetInt("pellets", w->pellets)) changed |= kWeaponPellets;
-  if (d.GetFloat("loudness", w->loudness)) changed |= kWeaponLoudness;
-  if (d.GetFloat("rate", w->rate)) changed |= kWeaponRate;
-  if (d.GetInt("ammo", w->ammo)) changed |= kWeaponAmmo;
-  if (d.GetInt("magazine", w->magazine)) changed |= kWeaponMagazine;
-  if (d.GetFloat("aimFov", w->aimFov)) changed |= kWeaponAimFov;
-  if (d.GetFloat("aimTime", w->aimTime)) changed |= kWeaponAimTime;
-  if (d.GetInt("price", w->price)) changed |= kWeaponPrice;
-  if (d.GetInt("ammoPrice", w->ammoPrice)) changed |= kWeaponAmmoPrice;
-  if (d.GetBool("hidden", w->hidden)) changed |= kWeaponShown;
-  if (d.GetInt("order", w->order)) changed |= kWeaponShown;
-  if (d.GetString("icon", w->icon)) changed |= kWeaponShown;
-  const bool lockedRead = d.GetString("iconLocked", w->iconLocked);
+  if (ReadText(v[kName], w->name)) changed |= kWeaponName | kWeaponShown;
+  if (ReadText(v[kInfo], w->info)) changed |= kWeaponShown;
+  if (ReadFileName(v[kFile], label, "weapon", id, w->file)) changed |= kWeaponFile;
+  if (ReadFloat(v[kPower], w->power)) changed |= kWeaponPower;
+  if (ReadFloat(v[kPrecision], w->precision)) changed |= kWeaponPrecision;
+  if (ReadInt(v[kPellets], w->pellets)) changed |= kWeaponPellets;
+  if (ReadFloat(v[kLoudness], w->loudness)) changed |= kWeaponLoudness;
+  if (ReadFloat(v[kRate], w->rate)) changed |= kWeaponRate;
+  if (ReadInt(v[kAmmo], w->ammo)) changed |= kWeaponAmmo;
+  if (ReadInt(v[kMagazine], w->magazine)) changed |= kWeaponMagazine;
+  if (ReadFloat(v[kAimFov], w->aimFov)) changed |= kWeaponAimFov;
+  if (ReadFloat(v[kAimTime], w->aimTime)) changed |= kWeaponAimTime;
+  if (ReadInt(v[kPrice], w->price)) changed |= kWeaponPrice;
+  if (ReadInt(v[kAmmoPrice], w->ammoPrice)) changed |= kWeaponAmmoPrice;
+  if (ReadBool(v[kHidden], w->hidden)) changed |= kWeaponShown;
+  if (ReadInt(v[kOrder], w->order)) changed |= kWeaponShown;
+  if (ReadString(v[kIcon], w->icon)) changed |= kWeaponShown;
+  const bool lockedRead = ReadString(v[kIconLocked], w->iconLocked);
   if (lockedRead) changed |= kWeaponShown;
-  if (isNew && !lockedRead && d.Find("icon") != nullptr) w->iconLocked = w->icon;
-  if (d.GetIconColor(w->iconColor)) changed |= kWeaponShown;
+  if (isNew && !lockedRead && v[kIcon] != nullptr) w->iconLocked = w->icon;
+  if (ReadIconColor(v[kIconColor], w->iconColor)) changed |= kWeaponShown;
 
   if (r.loaded) {
     RefreshLater(w);

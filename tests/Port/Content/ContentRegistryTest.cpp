@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,48 @@ TEST_P(ContentRegistry, LookupsNormaliseAndTakeTheGamesAliases) {
   EXPECT_EQ(Content::FindMap("area 1"), nullptr);
   EXPECT_EQ(Content::FindSpecies(nullptr), nullptr);
   EXPECT_EQ(Content::NormalizeId("Cover Scent"), "cover_scent");
+}
+
+// The lookups answer for the list as it is, however it changed since the
+// last one: definitions appended by hand, a list emptied and refilled, a
+// shorter one.
+TEST_P(ContentRegistry, LookupsFollowTheListAsItChanges) {
+  Content::Registry& r = Content::GetRegistry();
+  const char* own = Fernmoor() ? "trex" : "wolf";
+  Content::SpeciesDef* builtin = Content::FindSpecies(own);
+  ASSERT_NE(builtin, nullptr);
+  auto add = [&r](const char* id) {
+    auto s = std::make_unique<Content::SpeciesDef>();
+    s->id = id;
+    r.species.push_back(std::move(s));
+    return r.species.back().get();
+  };
+  const Content::SpeciesDef* marsh = add("marsh_beast");
+  EXPECT_EQ(Content::FindSpecies("Marsh Beast"), marsh);
+  auto rifle = std::make_unique<Content::WeaponDef>();
+  rifle->id = "long_rifle";
+  const Content::WeaponDef* longRifle = rifle.get();
+  r.weapons.push_back(std::move(rifle));
+  EXPECT_EQ(Content::FindWeapon("Long Rifle"), longRifle);
+
+  // Another list of the same length whose last entry is another.
+  r.species.pop_back();
+  const Content::SpeciesDef* fen = add("fen_beast");
+  EXPECT_EQ(Content::FindSpecies("marsh_beast"), nullptr);
+  EXPECT_EQ(Content::FindSpecies("fen_beast"), fen);
+  // A shorter list.
+  r.species.pop_back();
+  EXPECT_EQ(Content::FindSpecies("fen_beast"), nullptr);
+  EXPECT_EQ(Content::FindSpecies(own), builtin);
+
+  // An empty registry, then the old one back.
+  Content::Registry kept = std::move(r);
+  Content::GetRegistry() = Content::Registry{};
+  EXPECT_EQ(Content::FindSpecies(own), nullptr);
+  EXPECT_EQ(Content::FindWeapon("pistol"), nullptr);
+  Content::GetRegistry() = std::move(kept);
+  EXPECT_EQ(Content::FindSpecies(own), builtin);
+  EXPECT_EQ(Content::FindWeapon("long_rifle"), longRifle);
 }
 
 TEST_P(ContentRegistry, BaseWeaponTypesAndTheNamesABrainMayTake) {
