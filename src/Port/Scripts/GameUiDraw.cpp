@@ -125,7 +125,8 @@ int GameText(lua_State* L) {
   if (!FontExists(font)) luaL_error(L, "draw.text: no font \"%s\" (the game's: lith18, ofs15, ofs13, ccra14)", font);
   float scale = 1;
   if (lua_isnumber(L, 5)) scale = static_cast<float>(lua_tonumber(L, 5)) / FontHeight(font);
-  const char* align = luaL_optstring(L, 6, "left");
+  // Only the two words align; any other value, a table among them, is left.
+  const char* align = lua_type(L, 6) == LUA_TSTRING ? lua_tostring(L, 6) : "left";
   const int alignment = std::strcmp(align, "center") == 0 ? 1 : std::strcmp(align, "right") == 0 ? 2 : 0;
   {
     const std::string shown = FontText(text, length);

@@ -242,6 +242,8 @@ TEST_P(GameUiDraw, ShapesTextsAndSpritesOnTheGamesInterface) {
        true,
        {{"caf\xE9 ?", 40, 320 - 50 - 32, 2, 2, 0, 1, 3051}}},
       {"draw.text(40, 50, 12.5, nil, 'big', 'center')", false, {{"12.5", 40, 320 - 50 - 16, 1, 1, 0, 2, 1501}}},
+      // An alignment that is not a text is the left edge.
+      {"draw.text(40, 50, 'x', nil, nil, {})", false, {{"x", 40, 320 - 50 - 16, 1, 1, 0, 0, 1501}}},
       {"draw.text(40, 50)", false, {{"nil", 40, 320 - 50 - 16, 1, 1, 0, 0, 1501}}},
       // Sprites cover w x h from their top-left corner, or centred.
       {"draw.sprite('dot', 100, 100, {center = true})", false, {{"dot", 100, 220, 1, 1, 0, 0, 1500}}},
@@ -303,6 +305,11 @@ TEST_P(GameUiDraw, TheScreenSizesAndTheMessagesOnTheGamesInterface) {
   EXPECT_EQ(Lua("draw.sprite('dot', 0, 0)"), std::string("draw.sprite works inside the \"draw\" or \"gui\" event (and "
                                                          "a page's draw function)"));
   EXPECT_EQ(Lua("draw.fillRect(0, 0, 1, 1)"), kGuard);
+  // The overlay's function answers as if called directly: the script's
+  // line in front, the function's own name in an argument's error.
+  EXPECT_EQ(Lua("return select(2, pcall(function() draw.fillRect(0, 0, 1, 1) end))"), std::string("test:1: ") + kGuard);
+  EXPECT_EQ(Lua("return select(2, pcall(function() draw.textSize({}) end))"),
+            "test:1: bad argument #1 to 'textSize' (string expected, got table)");
   EXPECT_EQ(Lua("draw.sprite('nothing', 0, 0)"), "draw.sprite: no sprite \"nothing\"");
   // A game font's name measures with it anywhere; nil is Dear ImGui's.
   EXPECT_EQ(Lua("local w, h = draw.textSize('ab', 32, 'lith18') return h"), "32.0");
