@@ -63,6 +63,12 @@ fail() { echo "test-windows: $*" >&2; exit 1; }
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 \
   || fail "cannot turn off Wine's crash dialog"
 
+# A test's temporary folder that still holds an open file when its program
+# ends (a sample package the game's files read from) cannot be removed on
+# Windows and stays in Wine's temporary folder, some 100 MB each: those of
+# earlier runs go (an hour old: no run of this prefix is still using them).
+find "$WINEPREFIX/drive_c/users/$(id -un)/Temp" -maxdepth 1 -name 'vktest-*' -mmin +60 -exec rm -rf {} + 2>/dev/null || true
+
 start=$SECONDS
 # 1. The program on a sample package in a folder whose name holds a letter
 #    outside ASCII: the first game's first start, by clicks through the
@@ -163,9 +169,10 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   exec 9>"$run/keeper"
   # A Wine process that fails to start under load ends a test at once with
   # no output; such a test runs once more (the Linux run has no retries).
-  # Three slots a job where tools/test.sh has two: a test under Wine spends
-  # about half its time waiting on the Wine server and the display.
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((3 * JOBS))" -LE concurrency --timeout 300 --repeat until-pass:2 \
+  # Three tests a job (each takes two slots) where tools/test.sh has one: a
+  # test under Wine spends about half its time waiting on the Wine server
+  # and the display.
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((6 * JOBS))" -LE concurrency --timeout 300 --repeat until-pass:2 \
     ${excluded:+-E "^($excluded)( |\$)"} "$@" 9>&-
 ) || { vk_stage_done "Windows tests under Wine" $((SECONDS - start)); exit 1; }
 vk_stage_done "Windows tests under Wine" $((SECONDS - start))

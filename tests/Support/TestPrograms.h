@@ -16,8 +16,8 @@ const std::string& TestProgramFolder();
 // A program of the build by its name without the extension (".exe" added
 // on Windows, unless the name has an extension of its own).
 const std::string& BuildProgram(const std::string& name);
-// The fuzz targets' kept inputs in the sources: VK_FUZZ_INPUTS as CTest sets
-// it, else tests/Fuzz beside the build folder.
+// The fuzz targets' kept inputs in the sources: VK_FUZZ_INPUTS when set (a
+// run by hand), else tests/Fuzz beside the build folder.
 const std::string& FuzzInputsFolder();
 
 // For a program run that sets VELDRAKKEN_RECORD only to run on recorded
