@@ -63,10 +63,10 @@ fail() { echo "test-windows: $*" >&2; exit 1; }
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 \
   || fail "cannot turn off Wine's crash dialog"
 
-# A test's temporary folder that still holds an open file when its program
-# ends (a sample package the game's files read from) cannot be removed on
-# Windows and stays in Wine's temporary folder, some 100 MB each: those of
-# earlier runs go (an hour old: no run of this prefix is still using them).
+# Some test programs under Wine leave their first temporary folder behind
+# in Wine's temporary folder (a sample package, some 100 MB each; hundreds
+# a run): those of earlier runs go (an hour old: no test of a run still
+# uses them).
 find "$WINEPREFIX/drive_c/users/$(id -un)/Temp" -maxdepth 1 -name 'vktest-*' -mmin +60 -exec rm -rf {} + 2>/dev/null || true
 
 start=$SECONDS
