@@ -65,14 +65,7 @@ class GameUiDraw : public scripttest::ScriptConsoleWorld {
     texture.texture = 77;
     TextureManager::GetInstance()->textures.push_back(texture);
     Sprites[1].texture = static_cast<int>(savedTextures_);
-    FontManager::GetInstance()->fonts.clear();
-    for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
-      FontRecord font;
-      font.name = name;
-      font.lineHeight = 16;
-      font.scale = 1;
-      FontManager::GetInstance()->fonts.push_back(font);
-    }
+    scripttest::UseTheGamesFontNames();
     controls_->whiteSprite = 0;
     Game::GetInstance()->currentStage = kGameStageMenuMain;
 

@@ -57,14 +57,7 @@ class MenuPlacement : public scripttest::ScriptConsoleWorld {
       Sprites[SpritesCount].width = s.w;
       Sprites[SpritesCount++].height = s.h;
     }
-    FontManager::GetInstance()->fonts.clear();
-    for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
-      FontRecord font;
-      font.name = name;
-      font.lineHeight = 16;
-      font.scale = 1;
-      FontManager::GetInstance()->fonts.push_back(font);
-    }
+    scripttest::UseTheGamesFontNames();
     savedWhite_ = controls->whiteSprite;
     controls->whiteSprite = Sprites_GetSpriteIndex("white");
     Game::GetInstance()->currentStage = kGameStageMenuMain;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Core/Font.h"
 #include "Port/DevTools/DevToolsWorld.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Creatures.h"
@@ -65,5 +66,18 @@ class ScriptWorld : public ScriptConsoleWorld {
  protected:
   void BeforeScripts() override { Ready(species.prey, -1); }
 };
+
+// The game's four fonts in place of the package's, each 16 high at scale 1,
+// so that texts measure and draw in whole units.
+inline void UseTheGamesFontNames() {
+  FontManager::GetInstance()->fonts.clear();
+  for (const char* name : {"lith18", "ofs15", "ofs13", "ccra14"}) {
+    FontRecord font;
+    font.name = name;
+    font.lineHeight = 16;
+    font.scale = 1;
+    FontManager::GetInstance()->fonts.push_back(font);
+  }
+}
 
 }  // namespace scripttest
