@@ -27,6 +27,8 @@ constexpr const char* kSpFastHunt =
     "    print(string.format('teleported %.1f %.1f %.1f', player.pos()))\n"
     "    game.timeScale(4)\n"
     "  elseif frames > 20 then\n"
+    "    -- kept alive: a hunter killed ends the hunt, and its steps with it\n"
+    "    player.setHealth(player.maxHealth())\n"
     "    if frames % 8 == 0 then player.jump(3000) end\n"
     "    local x, y, z = player.pos()\n"
     "    local low, out = math.huge, 0\n"
@@ -52,10 +54,7 @@ class ScriptPlayerProgram : public ::testing::TestWithParam<int>, protected vkte
 TEST_P(ScriptPlayerProgram, AtTimeScaleFourAndFourFramesASecondTheHunterKeepsToTheGround) {
   vktest::WriteFile(mods() + "/Fast Hunt/mod.json", "{\"name\": \"Fast Hunt\", \"games\": [\"fernmoor\", \"rimefall\"]}");
   vktest::WriteFile(mods() + "/Fast Hunt/main.lua", kSpFastHunt);
-  // The hunt loads on the real clock, so on a busy machine it starts some
-  // frames later: the run goes on to frame 360 and counts ten steps of a
-  // second at least.
-  const std::string lines = "240 fps 4\n260 keydown W\n300 rel 300 0\n360 quit\n";
+  const std::string lines = "240 fps 4\n260 keydown W\n300 rel 300 0\n330 quit\n";
   // On the real clock: recorded time would give every frame a sixtieth.
   const vktest::ProgramResult run =
       ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + lines, {{"VELDRAKKEN_RECORD", std::nullopt}});
@@ -72,6 +71,7 @@ TEST_P(ScriptPlayerProgram, AtTimeScaleFourAndFourFramesASecondTheHunterKeepsToT
   const std::vector<std::string> steps = vktest::LinesWith(run.err, "lua: [Fast Hunt] step ");
   ASSERT_GT(steps.size(), 40u) << run.err;
   int longSteps = 0;
+  std::string times;
   for (const std::string& line : steps) {
     float dt = 0, above = 0, creatures = 0;
     int out = 0;
@@ -80,12 +80,13 @@ TEST_P(ScriptPlayerProgram, AtTimeScaleFourAndFourFramesASecondTheHunterKeepsToT
               7)
         << line;
     if (dt > 0.9f) ++longSteps;
+    times += line.substr(0, line.find(' ')) + ' ';
     EXPECT_GE(above, -1) << line;
     EXPECT_TRUE(x >= 0 && x <= 262144 && z >= -262144 && z <= 0) << line;
     EXPECT_GE(creatures, -64) << line;
     EXPECT_EQ(out, 0) << line;
   }
-  EXPECT_GE(longSteps, 10) << "steps of a second: four times a quarter of a second";
+  EXPECT_GT(longSteps, 20) << "steps of a second: four times a quarter of a second; the steps: " << times;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptPlayerProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
