@@ -243,11 +243,13 @@ inline constexpr int kSlotWeaponTypes[8] = {0, 1, 2, 3, 4, 5, 34, 41};
 // The positions of a list's definitions by id, the first of each id: the
 // lookups keep it, taking in what was appended to the list since (a list
 // that got shorter, or whose last indexed entry is another, is indexed
-// anew). A definition's id stays as it was when it joined the list.
+// anew; a record freed and another made at its address is told apart by
+// its id). A definition's id stays as it was when it joined the list.
 struct IdIndex {
   std::unordered_map<std::string, std::size_t> positions;
   std::size_t count = 0;
   const void* last = nullptr;  // the list's entry at count - 1
+  std::string lastId;          // and its id
 };
 
 struct Registry {

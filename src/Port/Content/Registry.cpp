@@ -193,12 +193,15 @@ Def* FindIn(const std::vector<std::unique_ptr<Def>>& list, const char* id, Rows<
 
 template <typename Def>
 void Reindex(const std::vector<std::unique_ptr<Def>>& list, IdIndex& index) {
-  if (index.count > list.size() || (index.count > 0 && list[index.count - 1].get() != index.last)) {
+  if (index.count > list.size() ||
+      (index.count > 0 && (list[index.count - 1].get() != index.last || list[index.count - 1]->id != index.lastId))) {
     index.positions.clear();
     index.count = 0;
   }
+  if (index.count == list.size()) return;
   for (; index.count < list.size(); ++index.count) index.positions.emplace(list[index.count]->id, index.count);
-  index.last = list.empty() ? nullptr : list.back().get();
+  index.last = list.back().get();
+  index.lastId = list.back()->id;
 }
 
 // The position of the first definition of that id (normalised), or

@@ -83,12 +83,15 @@ int GameFillRect(lua_State* L) {
 
 int GameRect(lua_State* L) {
   if (!GameUiDrawing) return Overlay(L, kRect);
-  const float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
+  float x = Number(L, 1), y = Number(L, 2), w = Number(L, 3), h = Number(L, 4);
   const Colour colour = Rgba(CheckColor(L, 5, kWhite));
   const float t = static_cast<float>(luaL_optnumber(L, 6, 1));
   // No strip of a negative size: a border of no thickness (NaN too) is
-  // nothing, one wider than half the rectangle fills it.
+  // nothing, one wider than half the rectangle fills it. Corners given
+  // the other way round make the same outline, as on the overlay.
   if (!(t > 0)) return 0;
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
   if (t > w / 2 || t > h / 2) {
     Plain(x, y, w, h, colour);
     return 0;

@@ -49,6 +49,15 @@ std::uint64_t EntryBytes(const std::string& key, const ScriptImage& image) {
 }
 // The bytes fit in what the memory limit leaves.
 bool Fits(std::uint64_t bytes) { return memoryUsed <= memoryLimit && bytes <= memoryLimit - memoryUsed; }
+// The same, after a full collection when they do not fit at once, as
+// Lua's own allocator does before it gives up: what the scripts no longer
+// reach is not held against them. (Inside a finalizer Lua does not collect.)
+bool FitsAfterCollecting(std::uint64_t bytes) {
+  if (Fits(bytes)) return true;
+  if (state == nullptr) return false;
+  lua_gc(state, LUA_GCCOLLECT);
+  return Fits(bytes);
+}
 
 // A name that stays inside the folder it is looked for in: relative, no
 // drive colon, no "..", and (so that it means one file on both systems)
@@ -162,13 +171,15 @@ ScriptImage& LoadScriptImage(const char* name) {
   const auto cached = images.find(key);
   if (cached != images.end()) return cached->second;
   const std::uint64_t entryBytes = kNodeBytes + key.size();
-  if (!Fits(entryBytes)) {
+  if (!FitsAfterCollecting(entryBytes)) {
     if (g_refusalsLogged.insert(ModAt(mod).id).second) {
       Log(mod, "image \"" + std::string(name) + "\": " + kCacheFull, true);
     }
     g_refused = ScriptImage{};
     return g_refused;
   }
+  // A finalizer run by the collection may have asked for the same picture.
+  if (const auto again = images.find(key); again != images.end()) return again->second;
   memoryUsed += entryBytes;
   ScriptImage& record = images[key];
 
@@ -185,7 +196,13 @@ ScriptImage& LoadScriptImage(const char* name) {
     Port::Image picture;
     if (Port::ReadImage(bytes, picture, reason)) {
       const std::uint64_t pixelBytes = TextureBytes(picture.width, picture.height);
-      if (!Fits(pixelBytes)) {
+      const bool fits = FitsAfterCollecting(pixelBytes);
+      // The collection's finalizers may have asked for pictures too.
+      const auto entry = images.find(key);
+      if (entry == images.end()) return g_refused = ScriptImage{};
+      ScriptImage& kept = entry->second;
+      if (&kept != &record) return kept;
+      if (!fits) {
         char text[160];
         std::snprintf(text, sizeof text, "%d x %d pixels take more than the scripts' memory limit leaves",
                       picture.width, picture.height);

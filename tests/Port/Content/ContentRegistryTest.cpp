@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -149,11 +150,18 @@ TEST_P(ContentRegistry, LookupsFollowTheListAsItChanges) {
   r.weapons.push_back(std::move(rifle));
   EXPECT_EQ(Content::FindWeapon("Long Rifle"), longRifle);
 
-  // Another list of the same length whose last entry is another.
+  // Another list of the same length whose last entry is another, looked
+  // for first; then a record made at the freed one's address, as the
+  // allocator often gives it (the sanitizers' allocator never does).
   r.species.pop_back();
-  const Content::SpeciesDef* fen = add("fen_beast");
-  EXPECT_EQ(Content::FindSpecies("marsh_beast"), nullptr);
+  Content::SpeciesDef* fen = add("fen_beast");
   EXPECT_EQ(Content::FindSpecies("fen_beast"), fen);
+  EXPECT_EQ(Content::FindSpecies("marsh_beast"), nullptr);
+  fen->~SpeciesDef();
+  Content::SpeciesDef* bog = new (fen) Content::SpeciesDef();
+  bog->id = "bog_beast";
+  EXPECT_EQ(Content::FindSpecies("bog_beast"), bog);
+  EXPECT_EQ(Content::FindSpecies("fen_beast"), nullptr);
   // A shorter list.
   r.species.pop_back();
   EXPECT_EQ(Content::FindSpecies("fen_beast"), nullptr);

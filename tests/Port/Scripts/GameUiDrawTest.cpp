@@ -227,6 +227,13 @@ TEST_P(GameUiDraw, ShapesTextsAndSpritesOnTheGamesInterface) {
       {"draw.rect(0, 0, 10, 4, nil, 3)", false, {{"white", 0, 316, 10, 4, 0, kLeftBottom, 1500}}},
       {"draw.rect(0, 0, 4, 10, nil, 2.5)", false, {{"white", 0, 310, 4, 10, 0, kLeftBottom, 1500}}},
       {"draw.rect(0, 0, 10, 10, nil, 0) draw.rect(0, 0, 10, 10, nil, -2) draw.rect(0, 0, 10, 10, nil, 0/0)", false, {}},
+      // Corners the other way round: the same outline, not a filled one.
+      {"draw.rect(30, 10, -10, -10, nil, 2)",
+       false,
+       {{"white", 20, 318, 10, 2, 0, kLeftBottom, 1500},
+        {"white", 20, 310, 10, 2, 0, kLeftBottom, 1500},
+        {"white", 20, 312, 2, 6, 0, kLeftBottom, 1500},
+        {"white", 28, 312, 2, 6, 0, kLeftBottom, 1500}}},
       {"draw.line(0, 0, 10, 0)", false, {{"white", 5, 320, 10, 1, 0, 0, 1500}}},
       {"draw.line(0, 0, 0, 10, nil, 3)", false, {{"white", 0, 315, 10, 3, 90, 0, 1500}}},
       // A text's top edge at y: its line 16 high at scale 1, 2 at size 32.

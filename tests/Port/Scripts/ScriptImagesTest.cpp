@@ -152,6 +152,8 @@ TEST_F(ScriptImagesTest, TheCacheIsChargedToTheScriptsMemoryAndStopsAtItsLimit) 
   Install("b", {{"main.lua", ""}});
   Start();
   Scripts::ClearConsole();
+  // No garbage left for the collections near the limit to give back.
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
   const std::uint64_t before = Scripts::memoryUsed;
   const Scripts::ScriptImage* bad = &Load("a", "bad.png");
   const std::uint64_t one = Scripts::memoryUsed - before;
@@ -178,6 +180,27 @@ TEST_F(ScriptImagesTest, TheCacheIsChargedToTheScriptsMemoryAndStopsAtItsLimit) 
 
   Scripts::ReleaseImages();
   EXPECT_EQ(Scripts::memoryUsed, before);
+}
+
+// What the scripts no longer reach is not held against a new picture:
+// near the limit a full collection comes first, as Lua's own allocator
+// does before it gives up.
+TEST_F(ScriptImagesTest, GarbageIsCollectedBeforeANameIsRefused) {
+  Install("a", {{"main.lua", ""}});
+  Start();
+  Scripts::ClearConsole();
+  lua_State* L = Scripts::state;
+  ASSERT_NE(L, nullptr);
+  lua_gc(L, LUA_GCSTOP);
+  const std::string junk(1u << 20, 'x');
+  lua_pushlstring(L, junk.data(), junk.size());
+  lua_pop(L, 1);
+  Scripts::memoryLimit = Scripts::memoryUsed + 8;
+  Load("a", "after.png");
+  EXPECT_EQ(Scripts::images.count("a|after.png"), 1u);
+  EXPECT_LE(Scripts::memoryUsed, Scripts::memoryLimit);
+  lua_gc(L, LUA_GCRESTART);
+  Scripts::memoryLimit = Scripts::kMemoryLimit;
 }
 
 TEST_F(ScriptImagesTest, APictureAddedBeforeAReloadIsReadAfterIt) {
@@ -352,6 +375,7 @@ TEST_P(ScriptImagesGlTest, APictureIsChargedItsPixelsAndOneTheLimitHasNoRoomForI
                 {"nopicture.png", "text"}});
   Start();
   Scripts::ClearConsole();
+  lua_gc(Scripts::state, LUA_GCCOLLECT);
   const std::uint64_t before = Scripts::memoryUsed;
   Load("a", "nopicture.png");
   const std::uint64_t failed = Scripts::memoryUsed - before;
