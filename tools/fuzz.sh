@@ -71,7 +71,7 @@ run_target() { # name
   "$BUILD_DIR/veldrakken-fuzz-seeds" "$work/seeds" "$t" >/dev/null
   # The seeds first, each once: a target none of whose inputs reaches its
   # reader tests nothing, however long it runs and however clean.
-  if ! VK_FUZZ_REACH_CHECK=1 TMPDIR="$work/tmp" "$program" -runs=0 -timeout=25 -rss_limit_mb=2048 \
+  if ! VKTEST_FUZZ_REACH_CHECK=1 TMPDIR="$work/tmp" "$program" -runs=0 -timeout=25 -rss_limit_mb=2048 \
        -close_fd_mask=1 "$work/seeds/$t" >"$work/seed-log" 2>&1; then
     {
       echo "FAILED"

@@ -103,7 +103,7 @@ cp "$BUILD_DIR/vk_probe.exe" "$run/encoder/ffmpeg.exe"
 ln -sf "$ROOT/build-test/vk_probe" "$run/linux/encoder/ffmpeg"
 status=0
 env -u APPDATA VELDRAKKEN_DATA="Z:$run/Jäger/data" VELDRAKKEN_SCRIPT="Z:$run/Jäger/script.txt" \
-  WINEPATH="Z:$run/encoder;Z:$BUILD_DIR" VK_PROBE_EXIT=0 \
+  WINEPATH="Z:$run/encoder;Z:$BUILD_DIR" VKTEST_PROBE_EXIT=0 \
   VELDRAKKEN_RECORD="Z:$run/Jäger/take" VELDRAKKEN_GL=desktop timeout 300 wine "$BUILD_DIR/veldrakken.exe" \
   "${window[@]}" >"$run/out.txt" 2>"$run/err.txt" || status=$?
 for shot in "${shots[@]}"; do
@@ -116,7 +116,7 @@ done
 status=0
 env -u VELDRAKKEN_LOG_LEVEL -u VELDRAKKEN_TEST_SWITCH XDG_DATA_HOME="$run/linux/xdg" HOME="$run/linux" \
   VELDRAKKEN_DATA="$run/Jäger/data" VELDRAKKEN_SCRIPT="$run/linux/script.txt" VELDRAKKEN_RECORD="$run/linux/take" \
-  PATH="$run/linux/encoder:$PATH" VK_PROBE_EXIT=0 VELDRAKKEN_GL=desktop ASAN_OPTIONS=detect_leaks=0 timeout 300 "$ROOT/build-test/veldrakken" "${window[@]}" \
+  PATH="$run/linux/encoder:$PATH" VKTEST_PROBE_EXIT=0 VELDRAKKEN_GL=desktop ASAN_OPTIONS=detect_leaks=0 timeout 300 "$ROOT/build-test/veldrakken" "${window[@]}" \
   >"$run/linux/out.txt" 2>"$run/linux/err.txt" || status=$?
 [ "$status" = 0 ] || { cat "$run/linux/err.txt" >&2; fail "the Linux program's run of the script failed (exit $status)"; }
 # The three pictures differ from each other (the clicks went where they

@@ -20,7 +20,7 @@ std::string TargetName(const char* program) {
   return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 
-// VK_FUZZ_REACH_CHECK set (tools/fuzz.sh's pass over the seeds): the run
+// VKTEST_FUZZ_REACH_CHECK set (tools/fuzz.sh's pass over the seeds): the run
 // fails at its end when an input was meant for a reader no input reached.
 void CheckReached() {
   const std::vector<std::string> never = vkfuzz::NeverReached();
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::exit(2);
   }
   vkfuzz::Start(*g_target);
-  if (const char* check = std::getenv("VK_FUZZ_REACH_CHECK"); check && *check) std::atexit(CheckReached);
+  if (const char* check = std::getenv("VKTEST_FUZZ_REACH_CHECK"); check && *check) std::atexit(CheckReached);
   return 0;
 }
 

@@ -47,7 +47,7 @@ void PrintTo(const Input& input, std::ostream* out) { *out << input.target << " 
 std::vector<Input> KeptInputs() {
   std::vector<Input> inputs;
   std::error_code ignored;
-  for (const fs::directory_entry& folder : fs::directory_iterator(VK_FUZZ_INPUTS, ignored)) {
+  for (const fs::directory_entry& folder : fs::directory_iterator(VKTEST_FUZZ_INPUTS, ignored)) {
     if (!folder.is_directory()) continue;
     for (const fs::directory_entry& file : fs::directory_iterator(folder.path(), ignored))
       if (file.is_regular_file()) inputs.push_back({folder.path().filename().string(), file.path().string()});
@@ -88,7 +88,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzReplay);
 TEST(FuzzReplayInputs, EveryFolderHoldsInputs) {
   std::error_code error;
   std::vector<std::string> folders, empty;
-  for (const fs::directory_entry& folder : fs::directory_iterator(VK_FUZZ_INPUTS, error)) {
+  for (const fs::directory_entry& folder : fs::directory_iterator(VKTEST_FUZZ_INPUTS, error)) {
     if (!folder.is_directory()) continue;
     const std::string name = folder.path().filename().string();
     folders.push_back(name);
@@ -96,9 +96,9 @@ TEST(FuzzReplayInputs, EveryFolderHoldsInputs) {
     if (std::none_of(inputs.begin(), inputs.end(), [&](const Input& i) { return i.target == name; }))
       empty.push_back(name);
   }
-  ASSERT_FALSE(error) << VK_FUZZ_INPUTS << ": " << error.message();
-  EXPECT_FALSE(folders.empty()) << "no input folders in " << VK_FUZZ_INPUTS;
-  EXPECT_FALSE(KeptInputs().empty()) << "no inputs in " << VK_FUZZ_INPUTS;
+  ASSERT_FALSE(error) << VKTEST_FUZZ_INPUTS << ": " << error.message();
+  EXPECT_FALSE(folders.empty()) << "no input folders in " << VKTEST_FUZZ_INPUTS;
+  EXPECT_FALSE(KeptInputs().empty()) << "no inputs in " << VKTEST_FUZZ_INPUTS;
   EXPECT_EQ(empty, std::vector<std::string>{}) << "folders without an input";
 }
 

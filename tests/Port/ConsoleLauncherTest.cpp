@@ -35,7 +35,7 @@ TEST(ConsoleLauncher, AWaitedProgramGetsItsArgumentsAndGivesItsExitCode) {
   vktest::TempDir dir;
   vktest::EnvGuard env;
   const std::string record = dir / "record.txt";
-  env.Set("VK_PROBE_RECORD", record);
+  env.Set("VKTEST_PROBE_RECORD", record);
   const std::vector<std::string> args = {"a b", "say \"hi\"", "C:\\path with space\\", "J\xC3\xA4ger", ""};
   int exitCode = -1;
   unsigned long error = 1;
@@ -50,7 +50,7 @@ TEST(ConsoleLauncher, AWaitedProgramGetsItsArgumentsAndGivesItsExitCode) {
   expected += "VELDRAKKEN_SCRIPT unset\nVELDRAKKEN_TEST_SWITCH unset\nVELDRAKKEN_SWITCH_SCRIPT unset\n";
   EXPECT_EQ(vktest::ReadFile(record), expected);
 
-  env.Unset("VK_PROBE_RECORD");
+  env.Unset("VKTEST_PROBE_RECORD");
   ASSERT_TRUE(Port::System::RunProcessAndWait(VK_PROBE, {"probe", "no such request"}, &exitCode, &error));
   EXPECT_EQ(exitCode, 2);
 

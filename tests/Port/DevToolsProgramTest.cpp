@@ -176,8 +176,8 @@ TEST_P(DevToolsProgram, AFightAndAPossession) {
             Shot("results") + "\n2101 click 0.36 0.7425\n2200 shot " + Shot("left") + "\n2201 quit\n";
   const vktest::ProgramResult r = Stage(script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  // VK_DEVTOOLS_PICTURES names a folder that keeps the pictures to look at.
-  if (const char* keep = std::getenv("VK_DEVTOOLS_PICTURES")) {
+  // VKTEST_DEVTOOLS_PICTURES names a folder that keeps the pictures to look at.
+  if (const char* keep = std::getenv("VKTEST_DEVTOOLS_PICTURES")) {
     for (const char* name : {"apart", "together", "possessed", "walked", "bite", "own", "menu", "results", "left"}) {
       std::error_code ignored;
       std::filesystem::copy_file(vktest::Utf8(Shot(name)),

@@ -29,7 +29,7 @@ std::string ReadTwice(const char* name, const std::optional<std::string>& value,
 }  // namespace
 
 TEST(Environment, WholeNumbersAndNumbers) {
-  const char* kName = "VK_TEST_ENVIRONMENT_VALUE";
+  const char* kName = "VKTEST_TEST_ENVIRONMENT_VALUE";
   const std::string whole = "a whole number from 0 to 100";
   struct Case {
     std::optional<std::string> value;
@@ -69,7 +69,7 @@ TEST(Environment, WholeNumbersAndNumbers) {
 }
 
 TEST(Environment, ChoicesAndLanguages) {
-  const char* kName = "VK_TEST_ENVIRONMENT_VALUE";
+  const char* kName = "VKTEST_TEST_ENVIRONMENT_VALUE";
   struct Case {
     std::string value;
     bool choice;  // "desktop" or "es"

@@ -150,7 +150,7 @@ TEST(GameSwitch, StartsTheOtherGamesProcess) {
   ASSERT_TRUE(Port::SetCurrentGame(1));
   sandbox.InstallNextToProgram(0);
   const std::string record = sandbox.dir() / "started.txt";
-  sandbox.env().Set("VK_PROBE_RECORD", record);
+  sandbox.env().Set("VKTEST_PROBE_RECORD", record);
   sandbox.env().Set("VELDRAKKEN_TEST_SWITCH", "30");
   sandbox.env().Set("VELDRAKKEN_SWITCH_SCRIPT", "/scripts/after the switch.txt");
   sandbox.env().Set("VELDRAKKEN_SCRIPT", "/scripts/before.txt");

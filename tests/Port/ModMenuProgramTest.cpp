@@ -60,7 +60,7 @@ class ModMenuProgram : public ::testing::Test, protected vktest::ModdedProgram {
   // first.
   vktest::ProgramResult Run(const std::string& lines) { return ModdedProgram::Run(0, "20 click 0.5 0.75\n" + lines); }
   void KeepPictures(std::initializer_list<const char*> names) {
-    const char* keep = std::getenv("VK_MODS_PICTURES");
+    const char* keep = std::getenv("VKTEST_MODS_PICTURES");
     if (!keep) return;
     for (const char* name : names) {
       std::error_code ignored;

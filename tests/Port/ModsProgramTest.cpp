@@ -125,7 +125,7 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   EXPECT_EQ(second.err.find("mods: Green Fern (Green Fern):"), std::string::npos) << second.err;
   EXPECT_EQ(Load("again").rgba, plainMenu.rgba);
   EXPECT_EQ(vktest::ReadFile(mods() + "/modlist.txt"), list);
-  if (const char* keep = std::getenv("VK_MODS_PICTURES")) {
+  if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
     for (const char* name : {"plain", "green", "window", "applied", "closed", "again"}) {
       std::error_code ignored;
       fs::copy_file(vktest::Utf8(Shot(name)),
@@ -184,7 +184,7 @@ TEST_P(ModsGltfProgram, AModsGltfModelsStandInForTheGamesOwn) {
   EXPECT_EQ(r.err.find("glTF: error"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("has no animation"), std::string::npos) << r.err;
   EXPECT_GT(CrownPixels(Load("tree")), 100) << "the mod's tree in front of the hunter";
-  if (const char* keep = std::getenv("VK_MODS_PICTURES")) {
+  if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
     std::error_code ignored;
     fs::copy_file(vktest::Utf8(Shot("tree")),
                   vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-tree.bmp"),

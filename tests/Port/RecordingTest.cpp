@@ -86,8 +86,8 @@ std::vector<std::string> RecordEncoderArguments(const std::string& size, const s
 TEST(RecordPipe, EveryByteReachesTheProgramAndItsExitCodeComesBack) {
   vktest::TempDir dir;
   vktest::EnvGuard env;
-  env.Set("VK_PROBE_STDIN", dir / "input");
-  env.Set("VK_PROBE_EXIT", "7");
+  env.Set("VKTEST_PROBE_STDIN", dir / "input");
+  env.Set("VKTEST_PROBE_EXIT", "7");
   unsigned long error = 1;
   std::unique_ptr<Port::System::InputPipe> pipe = Port::System::StartProcessWithInput(VK_PROBE, {}, &error);
   ASSERT_NE(pipe, nullptr) << Port::System::ErrorText(error);
@@ -111,7 +111,7 @@ TEST(RecordPipe, EveryByteReachesTheProgramAndItsExitCodeComesBack) {
 TEST(RecordPipe, ArgumentsArriveAsTheyAreWithoutAShell) {
   vktest::TempDir dir;
   vktest::EnvGuard env;
-  env.Set("VK_PROBE_RECORD", dir / "args");
+  env.Set("VKTEST_PROBE_RECORD", dir / "args");
   env.Unset("VELDRAKKEN_SCRIPT");
   env.Unset("VELDRAKKEN_TEST_SWITCH");
   env.Unset("VELDRAKKEN_SWITCH_SCRIPT");
@@ -143,7 +143,7 @@ TEST(RecordPipe, AProgramThatIsNotThereDoesNotStart) {
 // Linux the pipe's signal would end it).
 TEST(RecordPipe, AProgramThatEndsAtOnceFailsTheWriteNotThisProcess) {
   vktest::EnvGuard env;
-  env.Set("VK_PROBE_EXIT", "3");
+  env.Set("VKTEST_PROBE_EXIT", "3");
   unsigned long error = 0;
   std::unique_ptr<Port::System::InputPipe> pipe = Port::System::StartProcessWithInput(VK_PROBE, {}, &error);
   ASSERT_NE(pipe, nullptr) << Port::System::ErrorText(error);
@@ -165,8 +165,8 @@ TEST(RecordPipe, TheProgramGetsNoOtherDescriptorOfThisProcess) {
   const int held = open((dir / "open").c_str(), O_RDONLY);  // inheritable, as fopen's are
   ASSERT_GE(held, 0);
   vktest::EnvGuard env;
-  env.Set("VK_PROBE_FDS", dir / "fds");
-  env.Set("VK_PROBE_STDIN", dir / "input");
+  env.Set("VKTEST_PROBE_FDS", dir / "fds");
+  env.Set("VKTEST_PROBE_STDIN", dir / "input");
   unsigned long error = 0;
   std::unique_ptr<Port::System::InputPipe> pipe = Port::System::StartProcessWithInput(VK_PROBE, {}, &error);
   ASSERT_NE(pipe, nullptr) << Port::System::ErrorText(error);
@@ -299,9 +299,9 @@ double RecordDifference(const std::string& rgb, const std::vector<std::uint8_t>&
 // bottom row first; the sound file has its 800 stereo frames a frame.
 TEST(Recording, TheEncoderGetsItsArgumentsAndEveryFrameWhateverTheBaseName) {
   RecordRun run;
-  RecordEnv env = {{"VK_PROBE_RECORD", run.path("args")}, {"VK_PROBE_STDIN", run.path("frames")}};
+  RecordEnv env = {{"VKTEST_PROBE_RECORD", run.path("args")}, {"VKTEST_PROBE_STDIN", run.path("frames")}};
 #ifndef _WIN32
-  env["VK_PROBE_FDS"] = run.path("fds");
+  env["VKTEST_PROBE_FDS"] = run.path("fds");
 #endif
   run.UseStandInEncoder(env);
   const std::string base = "a b'$(touch x)";
@@ -343,7 +343,7 @@ TEST(Recording, TheEncoderGetsItsArgumentsAndEveryFrameWhateverTheBaseName) {
 // with its sound, and the stop names the encoder's exit status.
 TEST(Recording, AnEncoderThatEndsAtOnceEndsTheVideoNotTheGame) {
   RecordRun run;
-  RecordEnv env = {{"VK_PROBE_EXIT", "3"}};
+  RecordEnv env = {{"VKTEST_PROBE_EXIT", "3"}};
   run.UseStandInEncoder(env);
   ProgramResult r = run.Start("30 quit\n", run.path("take"), env);
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include "Port/App/GameTable.h"
@@ -17,7 +19,7 @@ namespace {
 
 // The cache's copy of a game's folder or APK (a UTF-8 path), or "".
 std::string CachedName(int game, const char* name) {
-  const char* root = std::getenv("VK_SAMPLE_CACHE");
+  const char* root = std::getenv("VKTEST_SAMPLE_CACHE");
   if (!root || !*root) return {};
   const std::string p = std::string(root) + "/" + Port::GetGameInfo(game == 1 ? 1 : 0).id + "/" + name;
   std::error_code ec;
@@ -56,11 +58,14 @@ bool WriteSampleApk(int game, const std::string& file) {
 namespace {
 
 // The cache's folder as links to its files, which is a fraction of the
-// time of a copy; the files are never written through them (SampleData
-// replaces a file by removing its link first, and the file manager only
-// reads). False, leaving what it made, when a link cannot be made (another
-// file system): the caller copies then.
-bool LinkSampleFolder(int game, const std::string& folder) {
+// time of a copy; the files are never written through them (the file
+// manager only reads), and the files of `leaveOut` (paths below the folder)
+// get no link: SampleData writes or leaves out those itself. A link is never
+// removed, as on Windows (and under Wine) a file that another test's
+// process holds open through its own link cannot be. False, leaving what it
+// made, when a link cannot be made (another file system): the caller
+// copies then.
+bool LinkSampleFolder(int game, const std::string& folder, const std::map<std::string, std::string>& leaveOut = {}) {
   const fs::path from = Cached(game, "data");
   if (from.empty()) return false;
   std::error_code ec;
@@ -68,9 +73,10 @@ bool LinkSampleFolder(int game, const std::string& folder) {
   fs::create_directories(to, ec);
   if (ec) return false;
   for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path target = to / it->path().lexically_relative(from);
+    const fs::path relative = it->path().lexically_relative(from);
+    const fs::path target = to / relative;
     if (it->is_directory(ec)) fs::create_directories(target, ec);
-    else fs::create_hard_link(it->path(), target, ec);
+    else if (!leaveOut.count(relative.generic_string())) fs::create_hard_link(it->path(), target, ec);
   }
   return !ec;
 }
@@ -95,7 +101,7 @@ SampleData::SampleData(int game, const std::map<std::string, std::string>& extra
     FilesManager::SetInstance(std::move(files));
     return;
   }
-  if (!LinkSampleFolder(game, folder_)) {
+  if (!LinkSampleFolder(game, folder_, extra)) {
     std::error_code ec;
     fs::remove_all(Utf8(folder_), ec);  // no copy over links to the cache
     WriteSampleFolder(game, folder_);
@@ -104,7 +110,8 @@ SampleData::SampleData(int game, const std::map<std::string, std::string>& extra
     fs::path file = Utf8(folder_) / Utf8(path);
     std::error_code ec;
     if (!text.empty()) {
-      // A new file, not the cache's through its link.
+      // A new file, not the cache's through a link (a copied package's own
+      // file is replaced).
       fs::remove(file, ec);
       WriteFile(folder_ + "/" + path, text);
       continue;

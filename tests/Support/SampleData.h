@@ -32,7 +32,7 @@ class SampleData {
 // A game's sample package as a data folder or as an APK file (UTF-8
 // paths), the bytes samplepack::WriteFolder and samplepack::WriteApk write
 // of samplepack::Build(game). Under CTest they are copied from the run's
-// cache (VK_SAMPLE_CACHE, written by the sample tool before the first test),
+// cache (VKTEST_SAMPLE_CACHE, written by the sample tool before the first test),
 // since a test process would otherwise spend most of its time building the
 // package; outside CTest, or when the cache lacks them, they are built here.
 bool WriteSampleFolder(int game, const std::string& folder);

@@ -108,7 +108,7 @@ bool SavePng(const std::string& path, const Frame& frame) {
 }
 
 void KeepFrame(const Frame& frame, const std::string& name) {
-  const char* folder = std::getenv("VK_MENU_PICTURES");
+  const char* folder = std::getenv("VKTEST_MENU_PICTURES");
   if (folder == nullptr || *folder == 0 || name.empty()) return;
   SavePng(std::string(folder) + "/" + name + ".png", frame);
 }

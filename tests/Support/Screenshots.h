@@ -58,7 +58,7 @@ struct Frame {
 
 // A PNG file of the frame (top row first); false when it cannot be written.
 bool SavePng(const std::string& path, const Frame& frame);
-// With VK_MENU_PICTURES naming a folder, the frame is kept there as
+// With VKTEST_MENU_PICTURES naming a folder, the frame is kept there as
 // NAME.png for looking at.
 void KeepFrame(const Frame& frame, const std::string& name);
 

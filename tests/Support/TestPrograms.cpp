@@ -38,7 +38,7 @@ const std::string& BuildProgram(const std::string& name) {
 
 const std::string& FuzzInputsFolder() {
   static const std::string folder = [] {
-    const char* set = std::getenv("VK_FUZZ_INPUTS");
+    const char* set = std::getenv("VKTEST_FUZZ_INPUTS");
     if (set != nullptr && *set != '\0') return std::string(set);
     return TestProgramFolder() + "../tests/Fuzz";
   }();
@@ -61,7 +61,7 @@ void UseStandInEncoder(std::map<std::string, std::optional<std::string>>& env, c
   std::filesystem::create_symlink(BuildProgram("vk_probe"), Utf8(folder + "/ffmpeg"), ignored);
   env["PATH"] = folder + ":" + (path ? path : "");
 #endif
-  env["VK_PROBE_EXIT"] = "0";
+  env["VKTEST_PROBE_EXIT"] = "0";
 }
 
 void WriteGraphicsPreset(const std::string& savesFolder, int preset) {

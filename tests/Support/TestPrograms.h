@@ -16,7 +16,7 @@ const std::string& TestProgramFolder();
 // A program of the build by its name without the extension (".exe" added
 // on Windows, unless the name has an extension of its own).
 const std::string& BuildProgram(const std::string& name);
-// The fuzz targets' kept inputs in the sources: VK_FUZZ_INPUTS when set (a
+// The fuzz targets' kept inputs in the sources: VKTEST_FUZZ_INPUTS when set (a
 // run by hand), else tests/Fuzz beside the build folder.
 const std::string& FuzzInputsFolder();
 
@@ -43,7 +43,7 @@ void WriteGraphicsPreset(const std::string& savesFolder, int preset);
 #define VK_SAMPLEPACK (::vktest::BuildProgram("veldrakken-samplepack"))
 #define VK_PROBE (::vktest::BuildProgram("vk_probe"))
 #define VK_NETPEER (::vktest::BuildProgram("vk_netpeer"))
-#define VK_FUZZ_INPUTS (::vktest::FuzzInputsFolder())
+#define VKTEST_FUZZ_INPUTS (::vktest::FuzzInputsFolder())
 #ifdef _WIN32
 #define VK_CONSOLE_PROGRAM (::vktest::BuildProgram("veldrakken.com"))
 #endif

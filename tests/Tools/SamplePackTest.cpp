@@ -120,7 +120,7 @@ TEST_P(SamplePack, TheTestsCopiesAreThePackageWithOrWithoutTheCache) {
   EXPECT_TRUE(vktest::ReadFile(dir / "copied.apk") == apk);
 
   vktest::EnvGuard env;
-  env.Unset("VK_SAMPLE_CACHE");
+  env.Unset("VKTEST_SAMPLE_CACHE");
   ASSERT_TRUE(vktest::WriteSampleFolder(game, dir / "built"));
   ASSERT_TRUE(vktest::WriteSampleApk(game, dir / "built.apk"));
   EXPECT_TRUE(files(dir / "built") == written);

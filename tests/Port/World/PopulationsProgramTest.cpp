@@ -265,7 +265,7 @@ TEST_P(PopulationsProgram, TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKi
   const vktest::Picture atStart = Load("start"), atArrival = Load("arrived");
   EXPECT_FALSE(atStart.rgba.empty());
   EXPECT_NE(atStart.rgba, atArrival.rgba);
-  if (const char* keep = std::getenv("VK_POPULATION_PICTURES")) {
+  if (const char* keep = std::getenv("VKTEST_POPULATION_PICTURES")) {
     for (const char* name : {"start", "arrived"}) {
       std::error_code ignored;
       std::filesystem::copy_file(vktest::Utf8(Shot(name)),

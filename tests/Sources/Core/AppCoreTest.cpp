@@ -158,7 +158,7 @@ TEST(AppCore, PoolSizeAndClock) {
 // prints the processors it counted and the size of its pool: the count
 // tells the mask from the machine on a machine of 2 processors too.
 TEST(AppCore, PoolFollowsTheAffinityMask) {
-  constexpr const char* kProbe = "VK_APPCORE_POOL_PROBE";
+  constexpr const char* kProbe = "VKTEST_APPCORE_POOL_PROBE";
   if (std::getenv(kProbe)) {
     std::printf("usable=%u workers=%u\n", thread_pool::UsableProcessorCount(),
                 AppCore::GetInstance()->GetThreadPool().WorkerCount());

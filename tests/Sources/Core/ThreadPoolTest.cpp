@@ -21,7 +21,7 @@ TEST(ThreadPoolWorkers, AtLeastFourAndOnePerUsableProcessor) {
   GTEST_SKIP() << "confines a child process to some processors with Linux's taskset and counts threads in /proc";
 }
 #else
-constexpr const char* kProbeVariable = "VK_POOL_PROBE";
+constexpr const char* kProbeVariable = "VKTEST_POOL_PROBE";
 
 // The threads of this process.
 int ThreadCount() {

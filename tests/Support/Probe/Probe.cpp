@@ -9,13 +9,13 @@
 //                            count)
 // A stand-in for a program that another one starts, whatever the arguments,
 // when one of these is set, in this order:
-//   VK_PROBE_FDS     (Linux) the descriptors from 3 up that it was started
+//   VKTEST_PROBE_FDS     (Linux) the descriptors from 3 up that it was started
 //                    with, one a line, to that file;
-//   VK_PROBE_RECORD  its arguments, one a line, and then the switch
+//   VKTEST_PROBE_RECORD  its arguments, one a line, and then the switch
 //                    variables as NAME=value (or NAME unset) to that file;
-//   VK_PROBE_STDIN   everything of its standard input, up to its end, to
+//   VKTEST_PROBE_STDIN   everything of its standard input, up to its end, to
 //                    that file;
-//   VK_PROBE_EXIT    the exit code (else 0).
+//   VKTEST_PROBE_EXIT    the exit code (else 0).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +45,7 @@ bool WriteWhole(const char* path, const std::string& text) {
 
 int StandIn(int argc, char** argv) {
 #ifndef _WIN32
-  if (const char* fds = std::getenv("VK_PROBE_FDS")) {
+  if (const char* fds = std::getenv("VKTEST_PROBE_FDS")) {
     std::string text;
     for (int fd = 3; fd < 1024; ++fd) {
       if (fcntl(fd, F_GETFD) != -1) text += std::to_string(fd) + "\n";
@@ -53,7 +53,7 @@ int StandIn(int argc, char** argv) {
     if (!WriteWhole(fds, text)) return 6;
   }
 #endif
-  if (const char* record = std::getenv("VK_PROBE_RECORD")) {
+  if (const char* record = std::getenv("VKTEST_PROBE_RECORD")) {
     std::string text;
     for (int i = 1; i < argc; ++i) text += std::string(argv[i]) + "\n";
     for (const char* name : {"VELDRAKKEN_SCRIPT", "VELDRAKKEN_TEST_SWITCH", "VELDRAKKEN_SWITCH_SCRIPT"}) {
@@ -62,7 +62,7 @@ int StandIn(int argc, char** argv) {
     }
     if (!WriteWhole(record, text)) return 5;
   }
-  if (const char* input = std::getenv("VK_PROBE_STDIN")) {
+  if (const char* input = std::getenv("VKTEST_PROBE_STDIN")) {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
@@ -74,7 +74,7 @@ int StandIn(int argc, char** argv) {
     while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) std::fwrite(buffer, 1, n, out);
     if (std::fclose(out) != 0 || std::rename(partial.c_str(), input) != 0) return 8;
   }
-  const char* code = std::getenv("VK_PROBE_EXIT");
+  const char* code = std::getenv("VKTEST_PROBE_EXIT");
   return code ? std::atoi(code) : 0;
 }
 
@@ -93,7 +93,7 @@ int Recorder(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* name : {"VK_PROBE_FDS", "VK_PROBE_RECORD", "VK_PROBE_STDIN", "VK_PROBE_EXIT"}) {
+  for (const char* name : {"VKTEST_PROBE_FDS", "VKTEST_PROBE_RECORD", "VKTEST_PROBE_STDIN", "VKTEST_PROBE_EXIT"}) {
     if (std::getenv(name)) return StandIn(argc, argv);
   }
   if (argc == 7 && !std::strcmp(argv[1], "log")) {

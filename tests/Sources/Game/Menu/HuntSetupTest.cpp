@@ -605,7 +605,7 @@ TEST_P(HuntSetupTest, TheTrophyRoomTurnsObserverModeOffAndLoadsItsOwnMap) {
 // --- the screen's pictures --------------------------------------------------
 
 // Whole menu frames of the set-up, read back from the GL target.
-// VK_MENU_PICTURES names a folder to keep them in as PNG files.
+// VKTEST_MENU_PICTURES names a folder to keep them in as PNG files.
 class HuntSetupPicturesTest : public HuntSetupTest {
  protected:
   static constexpr int kWidth = 480, kHeight = 320;

@@ -1,7 +1,7 @@
 // Whole menu frames with the options screen, the credit shop and the daily
 // reward popup, read back from the GL target; and every screen of the menus
 // as the game builds them, with the places where their parts show.
-// VK_MENU_PICTURES names a folder to keep the pictures in as PNG files for
+// VKTEST_MENU_PICTURES names a folder to keep the pictures in as PNG files for
 // looking at.
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ void PrintTo(const ScreenCase& c, std::ostream* out) { *out << "game " << c.game
 // Every screen of the menus on the sample package, as a player sees it in
 // a window of 480 x 320 units: the background covers the frame, texts stay
 // on their buttons and away from the cells, buttons and pictures beside
-// them. VK_MENU_PICTURES names a folder to keep the pictures in.
+// them. VKTEST_MENU_PICTURES names a folder to keep the pictures in.
 class MenuScreenPicturesTest : public vktest::MenuHarness, public ::testing::WithParamInterface<ScreenCase> {
  protected:
   void SetUp() override {
