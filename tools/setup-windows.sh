@@ -111,13 +111,15 @@ licences_once() { # name prefix version
 }
 
 # build-once name version builder: runs the builder into a fresh prefix
-# unless the prefix is complete.
+# unless the prefix is complete, built with the options BUILD_STAMP names
+# for it (its .built file holds them).
 prefixes=()
+declare -A BUILD_STAMP=()
 build_once() { # name version function
   local name="$1" ver="$2" fn="$3" prefix
   prefix="$DEPS_ROOT/windows-$name-${ver%%[+-]*}"
   prefixes+=("$prefix")
-  if [ -f "$prefix/.built" ]; then
+  if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "${BUILD_STAMP[$name]:-}" ]; then
     licences_once "$name" "$prefix" "$ver"
     return 0
   fi
@@ -126,17 +128,20 @@ build_once() { # name version function
   rm -rf "$prefix"
   "$fn" "$ver" "$work" "$prefix"
   keep_licences "$name" "$work/src" "$prefix"
-  touch "$prefix/.built"
+  echo "${BUILD_STAMP[$name]:-}" >"$prefix/.built"
   rm -rf "$work"
 }
 
+# Debian's source leaves out the precompiled Direct3D and GPU shaders: SDL's
+# renderer draws with OpenGL or in software here, as the program asks. As on
+# Linux, none of Vulkan or cameras.
+SDL3_WINDOWS_OPTIONS=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
+  -DSDL_INSTALL_DOCS=OFF -DSDL_GPU=OFF -DSDL_RENDER_GPU=OFF -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF
+  -DSDL_RENDER_D3D12=OFF -DSDL_RENDER_VULKAN=OFF -DSDL_VULKAN=OFF -DSDL_CAMERA=OFF)
+BUILD_STAMP[sdl3]="${SDL3_WINDOWS_OPTIONS[*]}"
 build_sdl3() { # version work prefix
   need_sources; fetch_source libsdl3 "$1" "$2"
-  # Debian's source leaves out the precompiled Direct3D and GPU shaders: SDL's
-  # renderer draws with OpenGL or in software here, as the program asks.
-  cmake_dep SDL3 "$2/src" "$3" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-    -DSDL_INSTALL_DOCS=OFF -DSDL_GPU=OFF -DSDL_RENDER_GPU=OFF -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF \
-    -DSDL_RENDER_D3D12=OFF -DSDL_RENDER_VULKAN=OFF
+  cmake_dep SDL3 "$2/src" "$3" "${SDL3_WINDOWS_OPTIONS[@]}"
 }
 
 build_libzip() {

@@ -12,7 +12,7 @@ SDL3_PREFIX="$DEPS_ROOT/sdl3-${SDL3_VERSION%%+*}"
 IMGUI_DIR="$DEPS_ROOT/imgui-${IMGUI_VERSION%%+*}"
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache dpkg-dev xz-utils
+  build-essential cmake ninja-build pkg-config ccache dpkg-dev xz-utils python3
   libepoxy-dev liblua5.4-dev libzip-dev zlib1g-dev libboost-dev rapidjson-dev nettle-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev libgl-dev
   ffmpeg
@@ -35,8 +35,13 @@ mkdir -p "$DEPS_ROOT"
 # 1. Debian packages.
 install_packages "${PACKAGES[@]}"
 
-# 2. SDL3, built once into its own prefix.
-if [ ! -f "$SDL3_PREFIX/.built" ]; then
+# 2. SDL3, built once into its own prefix, with what the program uses: no
+#    tests or examples, and none of the GPU interface, Vulkan or cameras
+#    (SDL 3.2 cannot leave out its joysticks and what they build on). A
+#    prefix built with other options is built again.
+SDL3_OPTIONS=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF
+  -DSDL_GPU=OFF -DSDL_RENDER_GPU=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF -DSDL_CAMERA=OFF)
+if [ ! -f "$SDL3_PREFIX/.built" ] || [ "$(cat "$SDL3_PREFIX/.built")" != "${SDL3_OPTIONS[*]}" ]; then
   echo "setup: building SDL3 ${SDL3_VERSION} (once, into $SDL3_PREFIX)"
   need_sources
   work="$DEPS_ROOT/work-sdl3"
@@ -44,14 +49,13 @@ if [ ! -f "$SDL3_PREFIX/.built" ]; then
   rm -rf "$SDL3_PREFIX"
   cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_INSTALL_PREFIX="$SDL3_PREFIX" -DCMAKE_INSTALL_LIBDIR=lib \
-      -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-      -DSDL_INSTALL_DOCS=OFF >"$work/configure.log" 2>&1 \
+      "${SDL3_OPTIONS[@]}" >"$work/configure.log" 2>&1 \
     || fail "configuring SDL3 failed (see $work/configure.log)."
   cmake --build "$work/build" >"$work/build.log" 2>&1 \
     || fail "building SDL3 failed (see $work/build.log)."
   cmake --install "$work/build" >"$work/install.log" 2>&1 \
     || fail "installing SDL3 into $SDL3_PREFIX failed (see $work/install.log)."
-  touch "$SDL3_PREFIX/.built"
+  echo "${SDL3_OPTIONS[*]}" >"$SDL3_PREFIX/.built"
   rm -rf "$work"
 fi
 
