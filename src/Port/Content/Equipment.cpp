@@ -126,10 +126,10 @@ EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string*
     EquipmentCustomised() = true;
   }
   BumpRevision();
-  std::fprintf(stderr, "content: %s: %s equipment %s (price %d, bonus %.0f%%, sight x%.2f, smell x%.2f%s%s)\n", label,
-               isNew ? "new" : "changed", id.c_str(), e->price, static_cast<double>(e->scoreBonus),
-               static_cast<double>(e->sight), static_cast<double>(e->smell), e->radar ? ", radar" : "",
-               e->tranquilizer ? ", tranquilizer" : "");
+  Report("content: %s: %s equipment %s (price %d, bonus %.0f%%, sight x%.2f, smell x%.2f%s%s)\n", label,
+         isNew ? "new" : "changed", id.c_str(), e->price, static_cast<double>(e->scoreBonus),
+         static_cast<double>(e->sight), static_cast<double>(e->smell), e->radar ? ", radar" : "",
+         e->tranquilizer ? ", tranquilizer" : "");
   return e;
 }
 
@@ -220,7 +220,7 @@ void LogEquipment() {
     if (!item->inHunt) continue;
     if (item->radar) hunter->radar = 1;
     if (item->tranquilizer) hunter->tranquilizer = 1;
-    std::fprintf(stderr, "content: equipment %s in this hunt\n", item->id.c_str());
+    Report("content: equipment %s in this hunt\n", item->id.c_str());
   }
 }
 

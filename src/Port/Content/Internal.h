@@ -60,6 +60,29 @@ void RefreshAllWaiting();
 // The first character type 36 to 255 that Content::IsTypeTaken calls
 // free, from 36 up or (highest) from 255 down; -1 when none is.
 int FreeType(bool highest);
+// A line of the content rules' error stream, formatted as printf does.
+// While a ReportBatch lives on the calling thread it joins the batch's
+// lines, else it is written at once.
+#if defined(__MINGW32__)
+void Report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
+// The lines of one mod's content load go out in one write when the batch
+// ends, in the order they were made (Report and Line::Write alike): a write
+// of the error stream costs more than reading a definition. A batch made
+// inside another adds its lines to the outer one.
+class ReportBatch {
+ public:
+  ReportBatch();
+  ~ReportBatch();
+  ReportBatch(const ReportBatch&) = delete;
+  ReportBatch& operator=(const ReportBatch&) = delete;
+
+ private:
+  std::string lines_;
+  bool outermost_;
+};
 // One line of the error stream from its pieces, each written as printf's
 // "%s" or "%d" would (a text up to its first zero byte), in one write; the
 // readers' lines of every definition go through it, since formatting them

@@ -115,8 +115,7 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
       std::string error;
       JsonValue value = ParseJson(text, &error);
       if (!error.empty()) {
-        std::fprintf(stderr, "content: %s: %s: %s, file ignored\n", mod.folder.c_str(), label.c_str(),
-                     error.c_str());
+        Report("content: %s: %s: %s, file ignored\n", mod.folder.c_str(), label.c_str(), error.c_str());
         continue;
       }
       const auto twin = std::find(keptNames.begin(), keptNames.end(), name);
@@ -202,8 +201,8 @@ void LoadRules() {
   auto added = [](const auto& list) {
     return static_cast<int>(std::count_if(list.begin(), list.end(), [](const auto& d) { return !d->builtin; }));
   };
-  std::fprintf(stderr, "content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n",
-               r.species.size(), added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
+  Report("content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n", r.species.size(),
+         added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
 }
 
 void SyncWithGame() {
@@ -227,23 +226,24 @@ void LoadModContent() {
     ContentListing listing(content);
     if (!listing.IsThere()) continue;
     const char* name = mod.folder.c_str();
+    const ReportBatch lines;
     for (int kind = 0; kind < 3; ++kind) {
       for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
         std::string error;
         if (!ReadDefinitions(kind, file.value, name, &error)) {
-          std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+          Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
         }
       }
     }
     for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
       std::string error;
       ReadEquipmentList(file.value, name, &error);
-      if (!error.empty()) std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+      if (!error.empty()) Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
     }
     for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
-        std::fprintf(stderr, "content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+        Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
       }
     }
   }
@@ -309,7 +309,7 @@ bool DefineFromText(int kind, const std::string& text, const char* source, std::
 void Reset() {
   if (g_huntRunning) {
     if (!g_resetWaiting) {
-      std::fprintf(stderr, "content: a hunt is running: the content is reloaded when it ends\n");
+      Report("content: a hunt is running: the content is reloaded when it ends\n");
     }
     g_resetWaiting = true;
     return;
@@ -337,7 +337,7 @@ void EndHunt() {
   g_huntRunning = false;
   if (!g_resetWaiting) return;
   g_resetWaiting = false;
-  std::fprintf(stderr, "content: the hunt has ended: reloading the content\n");
+  Report("content: the hunt has ended: reloading the content\n");
   Reset();
 }
 

@@ -161,7 +161,7 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
     } else {
       // The read goes on and succeeds; the line is said here, since the
       // callers print the reasons of failed reads only.
-      std::fprintf(stderr, "content: %s: %s\n", label, warning.c_str());
+      Report("content: %s: %s\n", label, warning.c_str());
       if (error != nullptr) *error = warning;
     }
   }
@@ -204,8 +204,8 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
     PublishPrices();
   }
   BumpRevision();
-  std::fprintf(stderr, "content: %s: %s map %s (terrain %s, button %d)\n", label, isNew ? "new" : "changed",
-               id.c_str(), m->terrain.c_str(), m->menuIndex);
+  Report("content: %s: %s map %s (terrain %s, button %d)\n", label, isNew ? "new" : "changed", id.c_str(),
+         m->terrain.c_str(), m->menuIndex);
   return m;
 }
 

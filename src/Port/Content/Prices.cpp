@@ -79,8 +79,7 @@ std::set<std::pair<std::string, int>>& NegativePricesSaid() {
 void PublishPrice(const char* name, int price, const char* what, const std::string& id) {
   if (price < 0) {
     if (NegativePricesSaid().insert({name, price}).second) {
-      std::fprintf(stderr, "content: %s %s: the price %d is below 0, %s = 0 for the game\n", what, id.c_str(), price,
-                   name);
+      Report("content: %s %s: the price %d is below 0, %s = 0 for the game\n", what, id.c_str(), price, name);
     }
     price = 0;
   }
@@ -122,7 +121,7 @@ void SetGameBalance(const char* name, double value) {
     return;
   }
   if (BalanceManager_GetTable().count >= kBalanceMaxEntries) {
-    std::fprintf(stderr, "content: balance table full, %s not added\n", name);
+    Report("content: balance table full, %s not added\n", name);
     return;
   }
   BalanceManager_SetValue(name, value);

@@ -48,9 +48,9 @@ void ClampCount(std::pair<float, float>& range, const char* what, const char* so
   range.first = clamp(range.first);
   range.second = clamp(range.second);
   if (range != before) {
-    std::fprintf(stderr, "content: %s: hunt.%s %.9g to %.9g held to %.9g to %.9g (0 to 1024)\n", source, what,
-                 static_cast<double>(before.first), static_cast<double>(before.second),
-                 static_cast<double>(range.first), static_cast<double>(range.second));
+    Report("content: %s: hunt.%s %.9g to %.9g held to %.9g to %.9g (0 to 1024)\n", source, what,
+           static_cast<double>(before.first), static_cast<double>(before.second), static_cast<double>(range.first),
+           static_cast<double>(range.second));
   }
 }
 
@@ -59,8 +59,7 @@ void ReadScale(const JsonValue& object, const char* name, float& field, const ch
   float value = 0;
   if (!object.GetFloat(name, value)) return;
   if (value < 0) {
-    std::fprintf(stderr, "content: %s: priceScale.%s %.9g is below 0, 0 is used\n", source, name,
-                 static_cast<double>(value));
+    Report("content: %s: priceScale.%s %.9g is below 0, 0 is used\n", source, name, static_cast<double>(value));
     value = 0;
   }
   field = value;
@@ -168,10 +167,10 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
     for (const std::string& name : sprites) {
       // Sprite description files are opened by the file manager by name.
       if (!IsPlainFileName(name)) {
-        std::fprintf(stderr,
-                     "content: %s: rules.sprites: '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or "
-                     "control characters\n",
-                     label, PrintableName(name).c_str());
+        Report(
+            "content: %s: rules.sprites: '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or "
+            "control characters\n",
+            label, PrintableName(name).c_str());
         continue;
       }
       bool known = false;
@@ -193,7 +192,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         s->price = price;
         s->changed |= kSpeciesPrice;
       } else {
-        std::fprintf(stderr, "content: %s: rules.prices: no species '%s'\n", label, id.c_str());
+        Report("content: %s: rules.prices: no species '%s'\n", label, id.c_str());
       }
     });
     each("weapons", [&](const std::string& id, int price) {
@@ -201,7 +200,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         w->price = price;
         w->changed |= kWeaponPrice;
       } else {
-        std::fprintf(stderr, "content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
+        Report("content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
       }
     });
     each("ammo", [&](const std::string& id, int price) {
@@ -209,7 +208,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         w->ammoPrice = price;
         w->changed |= kWeaponAmmoPrice;
       } else {
-        std::fprintf(stderr, "content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
+        Report("content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
       }
     });
     each("maps", [&](const std::string& id, int price) {
@@ -217,17 +216,17 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         m->price = price;
         m->changed |= 0x01;
       } else {
-        std::fprintf(stderr, "content: %s: rules.prices: no map '%s'\n", label, id.c_str());
+        Report("content: %s: rules.prices: no map '%s'\n", label, id.c_str());
       }
     });
   }
 
   if (r.loaded) SyncWithGame();
   BumpRevision();
-  std::fprintf(stderr, "content: %s: rules (%zu balance values, score x%.2f, prices x%.2f/%.2f/%.2f, ammo x%.2f)\n",
-               label, r.balance.size(), static_cast<double>(r.score.multiplier),
-               static_cast<double>(r.priceScale.species), static_cast<double>(r.priceScale.weapons),
-               static_cast<double>(r.priceScale.maps), static_cast<double>(r.priceScale.ammo));
+  Report("content: %s: rules (%zu balance values, score x%.2f, prices x%.2f/%.2f/%.2f, ammo x%.2f)\n", label,
+         r.balance.size(), static_cast<double>(r.score.multiplier), static_cast<double>(r.priceScale.species),
+         static_cast<double>(r.priceScale.weapons), static_cast<double>(r.priceScale.maps),
+         static_cast<double>(r.priceScale.ammo));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,10 +29,10 @@ SpeciesDef* Fail(std::string* error, const std::string& message) {
 
 void RefuseName(const char* source, const char* what, const std::string& id, const char* member,
                 const std::string& name) {
-  std::fprintf(stderr,
-               "content: %s: %s %s: %s '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or control "
-               "characters\n",
-               source, what, id.c_str(), member, PrintableName(name).c_str());
+  Report(
+      "content: %s: %s %s: %s '%s' refused: a file name holds no \"/\", \"\\\", \":\", \"..\" or control "
+      "characters\n",
+      source, what, id.c_str(), member, PrintableName(name).c_str());
 }
 
 void ReadFloatInto(const JsonValue* value, float& field, std::uint32_t bits, std::uint32_t& changed) {
@@ -83,9 +84,52 @@ Line& Line::operator<<(int number) {
   return *this;
 }
 
+namespace {
+
+// The lines of the batch that is open on this thread, if one is.
+thread_local std::string* g_batchedLines = nullptr;
+
+void WriteReport(const char* text, std::size_t size) {
+  if (g_batchedLines != nullptr) {
+    g_batchedLines->append(text, size);
+  } else {
+    std::fwrite(text, 1, size, stderr);
+  }
+}
+
+}  // namespace
+
+void Report(const char* format, ...) {
+  char small[512];
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (size >= 0 && static_cast<std::size_t>(size) < sizeof small) {
+    WriteReport(small, static_cast<std::size_t>(size));
+  } else if (size > 0) {
+    std::string large(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(large.data(), large.size(), format, again);
+    WriteReport(large.data(), static_cast<std::size_t>(size));
+  }
+  va_end(again);
+}
+
+ReportBatch::ReportBatch() : outermost_(g_batchedLines == nullptr) {
+  if (outermost_) g_batchedLines = &lines_;
+}
+
+ReportBatch::~ReportBatch() {
+  if (!outermost_) return;
+  g_batchedLines = nullptr;
+  if (!lines_.empty()) std::fwrite(lines_.data(), 1, lines_.size(), stderr);
+}
+
 void Line::Write() {
   text_ += '\n';
-  std::fwrite(text_.data(), 1, text_.size(), stderr);
+  WriteReport(text_.data(), text_.size());
 }
 
 std::string PrintableName(const std::string& name) {
@@ -244,7 +288,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
       s->aiType = brain->aiType;
       changed |= kSpeciesAi;
     } else {
-      std::fprintf(stderr, "content: species %s: unknown ai '%s' (kept %s)\n", id.c_str(), ai.c_str(), s->ai.c_str());
+      Report("content: species %s: unknown ai '%s' (kept %s)\n", id.c_str(), ai.c_str(), s->ai.c_str());
     }
   }
   ReadBool(v[kScripted], s->scripted);

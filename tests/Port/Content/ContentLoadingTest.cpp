@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/ContentFixture.h"
+#include "Port/Content/Internal.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Runtime.h"
@@ -56,6 +58,35 @@ TEST_P(ContentSample, WithoutModsTheGameSOwnContentIsSummed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentSample, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+// A mod's lines are held until its load ends, then written in the order
+// they were made, a batch inside it adding to it and a line longer than the
+// formatter's own buffer whole.
+TEST(ContentReport, AModsLinesAreWrittenTogetherInTheirOrderWhenItsLoadEnds) {
+  const std::string longName(700, 'x');
+  std::string during, after;
+  vktest::StderrCapture first;
+  std::optional<vktest::StderrCapture> second;
+  {
+    const Content::ReportBatch batch;
+    {
+      const Content::ReportBatch inner;
+      Content::Report("content: inner %d\n", 1);
+    }
+    Content::Line line;
+    (line << "content: line " << 2).Write();
+    Content::Report("content: long %s\n", longName.c_str());
+    during = first.Take();
+    second.emplace();
+  }
+  after = second->Take();
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(after, "content: inner 1\ncontent: line 2\ncontent: long " + longName + "\n");
+  // Without a batch a line is written at once.
+  vktest::StderrCapture alone;
+  Content::Report("content: at once\n");
+  EXPECT_EQ(alone.Take(), "content: at once\n");
+}
 
 using ContentSampleMod = vktest::ContentGame;
 
