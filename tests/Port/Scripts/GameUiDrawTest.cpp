@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -155,6 +156,10 @@ class GameUiDraw : public scripttest::ScriptConsoleWorld {
     float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
     int vertices = 0;
   };
+  // The vertex count, then the corners (x0, y0, x1, y1).
+  static std::array<float, 5> Corners(const Box& b) {
+    return {static_cast<float>(b.vertices), b.x0, b.y0, b.x1, b.y1};
+  }
   static Box BoxOf(std::uint32_t colour) {
     Box b;
     for (const ImDrawVert& v : ImGui::GetBackgroundDrawList()->VtxBuffer) {
@@ -321,20 +326,10 @@ TEST_P(GameUiDraw, TheScreenSizesAndTheMessagesOnTheGamesInterface) {
 TEST_P(GameUiDraw, InTheOverlayTheSameCallsDrawPixels) {
   // The Part's page example drawn in a "draw" handler: overlay pixels.
   OverlayFrame("draw.fillRect(10, 20, 100, 5, 'red')");
-  Box box = BoxOf(Scripts::PackColor(255, 64, 64, 255));
-  EXPECT_EQ(box.vertices, 4);
-  EXPECT_EQ(box.x0, 10);
-  EXPECT_EQ(box.y0, 20);
-  EXPECT_EQ(box.x1, 110);
-  EXPECT_EQ(box.y1, 25);
+  EXPECT_EQ(Corners(BoxOf(Scripts::PackColor(255, 64, 64, 255))), (std::array<float, 5>{4, 10, 20, 110, 25}));
   // A 20 x 10 sprite centred on (100, 100) at 2 pixels a unit.
   OverlayFrame("draw.sprite('dot', 100, 100, {center = true, color = 'red', layer = 9})");
-  box = BoxOf(Scripts::PackColor(255, 64, 64, 255));
-  EXPECT_EQ(box.vertices, 4);
-  EXPECT_EQ(box.x0, 80);
-  EXPECT_EQ(box.y0, 90);
-  EXPECT_EQ(box.x1, 120);
-  EXPECT_EQ(box.y1, 110);
+  EXPECT_EQ(Corners(BoxOf(Scripts::PackColor(255, 64, 64, 255))), (std::array<float, 5>{4, 80, 90, 120, 110}));
   // Its texture's rectangle, flipped in x; w and h in pixels as given.
   OverlayFrame("draw.sprite('dot', 10, 20, {flipX = true, w = 7, h = 3, color = 'blue'})");
   const ImDrawList* list = ImGui::GetBackgroundDrawList();
@@ -347,7 +342,7 @@ TEST_P(GameUiDraw, InTheOverlayTheSameCallsDrawPixels) {
   EXPECT_EQ(first->pos.y, 20);
   EXPECT_EQ(first->uv.x, 0.75f);
   EXPECT_EQ(first->uv.y, 0.5f);
-  box = BoxOf(Scripts::PackColor(64, 128, 255, 255));
+  const Box box = BoxOf(Scripts::PackColor(64, 128, 255, 255));
   EXPECT_EQ(box.x1, 17);
   EXPECT_EQ(box.y1, 23);
   int withTexture = 0;
