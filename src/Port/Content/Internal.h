@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Core/Log.h"
 #include "Port/Content/Content.h"
 
 class SelectButton;
@@ -63,11 +64,7 @@ int FreeType(bool highest);
 // A line of the content rules' error stream, formatted as printf does.
 // While a ReportBatch lives on the calling thread it joins the batch's
 // lines, else it is written at once.
-#if defined(__MINGW32__)
-void Report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-#else
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-#endif
+void Report(const char* format, ...) LOG_FORMAT(1, 2);
 // The lines of one mod's content load go out in one write when the batch
 // ends, in the order they were made (Report and Line::Write alike): a write
 // of the error stream costs more than reading a definition. A batch made
