@@ -65,11 +65,40 @@ namespace {
 // process holds open through its own link cannot be. False, leaving what it
 // made, when a link cannot be made (another file system): the caller
 // copies then.
+// A folder of links to the cache's files that the test run made beforehand
+// (the cache's "pool", only made for the runs under Wine), moved into place
+// whole: Wine matches file names without regard to case, so each name a
+// Windows program creates costs a read of its whole folder, and linking
+// the package's 1,500 files takes seconds of the one Wine server a test,
+// where the host's own calls make the same folder in milliseconds. False
+// when the pool is missing or empty, or the folder is there and not empty.
+bool TakePooledFolder(int game, const fs::path& to) {
+  const fs::path pool = Cached(game, "pool");
+  if (pool.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(to, ec)) {
+    if (!fs::is_empty(to, ec) || !fs::remove(to, ec)) return false;
+  } else if (to.has_parent_path()) {
+    fs::create_directories(to.parent_path(), ec);
+  }
+  // Another test's process may take a folder first: the next one then.
+  for (fs::directory_iterator it(pool, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code moved;
+    fs::rename(it->path(), to, moved);
+    if (!moved) return true;
+  }
+  return false;
+}
+
 bool LinkSampleFolder(int game, const std::string& folder, const std::map<std::string, std::string>& leaveOut = {}) {
   const fs::path from = Cached(game, "data");
   if (from.empty()) return false;
   std::error_code ec;
   const fs::path to = Utf8(folder);
+  if (TakePooledFolder(game, to)) {
+    for (const auto& [path, text] : leaveOut) fs::remove(to / Utf8(path), ec);
+    return true;
+  }
   fs::create_directories(to, ec);
   if (ec) return false;
   for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {

@@ -84,6 +84,17 @@ TempDir::~TempDir() {
   // can hold its files (its own copy of the program among them) a moment
   // longer, and a folder left behind stays in Wine's temporary folder.
   std::error_code ec;
+  // Under Wine removing a folder of the sample package's 1,500 files takes
+  // seconds of the Wine server: the run there has a trash folder beside the
+  // sample cache, which the host empties when the run ends.
+  if (const char* cache = std::getenv("VKTEST_SAMPLE_CACHE"); cache && *cache) {
+    const std::filesystem::path trash = Utf8(std::string(cache) + "/trash");
+    const std::filesystem::path self = Utf8(path_);
+    if (std::filesystem::is_directory(trash, ec)) {
+      std::filesystem::rename(self, trash / self.filename(), ec);
+      if (!ec) return;
+    }
+  }
   if (Port::RemoveTree(Utf8(path_), ec)) return;
   // The program's removal stops at a depth some tests pass on purpose.
   std::filesystem::remove_all(Utf8(path_), ec);
