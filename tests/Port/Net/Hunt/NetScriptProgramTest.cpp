@@ -66,11 +66,14 @@ TEST(NetScriptProgram, TwoScriptedGamesShareAHunt) {
   vktest::RunningProgram client = clientGame.Start(
       0, clicks + "0 fps 60\n1 netallow on\n2 netjoin 127.0.0.1 " + std::to_string(port) +
              "\n400 netsend hello\n420 netbig 100000\n700 netsync on\n850 netcreatures\n900 nettrace near 3\n"
-             "760 nettp 0 600 0\n1000 netpeers\n1500 netleave\n1510 quit\n");
+             "760 nettp 0 600 0\n820 nettp 0 600 0\n880 nettp 0 600 0\n940 nettp 0 600 0\n1000 netpeers\n"
+             "1500 netleave\n1510 quit\n");
   ASSERT_GT(client.pid, 0);
   // The two programs' frames drift apart by up to some 200: the client
   // stays where it moved well past the host's look at frame 1010, and
-  // leaves well before the host ends.
+  // leaves well before the host ends. It moves in front of the host's
+  // hunter more than once: "nettp" does nothing while no state of the
+  // host's hunter has come, which on a loaded machine can be late.
   const vktest::ProgramResult joined = vktest::WaitForProgram(client, 300);
   const vktest::ProgramResult hosted = vktest::WaitForProgram(host, 300);
   const std::string& h = hosted.err;
