@@ -57,14 +57,6 @@ bool WriteSampleApk(int game, const std::string& file) {
 
 namespace {
 
-// The cache's folder as links to its files, which is a fraction of the
-// time of a copy; the files are never written through them (the file
-// manager only reads), and the files of `leaveOut` (paths below the folder)
-// get no link: SampleData writes or leaves out those itself. A link is never
-// removed, as on Windows (and under Wine) a file that another test's
-// process holds open through its own link cannot be. False, leaving what it
-// made, when a link cannot be made (another file system): the caller
-// copies then.
 // A folder of links to the cache's files that the test run made beforehand
 // (the cache's "pool", only made for the runs under Wine), moved into place
 // whole: Wine matches file names without regard to case, so each name a
@@ -90,6 +82,14 @@ bool TakePooledFolder(int game, const fs::path& to) {
   return false;
 }
 
+// The cache's folder as links to its files, which is a fraction of the
+// time of a copy; the files are never written through them (the file
+// manager only reads), and the files of `leaveOut` (paths below the folder)
+// get no link: SampleData writes or leaves out those itself. A link is never
+// removed, as on Windows (and under Wine) a file that another test's
+// process holds open through its own link cannot be. False, leaving what it
+// made, when a link cannot be made (another file system): the caller
+// copies then.
 bool LinkSampleFolder(int game, const std::string& folder, const std::map<std::string, std::string>& leaveOut = {}) {
   const fs::path from = Cached(game, "data");
   if (from.empty()) return false;
