@@ -57,8 +57,10 @@ class ModMenuProgram : public ::testing::Test, protected vktest::ModdedProgram {
   void SetUp() override { ASSERT_TRUE(Prepare(0)); }
 
   // One start of the first game on the script's lines, its greeting closed
-  // first.
-  vktest::ProgramResult Run(const std::string& lines) { return ModdedProgram::Run(0, "20 click 0.5 0.75\n" + lines); }
+  // first, in a window where the overlay's windows fit.
+  vktest::ProgramResult Run(const std::string& lines) {
+    return ModdedProgram::Run(0, "20 click 0.5 0.75\n" + lines, 640, 400);
+  }
   void KeepPictures(std::initializer_list<const char*> names) {
     const char* keep = std::getenv("VKTEST_MODS_PICTURES");
     if (!keep) return;

@@ -256,7 +256,9 @@ TEST_P(ScriptHuntProgram, ThreeSpawnedCreaturesStandWhereTheirScreenPointsSay) {
   vktest::WriteFile(mods() + "/Three Ahead/mod.json",
                     "{\"name\": \"Three Ahead\", \"games\": [\"fernmoor\", \"rimefall\"]}");
   vktest::WriteFile(mods() + "/Three Ahead/main.lua", kShThreeAhead);
-  const vktest::ProgramResult run = Run("330 shot " + Shot("three") + "\n331 quit\n");
+  // The window of the points' bounds below.
+  const vktest::ProgramResult run =
+      ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + "330 shot " + Shot("three") + "\n331 quit\n", 640, 400);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(vktest::CountOf(run.err, "lua: [Three Ahead] spawned 3 of type "), 1) << run.err;
   EXPECT_EQ(run.err.find("error in"), std::string::npos) << run.err;

@@ -57,7 +57,7 @@ ProgramResult ModdedProgram::Run(int game, const std::string& script,
                                   const std::map<std::string, std::optional<std::string>>& changes) {
   std::map<std::string, std::optional<std::string>> env = Environment(game, script);
   for (const auto& [name, value] : changes) env[name] = value;
-  return RunProgram(Program(), Arguments(game, 640, 400), env);
+  return RunProgram(Program(), Arguments(game, 320, 200), env);
 }
 
 RunningProgram ModdedProgram::Start(int game, const std::string& script, int width, int height) {

@@ -2,8 +2,12 @@
 // The program run as a player runs it with mods: a copy of it in a folder
 // of its own, so that the mods folder beside it ("base/mods") is the
 // test's, with the game's sample data and a user data folder in the same
-// temporary folder, on a test-driver script in a 640 x 400 window unless
-// said otherwise.
+// temporary folder, on a test-driver script in a 320 x 200 window unless
+// said otherwise: the software renderer's drawing is most of a run's time
+// (a run in a 640 x 400 window takes about twice as long), and the game's
+// screens and hunts look the same in every window of 16:10. The overlay's
+// windows keep their size in pixels: a test that works in them asks for
+// 640 x 400.
 
 #include <map>
 #include <optional>
@@ -37,12 +41,12 @@ class ModdedProgram {
   // 0, the species step's next button and the hunt button.
   static std::string HuntByClicks(int game);
   // One start of the game on the script's lines as they stand.
-  ProgramResult Run(int game, const std::string& script, int width = 640, int height = 400);
+  ProgramResult Run(int game, const std::string& script, int width = 320, int height = 200);
   // The same with environment variables changed (nullopt unsets one).
   ProgramResult Run(int game, const std::string& script,
                     const std::map<std::string, std::optional<std::string>>& changes);
   // The same start, not waited for.
-  RunningProgram Start(int game, const std::string& script, int width = 640, int height = 400);
+  RunningProgram Start(int game, const std::string& script, int width = 320, int height = 200);
   // A picture the script wrote with "shot" (a test failure when missing).
   Picture Load(const std::string& name) const;
 

@@ -88,12 +88,15 @@ TEST_P(ScriptWindowProgram, AModsPictureAndAWindowWithAButtonAndASlider) {
                     "    level = value\n"
                     "  end, {x = 300, y = 40, w = 260, h = 160, fixed = true, noTitle = true})\n"
                     "end)\n");
-  // The button's middle (408, 73); the slider at nine tenths (488, 113).
-  // What the game shows under them (the first game's daily reward, the
-  // second's main menu) does not matter.
+  // The button's middle (408, 73); the slider at nine tenths (488, 113) of
+  // a 640 x 400 window, where the overlay's window fits. What the game
+  // shows under them (the first game's daily reward, the second's main
+  // menu) does not matter.
   const vktest::ProgramResult run =
-      ModdedProgram::Run(GetParam(), "60 shot " + Shot("before") + "\n80 click 0.6375 0.1825\n" +
-                                         "100 click 0.7625 0.2825\n130 shot " + Shot("after") + "\n150 quit\n");
+      ModdedProgram::Run(GetParam(),
+                         "60 shot " + Shot("before") + "\n80 click 0.6375 0.1825\n" + "100 click 0.7625 0.2825\n130 shot " +
+                             Shot("after") + "\n150 quit\n",
+                         640, 400);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // The slider's value comes once, where the click was.
   const std::vector<std::string> lines = vktest::LinesWith(run.err, "lua: [Scene] ");
