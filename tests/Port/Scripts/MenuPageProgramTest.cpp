@@ -73,8 +73,8 @@ TEST_P(MenuPageProgram, FiveButtonsAPageAndEscape) {
               "end)\n"
               "events.on('menu_open', function(e) print('open ' .. e.page) end)\n"
               "events.on('menu_close', function(e) print('close ' .. e.page) end)\n");
-  // 640 x 400: a virtual screen of 512 x 320. "Mod 4" is the second row's
-  // first button, centred at (512 / 2 - 71, 282).
+  // A window of 16:10: a virtual screen of 512 x 320. "Mod 4" is the
+  // second row's first button, centred at (512 / 2 - 71, 282).
   const std::string reward = GetParam() == 0 ? "20 click 0.5 0.75\n" : "";
   const vktest::ProgramResult run = ModdedProgram::Run(
       GetParam(), reward + "60 shot " + Shot("menu") + "\n80 click 0.3613 0.8813\n130 shot " + Shot("page") +
