@@ -256,7 +256,8 @@ TEST_P(ScriptHuntProgram, ThreeSpawnedCreaturesStandWhereTheirScreenPointsSay) {
   vktest::WriteFile(mods() + "/Three Ahead/mod.json",
                     "{\"name\": \"Three Ahead\", \"games\": [\"fernmoor\", \"rimefall\"]}");
   vktest::WriteFile(mods() + "/Three Ahead/main.lua", kShThreeAhead);
-  // The window of the points' bounds below.
+  // In 640 x 400, the size the picture and the points are checked against
+  // below.
   const vktest::ProgramResult run =
       ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + "330 shot " + Shot("three") + "\n331 quit\n", 640, 400);
   ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -94,7 +94,7 @@ TEST_P(ScriptWindowProgram, AModsPictureAndAWindowWithAButtonAndASlider) {
   // menu) does not matter.
   const vktest::ProgramResult run =
       ModdedProgram::Run(GetParam(),
-                         "60 shot " + Shot("before") + "\n80 click 0.6375 0.1825\n" + "100 click 0.7625 0.2825\n130 shot " +
+                         "60 shot " + Shot("before") + "\n80 click 0.6375 0.1825\n100 click 0.7625 0.2825\n130 shot " +
                              Shot("after") + "\n150 quit\n",
                          640, 400);
   ASSERT_EQ(run.exitCode, 0) << run.err;
