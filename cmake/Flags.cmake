@@ -33,11 +33,22 @@ endif()
 # The Linux programs link with lld (tools/setup.sh installs it): these large
 # programs with their debug information link in a fraction of the default
 # linker's time.
-if(NOT WIN32)
-  find_program(VK_LLD ld.lld)
-  if(VK_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
+# The Windows programs too, where the cross build's gcc is Debian's
+# mingw-w64 (tools/setup-windows.sh): the test programs link in a tenth of
+# the GNU linker's time. That gcc takes -fuse-ld=lld only for a linker named
+# beside its own in /usr/bin, so its link goes through a collect2 of the
+# build's own, found first through -B, which hands collect2's arguments
+# (those of ld) to lld; lld reads their -m i386pep as a mingw-w64 link.
+find_program(VK_LLD ld.lld)
+if(VK_LLD AND NOT WIN32)
+  add_link_options(-fuse-ld=lld)
+elseif(VK_LLD AND CMAKE_CROSSCOMPILING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_lld_dir ${CMAKE_BINARY_DIR}/lld-link)
+  file(MAKE_DIRECTORY ${_lld_dir})
+  file(WRITE ${_lld_dir}/collect2 "#!/bin/sh\nexec \"${VK_LLD}\" \"$@\"\n")
+  file(CHMOD ${_lld_dir}/collect2 PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  add_link_options(-B${_lld_dir}/)
 endif()
 
 # Windows' headers define no min and max macros here.
