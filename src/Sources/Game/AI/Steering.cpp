@@ -51,10 +51,12 @@ bool SlopeWithin(const Terrain& t, float x, float z, float h, float reach, float
 // A map object of radius at least minRadius within its radius + 64 of the
 // point, among the 5 x 5 cells around it.
 bool NearObject(const Terrain& t, float x, float z, int c, int r, float minRadius) {
+  const std::size_t types = t.m_objects.size();
   for (int cc = c - 2; cc <= c + 2; ++cc) {
+    const std::uint8_t* column = t.m_objectMap + static_cast<std::size_t>(cc) * kCells;
     for (int rr = r - 2; rr <= r + 2; ++rr) {
-      const unsigned object = t.m_objectMap[static_cast<std::size_t>(cc) * kCells + rr];
-      if (object == 255 || object >= t.m_objects.size()) continue;
+      const unsigned object = column[rr];
+      if (object == 255 || object >= types) continue;
       const float radius = t.m_objects[object].boundRadius;
       if (radius < minRadius) continue;
       const float dx = x - (cc + 0.5f) * kCell, dz = z + (rr + 0.5f) * kCell;

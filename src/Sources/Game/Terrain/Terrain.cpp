@@ -146,11 +146,14 @@ float Terrain::GetHeight(float x, float z) const {
   float fx = x * kInvCell, fz = -z * kInvCell;
   float tx = std::trunc(fx), tz = std::trunc(fz);
   float ax = fx - tx, az = fz - tz;
-  int i = std::clamp(CellOf(tx), 0, 1022);
-  int j = std::clamp(CellOf(tz), 0, 1022);
-  const std::uint8_t* h = m_heightMap;
-  float h00 = h[i * kCells + j], h10 = h[(i + 1) * kCells + j];
-  float h01 = h[i * kCells + j + 1], h11 = h[(i + 1) * kCells + j + 1];
+  // The creatures' path probes ask for the ground thousands of times a
+  // frame: plain comparisons, which every build inlines.
+  int i = CellOf(tx), j = CellOf(tz);
+  i = i < 0 ? 0 : i > 1022 ? 1022 : i;
+  j = j < 0 ? 0 : j > 1022 ? 1022 : j;
+  const std::uint8_t* h = m_heightMap + i * kCells + j;
+  float h00 = h[0], h10 = h[kCells];
+  float h01 = h[1], h11 = h[kCells + 1];
   return ((h00 * (1 - ax) + h10 * ax) * (1 - az) + (h01 * (1 - ax) + h11 * ax) * az) * 64.0f;
 }
 
