@@ -52,6 +52,7 @@ bool SlopeWithin(const Terrain& t, float x, float z, float h, float reach, float
 // point, among the 5 x 5 cells around it.
 bool NearObject(const Terrain& t, float x, float z, int c, int r, float minRadius) {
   const std::size_t types = t.m_objects.size();
+  if (types == 0) return false;
   for (int cc = c - 2; cc <= c + 2; ++cc) {
     const std::uint8_t* column = t.m_objectMap + static_cast<std::size_t>(cc) * kCells;
     for (int rr = r - 2; rr <= r + 2; ++rr) {
