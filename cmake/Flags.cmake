@@ -35,10 +35,11 @@ endif()
 # linker's time.
 # The Windows programs too, where the cross build's gcc is Debian's
 # mingw-w64 (tools/setup-windows.sh): all 23 programs link in 2 s on two
-# cores, where the GNU linker took 70. That gcc takes -fuse-ld=lld only for a linker named
-# beside its own in /usr/bin, so its link goes through a collect2 of the
-# build's own, found first through -B, which hands collect2's arguments
-# (those of ld) to lld; lld reads their -m i386pep as a mingw-w64 link.
+# cores, where the GNU linker took 70. That gcc takes -fuse-ld=lld only for
+# a linker named beside its own in /usr/bin, so its link goes through a
+# collect2 of the build's own, found first through -B, which hands
+# collect2's arguments (those of ld) to lld; lld reads their -m i386pep as
+# a mingw-w64 link.
 find_program(VK_LLD ld.lld)
 if(VK_LLD AND NOT WIN32)
   add_link_options(-fuse-ld=lld)
