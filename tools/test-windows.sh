@@ -167,6 +167,21 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   rm -f "$run/keeper"; mkfifo "$run/keeper"
   wine cmd /c "set /p line=" <"$run/keeper" >/dev/null 2>&1 &
   exec 9>"$run/keeper"
+  # CTest lists each test program's tests (one Wine process a program)
+  # before the first test, and a listing that fails ends the whole run. A
+  # Wine process now and then fails to start under load, with no output:
+  # the lists are made first, each tried up to three times, and CTest's run
+  # reads them as made (a program's list is made again only once the
+  # program is newer).
+  for try in 1 2 3; do
+    ctest --test-dir "$BUILD_DIR" -N >"$run/listing.txt" 2>&1 9>&- && break
+    if [ "$try" = 3 ]; then
+      cat "$run/listing.txt" >&2
+      echo "test-windows: listing the test programs' tests failed three times" >&2
+      exit 1
+    fi
+    echo "test-windows: listing the test programs' tests failed ($(grep -m1 "Path: " "$run/listing.txt" | sed "s/^ *//")): again"
+  done
   # A Wine process that fails to start under load ends a test at once with
   # no output; such a test runs once more (the Linux run has no retries).
   # Three tests a job (each takes two slots) where tools/test.sh has one: a
