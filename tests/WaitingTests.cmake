@@ -22,8 +22,10 @@ set(_pointer
   "ModsWindowTest.AFailedApplyKeepsTheChangedButton"
   "ScriptSettings.TheTabStoresSavesAndAnnouncesAChange"
   "ScriptConsent.TheNetworkTabChangesTheRecordsAndTheName")
+# The label "serial" lets a run take the tests that run alone by themselves
+# (tools/test-windows.sh runs them first, beside the fuzz targets).
 foreach(_test IN LISTS _pointer)
-  set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
+  set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE LABELS serial)
 endforeach()
 
 # Network tests of real sockets on the real clock that move megabytes
@@ -46,13 +48,13 @@ endforeach()
 # round of these tests' send and receive takes seconds, and a record lost
 # twice or three times stays unacknowledged past the transport's 15 s, which
 # ends the connection. There the ones that move megabytes run alone (about
-# a minute in all, at the start of the run).
+# two minutes in all, before the rest of the Wine run: tools/test-windows.sh).
 if(VK_TESTS_ON_WINDOWS)
   set_tests_properties(
     "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/FifthLost"
     "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/NoneLost"
     "NetPeerProgram.AHostAndTwoClientsAtAFifthLostGetEveryStreamWholeAndInOrder"
-    PROPERTIES RUN_SERIAL TRUE)
+    PROPERTIES RUN_SERIAL TRUE LABELS serial)
 endif()
 
 # The longest program runs (a whole hunt of some 3,800 frames in each game,

@@ -8,8 +8,9 @@
 # checked in Wine's own roaming application-data folder; its console form
 # veldrakken.com at a command prompt; then, on the same virtual display,
 # the test programs through CTest (Wine is the build's cross-compiling
-# emulator), less those listed in tests/wine-excluded.txt. Ends with CTest's
-# summary line of the Wine run.
+# emulator), less those listed in tests/wine-excluded.txt: those that run
+# alone first, then the rest. Ends with CTest's summary line of each of the
+# two runs (one run when CTest arguments are given).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-windows}"
@@ -178,6 +179,7 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
     if [ "$try" = 3 ]; then
       cat "$run/listing.txt" >&2
       echo "test-windows: listing the test programs' tests failed three times" >&2
+      vk_stage_done "Windows tests under Wine" $((SECONDS - start))
       exit 1
     fi
     echo "test-windows: listing the test programs' tests failed ($(grep -m1 "Path: " "$run/listing.txt" | sed "s/^ *//")): again"
@@ -187,7 +189,27 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # Three tests a job (each takes two slots) where tools/test.sh has one: a
   # test under Wine spends about half its time waiting on the Wine server
   # and the display.
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((6 * JOBS))" -LE concurrency --timeout 300 --repeat until-pass:2 \
-    ${excluded:+-E "^($excluded)( |\$)"} "$@" 9>&-
-) || { vk_stage_done "Windows tests under Wine" $((SECONDS - start)); exit 1; }
-vk_stage_done "Windows tests under Wine" $((SECONDS - start))
+  wine_tests() { # ctest arguments...
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((6 * JOBS))" --timeout 300 --repeat until-pass:2 \
+      ${excluded:+-E "^($excluded)( |\$)"} "$@" 9>&-
+  }
+  status=0
+  if [ "$#" != 0 ]; then
+    wine_tests -LE concurrency "$@" || status=$?
+    vk_stage_done "Windows tests under Wine" $((SECONDS - start))
+    exit "$status"
+  fi
+  # The tests that run alone (label "serial": the pointer's and the network
+  # tests that move megabytes) first, with the sample cache's set-up: CTest
+  # starts such a test only when no other runs, which in one run of all
+  # the tests leaves them at its end, one at a time on an idle machine. Here
+  # the fuzz targets that .ci/run starts beside this part (no Wine processes,
+  # no requests to the Wine server) use the processors meanwhile. Then the
+  # rest, with the cache's checks and clean-up after the last test.
+  wine_tests -L serial -FC sample_cache || status=$?
+  vk_stage_done "Windows tests under Wine that run alone" $((SECONDS - start))
+  start=$SECONDS
+  wine_tests -LE 'concurrency|serial|sample-setup' -FS sample_cache || status=$?
+  vk_stage_done "Windows tests under Wine" $((SECONDS - start))
+  exit "$status"
+) || exit 1
