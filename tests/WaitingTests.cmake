@@ -47,8 +47,8 @@ endforeach()
 # the run's Wine processes share: beside a full load of other Wine tests a
 # round of these tests' send and receive takes seconds, and a record lost
 # twice or three times stays unacknowledged past the transport's 15 s, which
-# ends the connection. There the ones that move megabytes run alone (about
-# two minutes in all, before the rest of the Wine run: tools/test-windows.sh).
+# ends the connection. There the ones that move megabytes run alone (some
+# half a minute in all, before the rest of the Wine run: tools/test-windows.sh).
 if(VK_TESTS_ON_WINDOWS)
   set_tests_properties(
     "Loss/NetEndToEnd.EveryReliableMessageArrivesOnceWholeAndInOrder/FifthLost"
