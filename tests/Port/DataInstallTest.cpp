@@ -113,7 +113,8 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
     EXPECT_EQ(vktest::ReadFile(dir / "data/ok"), "ok");
   }
   // A file that would be written through a link (or below a file the
-  // package writes) ends the unpack before anything is written.
+  // package writes) ends the unpack before anything is written, also in a
+  // folder that was there before and that an earlier entry went through.
   const struct {
     Entry bad;
     std::string reason;
@@ -122,6 +123,8 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
       {{"assets/dirlink/new", ToBytes("x")}, "its way leads through a link"},
       {{"assets/dirlink/sub/new", ToBytes("x")}, "its way leads through a link"},
       {{"assets/filelink", ToBytes("x")}, "its way leads through a link"},
+      {{"assets/real/filelink", ToBytes("x")}, "its way leads through a link"},
+      {{"assets/real/dirlink/new", ToBytes("x")}, "its way leads through a link"},
   };
   for (const auto& c : cases) {
     vktest::TempDir dir;
@@ -130,8 +133,12 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
     vktest::MakeDirs(dir / "data");
     fs::create_directory_symlink(dir / "outside", dir / "data/dirlink");
     fs::create_symlink(dir / "outside/file", dir / "data/filelink");
+    vktest::MakeDirs(dir / "data/real");
+    fs::create_directory_symlink(dir / "outside", dir / "data/real/dirlink");
+    fs::create_symlink(dir / "outside/file", dir / "data/real/filelink");
     WriteZip(dir / "p.apk", {{"assets/arclink", ToBytes("../outside"), false, 0120777},
                              {"assets/ok", ToBytes("ok")},
+                             {"assets/real/ok", ToBytes("ok")},
                              c.bad,
                              {"assets/later", ToBytes("never")}});
     InstallOutcome r = Extract(dir / "p.apk", dir / "data");
@@ -142,6 +149,9 @@ TEST(ExtractAssets, NothingIsWrittenThroughLinks) {
     EXPECT_EQ(vktest::ReadFile(dir / "outside/file"), "keep");
     std::set<std::string> written;
     for (const auto& e : fs::directory_iterator(dir / "data")) written.insert(e.path().filename().string());
+    EXPECT_EQ(written, (std::set<std::string>{"dirlink", "filelink", "real"})) << c.bad.name;
+    written.clear();
+    for (const auto& e : fs::directory_iterator(dir / "data/real")) written.insert(e.path().filename().string());
     EXPECT_EQ(written, (std::set<std::string>{"dirlink", "filelink"})) << c.bad.name;
   }
 }

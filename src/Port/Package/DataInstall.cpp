@@ -80,26 +80,65 @@ bool IsReservedDeviceName(const std::string& part) {
   return false;
 }
 
-// No link on the way from folder to the file: an output never goes through
-// a link to somewhere else.
-bool NoLinkOnTheWay(const std::string& folder, const std::string& relative) {
-  std::string path = folder;
-  std::size_t start = 0;
-  while (start <= relative.size()) {
-    std::size_t slash = relative.find('/', start);
-    std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (!part.empty() && part != ".") {
-      path += "/" + part;
-      std::error_code ec;
-      fs::file_status st = fs::symlink_status(Utf8Path(path), ec);
-      if (st.type() == fs::file_type::not_found) return true;
-      if (ec || st.type() == fs::file_type::symlink) return false;
-    }
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return true;
+// How a name on an output's way stands: missing, a link (or unreadable), or
+// something else. An output never goes through a link to somewhere else.
+enum class WayPart { kMissing, kLink, kPlain };
+
+WayPart LookAt(const std::string& path) {
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(Utf8Path(path), ec);
+  if (st.type() == fs::file_type::not_found) return WayPart::kMissing;
+  if (ec || st.type() == fs::file_type::symlink) return WayPart::kLink;
+  return WayPart::kPlain;
 }
+
+// The folders on the files' way, each looked at once an unpack: under
+// Wine and on Windows every look at a name that is not there reads the
+// whole folder, which for a folder of hundreds of files is most of the
+// unpack's time. A folder the unpack made itself holds nothing but what
+// it writes, so the names below it need no look at all.
+class FolderWays {
+ public:
+  FolderWays(const std::string& folder, bool made) : folder_(folder) { seen_.emplace("", made); }
+
+  // False when a folder on the way to the file of `parts` (the last one),
+  // or the file's own name, is a link. `fresh` tells whether its folder is
+  // one this unpack makes; `pending` the folders still to be made.
+  bool Judge(const std::vector<std::string>& parts, bool& fresh, std::vector<std::string>& pending) {
+    pending.clear();
+    pendingMade_.clear();
+    std::string key;
+    bool made = seen_.at("");
+    for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+      key += (p == 0 ? "" : "/") + parts[p];
+      auto at = seen_.find(key);
+      if (at != seen_.end()) {
+        made = at->second;
+        continue;
+      }
+      if (!made) {
+        const WayPart part = LookAt(folder_ + "/" + key);
+        if (part == WayPart::kLink) return false;
+        made = part == WayPart::kMissing;
+      }
+      pending.push_back(key);
+      pendingMade_.push_back(made);
+    }
+    fresh = made;
+    return made || parts.empty() ||
+           LookAt(folder_ + "/" + (key.empty() ? "" : key + "/") + parts.back()) != WayPart::kLink;
+  }
+
+  // The pending folders of the last Judge are made.
+  void Made(const std::vector<std::string>& pending) {
+    for (std::size_t k = 0; k < pending.size(); ++k) seen_.emplace(pending[k], pendingMade_[k]);
+  }
+
+ private:
+  std::string folder_;
+  std::unordered_map<std::string, bool> seen_;  // folder below the unpack's -> made by it
+  std::vector<bool> pendingMade_;
+};
 
 // The program's own stream for a file it unpacks; tests put one in its place.
 SDL_IOStream* OpenOutputFile(const char* path) { return SDL_IOFromFile(path, "wb"); }
@@ -202,6 +241,7 @@ struct Output {
   std::string path;
   std::vector<zip_uint64_t> entries;
   std::vector<std::string> names;  // per entry, as the archive spells it
+  bool fresh = false;              // in a folder this unpack made
 };
 
 // The parts of a name below "assets/" without empty and "." ones: "a/./b"
@@ -221,8 +261,8 @@ std::vector<std::string> PathParts(const std::string& relative) {
 // Takes outputs in turn until none is left. Every worker reads through an
 // archive handle of its own: one libzip archive is not to be read from two
 // threads at once.
-std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vector<Output>& outputs,
-                             std::atomic<std::size_t>& next, FirstFailure& failure) {
+std::uint64_t ExtractOutputs(zip_t* archive, std::vector<Output>& outputs, std::atomic<std::size_t>& next,
+                             FirstFailure& failure) {
   // A failed open or write leaves SDL's error text in this worker's own
   // storage, which SDL frees only for threads it made.
   struct ErrorTextRelease {
@@ -233,8 +273,11 @@ std::uint64_t ExtractOutputs(zip_t* archive, const std::string& folder, std::vec
   for (std::size_t k = next.fetch_add(1); k < outputs.size() && !failure.Failed(); k = next.fetch_add(1)) {
     Output& o = outputs[k];
     for (std::size_t e = 0; e < o.entries.size(); ++e) {
+      // A file in a folder that was there before is looked at once more
+      // right before its write; its folders were looked at in the names' pass.
       std::string reason = kLinkOnTheWay;
-      if (!NoLinkOnTheWay(folder, o.relative) || !ExtractEntry(archive, o.entries[e], o.path, buffer, bytes, reason)) {
+      if ((!o.fresh && LookAt(o.path) == WayPart::kLink) ||
+          !ExtractEntry(archive, o.entries[e], o.path, buffer, bytes, reason)) {
         failure.Record(o.entries[e], o.names[e], reason);
         return bytes;
       }
@@ -293,6 +336,7 @@ int ExtractAssets(const char* apk, const std::string& folder) {
     zip_error_fini(&error);
     return 1;
   }
+  const bool folderMade = LookAt(folder) == WayPart::kMissing;
   if (!EnsureDirectory(folder)) {
     std::fprintf(stderr, "veldrakken: cannot create %s: %s\n", Port::NativePath(folder).c_str(), SDL_GetError());
     zip_close(archive);
@@ -306,6 +350,8 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   FirstFailure failure;
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputOf;  // the file's own path -> its output
+  FolderWays ways(folder, folderMade);
+  std::vector<std::string> pending;
   zip_int64_t entries = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -320,9 +366,10 @@ int ExtractAssets(const char* apk, const std::string& folder) {
     }
     // A folder on the way that an earlier entry writes as a file cannot be
     // made, as it could not be once that file was written.
+    const std::vector<std::string> parts = PathParts(relative);
     std::string key;
     bool fileOnTheWay = false;
-    for (const std::string& part : PathParts(relative)) {
+    for (const std::string& part : parts) {
       if (!key.empty()) fileOnTheWay = fileOnTheWay || outputOf.count(key) != 0;
       key += (key.empty() ? "" : "/") + part;
     }
@@ -331,17 +378,19 @@ int ExtractAssets(const char* apk, const std::string& folder) {
       failure.Record(index, name, "a file of the package stands where its folder must go");
       break;
     }
-    if (!NoLinkOnTheWay(folder, relative)) {
+    bool fresh = false;
+    if (!ways.Judge(parts, fresh, pending)) {
       failure.Record(index, name, kLinkOnTheWay);
       break;
     }
     const std::string parent = output.substr(0, output.rfind('/'));
-    if (!EnsureDirectory(parent)) {
+    if (!pending.empty() && !EnsureDirectory(parent)) {
       failure.Record(index, name, "cannot create " + parent + ": " + SdlReason("the folder could not be made"));
       break;
     }
+    ways.Made(pending);
     auto [at, added] = outputOf.emplace(key, outputs.size());
-    if (added) outputs.push_back({relative, output, {}, {}});
+    if (added) outputs.push_back({relative, output, {}, {}, fresh});
     Output& o = outputs[at->second];
     o.entries.push_back(index);
     o.names.push_back(name);
@@ -367,7 +416,7 @@ int ExtractAssets(const char* apk, const std::string& folder) {
     std::vector<std::future<std::uint64_t>> done;
     for (const Handle& handle : handles) {
       zip_t* h = handle.get();
-      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, folder, outputs, next, failure); }));
+      done.push_back(pool.Submit([&, h] { return ExtractOutputs(h, outputs, next, failure); }));
     }
     for (std::future<std::uint64_t>& d : done) bytes += d.get();
   }
