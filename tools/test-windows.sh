@@ -40,6 +40,8 @@ if [ -z "${VK_WINDOWS_UNDER_XVFB:-}" ]; then
   BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j "$JOBS" veldrakken vk_probe >/dev/null \
     || { BUILD_DIR="$ROOT/build-test" BUILD_TYPE=Sanitize "$ROOT/tools/build.sh" -j 1 veldrakken vk_probe 2>&1 | tail -40; exit 1; }
   vk_stage_done "Linux program for the pictures (build-test)" $((SECONDS - start))
+  # Whoever waits for the builds (.ci/run's fuzz runs) hears of them here.
+  [ -z "${VK_WINDOWS_BUILT:-}" ] || : >"$VK_WINDOWS_BUILT"
   # -noreset as in tools/test.sh: every Wine process is a client of the display.
   # Its number is looked for from 150 up, away from the fuzz targets' display
   # (from 99), which .ci/run starts beside this run.
@@ -203,8 +205,9 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # tests that move megabytes) first, with the sample cache's set-up: CTest
   # starts such a test only when no other runs, which in one run of all
   # the tests leaves them at its end, one at a time on an idle machine. Here
-  # the fuzz targets that .ci/run starts beside this part (no Wine processes,
-  # no requests to the Wine server) use the processors meanwhile. Then the
+  # the fuzz targets that .ci/run starts once this part's builds are done
+  # (no Wine processes, no requests to the Wine server) use the processors
+  # meanwhile. Then the
   # rest, with the cache's checks and clean-up after the last test.
   wine_tests -L serial -FC sample_cache || status=$?
   vk_stage_done "Windows tests under Wine that run alone" $((SECONDS - start))
