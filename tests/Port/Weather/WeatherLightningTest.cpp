@@ -162,6 +162,9 @@ TEST_P(WeatherLightning, FlashLightsThenLeavesAfterItsThunder) {
 TEST_P(WeatherLightning, ScheduleFollowsTheStrikeRate) {
   WeatherState& w = Weather_State();
   w.current[kWeatherLightning] = 6;
+  // Outside a replayed run the lightning's source starts from the clock;
+  // the sums below are of one fixed sequence, the same in every run.
+  w.random = 0x2545F491u;
   // An exponential wait with a mean of 10 s, 1 to 40 s long.
   double sum = 0;
   for (int k = 0; k < 4000; ++k) {
