@@ -207,8 +207,8 @@ excluded="$(grep -v -e '^#' -e '^$' "$ROOT/tests/wine-excluded.txt" | sed -e 's/
   # the tests leaves them at its end, one at a time on an idle machine. Here
   # the fuzz targets that .ci/run starts once this part's builds are done
   # (no Wine processes, no requests to the Wine server) use the processors
-  # meanwhile. Then the
-  # rest, with the cache's checks and clean-up after the last test.
+  # meanwhile. Then the rest, with the cache's checks and clean-up after the
+  # last test.
   wine_tests -L serial -FC sample_cache || status=$?
   vk_stage_done "Windows tests under Wine that run alone" $((SECONDS - start))
   start=$SECONDS

@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Core/ThreadPool.h"
@@ -103,10 +104,9 @@ class FolderWays {
 
   // False when a folder on the way to the file of `parts` (the last one),
   // or the file's own name, is a link. `fresh` tells whether its folder is
-  // one this unpack makes; `pending` the folders still to be made.
-  bool Judge(const std::vector<std::string>& parts, bool& fresh, std::vector<std::string>& pending) {
-    pending.clear();
-    pendingMade_.clear();
+  // one this unpack makes.
+  bool Judge(const std::vector<std::string>& parts, bool& fresh) {
+    pending_.clear();
     std::string key;
     bool made = seen_.at("");
     for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
@@ -121,23 +121,25 @@ class FolderWays {
         if (part == WayPart::kLink) return false;
         made = part == WayPart::kMissing;
       }
-      pending.push_back(key);
-      pendingMade_.push_back(made);
+      pending_.emplace_back(key, made);
     }
     fresh = made;
     return made || parts.empty() ||
            LookAt(folder_ + "/" + (key.empty() ? "" : key + "/") + parts.back()) != WayPart::kLink;
   }
 
-  // The pending folders of the last Judge are made.
-  void Made(const std::vector<std::string>& pending) {
-    for (std::size_t k = 0; k < pending.size(); ++k) seen_.emplace(pending[k], pendingMade_[k]);
+  // Whether the file of the last Judge needs folders made first.
+  bool FoldersToMake() const { return !pending_.empty(); }
+  // They are made.
+  void Made() {
+    for (const auto& [key, made] : pending_) seen_.emplace(key, made);
+    pending_.clear();
   }
 
  private:
   std::string folder_;
   std::unordered_map<std::string, bool> seen_;  // folder below the unpack's -> made by it
-  std::vector<bool> pendingMade_;
+  std::vector<std::pair<std::string, bool>> pending_;
 };
 
 // The program's own stream for a file it unpacks; tests put one in its place.
@@ -237,7 +239,6 @@ constexpr const char* kLinkOnTheWay = "its way leads through a link";
 // a package that holds a name twice leaves the last one, as an unpack one
 // entry after the other would.
 struct Output {
-  std::string relative;
   std::string path;
   std::vector<zip_uint64_t> entries;
   std::vector<std::string> names;  // per entry, as the archive spells it
@@ -351,7 +352,6 @@ int ExtractAssets(const char* apk, const std::string& folder) {
   std::vector<Output> outputs;
   std::unordered_map<std::string, std::size_t> outputOf;  // the file's own path -> its output
   FolderWays ways(folder, folderMade);
-  std::vector<std::string> pending;
   zip_int64_t entries = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
@@ -379,18 +379,18 @@ int ExtractAssets(const char* apk, const std::string& folder) {
       break;
     }
     bool fresh = false;
-    if (!ways.Judge(parts, fresh, pending)) {
+    if (!ways.Judge(parts, fresh)) {
       failure.Record(index, name, kLinkOnTheWay);
       break;
     }
     const std::string parent = output.substr(0, output.rfind('/'));
-    if (!pending.empty() && !EnsureDirectory(parent)) {
+    if (ways.FoldersToMake() && !EnsureDirectory(parent)) {
       failure.Record(index, name, "cannot create " + parent + ": " + SdlReason("the folder could not be made"));
       break;
     }
-    ways.Made(pending);
+    ways.Made();
     auto [at, added] = outputOf.emplace(key, outputs.size());
-    if (added) outputs.push_back({relative, output, {}, {}, fresh});
+    if (added) outputs.push_back({output, {}, {}, fresh});
     Output& o = outputs[at->second];
     o.entries.push_back(index);
     o.names.push_back(name);
