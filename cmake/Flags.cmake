@@ -4,15 +4,16 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
 # The options of the game's own code (vk_subsystem): in the AddressSanitizer
-# build it is compiled at -O1, which the sanitizers are made for and which
-# runs the whole test suite in two thirds of the time of -O0 (the tests' own
-# files stay at -O0, which compiles fastest), with line tables only: the
-# sanitizers' reports name every frame's file and line as with full debug
-# information, which costs a sixth more compile time at -O1 (the tests' own
-# files keep it: at -O0 it costs them nothing measurable).
+# build it is compiled at -O2, which there (with the fuzz targets' coverage
+# hooks) compiles in the same time as -O1 and runs the long AI and hunt
+# tests a twentieth to a seventh faster (the tests' own files stay at -O0,
+# which compiles fastest), with line tables only: the sanitizers' reports
+# name every frame's file and line as with full debug information, which
+# costs a sixth more compile time (the tests' own files keep it: at -O0 it
+# costs them nothing measurable).
 set(VK_GAME_CODE_OPTIONS "")
 if(VELDRAKKEN_SANITIZER STREQUAL "address")
-  set(VK_GAME_CODE_OPTIONS -O1 -gline-tables-only)
+  set(VK_GAME_CODE_OPTIONS -O2 -gline-tables-only)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
