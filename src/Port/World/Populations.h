@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Port/Scripts/EventNames.h"
 #include "Port/World/Zones.h"
 
 namespace Port {
@@ -289,6 +290,6 @@ void EmitPopulationChanged(const Population& rule, int speciesType, int count, i
 bool HasEventHandlers(const char* event);
 // Raises "zone_enter" or "zone_leave" for the zone and a character slot
 // (-1: the hunter).
-void EmitZoneEvent(const char* event, int zoneId, int character);
+void EmitZoneEvent(Scripts::EventName event, int zoneId, int character);
 
 }  // namespace world3
