@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Port/Content/KeySet.h"
 #include "Port/Scripts/EventNames.h"
 #include "Port/World/Zones.h"
 
@@ -121,6 +122,14 @@ struct SpawnPointTest {
 };
 
 // ---- the JSON readers ----
+// Every kind of object the population and zone readers read, with the
+// keys each takes: "file" (a file's top level), "population", "where",
+// "respawn", "zone" and its "zone.circle", "zone.box", "zone.point",
+// "zone.terrain" and "zone.creatures", and "group" (group settings). A
+// kind may come in several tables.
+std::vector<Content::ReaderKeyTable> ReaderKeys();
+// The tables of the file's top level and of the games filter.
+void AddFileKeyTables(std::vector<Content::ReaderKeyTable>& tables);
 // The text as one JSON document (comments and trailing commas allowed, no
 // deeper than kMaxNesting); on failure message holds the error.
 bool ParseJsonText(const std::string& text, rapidjson::Document& document, std::string& message);
