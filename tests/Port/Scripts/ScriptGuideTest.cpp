@@ -46,6 +46,10 @@ struct Environment {
 struct HandleType {
   Names methods;
   bool methodsListed = false;
+  // The fields, where the type's __index finds its names in a table of its
+  // own (its closure's first upvalue: the names that are no function).
+  Names properties;
+  bool propertiesListed = false;
 };
 
 class ScriptGuide : public vktest::ScriptModFixture {
@@ -113,6 +117,17 @@ class ScriptGuide : public vktest::ScriptModFixture {
       const bool methods = lua_getfield(L, -3, "methods") == LUA_TTABLE;
       if (named && index != LUA_TNIL) {
         HandleType& type = types[name];
+        if (index == LUA_TFUNCTION && lua_getupvalue(L, -2, 1) != nullptr) {
+          if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+              if (lua_type(L, -2) == LUA_TSTRING && !lua_isfunction(L, -1)) type.properties.insert(lua_tostring(L, -2));
+              lua_pop(L, 1);
+            }
+            type.propertiesListed = true;
+          }
+          lua_pop(L, 1);
+        }
         std::string own = "veld.";
         for (char c : name) own += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         own += ".methods";
@@ -142,6 +157,14 @@ std::string Listed(const std::vector<std::string>& problems) {
   std::string text;
   for (const std::string& problem : problems) text += "\n  " + problem;
   return text;
+}
+
+bool IsName(const std::string& text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  for (const char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return true;
 }
 
 // A global is named where a code text begins with it as a call or alone.
@@ -201,13 +224,14 @@ TEST_F(ScriptGuide, EveryLibraryAndGlobalIsOnThePagesAndEveryNameThereIsInTheEnv
   EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
-TEST_F(ScriptGuide, EveryHandleTypeAndItsMethodsAreOnThePagesAndNoOtherMethod) {
+TEST_F(ScriptGuide, EveryHandleTypeAndItsMethodsAndFieldsAreOnThePagesAndNoOther) {
   const std::map<std::string, HandleType> types = HandleTypes();
   ASSERT_TRUE(types.count("Creature") && types.count("Zone") && types.count("WeaponSlot"));
   ASSERT_TRUE(types.at("Creature").methodsListed && types.at("Creature").methods.count("kill"));
+  ASSERT_TRUE(types.at("Creature").propertiesListed && types.at("Creature").properties.count("health"));
 
   std::vector<std::string> problems;
-  std::map<std::string, Names> documented;
+  std::map<std::string, Names> documented, documentedFields;
   for (const vktest::GuidePage& page : pages_) {
     for (const vktest::MarkedTable& table : vktest::MarkedTables(page.html, "data-handle")) {
       const auto type = types.find(table.value);
@@ -216,8 +240,19 @@ TEST_F(ScriptGuide, EveryHandleTypeAndItsMethodsAreOnThePagesAndNoOtherMethod) {
         continue;
       }
       Names& methods = documented[table.value];
+      Names& fields = documentedFields[table.value];
       for (const auto& cell : table.firstCells) {
         for (const std::string& code : cell) {
+          // A field: its bare name, or written as read ("c.x").
+          const std::size_t dot = code.find('.');
+          const std::string field = dot == std::string::npos ? code : code.substr(dot + 1);
+          if (IsName(field) && (dot == std::string::npos || IsName(code.substr(0, dot)))) {
+            fields.insert(field);
+            if (type->second.propertiesListed && !type->second.properties.count(field) &&
+                !type->second.methods.count(field)) {
+              problems.push_back(page.name + " names the field " + table.value + "." + field + ", which the type lacks");
+            }
+          }
           for (const std::string& method : vktest::MethodNames(code)) {
             methods.insert(method);
             if (type->second.methodsListed && !type->second.methods.count(method)) {
@@ -236,6 +271,9 @@ TEST_F(ScriptGuide, EveryHandleTypeAndItsMethodsAreOnThePagesAndNoOtherMethod) {
     }
     for (const std::string& method : type.methods) {
       if (!found->second.count(method)) problems.push_back(name + ":" + method + " is on no page of the guide");
+    }
+    for (const std::string& field : type.properties) {
+      if (!documentedFields[name].count(field)) problems.push_back(name + "." + field + " is on no page of the guide");
     }
   }
   EXPECT_TRUE(problems.empty()) << Listed(problems);
