@@ -124,7 +124,7 @@ Starting it
 Saves, settings and key bindings are kept in %APPDATA%\veldrakken
 (%APPDATA%\veldrakken-rimefall for Rimefall).
 
-The modding reference for script mods is docs\index.html.
+The modding guide (mods, scripts, content files, models) is docs\index.html.
 
 Keep the DLL files beside veldrakken.exe. DejaVuSans.ttf is the tool
 overlay's font. The licences of the libraries built into the program

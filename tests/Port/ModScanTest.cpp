@@ -309,7 +309,8 @@ TEST_F(ModScanTest, SampleModsFolder) {
             }));
   EXPECT_EQ(ModScanFolders(Port::LoadedMods()),
             (std::vector<std::string>{"Green Fern", "Missing Script", "Packing Mistakes", "Script Sampler",
-                                      "Wrapped Pack.zip", "Zoo Carvings", "sample-population-events", "sample-populations",
+                                      "Wrapped Pack.zip", "Zoo Carvings", "sample-content", "sample-population-events",
+                                      "sample-populations",
                                       "-sample-quiet", "sample-zone-events", "sample-zone-scripts"}));
   EXPECT_EQ(Port::LoadedMods()[4].name, "Wrapped Pack");
 

@@ -679,7 +679,9 @@ TEST_F(ScriptRuntime, RealClockEndsEndlessLoops) {
   Scripts::ClearConsole();
   {
     vktest::StderrCapture quiet;
-    Scripts::Emit("srLoop");
+    lua_newtable(Scripts::state);
+    Scripts::DispatchTo(Scripts::state, "srLoop", nullptr);
+    lua_pop(Scripts::state, 1);
   }
   const std::vector<std::string> lines = Texts();
   ASSERT_EQ(lines.size(), 2u);

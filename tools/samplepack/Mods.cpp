@@ -24,9 +24,11 @@
 //                        in its files, and a script that makes a zone and
 //                        a group of its own and reads the files' zone and
 //                        rule at a hunt's start
+//   sample-content/      both games; "Content Sampler", content files: a
+//                        weapon, a species, a hunting area and an item of
+//                        equipment of its own, changes of the game's
+//                        species and of the rules (WriteContentMod)
 //   modlist.txt          every mod above in byte order, sample-quiet off
-//
-// and, written on its own, a mod of content definitions (WriteContentMod).
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -402,6 +404,7 @@ bool WriteModsFolder(const std::string& modsFolder, std::string* error) {
     return false;
   }
   if (!WritePopulationSampleMods(at, error)) return false;
+  if (!WriteContentMod(at + "sample-content", error)) return false;
   // Last: it lists what the folder holds.
   return WriteSampleModList(modsFolder, error);
 }

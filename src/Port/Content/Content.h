@@ -13,6 +13,7 @@
 
 #include "Port/Content/Definitions.h"
 #include "Port/Content/Json.h"
+#include "Port/Content/KeySet.h"
 
 namespace Port {
 struct ModRecord;
@@ -117,6 +118,10 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error);
 // flagged; the bonus counts are clamped in any case. source names who
 // gave it in the lines of clamped counts.
 void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source = nullptr);
+// Every kind of object the definition readers read, with the keys each
+// takes: "species", "species.card", "weapon", "map", "map.resident",
+// "equipment", "rules" and its parts, "hunt" and "hunt.bonus".
+std::vector<ReaderKeyTable> ReaderKeys();
 // A balance value of the rules, published at once when the registry is
 // loaded; false for a null or empty name.
 bool SetBalance(const char* name, double value);

@@ -17,6 +17,10 @@ namespace {
 constexpr const char* kBonusNames[4] = {"SCORE_BONUS_CAMOUFLAGE", "SCORE_BONUS_COVER_SCENT",
                                         "SCORE_BONUS_TRANQUILIZER", "SCORE_BONUS_NO_RADAR"};
 
+// The keys of an equipment definition.
+constexpr KeySet kEquipmentKeys{"id",    "copy",  "name",  "info",  "icon",         "price",  "scoreBonus",
+                                "sight", "smell", "radar", "tranquilizer", "hidden", "default", "order"};
+
 EquipmentDef* Fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
   return nullptr;
@@ -57,10 +61,14 @@ bool SwitchedOn(const EquipmentDef& item) {
 
 }  // namespace
 
+void AddEquipmentKeyTables(std::vector<ReaderKeyTable>& tables) {
+  tables.push_back({"equipment", kEquipmentKeys.All()});
+}
+
 EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
   std::string written;
-  if (!d.GetString("id", written) || written.empty()) return Fail(error, "equipment without \"id\"");
+  if (!d.GetString(kEquipmentKeys("id"), written) || written.empty()) return Fail(error, "equipment without \"id\"");
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   EquipmentDef* e = FindEquipment(id.c_str());
@@ -68,7 +76,7 @@ EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string*
   if (isNew) {
     auto made = std::make_unique<EquipmentDef>();
     std::string copy;
-    if (d.GetString("copy", copy)) {
+    if (d.GetString(kEquipmentKeys("copy"), copy)) {
       const EquipmentDef* base = FindEquipment(copy.c_str());
       if (base == nullptr) return Fail(error, "equipment " + id + ": unknown \"copy\" '" + copy + "'");
       *made = *base;
@@ -93,28 +101,28 @@ EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string*
   AddSource(e->sources, label);
 
   std::uint32_t& changed = e->changed;
-  if (d.GetText("name", e->name)) changed |= 0x001;
-  if (d.GetText("info", e->info)) changed |= 0x002;
-  if (d.GetString("icon", e->icon)) changed |= 0x004;
-  if (d.GetInt("price", e->price)) changed |= 0x008;
-  if (d.GetFloat("scoreBonus", e->scoreBonus)) {
+  if (d.GetText(kEquipmentKeys("name"), e->name)) changed |= 0x001;
+  if (d.GetText(kEquipmentKeys("info"), e->info)) changed |= 0x002;
+  if (d.GetString(kEquipmentKeys("icon"), e->icon)) changed |= 0x004;
+  if (d.GetInt(kEquipmentKeys("price"), e->price)) changed |= 0x008;
+  if (d.GetFloat(kEquipmentKeys("scoreBonus"), e->scoreBonus)) {
     changed |= 0x010;
     if (e->builtin && e->builtinIndex >= 0 && e->builtinIndex < 4) {
       r.balance[kBonusNames[e->builtinIndex]] = e->scoreBonus;
     }
   }
-  if (d.GetFloat("sight", e->sight)) changed |= 0x020;
-  if (d.GetFloat("smell", e->smell)) changed |= 0x040;
+  if (d.GetFloat(kEquipmentKeys("sight"), e->sight)) changed |= 0x020;
+  if (d.GetFloat(kEquipmentKeys("smell"), e->smell)) changed |= 0x040;
   if (!e->builtin) {
-    d.GetBool("radar", e->radar);
-    d.GetBool("tranquilizer", e->tranquilizer);
+    d.GetBool(kEquipmentKeys("radar"), e->radar);
+    d.GetBool(kEquipmentKeys("tranquilizer"), e->tranquilizer);
   }
-  if (d.GetBool("hidden", e->hidden)) changed |= 0x080;
-  if (d.GetBool("default", e->isDefault)) {
+  if (d.GetBool(kEquipmentKeys("hidden"), e->hidden)) changed |= 0x080;
+  if (d.GetBool(kEquipmentKeys("default"), e->isDefault)) {
     changed |= 0x100;
     if (bool* on = e->builtin ? MenuSwitch(*e) : &e->on) *on = e->isDefault;
   }
-  if (d.GetInt("order", e->order)) changed |= 0x200;
+  if (d.GetInt(kEquipmentKeys("order"), e->order)) changed |= 0x200;
 
   if (e->builtin) {
     if (e->hidden) {

@@ -7,10 +7,18 @@
 
 #include "Core/Log.h"
 #include "Port/Content/Content.h"
+#include "Port/Content/KeySet.h"
 
 class SelectButton;
 
 namespace Content {
+
+// Each reader's tables of the keys it takes (ReaderKeys).
+void AddSpeciesKeyTables(std::vector<ReaderKeyTable>& tables);
+void AddWeaponKeyTables(std::vector<ReaderKeyTable>& tables);
+void AddMapKeyTables(std::vector<ReaderKeyTable>& tables);
+void AddEquipmentKeyTables(std::vector<ReaderKeyTable>& tables);
+void AddRulesKeyTables(std::vector<ReaderKeyTable>& tables);
 
 // The hunt menu's kind of a list (0 areas, 1 species, anything else 2,
 // weapons) and the menu's cells of it.

@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::size_t kTerrainNameLimit = 11;
 
+// The keys of a map definition, and of a resident in a list of them.
+constexpr KeySet kMapKeys{"id",     "terrain",    "copy",      "name",  "info",    "difficulty", "price",
+                          "hidden", "order",      "icon",      "iconLocked", "iconColor", "times", "species",
+                          "huntable", "hunt"};
+constexpr KeySet kResidentKeys{"id", "count"};
+
 MapDef* Fail(std::string* error, const std::string& message) {
   if (error != nullptr) *error = message;
   return nullptr;
@@ -61,7 +67,7 @@ void ReadResidents(const JsonValue& value, std::vector<MapResident>& out) {
         out.push_back(Resident(item.text, nullptr));
       } else if (item.IsObject()) {
         std::string id;
-        if (item.GetString("id", id)) out.push_back(Resident(id, item.Find("count")));
+        if (item.GetString(kResidentKeys("id"), id)) out.push_back(Resident(id, item.Find(kResidentKeys("count"))));
       }
     }
   } else if (value.IsObject()) {
@@ -103,20 +109,25 @@ int ReadTimeOfDay(const JsonValue& value) {
   return 1;
 }
 
+void AddMapKeyTables(std::vector<ReaderKeyTable>& tables) {
+  tables.push_back({"map", kMapKeys.All()});
+  tables.push_back({"map.resident", kResidentKeys.All()});
+}
+
 MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
   std::string written;
-  if (!d.GetString("id", written) || written.empty()) return Fail(error, "map without \"id\"");
+  if (!d.GetString(kMapKeys("id"), written) || written.empty()) return Fail(error, "map without \"id\"");
   const std::string id = NormalizeId(written);
   Registry& r = GetRegistry();
   MapDef* m = FindMap(id.c_str());
   const bool isNew = m == nullptr;
   if (isNew) {
-    if (d.Find("terrain") == nullptr && d.Find("copy") == nullptr) {
+    if (d.Find(kMapKeys("terrain")) == nullptr && d.Find(kMapKeys("copy")) == nullptr) {
       return Fail(error, "map " + id + ": no such map to change (new ones need \"terrain\" or \"copy\")");
     }
     std::string terrain = id;
-    d.GetString("terrain", terrain);
+    d.GetString(kMapKeys("terrain"), terrain);
     if (!CheckTerrainName(id, terrain, error)) return nullptr;
     if (!MapFilesPresent(terrain)) {
       return Fail(error, "map " + id + ": the terrain '" + terrain + "' has no map files (" + terrain + ".man and " +
@@ -124,7 +135,7 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
     }
     const MapDef* base = nullptr;
     std::string copy;
-    if (d.GetString("copy", copy)) base = FindMap(copy.c_str());
+    if (d.GetString(kMapKeys("copy"), copy)) base = FindMap(copy.c_str());
     if (base == nullptr) {
       std::string lower = terrain;
       LowerCase(lower);
@@ -154,7 +165,7 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
   AddSource(m->sources, label);
 
   std::string terrain;
-  if (d.GetString("terrain", terrain) && !m->builtin) {
+  if (d.GetString(kMapKeys("terrain"), terrain) && !m->builtin) {
     std::string warning;
     if (CheckTerrainName(id, terrain, &warning)) {
       m->terrain = terrain;
@@ -167,18 +178,18 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
   }
 
   std::uint32_t& changed = m->changed;
-  if (d.GetText("name", m->name)) changed |= 0x10;
-  if (d.GetText("info", m->info)) changed |= 0x10;
-  if (d.GetText("difficulty", m->difficulty)) changed |= 0x10;
-  if (d.GetInt("price", m->price)) changed |= 0x01;
-  if (d.GetBool("hidden", m->hidden)) changed |= 0x10;
-  if (d.GetInt("order", m->order)) changed |= 0x10;
-  if (d.GetString("icon", m->icon)) changed |= 0x10;
-  const bool lockedRead = d.GetString("iconLocked", m->iconLocked);
+  if (d.GetText(kMapKeys("name"), m->name)) changed |= 0x10;
+  if (d.GetText(kMapKeys("info"), m->info)) changed |= 0x10;
+  if (d.GetText(kMapKeys("difficulty"), m->difficulty)) changed |= 0x10;
+  if (d.GetInt(kMapKeys("price"), m->price)) changed |= 0x01;
+  if (d.GetBool(kMapKeys("hidden"), m->hidden)) changed |= 0x10;
+  if (d.GetInt(kMapKeys("order"), m->order)) changed |= 0x10;
+  if (d.GetString(kMapKeys("icon"), m->icon)) changed |= 0x10;
+  const bool lockedRead = d.GetString(kMapKeys("iconLocked"), m->iconLocked);
   if (lockedRead) changed |= 0x10;
-  if (isNew && !lockedRead && d.Find("icon") != nullptr) m->iconLocked = m->icon;
-  if (d.GetIconColor(m->iconColor)) changed |= 0x10;
-  if (const JsonValue* times = d.Find("times")) {
+  if (isNew && !lockedRead && d.Find(kMapKeys("icon")) != nullptr) m->iconLocked = m->icon;
+  if (ReadIconColor(d.Find(kMapKeys("iconColor")), m->iconColor)) changed |= 0x10;
+  if (const JsonValue* times = d.Find(kMapKeys("times"))) {
     m->times.clear();
     if (times->IsArray()) {
       for (const JsonValue& item : times->items) m->times.push_back(ReadTimeOfDay(item));
@@ -187,15 +198,15 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
     }
     changed |= 0x08;
   }
-  if (const JsonValue* species = d.Find("species")) {
+  if (const JsonValue* species = d.Find(kMapKeys("species"))) {
     ReadResidents(*species, m->species);
     changed |= 0x02;
   }
-  if (d.GetStringList("huntable", m->huntable)) {
+  if (d.GetStringList(kMapKeys("huntable"), m->huntable)) {
     for (std::string& s : m->huntable) s = NormalizeId(s);
     changed |= 0x04;
   }
-  if (const JsonValue* hunt = d.Find("hunt")) ReadHuntRules(*hunt, m->hunt);
+  if (const JsonValue* hunt = d.Find(kMapKeys("hunt"))) ReadHuntRules(*hunt, m->hunt);
 
   if (r.loaded) {
     for (const auto& other : r.maps) {

@@ -20,23 +20,35 @@ bool FloatMember(const JsonValue& object, const char* name, double& out) {
   return true;
 }
 
+// The keys of the rules object and of its parts, and of the hunt's make-up
+// (a map's "hunt" and the rules' own).
+constexpr KeySet kRulesKeys{"balance",       "startCredits", "resupplyPrice", "relocatePrice", "runSpeed",
+                            "score",         "priceScale",   "maxSpecies",    "hunt",          "sprites",
+                            "prices"};
+constexpr KeySet kScoreKeys{"multiplier", "unlicensed", "combo", "flyer", "bonus"};
+constexpr KeySet kScoreBonusKeys{"tranquilizer", "noRadar", "coverScent", "camouflage"};
+constexpr KeySet kPriceScaleKeys{"species", "weapons", "maps", "ammo"};
+constexpr KeySet kPricesKeys{"species", "weapons", "ammo", "maps"};
+constexpr KeySet kHuntKeys{"ambientCount", "ambient", "dinoCount", "bonus", "nearPlayer"};
+constexpr KeySet kHuntBonusKeys{"count", "spawns", "pool"};
+
 struct BalanceKey {
   const char* key;
   const char* balanceName;
 };
 
 constexpr BalanceKey kShortcuts[] = {
-    {"startCredits", "DEFAULT_CREDITS"},
-    {"resupplyPrice", "RESUPPLIES_COST"},
-    {"relocatePrice", "RELOCATIONS_COST"},
-    {"runSpeed", "PLAYER_FORWARD_SPEED_SCALE"},
+    {kRulesKeys("startCredits"), "DEFAULT_CREDITS"},
+    {kRulesKeys("resupplyPrice"), "RESUPPLIES_COST"},
+    {kRulesKeys("relocatePrice"), "RELOCATIONS_COST"},
+    {kRulesKeys("runSpeed"), "PLAYER_FORWARD_SPEED_SCALE"},
 };
 
 constexpr BalanceKey kBonuses[] = {
-    {"tranquilizer", "SCORE_BONUS_TRANQUILIZER"},
-    {"noRadar", "SCORE_BONUS_NO_RADAR"},
-    {"coverScent", "SCORE_BONUS_COVER_SCENT"},
-    {"camouflage", "SCORE_BONUS_CAMOUFLAGE"},
+    {kScoreBonusKeys("tranquilizer"), "SCORE_BONUS_TRANQUILIZER"},
+    {kScoreBonusKeys("noRadar"), "SCORE_BONUS_NO_RADAR"},
+    {kScoreBonusKeys("coverScent"), "SCORE_BONUS_COVER_SCENT"},
+    {kScoreBonusKeys("camouflage"), "SCORE_BONUS_CAMOUFLAGE"},
 };
 
 // A count of creatures a hunt places: at most the creature table's rows.
@@ -72,14 +84,34 @@ int RoundedInt(double x) {
 
 }  // namespace
 
+void AddRulesKeyTables(std::vector<ReaderKeyTable>& tables) {
+  tables.push_back({"rules", kRulesKeys.All()});
+  tables.push_back({"rules.score", kScoreKeys.All()});
+  tables.push_back({"rules.score.bonus", kScoreBonusKeys.All()});
+  tables.push_back({"rules.priceScale", kPriceScaleKeys.All()});
+  tables.push_back({"rules.prices", kPricesKeys.All()});
+  tables.push_back({"hunt", kHuntKeys.All()});
+  tables.push_back({"hunt.bonus", kHuntBonusKeys.All()});
+}
+
+std::vector<ReaderKeyTable> ReaderKeys() {
+  std::vector<ReaderKeyTable> tables;
+  AddSpeciesKeyTables(tables);
+  AddWeaponKeyTables(tables);
+  AddMapKeyTables(tables);
+  AddEquipmentKeyTables(tables);
+  AddRulesKeyTables(tables);
+  return tables;
+}
+
 void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source) {
   const char* label = source != nullptr ? source : "";
   if (hunt.IsObject()) {
-    if (ReadRange(hunt.Find("ambientCount"), record.ambientCount)) {
+    if (ReadRange(hunt.Find(kHuntKeys("ambientCount")), record.ambientCount)) {
       record.changed |= 0x01;
       ClampCount(record.ambientCount, "ambientCount", label);
     }
-    if (const JsonValue* ambient = hunt.Find("ambient")) {
+    if (const JsonValue* ambient = hunt.Find(kHuntKeys("ambient"))) {
       if (ambient->IsObject()) {
         record.ambient.clear();
         for (const JsonMember& m : ambient->members) {
@@ -96,19 +128,19 @@ void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source
         record.changed |= 0x02;
       }
     }
-    if (ReadRange(hunt.Find("dinoCount"), record.dinoCount)) {
+    if (ReadRange(hunt.Find(kHuntKeys("dinoCount")), record.dinoCount)) {
       record.changed |= 0x04;
       ClampCount(record.dinoCount, "dinoCount", label);
     }
-    if (const JsonValue* bonus = hunt.Find("bonus"); bonus != nullptr && bonus->IsObject()) {
-      if (bonus->GetInt("count", record.bonus.count)) record.changed |= 0x08;
-      if (bonus->GetInt("spawns", record.bonus.spawns)) record.changed |= 0x10;
-      if (bonus->GetStringList("pool", record.bonus.pool)) {
+    if (const JsonValue* bonus = hunt.Find(kHuntKeys("bonus")); bonus != nullptr && bonus->IsObject()) {
+      if (bonus->GetInt(kHuntBonusKeys("count"), record.bonus.count)) record.changed |= 0x08;
+      if (bonus->GetInt(kHuntBonusKeys("spawns"), record.bonus.spawns)) record.changed |= 0x10;
+      if (bonus->GetStringList(kHuntBonusKeys("pool"), record.bonus.pool)) {
         for (std::string& id : record.bonus.pool) id = NormalizeId(id);
         record.changed |= 0x20;
       }
     }
-    if (hunt.GetBool("nearPlayer", record.nearPlayer)) record.changed |= 0x40;
+    if (hunt.GetBool(kHuntKeys("nearPlayer"), record.nearPlayer)) record.changed |= 0x40;
   }
   record.bonus.count = record.bonus.count < 0 ? 0 : record.bonus.count > 8 ? 8 : record.bonus.count;
   record.bonus.spawns = record.bonus.spawns < 0 ? 0 : record.bonus.spawns > 16 ? 16 : record.bonus.spawns;
@@ -124,7 +156,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
   // The prices below change definitions as their refresh left them.
   RefreshAllWaiting();
 
-  if (const JsonValue* balance = rules.Find("balance"); balance != nullptr && balance->IsObject()) {
+  if (const JsonValue* balance = rules.Find(kRulesKeys("balance")); balance != nullptr && balance->IsObject()) {
     for (const JsonMember& m : balance->members) {
       if (m.second.kind == JsonKind::Number) r.balance[m.first] = m.second.number;
     }
@@ -134,12 +166,12 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
     if (FloatMember(rules, shortcut.key, value)) r.balance[shortcut.balanceName] = value;
   }
 
-  if (const JsonValue* score = rules.Find("score"); score != nullptr && score->IsObject()) {
-    if (score->GetFloat("multiplier", r.score.multiplier)) r.rulesSet |= 0x01;
-    if (score->GetFloat("unlicensed", r.score.unlicensed)) r.rulesSet |= 0x01;
-    if (score->GetFloat("combo", r.score.combo)) r.rulesSet |= 0x01;
-    if (score->GetInt("flyer", r.score.flyer)) r.rulesSet |= 0x01;
-    if (const JsonValue* bonus = score->Find("bonus"); bonus != nullptr && bonus->IsObject()) {
+  if (const JsonValue* score = rules.Find(kRulesKeys("score")); score != nullptr && score->IsObject()) {
+    if (score->GetFloat(kScoreKeys("multiplier"), r.score.multiplier)) r.rulesSet |= 0x01;
+    if (score->GetFloat(kScoreKeys("unlicensed"), r.score.unlicensed)) r.rulesSet |= 0x01;
+    if (score->GetFloat(kScoreKeys("combo"), r.score.combo)) r.rulesSet |= 0x01;
+    if (score->GetInt(kScoreKeys("flyer"), r.score.flyer)) r.rulesSet |= 0x01;
+    if (const JsonValue* bonus = score->Find(kScoreKeys("bonus")); bonus != nullptr && bonus->IsObject()) {
       for (const BalanceKey& key : kBonuses) {
         double value = 0;
         if (FloatMember(*bonus, key.key, value)) r.balance[key.balanceName] = value;
@@ -147,23 +179,23 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
     }
   }
 
-  if (const JsonValue* scale = rules.Find("priceScale"); scale != nullptr && scale->IsObject()) {
-    ReadScale(*scale, "species", r.priceScale.species, label, r);
-    ReadScale(*scale, "weapons", r.priceScale.weapons, label, r);
-    ReadScale(*scale, "maps", r.priceScale.maps, label, r);
-    ReadScale(*scale, "ammo", r.priceScale.ammo, label, r);
+  if (const JsonValue* scale = rules.Find(kRulesKeys("priceScale")); scale != nullptr && scale->IsObject()) {
+    ReadScale(*scale, kPriceScaleKeys("species"), r.priceScale.species, label, r);
+    ReadScale(*scale, kPriceScaleKeys("weapons"), r.priceScale.weapons, label, r);
+    ReadScale(*scale, kPriceScaleKeys("maps"), r.priceScale.maps, label, r);
+    ReadScale(*scale, kPriceScaleKeys("ammo"), r.priceScale.ammo, label, r);
   }
 
   int maxSpecies = 0;
-  if (rules.GetInt("maxSpecies", maxSpecies)) {
+  if (rules.GetInt(kRulesKeys("maxSpecies"), maxSpecies)) {
     r.maxSpecies = maxSpecies < 1 ? 1 : maxSpecies > 10 ? 10 : maxSpecies;
     r.rulesSet |= 0x04;
   }
 
-  if (const JsonValue* hunt = rules.Find("hunt")) ReadHuntRules(*hunt, r.huntRules, label);
+  if (const JsonValue* hunt = rules.Find(kRulesKeys("hunt"))) ReadHuntRules(*hunt, r.huntRules, label);
 
   std::vector<std::string> sprites;
-  if (rules.GetStringList("sprites", sprites)) {
+  if (rules.GetStringList(kRulesKeys("sprites"), sprites)) {
     for (const std::string& name : sprites) {
       // Sprite description files are opened by the file manager by name.
       if (!IsPlainFileName(name)) {
@@ -179,7 +211,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
     }
   }
 
-  if (const JsonValue* prices = rules.Find("prices"); prices != nullptr && prices->IsObject()) {
+  if (const JsonValue* prices = rules.Find(kRulesKeys("prices")); prices != nullptr && prices->IsObject()) {
     auto each = [&](const char* kind, auto&& apply) {
       const JsonValue* list = prices->Find(kind);
       if (list == nullptr || !list->IsObject()) return;
@@ -187,7 +219,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         if (m.second.kind == JsonKind::Number) apply(m.first, RoundedInt(m.second.number));
       }
     };
-    each("species", [&](const std::string& id, int price) {
+    each(kPricesKeys("species"), [&](const std::string& id, int price) {
       if (SpeciesDef* s = FindSpecies(id.c_str())) {
         s->price = price;
         s->changed |= kSpeciesPrice;
@@ -195,7 +227,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         Report("content: %s: rules.prices: no species '%s'\n", label, id.c_str());
       }
     });
-    each("weapons", [&](const std::string& id, int price) {
+    each(kPricesKeys("weapons"), [&](const std::string& id, int price) {
       if (WeaponDef* w = FindWeapon(id.c_str())) {
         w->price = price;
         w->changed |= kWeaponPrice;
@@ -203,7 +235,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         Report("content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
       }
     });
-    each("ammo", [&](const std::string& id, int price) {
+    each(kPricesKeys("ammo"), [&](const std::string& id, int price) {
       if (WeaponDef* w = FindWeapon(id.c_str())) {
         w->ammoPrice = price;
         w->changed |= kWeaponAmmoPrice;
@@ -211,7 +243,7 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
         Report("content: %s: rules.prices: no weapon '%s'\n", label, id.c_str());
       }
     });
-    each("maps", [&](const std::string& id, int price) {
+    each(kPricesKeys("maps"), [&](const std::string& id, int price) {
       if (MapDef* m = FindMap(id.c_str())) {
         m->price = price;
         m->changed |= 0x01;

@@ -56,6 +56,9 @@ constexpr std::array<std::string_view, kSpeciesKeyCount> kSpeciesKeyNames = {
 // A name for every key.
 static_assert(!kSpeciesKeyNames.back().empty());
 
+// The keys of a species' card.
+constexpr KeySet kCardKeys{"length", "weight", "diet", "danger"};
+
 const MemberTable& SpeciesKeys() {
   static const MemberTable table(kSpeciesKeyNames.data(), kSpeciesKeyNames.size());
   return table;
@@ -220,6 +223,11 @@ int FreeType(bool highest) {
   return -1;
 }
 
+void AddSpeciesKeyTables(std::vector<ReaderKeyTable>& tables) {
+  tables.push_back({"species", kSpeciesKeyNames});
+  tables.push_back({"species.card", kCardKeys.All()});
+}
+
 SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
   const JsonValue* v[kSpeciesKeyCount];
@@ -268,10 +276,10 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   if (v[kInfo] != nullptr && ReadText(v[kInfo], s->info)) changed |= kSpeciesShown;
   if (const JsonValue* card = v[kCard]; card != nullptr && card->IsObject()) {
     bool any = false;
-    any |= card->GetText("length", s->length);
-    any |= card->GetText("weight", s->weight);
-    any |= card->GetText("diet", s->diet);
-    any |= card->GetText("danger", s->danger);
+    any |= card->GetText(kCardKeys("length"), s->length);
+    any |= card->GetText(kCardKeys("weight"), s->weight);
+    any |= card->GetText(kCardKeys("diet"), s->diet);
+    any |= card->GetText(kCardKeys("danger"), s->danger);
     if (any) {
       changed |= kSpeciesShown;
       if (v[kInfo] == nullptr) s->info = Text{};

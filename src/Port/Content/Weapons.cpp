@@ -38,6 +38,8 @@ const MemberTable& WeaponKeys() {
 
 }  // namespace
 
+void AddWeaponKeyTables(std::vector<ReaderKeyTable>& tables) { tables.push_back({"weapon", kWeaponKeyNames}); }
+
 WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error) {
   const char* label = source != nullptr ? source : "";
   const JsonValue* v[kWeaponKeyCount];

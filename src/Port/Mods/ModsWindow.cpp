@@ -312,7 +312,7 @@ void DrawModsWindow() {
   }
   NoteItem("Look again");
   ImGui::SameLine();
-  ImGui::TextDisabled("How to make mods: MODDING.md in the download.");
+  ImGui::TextDisabled("How to make mods: docs/index.html in the download.");
   ImGui::Separator();
 
   std::vector<ModRecord>& mods = LoadedMods();

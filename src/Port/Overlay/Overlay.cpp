@@ -117,7 +117,7 @@ void DrawScriptsTab() {
   std::vector<Scripts::ModStatus>& mods = Scripts::NetworkModList();
   if (mods.empty()) {
     ImGui::TextWrapped(
-        "No script mods are on. A script mod is a mod folder with a main.lua; see the modding reference in the "
+        "No script mods are on. A script mod is a mod folder with a main.lua; see the modding guide in the "
         "download (docs/index.html).");
   }
   for (const Scripts::ModStatus& mod : mods) {

@@ -184,7 +184,7 @@ const char* EndReason(int creature) {
 
 // One creature state event; a cancelled start calms the creature and
 // forgets the report, so that the start is raised again when it recurs.
-void EmitState(int creature, const char* event, bool start, const char* reason, bool CreatureAiRow::*reported) {
+void EmitState(int creature, EventName event, bool start, const char* reason, bool CreatureAiRow::*reported) {
   bool cancelled = false;
   {
     Deferral deferral;
@@ -326,14 +326,14 @@ void EmitCreatureStates(int creature) {
   CreatureAiRow& row = CreatureAiState(creature);
   if (hunting != row.huntingReported) {
     row.huntingReported = hunting;
-    EmitState(creature, hunting ? "creature_hunt" : "creature_hunt_end", hunting, reason,
+    EmitState(creature, hunting ? EventName("creature_hunt") : EventName("creature_hunt_end"), hunting, reason,
               &CreatureAiRow::huntingReported);
   }
   if (!state) return;
   CreatureAiRow& now = CreatureAiState(creature);
   if (fleeing != now.fleeingReported) {
     now.fleeingReported = fleeing;
-    EmitState(creature, fleeing ? "creature_flee" : "creature_flee_end", fleeing, reason,
+    EmitState(creature, fleeing ? EventName("creature_flee") : EventName("creature_flee_end"), fleeing, reason,
               &CreatureAiRow::fleeingReported);
   }
 }

@@ -69,7 +69,7 @@ int EmitFromScript(lua_State* L) {
     lua_setfield(L, 2, "name");
   }
   lua_pop(L, 1);
-  Dispatch(L, event);
+  DispatchTo(L, event, nullptr);
   return 1;
 }
 
@@ -120,13 +120,13 @@ bool HasHandlers(const char* event) {
   return list && !list->empty();
 }
 
-void NewEvent(lua_State* L, const char* event) {
+void NewEvent(lua_State* L, EventName event) {
   lua_createtable(L, 0, 0);
   lua_pushstring(L, event);
   lua_setfield(L, -2, "name");
 }
 
-void Dispatch(lua_State* L, const char* event) { DispatchTo(L, event, nullptr); }
+void Dispatch(lua_State* L, EventName event) { DispatchTo(L, event, nullptr); }
 
 void DispatchTo(lua_State* L, const char* event, bool (*accept)(int mod)) {
   const std::string_view name(event);
@@ -216,7 +216,7 @@ float ReadEventNumber(const char* field, float fallback) {
   return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
-void Emit(const char* event) {
+void Emit(EventName event) {
   if (std::strcmp(event, "new_hunt") == 0) NewCreatureGeneration();
   if (Outgoing outgoing(event); outgoing) outgoing.Send();
 }

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "Port/Scripts/Api.h"
+#include "Port/Scripts/EventNames.h"
 
 namespace Scripts {
 
@@ -46,9 +47,10 @@ bool HasHandlers(const char* event);
 // every creature keep their answers of HasHandlers until it moves.
 extern std::uint32_t handlersVersion;
 // Pushes {name = event}.
-void NewEvent(lua_State* L, const char* event);
-void Dispatch(lua_State* L, const char* event);
-// The same for the handlers of the mods that `accept` takes only.
+void NewEvent(lua_State* L, EventName event);
+void Dispatch(lua_State* L, EventName event);
+// The same for the handlers of the mods that `accept` takes only, for an
+// event of any name (a script's own, or the game's).
 void DispatchTo(lua_State* L, const char* event, bool (*accept)(int mod));
 // The event table on the stack top: its "cancelled" is true. The readers
 // of an answer read raw: a handler's metatable on the event table cannot
@@ -61,7 +63,7 @@ float ReadEventNumber(const char* field, float fallback);
 // holds no finite number.
 bool ReadEventValue(const char* field, double& value);
 // Raises an event that has no fields but its name.
-void Emit(const char* event);
+void Emit(EventName event);
 // "stage" with the names of the stages left and entered.
 void EmitStage(int from, int to);
 // The stage's name in "stage" events.

@@ -103,7 +103,7 @@ bool EmitEquipment(const char* item, bool on) {
 }
 
 // An event whose only answer is cancelled, with one text field.
-bool EmitCancellable(const char* event, const char* field, const char* value) {
+bool EmitCancellable(EventName event, const char* field, const char* value) {
   Outgoing e(event);
   if (!e) return true;
   e.Text(field, value);
@@ -134,7 +134,7 @@ bool EmitReload(int slot) {
   return !e.Cancelled();
 }
 
-void EmitWeaponEvent(const char* event, int slot) {
+void EmitWeaponEvent(EventName event, int slot) {
   Outgoing e(event);
   if (!e) return;
   e.Integer("weapon", slot);
@@ -224,7 +224,7 @@ bool EmitPlayerDeath(int killer) {
 }
 
 // "spawn" and the other events of one creature alone.
-void EmitCreatureEvent(const char* event, int creature) {
+void EmitCreatureEvent(EventName event, int creature) {
   Deferral deferral;
   Outgoing e(event);
   if (!e) return;
@@ -256,7 +256,7 @@ ArrivalMemory g_arrivals;
 
 }  // namespace
 
-float EmitHit(const char* event, int creature, int slot, int attacker, float damage) {
+float EmitHit(EventName event, int creature, int slot, int attacker, float damage) {
   Outgoing e(event);
   if (!e) return damage;
   e.Creature("creature", creature);
@@ -323,7 +323,7 @@ void EmitBodyRemoved(int creature, const char* reason) {
   const bool living = c.health > 0 && c.flags != 255;
   {
     Deferral deferral;
-    Outgoing e(living ? "despawn" : "body_removed");
+    Outgoing e(living ? EventName("despawn") : EventName("body_removed"));
     if (e) {
       e.Creature("creature", creature);
       e.Text("reason", reason ? reason : "");
@@ -411,7 +411,7 @@ void SetupItemFields::operator()(lua_State* L) const {
   lua_setfield(L, -2, "selected");
 }
 
-bool EmitMenuEvent(const char* event, const EventFields& fields) {
+bool EmitMenuEvent(EventName event, const EventFields& fields) {
   Outgoing e(event);
   if (!e) return false;
   fields(state);

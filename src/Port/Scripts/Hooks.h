@@ -15,6 +15,8 @@
 
 #include <lua.hpp>
 
+#include "Port/Scripts/EventNames.h"
+
 namespace Scripts {
 
 // ---- creature script slots ----
@@ -71,7 +73,7 @@ constexpr int kOther = -2;
 float EmitDamage(int creature, float amount, const char* source, int attacker, int weapon);
 // "hit" or "creature_damage": the damage a handler left (0 when one
 // cancelled it).
-float EmitHit(const char* event, int creature, int slot, int attacker, float damage);
+float EmitHit(EventName event, int creature, int slot, int attacker, float damage);
 void EmitKill(int creature, int killer);
 void EmitDeath(int creature, int killer);
 // "despawn" (a living creature) or "body_removed" before the slot is
@@ -128,7 +130,7 @@ struct SetupItemFields final : EventFields {
   void operator()(lua_State* L) const override;
 };
 // Raises the menu event with its fields; true when a handler cancelled it.
-bool EmitMenuEvent(const char* event, const EventFields& fields);
+bool EmitMenuEvent(EventName event, const EventFields& fields);
 
 // Pushes a page function's arguments; how many.
 struct CallArguments {

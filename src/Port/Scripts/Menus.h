@@ -12,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include "Port/Scripts/EventNames.h"
+
 namespace Scripts {
 
 // ---- the game's menus ----
@@ -118,7 +120,7 @@ bool PageBack();
 void HoldGame(bool hold);
 // Frees the page's references (unref with a state) and its back control.
 void ReleasePage(Page& page, bool unref);
-void EmitPageEvent(const char* event, const std::string& id);
+void EmitPageEvent(EventName event, const std::string& id);
 
 // ---- menu items ----
 

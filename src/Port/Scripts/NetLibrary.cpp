@@ -518,7 +518,7 @@ const luaL_Reg kShared[] = {
 };
 
 // A joined or left event's table {name, peer, playerName or reason}.
-void DispatchPeerEvent(lua_State* L, const char* event, const char* field, const Net::Event& record) {
+void DispatchPeerEvent(lua_State* L, EventName event, const char* field, const Net::Event& record) {
   if (!HasHandlers(event) || !lua_checkstack(L, 8)) return;
   NewEvent(L, event);
   lua_pushinteger(L, record.peer);
@@ -626,7 +626,7 @@ void DispatchNetMessage(lua_State* L, int from, bool reliable, const NetMessageV
   if (!topical || HasHandlers("net_message")) {
     lua_pushliteral(L, "net_message");
     lua_setfield(L, table, "name");
-    DispatchTo(L, "net_message", ModHasNetConsent);
+    DispatchTo(L, EventName("net_message"), ModHasNetConsent);
   }
   lua_settop(L, top);
 }

@@ -16,7 +16,7 @@ namespace Scripts {
 
 class Outgoing {
  public:
-  explicit Outgoing(const char* event) : event_(event) {
+  explicit Outgoing(EventName event) : event_(event) {
     if (!HasHandlers(event) || !lua_checkstack(state, 8)) return;
     L_ = state;
     NewEvent(L_, event);
@@ -65,7 +65,7 @@ class Outgoing {
   bool Read(const char* field, double& value) { return ReadEventValue(field, value); }
 
  private:
-  const char* event_;
+  EventName event_;
   lua_State* L_ = nullptr;
   int table_ = 0;
 };

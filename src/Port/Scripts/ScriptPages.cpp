@@ -143,7 +143,7 @@ void ReleasePage(Page& page, bool unref) {
   page.backControl = -1;
 }
 
-void EmitPageEvent(const char* event, const std::string& id) {
+void EmitPageEvent(EventName event, const std::string& id) {
   lua_State* L = state;
   if (!L || !lua_checkstack(L, 4)) return;
   const int top = lua_gettop(L);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Port/Scripts/EventNames.h"
+
 struct lua_State;
 
 namespace Scripts {
@@ -17,7 +19,7 @@ bool HasHandlers(const char* event);
 // Calls the event's handlers with the event table on the top of the stack;
 // the table stays there for the caller to read (a handler cancels by
 // setting its field "cancelled" to true).
-void Dispatch(lua_State* L, const char* event);
+void Dispatch(lua_State* L, EventName event);
 // Pushes the script object of the id from the registry table (one object
 // per id, made the first time), of the object type.
 void PushObject(lua_State* L, const char* table, const char* type, int id);

@@ -191,7 +191,7 @@ void DrawDoneCard(Screen& screen) {
   ImGui::TextWrapped("%s", "You can delete your APK copy now if you like; the port does not need it again.");
   ImGui::Spacing();
   ColouredWrapped(SetupPalette::kMutedGrey,
-                  "Mods go into the mods folder next to the game; the modding guide is on the project page.");
+                  "Mods go into the mods folder next to the game; the modding guide is docs/index.html in the download.");
   ImGui::Spacing();
   const std::vector<int> offered = OfferedGames(state, screen.addMode);
   for (std::size_t i = 0; i < offered.size(); ++i) {

@@ -17,7 +17,7 @@ namespace world3 {
 
 bool HasEventHandlers(const char* event) { return Scripts::HasHandlers(event); }
 
-void EmitZoneEvent(const char* event, int zoneId, int character) {
+void EmitZoneEvent(Scripts::EventName event, int zoneId, int character) {
   lua_State* L = Scripts::state;
   if (!L || !HasEventHandlers(event)) return;
   const int top = lua_gettop(L);
@@ -54,7 +54,7 @@ const char* OtherKey(const char* event) {
 
 }  // namespace
 
-void EmitGroupEvent(const char* event, const GroupEvent& e) {
+void EmitGroupEvent(Scripts::EventName event, const GroupEvent& e) {
   lua_State* L = Scripts::state;
   if (!L || !HasEventHandlers(event)) return;
   const int top = lua_gettop(L);

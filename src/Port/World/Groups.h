@@ -261,7 +261,7 @@ struct GroupEvent {
 // Raises the event (group_alert, group_calm, group_flee, group_hunt,
 // group_attack, group_kill, group_regroup or group_home) to the scripts'
 // handlers; they cannot cancel it.
-void EmitGroupEvent(const char* event, const GroupEvent& e);
+void EmitGroupEvent(Scripts::EventName event, const GroupEvent& e);
 
 // The side (+1, -1 or 0) on which the character's last detour around an
 // avoided zone succeeded; 0 outside 0 to 1023.

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Port/Content/KeySet.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/World/Populations.h"
@@ -28,6 +29,11 @@ struct LoadCounts {
 };
 
 LoadCounts g_load;
+
+// The keys of a file's top level, and the games filter of a file, a zone
+// and an entry.
+constexpr Content::KeySet kFileKeys{"zones", "populations", "species"};
+constexpr Content::KeySet kGameKeys{"games", "game"};
 
 // Whether one more entry of the kind may be read in this load; the first
 // one past the limit says so.
@@ -112,9 +118,14 @@ std::vector<ModFile> FilesOf(const Port::ModRecord& mod) {
 
 }  // namespace
 
+void AddFileKeyTables(std::vector<Content::ReaderKeyTable>& tables) {
+  tables.push_back({"file", kFileKeys.All()});
+  for (const char* kind : {"file", "population", "zone"}) tables.push_back({kind, kGameKeys.All()});
+}
+
 bool AppliesToThisGame(const rapidjson::Value& object) {
-  std::vector<std::string> games = GetStringList(FindMember(object, "games"));
-  for (std::string& game : GetStringList(FindMember(object, "game"))) games.push_back(std::move(game));
+  std::vector<std::string> games = GetStringList(FindMember(object, kGameKeys("games")));
+  for (std::string& game : GetStringList(FindMember(object, kGameKeys("game")))) games.push_back(std::move(game));
   if (games.empty()) return true;
   const std::string current = Port::CurrentGameId();
   return std::find(games.begin(), games.end(), current) != games.end();
@@ -164,16 +175,16 @@ void ReadPopulationFile(const std::string& displayName, const std::string& text,
     return;
   }
   if (!document.IsObject() || !AppliesToThisGame(document)) return;
-  if (const rapidjson::Value* zones = FindMember(document, "zones"); zones && zones->IsArray()) {
+  if (const rapidjson::Value* zones = FindMember(document, kFileKeys("zones")); zones && zones->IsArray()) {
     for (const rapidjson::Value& entry : zones->GetArray()) ReadZoneEntry(entry, displayName, mod);
   }
-  if (const rapidjson::Value* populations = FindMember(document, "populations")) {
+  if (const rapidjson::Value* populations = FindMember(document, kFileKeys("populations"))) {
     if (populations->IsArray()) {
       for (const rapidjson::Value& entry : populations->GetArray()) ReadPopulationEntry(entry, displayName, mod);
     } else if (populations->IsObject()) {
       ReadPopulationEntry(*populations, displayName, mod);
     }
-  } else if (FindMember(document, "species")) {
+  } else if (FindMember(document, kFileKeys("species"))) {
     ReadPopulationEntry(document, displayName, mod);
   }
 }

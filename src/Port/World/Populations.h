@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Port/Content/KeySet.h"
+#include "Port/Scripts/EventNames.h"
 #include "Port/World/Zones.h"
 
 namespace Port {
@@ -120,6 +122,14 @@ struct SpawnPointTest {
 };
 
 // ---- the JSON readers ----
+// Every kind of object the population and zone readers read, with the
+// keys each takes: "file" (a file's top level), "population", "where",
+// "respawn", "zone" and its "zone.circle", "zone.box", "zone.point",
+// "zone.terrain" and "zone.creatures", and "group" (group settings). A
+// kind may come in several tables.
+std::vector<Content::ReaderKeyTable> ReaderKeys();
+// The tables of the file's top level and of the games filter.
+void AddFileKeyTables(std::vector<Content::ReaderKeyTable>& tables);
 // The text as one JSON document (comments and trailing commas allowed, no
 // deeper than kMaxNesting); on failure message holds the error.
 bool ParseJsonText(const std::string& text, rapidjson::Document& document, std::string& message);
@@ -289,6 +299,6 @@ void EmitPopulationChanged(const Population& rule, int speciesType, int count, i
 bool HasEventHandlers(const char* event);
 // Raises "zone_enter" or "zone_leave" for the zone and a character slot
 // (-1: the hunter).
-void EmitZoneEvent(const char* event, int zoneId, int character);
+void EmitZoneEvent(Scripts::EventName event, int zoneId, int character);
 
 }  // namespace world3

@@ -20,6 +20,32 @@
 namespace world3 {
 namespace {
 
+using Content::KeySet;
+
+// The keys each reader takes, by kind of object (ReaderKeys): a population
+// entry, its "where" and "respawn", the area keys of entries and zones, a
+// zone with its shapes, terrain filter and creature filter, and the group
+// settings of "herd", "pack" and "group".
+constexpr KeySet kEntryKeys{"id",    "species", "time",    "times",   "chance", "count",     "groups",
+                            "size",  "mode",    "replace", "survive", "where",  "herd",      "pack",
+                            "group", "territory", "avoid", "respawn", "cap",    "speciesCap"};
+constexpr KeySet kWhereKeys{"zones",     "zone",      "water",    "nearWater",         "awayFromWater",
+                            "minHeight", "maxHeight", "maxSlope", "minHunterDistance", "maxHunterDistance"};
+constexpr KeySet kRespawnKeys{"delay", "minHunterDistance", "max"};
+constexpr KeySet kAreaKeys{"areas", "area", "maps", "map"};
+constexpr KeySet kZoneKeys{"name", "circle", "box", "polygon", "points", "radius", "x",        "z",
+                           "x1",   "z1",     "x2",  "z2",      "terrain", "hunter", "creatures"};
+constexpr KeySet kCircleKeys{"x", "z", "radius"};
+constexpr KeySet kBoxKeys{"x1", "z1", "x2", "z2"};
+constexpr KeySet kPointKeys{"x", "z"};
+constexpr KeySet kTerrainKeys{"minY",     "maxY",          "minHeight", "maxHeight", "maxSlope",
+                              "nearWater", "awayFromWater", "water",     "land"};
+constexpr KeySet kCreatureFilterKeys{"species", "team", "group", "predator"};
+constexpr KeySet kGroupKeys{"kind",  "type",     "formation", "spacing",  "spread",    "sharedAlert", "alert",
+                            "flee",  "hunt",     "huntHunter", "prey",    "huntRange", "surround",    "attackers",
+                            "turnTime", "ring",  "territory", "leash",    "avoid",     "regroup",     "wary",
+                            "drive", "feedTime", "huntCooldown", "size",  "groups"};
+
 std::string Number(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", v);
@@ -122,44 +148,45 @@ void ReadGroupKeys(const rapidjson::Value& entry, Population& rule, std::string&
   group.SetObject();
   auto& allocator = group.GetAllocator();
   bool given = false, off = false;
-  for (const char* key : {"herd", "pack"}) {
+  for (const char* key : {kEntryKeys("herd"), kEntryKeys("pack")}) {
     const rapidjson::Value* v = FindMember(entry, key);
     if (!v) continue;
     if (v->IsBool() && !v->GetBool()) continue;
     if (v->IsObject()) {
       group.CopyFrom(*v, allocator);
       const std::string prefix(key);
-      GetCountRange(*v, "size", rule.size, (prefix + ".size").c_str(), &message);
-      GetCountRange(*v, "groups", rule.groups, (prefix + ".groups").c_str(), &message);
+      GetCountRange(*v, kGroupKeys("size"), rule.size, (prefix + ".size").c_str(), &message);
+      GetCountRange(*v, kGroupKeys("groups"), rule.groups, (prefix + ".groups").c_str(), &message);
     } else if (v->IsNumber() || v->IsArray()) {
       GetCountRange(entry, key, rule.size, key, &message);
     }
-    if (!group.HasMember("kind")) {
-      group.AddMember("kind", rapidjson::Value(key, allocator), allocator);
+    if (!group.HasMember(kGroupKeys("kind"))) {
+      group.AddMember(rapidjson::StringRef(kGroupKeys("kind")), rapidjson::Value(key, allocator), allocator);
     }
     given = true;
   }
-  if (const rapidjson::Value* v = FindMember(entry, "group")) {
+  if (const rapidjson::Value* v = FindMember(entry, kEntryKeys("group"))) {
     if (v->IsObject()) {
       group.CopyFrom(*v, allocator);
       given = true;
     } else if (v->IsString()) {
       group.SetObject();
-      group.AddMember("kind", rapidjson::Value(v->GetString(), v->GetStringLength(), allocator), allocator);
+      group.AddMember(rapidjson::StringRef(kGroupKeys("kind")),
+                      rapidjson::Value(v->GetString(), v->GetStringLength(), allocator), allocator);
       given = true;
     } else if (v->IsBool()) {
       given = v->GetBool();
       off = !v->GetBool();
     }
   }
-  if (const rapidjson::Value* v = FindMember(entry, "territory"); v && v->IsString()) {
+  if (const rapidjson::Value* v = FindMember(entry, kEntryKeys("territory")); v && v->IsString()) {
     rapidjson::Value territory(v->GetString(), v->GetStringLength(), allocator);
-    SetMember(group, "territory", territory);
+    SetMember(group, kGroupKeys("territory"), territory);
     given = true;
   }
-  if (const rapidjson::Value* v = FindMember(entry, "avoid")) {
+  if (const rapidjson::Value* v = FindMember(entry, kEntryKeys("avoid"))) {
     rapidjson::Value avoid(*v, allocator);
-    SetMember(group, "avoid", avoid);
+    SetMember(group, kGroupKeys("avoid"), avoid);
     rule.grouped = !off;
   } else {
     rule.grouped = off ? false : given ? true : rule.size.max > 1;
@@ -173,6 +200,18 @@ void ReadGroupKeys(const rapidjson::Value& entry, Population& rule, std::string&
 }
 
 }  // namespace
+
+std::vector<Content::ReaderKeyTable> ReaderKeys() {
+  std::vector<Content::ReaderKeyTable> tables = {
+      {"population", kEntryKeys.All()}, {"population", kAreaKeys.All()}, {"where", kWhereKeys.All()},
+      {"respawn", kRespawnKeys.All()},  {"zone", kZoneKeys.All()},       {"zone", kAreaKeys.All()},
+      {"zone", kTerrainKeys.All()},     {"zone.circle", kCircleKeys.All()}, {"zone.box", kBoxKeys.All()},
+      {"zone.point", kPointKeys.All()}, {"zone.terrain", kTerrainKeys.All()},
+      {"zone.creatures", kCreatureFilterKeys.All()}, {"group", kGroupKeys.All()},
+  };
+  AddFileKeyTables(tables);
+  return tables;
+}
 
 bool ParseJsonText(const std::string& text, rapidjson::Document& document, std::string& message) {
   // RapidJSON's memory stream passes over a byte-order mark; these files
@@ -294,7 +333,8 @@ bool GetRange(const rapidjson::Value& object, const char* name, float& low, floa
 
 void ReadAreaList(const rapidjson::Value& object, std::vector<std::int32_t>& areas, std::vector<std::string>& maps,
                   std::string* warnings) {
-  for (const char* name : {"areas", "area", "maps", "map"}) {
+  for (std::string_view key : kAreaKeys.All()) {
+    const char* name = key.data();
     const rapidjson::Value* v = FindMember(object, name);
     if (!v || v->IsBool()) continue;
     if (v->IsArray()) {
@@ -312,16 +352,16 @@ void ReadAreaList(const rapidjson::Value& object, std::vector<std::int32_t>& are
 }
 
 void ReadTerrainFilter(const rapidjson::Value& object, Zone& zone, std::string* warnings) {
-  GetFloat(object, "minY", zone.minY, warnings);
-  GetFloat(object, "maxY", zone.maxY, warnings);
-  GetFloat(object, "minHeight", zone.minHeight, warnings);
-  GetFloat(object, "maxHeight", zone.maxHeight, warnings);
-  GetFloat(object, "maxSlope", zone.maxSlope, warnings);
-  if (GetFloat(object, "nearWater", zone.nearWater, warnings)) CapWaterDistance(zone.nearWater, "nearWater", warnings);
-  if (GetFloat(object, "awayFromWater", zone.awayFromWater, warnings)) {
-    CapWaterDistance(zone.awayFromWater, "awayFromWater", warnings);
+  GetFloat(object, kTerrainKeys("minY"), zone.minY, warnings);
+  GetFloat(object, kTerrainKeys("maxY"), zone.maxY, warnings);
+  GetFloat(object, kTerrainKeys("minHeight"), zone.minHeight, warnings);
+  GetFloat(object, kTerrainKeys("maxHeight"), zone.maxHeight, warnings);
+  GetFloat(object, kTerrainKeys("maxSlope"), zone.maxSlope, warnings);
+  if (GetFloat(object, kTerrainKeys("nearWater"), zone.nearWater, warnings)) CapWaterDistance(zone.nearWater, kTerrainKeys("nearWater"), warnings);
+  if (GetFloat(object, kTerrainKeys("awayFromWater"), zone.awayFromWater, warnings)) {
+    CapWaterDistance(zone.awayFromWater, kTerrainKeys("awayFromWater"), warnings);
   }
-  if (const rapidjson::Value* water = FindMember(object, "water")) {
+  if (const rapidjson::Value* water = FindMember(object, kTerrainKeys("water"))) {
     if (water->IsString()) {
       const std::string mode(water->GetString(), water->GetStringLength());
       zone.water = mode == "water" ? 2 : mode == "land" ? 1 : 0;
@@ -330,7 +370,7 @@ void ReadTerrainFilter(const rapidjson::Value& object, Zone& zone, std::string* 
     }
   }
   bool land = false;
-  if (GetBool(object, "land", land) && land) zone.water = 1;
+  if (GetBool(object, kTerrainKeys("land"), land) && land) zone.water = 1;
 }
 
 int ParseSpeciesRef(const std::string& text) {
@@ -395,16 +435,16 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
     return false;
   }
   std::string* warnings = &message;
-  GetString(value, "name", zone.name);
-  const rapidjson::Value* circle = FindMember(value, "circle");
-  const rapidjson::Value* box = FindMember(value, "box");
-  const rapidjson::Value* polygon = FindMember(value, "polygon");
-  if (!polygon) polygon = FindMember(value, "points");
+  GetString(value, kZoneKeys("name"), zone.name);
+  const rapidjson::Value* circle = FindMember(value, kZoneKeys("circle"));
+  const rapidjson::Value* box = FindMember(value, kZoneKeys("box"));
+  const rapidjson::Value* polygon = FindMember(value, kZoneKeys("polygon"));
+  if (!polygon) polygon = FindMember(value, kZoneKeys("points"));
   if (circle && circle->IsObject()) {
     zone.kind = kZoneCircle;
-    GetFloat(*circle, "x", zone.x, warnings);
-    GetFloat(*circle, "z", zone.z, warnings);
-    GetFloat(*circle, "radius", zone.radius, warnings);
+    GetFloat(*circle, kCircleKeys("x"), zone.x, warnings);
+    GetFloat(*circle, kCircleKeys("z"), zone.z, warnings);
+    GetFloat(*circle, kCircleKeys("radius"), zone.radius, warnings);
   } else if (box) {
     zone.kind = kZoneBox;
     if (box->IsArray() && box->Size() == 4) {
@@ -418,10 +458,10 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
       }
       zone.x1 = corners[0], zone.z1 = corners[1], zone.x2 = corners[2], zone.z2 = corners[3];
     } else if (box->IsObject()) {
-      GetFloat(*box, "x1", zone.x1, warnings);
-      GetFloat(*box, "z1", zone.z1, warnings);
-      GetFloat(*box, "x2", zone.x2, warnings);
-      GetFloat(*box, "z2", zone.z2, warnings);
+      GetFloat(*box, kBoxKeys("x1"), zone.x1, warnings);
+      GetFloat(*box, kBoxKeys("z1"), zone.z1, warnings);
+      GetFloat(*box, kBoxKeys("x2"), zone.x2, warnings);
+      GetFloat(*box, kBoxKeys("z2"), zone.z2, warnings);
     } else {
       message = "box: {x1, z1, x2, z2} or [x1, z1, x2, z2]";
       return false;
@@ -438,8 +478,8 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
             continue;
           }
         } else if (e.IsObject()) {
-          GetFloat(e, "x", p.x, warnings);
-          GetFloat(e, "z", p.z, warnings);
+          GetFloat(e, kPointKeys("x"), p.x, warnings);
+          GetFloat(e, kPointKeys("z"), p.z, warnings);
         } else {
           continue;
         }
@@ -455,32 +495,32 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
       return false;
     }
     zone.points = std::move(points);
-  } else if (FindMember(value, "radius")) {
+  } else if (FindMember(value, kZoneKeys("radius"))) {
     zone.kind = kZoneCircle;
-    GetFloat(value, "x", zone.x, warnings);
-    GetFloat(value, "z", zone.z, warnings);
-    GetFloat(value, "radius", zone.radius, warnings);
-  } else if (FindMember(value, "x1")) {
+    GetFloat(value, kZoneKeys("x"), zone.x, warnings);
+    GetFloat(value, kZoneKeys("z"), zone.z, warnings);
+    GetFloat(value, kZoneKeys("radius"), zone.radius, warnings);
+  } else if (FindMember(value, kZoneKeys("x1"))) {
     zone.kind = kZoneBox;
-    GetFloat(value, "x1", zone.x1, warnings);
-    GetFloat(value, "z1", zone.z1, warnings);
-    GetFloat(value, "x2", zone.x2, warnings);
-    GetFloat(value, "z2", zone.z2, warnings);
+    GetFloat(value, kZoneKeys("x1"), zone.x1, warnings);
+    GetFloat(value, kZoneKeys("z1"), zone.z1, warnings);
+    GetFloat(value, kZoneKeys("x2"), zone.x2, warnings);
+    GetFloat(value, kZoneKeys("z2"), zone.z2, warnings);
   } else {
     zone.kind = kZoneMap;
   }
   ReadTerrainFilter(value, zone, warnings);
-  if (const rapidjson::Value* terrain = FindMember(value, "terrain"); terrain && terrain->IsObject()) {
+  if (const rapidjson::Value* terrain = FindMember(value, kZoneKeys("terrain")); terrain && terrain->IsObject()) {
     ReadTerrainFilter(*terrain, zone, warnings);
   }
   ReadAreaList(value, zone.areas, zone.maps, warnings);
-  GetBool(value, "hunter", zone.hunter);
-  if (const rapidjson::Value* creatures = FindMember(value, "creatures")) {
+  GetBool(value, kZoneKeys("hunter"), zone.hunter);
+  if (const rapidjson::Value* creatures = FindMember(value, kZoneKeys("creatures"))) {
     if (creatures->IsBool()) {
       zone.creatures = zone.anyCreature = creatures->GetBool();
     } else if (creatures->IsObject() || creatures->IsArray() || creatures->IsString()) {
       zone.creatures = true;
-      const rapidjson::Value* list = creatures->IsObject() ? FindMember(*creatures, "species") : creatures;
+      const rapidjson::Value* list = creatures->IsObject() ? FindMember(*creatures, kCreatureFilterKeys("species")) : creatures;
       for (const std::string& name : GetStringList(list, "creatures.species", warnings)) {
         const int type = ParseSpeciesRef(name);
         if (type < 0) {
@@ -490,10 +530,10 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
         }
       }
       if (creatures->IsObject()) {
-        GetInt(*creatures, "team", zone.team, warnings);
-        GetInt(*creatures, "group", zone.group, warnings);
+        GetInt(*creatures, kCreatureFilterKeys("team"), zone.team, warnings);
+        GetInt(*creatures, kCreatureFilterKeys("group"), zone.group, warnings);
         bool predator = false;
-        if (GetBool(*creatures, "predator", predator)) zone.predator = predator ? 1 : 0;
+        if (GetBool(*creatures, kCreatureFilterKeys("predator"), predator)) zone.predator = predator ? 1 : 0;
       }
       zone.anyCreature = zone.species.empty() && zone.team == -1000 && zone.group < 0 && zone.predator < 0;
     }
@@ -509,17 +549,17 @@ bool ReadGroupSpec(const rapidjson::Value& value, GroupSpec& spec, std::string& 
   if (!value.IsObject()) return true;
   std::string* warnings = &message;
   std::string text;
-  if (GetString(value, "kind", text) || GetString(value, "type", text)) {
+  if (GetString(value, kGroupKeys("kind"), text) || GetString(value, kGroupKeys("type"), text)) {
     if (!ParseGroupKind(text, spec.kind)) message += "kind \"" + text + "\" (herd, pack or group); ";
   }
-  if (GetString(value, "formation", text) && !ParseFormation(text, spec.formation)) {
+  if (GetString(value, kGroupKeys("formation"), text) && !ParseFormation(text, spec.formation)) {
     message += "formation \"" + text + "\" (loose, line, column, wedge, circle, free); ";
   }
-  GetFloat(value, "spacing", spec.spacing, warnings);
-  GetFloat(value, "spread", spec.spread, warnings);
-  GetBool(value, "sharedAlert", spec.sharedAlert);
-  GetBool(value, "alert", spec.sharedAlert);
-  if (const rapidjson::Value* flee = FindMember(value, "flee")) {
+  GetFloat(value, kGroupKeys("spacing"), spec.spacing, warnings);
+  GetFloat(value, kGroupKeys("spread"), spec.spread, warnings);
+  GetBool(value, kGroupKeys("sharedAlert"), spec.sharedAlert);
+  GetBool(value, kGroupKeys("alert"), spec.sharedAlert);
+  if (const rapidjson::Value* flee = FindMember(value, kGroupKeys("flee"))) {
     if (flee->IsBool()) {
       spec.flee = flee->GetBool() ? 2 : 1;
     } else if (flee->IsString()) {
@@ -530,9 +570,9 @@ bool ReadGroupSpec(const rapidjson::Value& value, GroupSpec& spec, std::string& 
     }
   }
   bool hunt = false;
-  if (GetBool(value, "hunt", hunt)) spec.hunt = hunt ? 1 : 0;
-  GetBool(value, "huntHunter", spec.huntHunter);
-  for (const std::string& name : GetStringList(FindMember(value, "prey"), "prey", warnings)) {
+  if (GetBool(value, kGroupKeys("hunt"), hunt)) spec.hunt = hunt ? 1 : 0;
+  GetBool(value, kGroupKeys("huntHunter"), spec.huntHunter);
+  for (const std::string& name : GetStringList(FindMember(value, kGroupKeys("prey")), "prey", warnings)) {
     const int type = ParseSpeciesRef(name);
     if (type < 0) {
       message += "unknown prey species \"" + name + "\"; ";
@@ -541,20 +581,20 @@ bool ReadGroupSpec(const rapidjson::Value& value, GroupSpec& spec, std::string& 
     }
   }
   if (!spec.prey.empty() && spec.hunt < 0) spec.hunt = 1;
-  GetFloat(value, "huntRange", spec.huntRange, warnings);
-  GetBool(value, "surround", spec.surround);
-  GetInt(value, "attackers", spec.attackers, warnings);
-  GetFloat(value, "turnTime", spec.turnTime, warnings);
-  GetFloat(value, "ring", spec.ring, warnings);
-  GetString(value, "territory", spec.territory);
-  GetFloat(value, "leash", spec.leash, warnings);
-  std::vector<std::string> avoid = GetStringList(FindMember(value, "avoid"), "avoid", warnings);
+  GetFloat(value, kGroupKeys("huntRange"), spec.huntRange, warnings);
+  GetBool(value, kGroupKeys("surround"), spec.surround);
+  GetInt(value, kGroupKeys("attackers"), spec.attackers, warnings);
+  GetFloat(value, kGroupKeys("turnTime"), spec.turnTime, warnings);
+  GetFloat(value, kGroupKeys("ring"), spec.ring, warnings);
+  GetString(value, kGroupKeys("territory"), spec.territory);
+  GetFloat(value, kGroupKeys("leash"), spec.leash, warnings);
+  std::vector<std::string> avoid = GetStringList(FindMember(value, kGroupKeys("avoid")), "avoid", warnings);
   if (!avoid.empty()) spec.avoid = std::move(avoid);
-  GetFloat(value, "regroup", spec.regroup, warnings);
-  GetFloat(value, "wary", spec.wary, warnings);
-  GetBool(value, "drive", spec.drive);
-  GetFloat(value, "feedTime", spec.feedTime, warnings);
-  GetFloat(value, "huntCooldown", spec.huntCooldown, warnings);
+  GetFloat(value, kGroupKeys("regroup"), spec.regroup, warnings);
+  GetFloat(value, kGroupKeys("wary"), spec.wary, warnings);
+  GetBool(value, kGroupKeys("drive"), spec.drive);
+  GetFloat(value, kGroupKeys("feedTime"), spec.feedTime, warnings);
+  GetFloat(value, kGroupKeys("huntCooldown"), spec.huntCooldown, warnings);
   return true;
 }
 
@@ -564,8 +604,8 @@ bool ReadPopulation(const rapidjson::Value& value, Population& rule, std::string
     return false;
   }
   std::string* warnings = &message;
-  GetString(value, "id", rule.id);
-  const rapidjson::Value* species = FindMember(value, "species");
+  GetString(value, kEntryKeys("id"), rule.id);
+  const rapidjson::Value* species = FindMember(value, kEntryKeys("species"));
   if (species && species->IsString()) {
     rule.species.assign(species->GetString(), species->GetStringLength());
   } else if (species && species->IsNumber()) {
@@ -582,8 +622,8 @@ bool ReadPopulation(const rapidjson::Value& value, Population& rule, std::string
     return false;
   }
   ReadAreaList(value, rule.areas, rule.maps, warnings);
-  std::vector<std::string> times = GetStringList(FindMember(value, "time"), "time", warnings);
-  if (times.empty()) times = GetStringList(FindMember(value, "times"), "times", warnings);
+  std::vector<std::string> times = GetStringList(FindMember(value, kEntryKeys("time")), "time", warnings);
+  if (times.empty()) times = GetStringList(FindMember(value, kEntryKeys("times")), "times", warnings);
   if (!times.empty()) {
     rule.time = 0;
     for (const std::string& t : times) {
@@ -599,50 +639,50 @@ bool ReadPopulation(const rapidjson::Value& value, Population& rule, std::string
     }
     if (rule.time == 0) rule.time = 7;
   }
-  GetFloat(value, "chance", rule.chance, warnings);
-  if (GetCountRange(value, "count", rule.groups, "count", warnings)) rule.size = FloatRange{1, 1};
-  GetCountRange(value, "groups", rule.groups, "groups", warnings);
-  GetCountRange(value, "size", rule.size, "size", warnings);
+  GetFloat(value, kEntryKeys("chance"), rule.chance, warnings);
+  if (GetCountRange(value, kEntryKeys("count"), rule.groups, "count", warnings)) rule.size = FloatRange{1, 1};
+  GetCountRange(value, kEntryKeys("groups"), rule.groups, "groups", warnings);
+  GetCountRange(value, kEntryKeys("size"), rule.size, "size", warnings);
   std::string mode;
-  if (GetString(value, "mode", mode)) rule.replace = mode == "replace";
-  GetBool(value, "replace", rule.replace);
-  GetBool(value, "survive", rule.survive);
-  if (const rapidjson::Value* where = FindMember(value, "where")) {
-    rule.zones = GetStringList(FindMember(*where, "zones"), "where.zones", warnings);
-    for (std::string& name : GetStringList(FindMember(*where, "zone"), "where.zone", warnings)) {
+  if (GetString(value, kEntryKeys("mode"), mode)) rule.replace = mode == "replace";
+  GetBool(value, kEntryKeys("replace"), rule.replace);
+  GetBool(value, kEntryKeys("survive"), rule.survive);
+  if (const rapidjson::Value* where = FindMember(value, kEntryKeys("where"))) {
+    rule.zones = GetStringList(FindMember(*where, kWhereKeys("zones")), "where.zones", warnings);
+    for (std::string& name : GetStringList(FindMember(*where, kWhereKeys("zone")), "where.zone", warnings)) {
       rule.zones.push_back(std::move(name));
     }
-    if (const rapidjson::Value* water = FindMember(*where, "water")) ReadWater(*water, rule.water);
-    if (GetFloat(*where, "nearWater", rule.nearWater, warnings)) {
+    if (const rapidjson::Value* water = FindMember(*where, kWhereKeys("water"))) ReadWater(*water, rule.water);
+    if (GetFloat(*where, kWhereKeys("nearWater"), rule.nearWater, warnings)) {
       CapWaterDistance(rule.nearWater, "where.nearWater", warnings);
     }
-    if (GetFloat(*where, "awayFromWater", rule.awayFromWater, warnings)) {
+    if (GetFloat(*where, kWhereKeys("awayFromWater"), rule.awayFromWater, warnings)) {
       CapWaterDistance(rule.awayFromWater, "where.awayFromWater", warnings);
     }
-    GetFloat(*where, "minHeight", rule.minHeight, warnings);
-    GetFloat(*where, "maxHeight", rule.maxHeight, warnings);
-    GetFloat(*where, "maxSlope", rule.maxSlope, warnings);
-    GetFloat(*where, "minHunterDistance", rule.minHunterDistance, warnings);
-    GetFloat(*where, "maxHunterDistance", rule.maxHunterDistance, warnings);
+    GetFloat(*where, kWhereKeys("minHeight"), rule.minHeight, warnings);
+    GetFloat(*where, kWhereKeys("maxHeight"), rule.maxHeight, warnings);
+    GetFloat(*where, kWhereKeys("maxSlope"), rule.maxSlope, warnings);
+    GetFloat(*where, kWhereKeys("minHunterDistance"), rule.minHunterDistance, warnings);
+    GetFloat(*where, kWhereKeys("maxHunterDistance"), rule.maxHunterDistance, warnings);
   }
   ReadGroupKeys(value, rule, message);
-  if (const rapidjson::Value* respawn = FindMember(value, "respawn")) {
+  if (const rapidjson::Value* respawn = FindMember(value, kEntryKeys("respawn"))) {
     if (respawn->IsBool()) {
       rule.respawn = respawn->GetBool();
     } else if (respawn->IsNumber()) {
       rule.respawn = true;
-      if (GetFloat(value, "respawn", rule.respawnDelay, warnings)) AtLeastOneSecond(rule.respawnDelay, "respawn", message);
+      if (GetFloat(value, kEntryKeys("respawn"), rule.respawnDelay, warnings)) AtLeastOneSecond(rule.respawnDelay, "respawn", message);
     } else if (respawn->IsObject()) {
       rule.respawn = true;
-      if (GetFloat(*respawn, "delay", rule.respawnDelay, warnings)) {
+      if (GetFloat(*respawn, kRespawnKeys("delay"), rule.respawnDelay, warnings)) {
         AtLeastOneSecond(rule.respawnDelay, "respawn.delay", message);
       }
-      GetFloat(*respawn, "minHunterDistance", rule.respawnMinHunterDistance, warnings);
-      GetInt(*respawn, "max", rule.respawnMax, warnings);
+      GetFloat(*respawn, kRespawnKeys("minHunterDistance"), rule.respawnMinHunterDistance, warnings);
+      GetInt(*respawn, kRespawnKeys("max"), rule.respawnMax, warnings);
     }
   }
-  GetInt(value, "cap", rule.cap, warnings);
-  GetInt(value, "speciesCap", rule.speciesCap, warnings);
+  GetInt(value, kEntryKeys("cap"), rule.cap, warnings);
+  GetInt(value, kEntryKeys("speciesCap"), rule.speciesCap, warnings);
   return true;
 }
 

@@ -343,7 +343,7 @@ void ZoneEvents() {
       if (in != zone->hunterInside) {
         zone->hunterInside = in;
         if (in ? enterHandled : leaveHandled) {
-          EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, -1);
+          EmitZoneEvent(in ? Scripts::EventName("zone_enter") : Scripts::EventName("zone_leave"), id, -1);
           zone = FindZone(id);
           if (!zone) continue;
         }
@@ -359,7 +359,7 @@ void ZoneEvents() {
         zone->inside.set(std::size_t(i), in);
         const bool alive = c.inUse && c.health > 0;
         if (alive && (in ? enterHandled : leaveHandled)) {
-          EmitZoneEvent(in ? "zone_enter" : "zone_leave", id, i);
+          EmitZoneEvent(in ? Scripts::EventName("zone_enter") : Scripts::EventName("zone_leave"), id, i);
           zone = FindZone(id);
           if (!zone) break;
         }

@@ -70,7 +70,7 @@ class ScriptEvents : public ::testing::Test {
     vktest::StderrCapture quiet;
     ScriptHooks::OnFrame(seconds);
   }
-  static void EmitFromGame(const char* event) {
+  static void EmitFromGame(Scripts::EventName event) {
     vktest::StderrCapture quiet;
     Scripts::Emit(event);
   }

@@ -206,6 +206,14 @@ TEST_P(SpeciesHandles, WeaponDefinitionsReadWriteAndReset) {
               std::string("weapon.") + key + " cannot be set (weapon:fields() lists the fields)");
   }
   EXPECT_TRUE(Has(Lua("w:get('nosuch')"), "weapon:get: no field \"nosuch\" (fields() lists them)"));
+  // The list names each field as scripts do, the game's member after it,
+  // and get takes either.
+  EXPECT_EQ(Lua("for _, f in ipairs(w:fields()) do if f.alias == 'm_unk1664' then "
+                "return f.name, w:get(f.name) == w:get(f.alias) end end"),
+            "power\ttrue");
+  EXPECT_EQ(Lua("local named = 0 for _, f in ipairs(w:fields()) do "
+                "if f.name:find('^m_') then return f.name end named = named + 1 end return named > 9"),
+            "true");
   Lua("w.rate = 9");
   StopAndUndo();
   EXPECT_EQ(info.rate, 2);

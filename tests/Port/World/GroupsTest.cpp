@@ -375,7 +375,7 @@ TEST_P(Groups, GroupEventsCarryTheirEventsKeys) {
   vktest::ScriptHandlers scripts;
   std::string seen;
   struct Case {
-    const char* event;
+    Scripts::EventName event;
     const char* keys;
   };
   const Case cases[] = {

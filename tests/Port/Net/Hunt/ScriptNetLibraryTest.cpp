@@ -4,6 +4,8 @@
 // queued events; consent that ends with its mod on a reload.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <string>
 #include <vector>
 
@@ -71,7 +73,11 @@ class ScriptNet : public vkhunt::HuntWorld {
     const std::size_t before = Scripts::ConsoleLines().size();
     {
       vktest::StderrCapture quiet;
-      Scripts::Emit("go");
+      // An event of the mods' own, raised from the game's side.
+      lua_State* L = Scripts::state;
+      lua_newtable(L);
+      Scripts::DispatchTo(L, "go", nullptr);
+      lua_pop(L, 1);
     }
     return LinesSince(before);
   }

@@ -1,0 +1,59 @@
+// The modding guide against the readers of mods' JSON files: every key the
+// content definitions' and the population files' readers take is in its
+// kind's table on the guide's pages, and every key those tables list is
+// one the reader takes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Port/Content/Content.h"
+#include "Port/World/Populations.h"
+#include "Support/ModdingGuide.h"
+
+namespace {
+
+TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
+  std::map<std::string, std::set<std::string>> read;
+  for (const auto& tables : {Content::ReaderKeys(), world3::ReaderKeys()}) {
+    for (const Content::ReaderKeyTable& table : tables) {
+      for (std::string_view key : table.keys) read[table.kind].insert(std::string(key));
+    }
+  }
+  ASSERT_TRUE(read["species"].count("copy") && read["rules"].count("priceScale") && read["zone"].count("circle"));
+
+  std::map<std::string, std::set<std::string>> listed;
+  std::vector<std::string> problems;
+  for (const vktest::GuidePage& page : vktest::GuidePages()) {
+    for (const vktest::MarkedTable& table : vktest::MarkedTables(page.html, "data-keys")) {
+      const auto kind = read.find(table.value);
+      if (kind == read.end()) {
+        problems.push_back(page.name + " lists the keys of \"" + table.value + "\", which no reader reads");
+        continue;
+      }
+      for (const auto& cell : table.firstCells) {
+        for (const std::string& code : cell) {
+          // A key is written as the file writes it: "name".
+          if (code.size() < 3 || code.front() != '"' || code.back() != '"') continue;
+          const std::string key = code.substr(1, code.size() - 2);
+          listed[table.value].insert(key);
+          if (!kind->second.count(key)) {
+            problems.push_back(page.name + " lists " + table.value + " \"" + key + "\", which the reader does not take");
+          }
+        }
+      }
+    }
+  }
+  for (const auto& [kind, keys] : read) {
+    for (const std::string& key : keys) {
+      if (!listed[kind].count(key)) problems.push_back(kind + " \"" + key + "\" is in no table of the guide");
+    }
+  }
+  std::string text;
+  for (const std::string& problem : problems) text += "\n  " + problem;
+  EXPECT_TRUE(problems.empty()) << text;
+}
+
+}  // namespace
