@@ -314,6 +314,11 @@ void DrawHuntMenuButton();
 bool DrawHuntMenuCell(int slot, float x, float y, float scale);
 // The number of usable items of the kind.
 int MenuItemCount(int kind);
+// Every species of the hunt menu is hidden: the species step is empty.
+bool NoSpeciesLeft();
+// The species step's heading and text while no species is left.
+const char* NoSpeciesHeading();
+const char* NoSpeciesText();
 // The licence or budget price of the item on the cell; 0 without one.
 int ButtonPrice(int kind, int index);
 // The ammunition price of the weapon on the cell; 0 without one.
