@@ -274,9 +274,10 @@ TEST_P(ContentMods, EveryFailingDefinitionAndEveryKeyPassedOverIsSaid) {
 }
 
 TEST_P(ContentMods, AModThatHidesEverySpeciesIsSaidOnce) {
+  Reload();  // the mods' own species too
   std::string hide = "[";
   for (const auto& species : Content::GetRegistry().species) {
-    if (species->hunt) hide += (hide.size() > 1 ? ", " : "") + std::string("{\"id\": \"") + species->id + "\", \"hidden\": true}";
+    hide += (hide.size() > 1 ? ", " : "") + std::string("{\"id\": \"") + species->id + "\", \"hidden\": true}";
   }
   ModFile("Hider/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
   ModFile("Hider/content/species/all.json", hide + "]");

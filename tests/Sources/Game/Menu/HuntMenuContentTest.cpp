@@ -412,6 +412,30 @@ TEST_P(HuntMenuContent, AReloadWithTheSetUpOpenParksTheButtonsOfRemovedSpecies) 
   EXPECT_EQ(own, BuiltinSpecies());
 }
 
+TEST_P(HuntMenuContent, TheSpeciesStepSaysThatAModHidEverySpecies) {
+  const std::string mod = dir_ / "app/mods/Hider";
+  vktest::WriteFile(mod + "/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  std::string hide = "[";
+  for (const auto& species : Content::GetRegistry().species) {
+    hide += (hide.size() > 1 ? ", " : "") + std::string("{\"id\": \"") + species->id + "\", \"hidden\": true}";
+  }
+  vktest::WriteFile(mod + "/content/species/all.json", hide + "]");
+  Reload();
+  Enter();
+  menu->ProcessHuntMenu();
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  ShowStep(1);
+  g_drawRecorder = nullptr;
+  std::vector<std::string> texts;
+  for (const DrawRecord& d : drawn) {
+    if (d.text) texts.push_back(d.name);
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Content::NoSpeciesHeading()), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Content::NoSpeciesText()), texts.end());
+  std::filesystem::remove_all(mod);
+}
+
 TEST_P(HuntMenuContent, RebuildsKeepTheControlCountAndNoStaleControlTakesATouch) {
   for (int i = 0; i < 4; ++i) AddEquipment("gear" + std::to_string(i), 0);
   auto rebuild = [this] {
