@@ -296,14 +296,15 @@ TEST(TestScript, CharacterReferences) {
   Port::InputState input;
   const TestScript script(nullptr, input);
   // Nothing spawned yet, no session: no peer has a stand-in, nothing mirrors.
+  // A text that is no reference names no character (-1), never character 0.
   const struct {
     const char* text;
     int index;
   } cases[] = {
-      {"12", 12},     {"-3", -3},   {"  4", 4},      {"7x", 7},      {"", 0},      {"x", 0},
-      {"h7", 7},      {"h12", 12},  {"h", 0},        {"hx", 0},      {"h-1", 0},   {"p3", -1},
-      {"p", 0},       {"px", 0},    {"last", -1},    {"lastone", -1}, {"prev", -1}, {"previous", -1},
-      {"las", 0},
+      {"12", 12},     {"-3", -3},   {"  4", 4},      {"4 ", 4},       {"7x", -1},   {"", -1},
+      {"x", -1},      {"abc", -1},  {"4 5", -1},     {"h7", 7},       {"h12", 12},  {"h", -1},
+      {"hx", -1},     {"h-1", -1},  {"p3", -1},      {"p", -1},       {"px", -1},   {"last", -1},
+      {"lastone", -1}, {"prev", -1}, {"previous", -1}, {"las", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(script.ResolveCharacter(c.text), c.index) << '"' << c.text << '"';
 }

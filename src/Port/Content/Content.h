@@ -122,6 +122,10 @@ void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source
 // takes: "species", "species.card", "weapon", "map", "map.resident",
 // "equipment", "rules" and its parts, "hunt" and "hunt.bonus".
 std::vector<ReaderKeyTable> ReaderKeys();
+// The keys whose form the check of a mod's definitions knows, for
+// "species", "weapon", "map" and "equipment" (a key outside them is said
+// as unknown): the same as the readers' tables of those kinds.
+std::vector<std::string_view> CheckedKeys(const std::string& kind);
 // A balance value of the rules, published at once when the registry is
 // loaded; false for a null or empty name.
 bool SetBalance(const char* name, double value);
@@ -319,6 +323,11 @@ void DrawHuntMenuButton();
 bool DrawHuntMenuCell(int slot, float x, float y, float scale);
 // The number of usable items of the kind.
 int MenuItemCount(int kind);
+// Every species of the hunt menu is hidden: the species step is empty.
+bool NoSpeciesLeft();
+// The species step's heading and text while no species is left.
+const char* NoSpeciesHeading();
+const char* NoSpeciesText();
 // The licence or budget price of the item on the cell; 0 without one.
 int ButtonPrice(int kind, int index);
 // The ammunition price of the weapon on the cell; 0 without one.

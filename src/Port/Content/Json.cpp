@@ -3,6 +3,7 @@
 #include "Port/Content/Json.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <rapidjson/error/en.h>
 
 #include "Core/JsonText.h"
 #include "Core/LocalizationManager.h"
@@ -300,6 +303,44 @@ std::string Text::Get() const {
   return {};
 }
 
+namespace {
+
+// Where the parser stopped, as an editor counts it (lines from 1, columns
+// in characters from 1), and why.
+std::string SyntaxError(const std::string& text, std::size_t length, const JsonText::Outcome& outcome) {
+  const std::size_t end = std::min(outcome.errorOffset, length);
+  long line = 1, column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      ++column;  // a UTF-8 sequence counts once
+    }
+  }
+  std::string reason;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0 && end == 0) {
+    reason = "the file begins with a byte-order mark; save it as UTF-8 without one";
+  } else if (outcome.tooDeep) {
+    reason = "nested deeper than 256 levels";
+  } else if (outcome.errorCode == rapidjson::kParseErrorTermination) {
+    reason = "number too big to be stored in double";  // the tree takes finite numbers only
+  } else if (outcome.errorCode == rapidjson::kParseErrorUnspecificSyntaxError) {
+    reason = "a comment that is not closed, or not a comment";
+  } else if (outcome.errorCode == rapidjson::kParseErrorStringEscapeInvalid && end < length &&
+             static_cast<unsigned char>(text[end]) < 0x20) {
+    reason = "a control character in a string (write it as an escape such as \\t)";
+  } else {
+    reason = rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(outcome.errorCode));
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  }
+  return "JSON syntax error on line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
+}  // namespace
+
 JsonValue ParseJson(const std::string& text, std::string* error) {
   const std::size_t length = std::min(text.size(), std::strlen(text.c_str()));
   thread_local std::vector<JsonMember> scratch;
@@ -317,11 +358,7 @@ JsonValue ParseJson(const std::string& text, std::string* error) {
       JsonText::ParseInto<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(builder, text.data(),
                                                                                                length);
   if (!outcome.ok) {
-    if (error != nullptr) {
-      const std::size_t end = std::min(outcome.errorOffset, length);
-      const long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
-      *error = "JSON syntax error on line " + std::to_string(line);
-    }
+    if (error != nullptr) *error = SyntaxError(text, length, outcome);
     return {};
   }
   return std::move(scratch.front().second);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -32,6 +34,7 @@ std::unordered_set<const SpeciesDef*> g_speciesWaiting;
 std::unordered_set<const WeaponDef*> g_weaponsWaiting;
 
 constexpr const char* kKindFolders[] = {"species", "weapons", "maps"};
+constexpr int kEquipmentKind = 3;
 
 // The listings of one content folder's folders, each folder opened and
 // listed once and its files read from it: a folder below the content
@@ -141,6 +144,144 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
   return sorted;
 }
 
+// What a definition's member may hold, as the readers take it.
+enum class KeyForm { String, Number, Bool, Text, List, Range, Object, Colour, Times, Residents };
+
+struct KnownKey {
+  std::string_view name;
+  KeyForm form;
+};
+
+constexpr KnownKey kSpeciesKeys[] = {
+    {"id", KeyForm::String},        {"calls", KeyForm::List},          {"name", KeyForm::Text},
+    {"ai", KeyForm::String},        {"copy", KeyForm::String},         {"file", KeyForm::String},
+    {"info", KeyForm::Text},        {"card", KeyForm::Object},         {"scripted", KeyForm::Bool},
+    {"health", KeyForm::Number},    {"mass", KeyForm::Number},         {"size", KeyForm::Number},
+    {"radius", KeyForm::Number},    {"score", KeyForm::Number},        {"smell", KeyForm::Number},
+    {"hearing", KeyForm::Number},   {"sight", KeyForm::Number},        {"carryHeight", KeyForm::Number},
+    {"scale", KeyForm::Range},      {"scaleMin", KeyForm::Number},     {"scaleRange", KeyForm::Number},
+    {"flags", KeyForm::Number},     {"huntable", KeyForm::Bool},       {"dangerous", KeyForm::Bool},
+    {"flying", KeyForm::Bool},      {"callVariants", KeyForm::Number}, {"hunt", KeyForm::Bool},
+    {"hidden", KeyForm::Bool},      {"order", KeyForm::Number},        {"price", KeyForm::Number},
+    {"icon", KeyForm::String},      {"iconLocked", KeyForm::String},   {"iconColor", KeyForm::Colour},
+    {"maps", KeyForm::List},        {"spawnWeight", KeyForm::Number},  {"skipChance", KeyForm::Number},
+    {"groupChance", KeyForm::Number}, {"group", KeyForm::Range},       {"trophyPriority", KeyForm::Number},
+};
+constexpr KnownKey kWeaponKeys[] = {
+    {"id", KeyForm::String},      {"name", KeyForm::Text},         {"base", KeyForm::String},
+    {"copy", KeyForm::String},    {"file", KeyForm::String},       {"info", KeyForm::Text},
+    {"power", KeyForm::Number},   {"precision", KeyForm::Number},  {"pellets", KeyForm::Number},
+    {"loudness", KeyForm::Number}, {"rate", KeyForm::Number},      {"ammo", KeyForm::Number},
+    {"magazine", KeyForm::Number}, {"aimFov", KeyForm::Number},    {"aimTime", KeyForm::Number},
+    {"price", KeyForm::Number},   {"ammoPrice", KeyForm::Number},  {"hidden", KeyForm::Bool},
+    {"order", KeyForm::Number},   {"icon", KeyForm::String},       {"iconLocked", KeyForm::String},
+    {"iconColor", KeyForm::Colour},
+};
+constexpr KnownKey kMapKeys[] = {
+    {"id", KeyForm::String},     {"terrain", KeyForm::String}, {"copy", KeyForm::String},
+    {"name", KeyForm::Text},     {"info", KeyForm::Text},      {"difficulty", KeyForm::Text},
+    {"price", KeyForm::Number},  {"hidden", KeyForm::Bool},    {"order", KeyForm::Number},
+    {"icon", KeyForm::String},   {"iconLocked", KeyForm::String}, {"iconColor", KeyForm::Colour},
+    {"times", KeyForm::Times},   {"species", KeyForm::Residents}, {"huntable", KeyForm::List},
+    {"hunt", KeyForm::Object},
+};
+constexpr KnownKey kEquipmentKeys[] = {
+    {"id", KeyForm::String},        {"copy", KeyForm::String},   {"name", KeyForm::Text},
+    {"info", KeyForm::Text},        {"icon", KeyForm::String},   {"price", KeyForm::Number},
+    {"scoreBonus", KeyForm::Number}, {"sight", KeyForm::Number}, {"smell", KeyForm::Number},
+    {"radar", KeyForm::Bool},       {"tranquilizer", KeyForm::Bool}, {"hidden", KeyForm::Bool},
+    {"default", KeyForm::Bool},     {"order", KeyForm::Number},
+};
+
+bool Fits(KeyForm form, JsonKind kind) {
+  switch (form) {
+    case KeyForm::String: return kind == JsonKind::String;
+    case KeyForm::Number: return kind == JsonKind::Number;
+    case KeyForm::Bool: return kind == JsonKind::Bool || kind == JsonKind::Number;
+    case KeyForm::Text: return kind == JsonKind::String || kind == JsonKind::Object;
+    case KeyForm::List: return kind == JsonKind::String || kind == JsonKind::Array;
+    case KeyForm::Range: return kind == JsonKind::Number || kind == JsonKind::Array;
+    case KeyForm::Object: return kind == JsonKind::Object;
+    case KeyForm::Colour: return kind == JsonKind::Array;
+    case KeyForm::Times: return kind == JsonKind::Number || kind == JsonKind::String || kind == JsonKind::Array;
+    case KeyForm::Residents: return kind == JsonKind::Array || kind == JsonKind::Object;
+  }
+  return false;
+}
+
+const char* FormName(KeyForm form) {
+  switch (form) {
+    case KeyForm::String: return "a string";
+    case KeyForm::Number: return "a number";
+    case KeyForm::Bool: return "true or false";
+    case KeyForm::Text: return "a text (a string or an object of languages)";
+    case KeyForm::List: return "a string or an array of strings";
+    case KeyForm::Range: return "a number or an array of two numbers";
+    case KeyForm::Object: return "an object";
+    case KeyForm::Colour: return "an array of three or four numbers";
+    case KeyForm::Times: return "a time of day or an array of them";
+    case KeyForm::Residents: return "an array or an object of species";
+  }
+  return "";
+}
+
+const char* KindName(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Bool: return "true or false";
+    case JsonKind::Number: return "a number";
+    case JsonKind::String: return "a string";
+    case JsonKind::Array: return "an array";
+    case JsonKind::Object: return "an object";
+  }
+  return "something else";
+}
+
+// One line for each member of a definition from a mod's file that its
+// reader does not know or cannot take in the form given; the reader
+// passes over such a member and loads the rest.
+void CheckKeys(int kind, const JsonValue& definition, std::size_t number, const char* mod, const std::string& file) {
+  if (!definition.IsObject()) return;
+  static const std::pair<const KnownKey*, std::size_t> tables[] = {
+      {kSpeciesKeys, std::size(kSpeciesKeys)},
+      {kWeaponKeys, std::size(kWeaponKeys)},
+      {kMapKeys, std::size(kMapKeys)},
+      {kEquipmentKeys, std::size(kEquipmentKeys)},
+  };
+  static const char* kinds[] = {"species", "weapon", "map", "equipment"};
+  if (kind < 0 || kind > 3) return;
+  const auto [table, size] = tables[kind];
+  std::string written;
+  const std::string name = definition.GetString("id", written) && !written.empty()
+                               ? std::string(kinds[kind]) + " " + PrintableName(written)
+                               : std::string(kinds[kind]) + " definition " + std::to_string(number + 1);
+  for (const JsonMember& member : definition.members) {
+    const KnownKey* known = std::find_if(table, table + size, [&](const KnownKey& k) { return k.name == member.first; });
+    if (known == table + size) {
+      Report("content: %s: %s: %s: unknown key \"%s\", passed over\n", mod, file.c_str(), name.c_str(),
+             PrintableName(member.first).c_str());
+    } else if (!Fits(known->form, member.second.kind)) {
+      Report("content: %s: %s: %s: key \"%s\" is %s, not %s; passed over\n", mod, file.c_str(), name.c_str(),
+             PrintableName(member.first).c_str(), KindName(member.second.kind), FormName(known->form));
+    }
+  }
+}
+
+// Each definition of a mod's file read on its own: its keys checked, and
+// one line for each that fails.
+void ReadFileDefinitions(int kind, const ContentFile& file, const char* mod) {
+  const bool list = file.value.IsArray();
+  const std::size_t count = list ? file.value.items.size() : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const JsonValue& definition = list ? file.value.items[i] : file.value;
+    CheckKeys(kind, definition, i, mod, file.label);
+    std::string error;
+    const bool read = kind == kEquipmentKind ? ReadEquipmentList(definition, mod, &error)
+                                             : ReadDefinitions(kind, definition, mod, &error);
+    if (!read && !error.empty()) Report("content: %s: %s: %s\n", mod, file.label.c_str(), error.c_str());
+  }
+}
+
 // Journal entries that point into a definition are undone and forgotten
 // before the definition is freed.
 template <typename Def>
@@ -149,6 +290,18 @@ void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> CheckedKeys(const std::string& kind) {
+  std::vector<std::string_view> names;
+  const auto add = [&](const auto& table) {
+    for (const KnownKey& key : table) names.push_back(key.name);
+  };
+  if (kind == "species") add(kSpeciesKeys);
+  if (kind == "weapon") add(kWeaponKeys);
+  if (kind == "map") add(kMapKeys);
+  if (kind == "equipment") add(kEquipmentKeys);
+  return names;
+}
 
 bool ModContentLoading() { return g_modContentLoading; }
 
@@ -203,6 +356,20 @@ void LoadRules() {
   };
   Report("content: %zu species (%d added), %zu weapons (%d added), %zu maps (%d added)\n", r.species.size(),
          added(r.species), r.weapons.size(), added(r.weapons), r.maps.size(), added(r.maps));
+  if (NoSpeciesLeft()) {
+    // The mods that hid the last of them: the last source of each.
+    std::vector<std::string> by;
+    for (const auto& s : r.species) {
+      if (!s->hunt || s->sources.empty()) continue;
+      const std::string& last = s->sources.back();
+      if (!last.empty() && std::find(by.begin(), by.end(), last) == by.end()) by.push_back(last);
+    }
+    std::string names;
+    for (const std::string& name : by) names += (names.empty() ? "" : ", ") + PrintableName(name);
+    Report("content: every species of the hunt menu is hidden%s%s: the species step is empty and no hunt can "
+           "start\n",
+           names.empty() ? "" : " by ", names.c_str());
+  }
 }
 
 void SyncWithGame() {
@@ -229,16 +396,11 @@ void LoadModContent() {
     const ReportBatch lines;
     for (int kind = 0; kind < 3; ++kind) {
       for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
-        std::string error;
-        if (!ReadDefinitions(kind, file.value, name, &error)) {
-          Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
-        }
+        ReadFileDefinitions(kind, file, name);
       }
     }
     for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
-      std::string error;
-      ReadEquipmentList(file.value, name, &error);
-      if (!error.empty()) Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
+      ReadFileDefinitions(kEquipmentKind, file, name);
     }
     for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
       std::string error;

@@ -240,7 +240,9 @@ void DrawHuntMenuButton() {
 bool DrawHuntMenuCell(int cell, float x, float y, float s) {
   HuntMenuState& state = GetHuntMenuState();
   if (state.pagesRevision != Revision()) BuildMenuPages();
-  if (!state.pagingActive) return false;
+  // Every button is parked first, also when the pages are no longer used:
+  // after a reload the buttons of removed items stay in the menu, where
+  // the last page put them, and the game's own grid places only its own.
   if (cell == 0) {
     for (int k = 0; k < 3; ++k) {
       for (SelectButton* button : MenuCellsOf(k)) {
@@ -248,6 +250,7 @@ bool DrawHuntMenuCell(int cell, float x, float y, float s) {
       }
     }
   }
+  if (!state.pagingActive) return false;
   for (int k = 0; k < 3; ++k) {
     const MenuLayout& layout = GetMenuLayout(k);
     if (cell == layout.leftArrow.cell || cell == layout.rightArrow.cell) {

@@ -19,8 +19,8 @@ constexpr color::rgba<unsigned char> kWhite{255, 255, 255, 255};
 
 bool Valid(int control) { return control >= 0 && control < GUIControlManager::GetInstance()->GetControlCount(); }
 
-void Enable(int control, bool on) { GUIControlManager::GetInstance()->SetEnabled(control, on); }
-
+// A control the page does not use now is hidden as well as disabled: the
+// registry draws every visible control, enabled or not.
 void Show(int control, bool on) {
   GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->SetEnabled(control, on);
@@ -46,7 +46,7 @@ void MakePageControls(HuntMenuState& state) {
                         int layer) {
     const Math::Vector2 at{x, y};
     controls->AddControl(id, 1, 8, kind, &at, nullptr, placement, sprite, pressed, nullptr, nullptr, nullptr, layer);
-    controls->SetEnabled(id, false);
+    Show(id, false);
   };
   const float places[4][2] = {{140, -75}, {224, -75}, {140, -117}, {224, -117}};
   for (const auto& place : places) {
@@ -134,17 +134,17 @@ void UpdateEquipmentPage() {
       int button = -1, picture = -1;
       BuiltinToggleControls(i, button, picture);
       Show(button, shown);
-      Enable(picture, shown);
+      Show(picture, shown);
     }
   }
 
   if (!multi) {
     for (const auto& [button, picture] : state.toggleControls) {
-      Enable(button, false);
-      Enable(picture, false);
+      Show(button, false);
+      Show(picture, false);
     }
     for (int control : EquipmentPageControls()) {
-      if (control >= 0) Enable(control, false);
+      if (control >= 0) Show(control, false);
     }
     return;
   }
@@ -152,20 +152,20 @@ void UpdateEquipmentPage() {
 
   for (int side = 0; side < 2; ++side) {
     const int button = state.equipmentArrowButtons[static_cast<std::size_t>(side)];
-    Enable(button, true);
+    Show(button, true);
     if (menu->IsButtonClicked(button)) {
       state.equipmentPage = (state.equipmentPage + (side == 0 ? -1 : 1) + pages) % pages;
       std::fprintf(stderr, "content: equipment page %d of %d\n", state.equipmentPage + 1, pages);
     }
   }
-  for (int icon : state.equipmentArrowIcons) Enable(icon, true);
+  for (int icon : state.equipmentArrowIcons) Show(icon, true);
 
   const int m = std::min(pages, 5);
   const int first = std::clamp(state.equipmentPage - m / 2, 0, pages - m);
   const float cx = VirtualScreenCenterX, cy = VirtualScreenCenterY;
   for (int j = 0; j < 5; ++j) {
     const int dot = state.equipmentDots[static_cast<std::size_t>(j)];
-    Enable(dot, j < m);
+    Show(dot, j < m);
     if (j >= m) continue;
     controls->SetSprites(dot, first + j == state.equipmentPage ? "port_page_dot_on" : "port_page_dot_off", nullptr);
     controls->SetPosition(dot, (static_cast<float>(j) - static_cast<float>(m - 1) * 0.5f) * 10 + 160 + cx,
@@ -183,7 +183,7 @@ void UpdateEquipmentPage() {
     EquipmentDef* item =
         state.equipmentPage == 0 ? nullptr : state.equipmentPages[static_cast<std::size_t>(state.equipmentPage)][j];
     Show(button, item != nullptr);
-    Enable(picture, item != nullptr);
+    Show(picture, item != nullptr);
     if (item == nullptr) continue;
     if (menu->IsButtonClicked(button)) {
       SetEquipped(item, !item->on);

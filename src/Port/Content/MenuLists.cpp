@@ -155,6 +155,15 @@ int MenuItemCount(int kind) {
   return std::min(ButtonCounter(kind), limit);
 }
 
+bool NoSpeciesLeft() {
+  const Registry& r = GetRegistry();
+  if (!r.loaded) return false;
+  for (const auto& s : r.species) {
+    if (s->hunt && !s->hidden && s->menuIndex >= 0 && s->menuIndex < r.speciesButtons) return false;
+  }
+  return true;
+}
+
 bool HiddenAtButton(int kind, int index) {
   return WithDefinition(kind, index, [](const auto* def) { return def == nullptr || def->hidden; });
 }

@@ -210,4 +210,8 @@ const char* TrophyWeaponName(int slot) {
 
 const char* TrophyLabel(int trophySlot) { return TrophyWeaponName(trophySlot); }
 
+const char* NoSpeciesHeading() { return "NO SPECIES LEFT"; }
+
+const char* NoSpeciesText() { return "The mods hide every species.\nSwitch one of them off to hunt."; }
+
 }  // namespace Content

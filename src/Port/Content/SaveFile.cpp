@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -33,6 +34,7 @@ struct SaveState {
   std::vector<JsonValue> orphans;
   std::deque<TrophyWeapon> noted;
   bool loadedOnce = false;
+  bool blocked = false;  // the last save found no file to replace
 };
 
 SaveState& State() {
@@ -94,6 +96,15 @@ bool IsSoundContentFile(FILE* file) {
   std::string error;
   const JsonValue root = ParseJson(ReadAll(file), &error);
   return error.empty() && root.IsObject();
+}
+
+// A file or nothing at the path (a path that cannot be looked at is left
+// to the open, which says why).
+bool FileOrAbsent(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::not_found ||
+         type == std::filesystem::file_type::none;
 }
 
 std::string Reason(const std::error_code& error) { return error ? error.message() : std::string("unknown error"); }
@@ -205,7 +216,22 @@ void Save() {
   const std::string path = SaveFilePath();
   const std::string temporary = path + ".tmp";
   const std::string backup = path + ".bak";
-  if (!FilesManager::CanReplace(path.c_str(), backup.c_str())) return;
+  // Something other than a file in the way is said once while it stays;
+  // what the run bought is still in memory and goes into the next write
+  // that can be made.
+  bool& blocked = State().blocked;
+  if (!FileOrAbsent(path) || !FileOrAbsent(backup)) {
+    if (!blocked) {
+      const std::string& where = FileOrAbsent(path) ? backup : path;
+      std::fprintf(stderr,
+                   "content: cannot write %s: it is a folder or another thing that is not a file; the licences and "
+                   "trophies of mod content are kept in memory and saved once it is taken away\n",
+                   Port::NativePath(where).c_str());
+    }
+    blocked = true;
+    return;
+  }
+  blocked = false;
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     const std::error_code error(errno, std::generic_category());
@@ -291,6 +317,24 @@ void Load() {
     }
   }
 
+  // The added weapons of the slots as the file names them, matched to the
+  // trophies as they stand before the repair: a trophy kept aside takes
+  // its weapon along, and one put back brings its own.
+  std::array<std::string, 24> slotWeapons;
+  if (const JsonValue* list = root.Find("trophyWeapons"); list != nullptr && list->IsArray()) {
+    for (const JsonValue& item : list->items) {
+      const JsonValue* slot = item.Find("slot");
+      if (slot == nullptr || slot->kind != JsonKind::Number) continue;
+      const int i = TruncatedInt(slot->number);
+      if (i < 0 || i > 23) continue;
+      if (IntMember(item, "score", -2) != trophies[i].score) continue;
+      if (!(std::fabs(FloatMember(item, "scale", -1.0f) - trophies[i].scale) < 0.0001f)) continue;
+      std::string weapon;
+      item.GetString("weapon", weapon);
+      slotWeapons[static_cast<std::size_t>(i)] = weapon;
+    }
+  }
+
   int added = 0;
   int hidden = 0;
   int restored = 0;
@@ -316,7 +360,11 @@ void Load() {
     if (!readable) continue;
     JsonValue kept;
     TrophyToJson(kept, trophy, room[i].isLocked, id);
+    if (!slotWeapons[static_cast<std::size_t>(i)].empty()) {
+      kept.Set("addedWeapon", String(slotWeapons[static_cast<std::size_t>(i)]));
+    }
     state.orphans.push_back(std::move(kept));
+    slotWeapons[static_cast<std::size_t>(i)].clear();
     std::fprintf(stderr, "content: trophy %d (%s, type %d) hidden: its species is not installed\n", i,
                  id.empty() ? "unknown" : id.c_str(), t);
     trophy.ctype = trophy.weapon = trophy.phase = trophy.score = -1;
@@ -347,27 +395,17 @@ void Load() {
     trophy.range = FloatMember(item, "range", 0.0f);
     room[free].ctype = species->type;
     room[free].isLocked = IntMember(item, "locked", 0);
+    std::string weapon;
+    item.GetString("addedWeapon", weapon);
+    slotWeapons[static_cast<std::size_t>(free)] = weapon;
     std::fprintf(stderr, "content: trophy of %s back in place %d\n", species->id.c_str(), free);
     state.orphans.erase(state.orphans.begin() + static_cast<std::ptrdiff_t>(n));
     ++restored;
   }
 
   for (int i = 0; i < 24; ++i) {
-    state.trophyWeapons[static_cast<std::size_t>(i)] =
-        TrophyWeapon{std::string(), trophies[i].ctype, trophies[i].score, trophies[i].scale};
-  }
-  if (const JsonValue* list = root.Find("trophyWeapons"); list != nullptr && list->IsArray()) {
-    for (const JsonValue& item : list->items) {
-      const JsonValue* slot = item.Find("slot");
-      if (slot == nullptr || slot->kind != JsonKind::Number) continue;
-      const int i = TruncatedInt(slot->number);
-      if (i < 0 || i > 23) continue;
-      if (IntMember(item, "score", -2) != trophies[i].score) continue;
-      if (!(std::fabs(FloatMember(item, "scale", -1.0f) - trophies[i].scale) < 0.0001f)) continue;
-      std::string weapon;
-      item.GetString("weapon", weapon);
-      state.trophyWeapons[static_cast<std::size_t>(i)].weapon = weapon;
-    }
+    state.trophyWeapons[static_cast<std::size_t>(i)] = TrophyWeapon{
+        slotWeapons[static_cast<std::size_t>(i)], trophies[i].ctype, trophies[i].score, trophies[i].scale};
   }
 
   std::fprintf(stderr,

@@ -173,9 +173,10 @@ void StartAttack(int attacker, int target, int animation, int previousAnimation)
       }
     }
   }
-  if (InAttackReach(attacker, target)) DealDamage(attacker, target, atOnce);
+  // The attack is said before its first blow, which may kill.
   std::fprintf(stderr, "devworld: %s #%d attacks %s #%d%s (animation %d, %.1f s, %.1f at once)\n",
                Name(attacker).c_str(), attacker, Name(target).c_str(), target, suffix, animation, duration, atOnce);
+  if (InAttackReach(attacker, target)) DealDamage(attacker, target, atOnce);
 }
 
 void UpdateAttack(int attacker, float dt) {

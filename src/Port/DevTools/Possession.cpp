@@ -33,6 +33,14 @@ struct Possession {
 };
 Possession possession;
 
+// Where the hunter stood when the possession began: the watch camera moves
+// him about the creature, and the end of the possession puts him back.
+struct StoodAt {
+  bool kept = false;
+  float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+StoodAt stoodAt;
+
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 int SlotCount() { return std::clamp(Characters()->m_charactersCount, 0, kMaxCharacters); }
 Character& Slot(int index) { return Characters()->m_characters[index]; }
@@ -177,6 +185,7 @@ bool Possess(int i) {
   possession = Possession{};
 
   Player* h = Game::GetInstance()->player;
+  if (!stoodAt.kept) stoodAt = StoodAt{true, h->x, h->y, h->z, h->yaw, h->pitch};
   h->pitch = -12;
   float yaw = std::atan2(std::cos(c.alpha), -std::sin(c.alpha)) * kDegrees;
   if (yaw < 0) yaw += 360;
@@ -205,6 +214,15 @@ void Unpossess() {
     std::fprintf(stderr, "devworld: unpossessed %s #%d\n", GetSpeciesDisplayName(c.cType).c_str(), p);
   }
   SetWatchedCharacter(-1);
+  if (Player* h = Game::GetInstance()->player; h && stoodAt.kept) {
+    h->x = stoodAt.x;
+    h->y = stoodAt.y;
+    h->z = stoodAt.z;
+    h->yaw = stoodAt.yaw;
+    h->pitch = stoodAt.pitch;
+    h->verticalSpeed = 0;
+  }
+  stoodAt = StoodAt{};
 }
 
 void StepPossessed(int i) {

@@ -188,6 +188,13 @@ bool RemoveCharacter(int index, const char* reason) {
     return false;
   }
   ScriptHooks::OnBodyRemoved(index, reason ? reason : "");
+  // An attack on the creature ends with it: nothing more is bitten, and
+  // no bite is said of a creature that is gone.
+  for (int j = 0; j < std::clamp(cm->m_charactersCount, 0, kMaxCharacters); ++j) {
+    if (j == index || !Rows[j].attacking || Rows[j].attackTarget != index) continue;
+    Rows[j].attackTarget = -1;
+    EndAttack(j);
+  }
   c.inUse = false;
   c.visible = 0;
   c.health = 0;

@@ -12,6 +12,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/DevTools/ToolsInternal.h"
+#include "Port/Scripts/Overrides.h"
 
 namespace devworld {
 namespace {
@@ -21,9 +22,10 @@ float g_watchDistance = 1500;
 float g_orbitRate = 0;
 
 constexpr float kLeastDistance = 100;
-constexpr float kMostDistance = 262144;
-// No camera stands farther from its creature than the map's diagonal.
-constexpr int kMapDiagonal = 370728;
+// The game draws creatures fully up to 3072 before its view of 19456
+// ends: a camera farther away shows fog.
+constexpr float kMostDistance = 16384;
+constexpr float kMapMin = 1025, kMapMax = 261119;
 constexpr float kRadians = 0.017453292f;
 
 }  // namespace
@@ -72,8 +74,10 @@ void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, 
   const Math::Vector3 focus{w.pos.x, w.pos.y + 0.6f * s, w.pos.z};
 
   const Terrain* terrain = Terrain::GetInstance();
-  float distance = std::min(1.5f * s + g_watchDistance, static_cast<float>(kMapDiagonal));
-  for (int a = 200; a < distance && a <= kMapDiagonal; a += 100) {
+  // Within what the view shows (a mod may shorten it), whatever the size.
+  const float shown = std::max(kLeastDistance, Overrides::ClampDrawDistance(kMostDistance));
+  float distance = std::min(1.5f * s + g_watchDistance, shown);
+  for (int a = 200; a < distance; a += 100) {
     const Math::Vector3 probe = focus - d * static_cast<float>(a);
     if (terrain->GetHeight(probe.x, probe.z) + 80 > probe.y) {
       distance = std::max(static_cast<float>(a) - 150, 150.0f);
@@ -81,6 +85,9 @@ void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, 
     }
   }
   Math::Vector3 camera = focus - d * distance;
+  // On the map: beyond its edge there is nothing to stand on.
+  camera.x = std::clamp(camera.x, kMapMin, kMapMax);
+  camera.z = std::clamp(camera.z, -kMapMax, -kMapMin);
   camera.y = std::max(terrain->GetHeight(camera.x, camera.z) + 120, camera.y);
   hunter->x = camera.x;
   hunter->y = camera.y - eyeHeight;

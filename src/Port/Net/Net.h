@@ -204,6 +204,9 @@ void RunAiForRemoteHunters();
 bool UpdateMirroredCreature(int creature);
 // Puts the local hunter back when a remote one still stands in his place.
 void RestoreLocalHunter();
+// A remote hunter stands in the local hunter's place (for the perception
+// pass): what hides the local hunter does not hide him.
+bool RemoteHunterInPlace();
 // True when the network layer takes the hunter's shot hit on the creature.
 bool OnShotHit(int creature, int faceFlags, int slot);
 

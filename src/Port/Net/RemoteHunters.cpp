@@ -314,6 +314,8 @@ void RestoreLocalHunter() {
   w.active = false;
 }
 
+bool RemoteHunterInPlace() { return Sync().swap.active; }
+
 void RunAiForRemoteHunters() {
   RestoreLocalHunter();
   if (!RemoteHuntersActive()) return;

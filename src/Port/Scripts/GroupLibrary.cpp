@@ -158,8 +158,11 @@ int GroupNewIndex(lua_State* L) {
       if (!zone) return luaL_error(L, "g.territory: a Zone, a zone name or nil");
       lua_pushstring(L, zone->name.c_str());
       name = lua_tostring(L, -1);
-    } else if (lua_type(L, 3) == LUA_TSTRING || lua_type(L, 3) == LUA_TNUMBER) {
+    } else if (lua_type(L, 3) == LUA_TSTRING) {
+      // A territory names a zone: a name that finds none would leave the
+      // group without a home for good.
       name = lua_tostring(L, 3);
+      if (!world3::FindZoneByName(name)) return luaL_error(L, "g.territory: no zone \"%s\"", name);
     } else {
       return luaL_error(L, "g.territory: a Zone, a zone name or nil");
     }

@@ -39,7 +39,6 @@ int PopulationAdd(lua_State* L) {
       failed = true;
       std::snprintf(failure, sizeof failure, "%s", message.c_str());
     } else {
-      if (!message.empty()) Log(CurrentMod(), "population " + rule.species + ": " + message, true);
       rule.ownerMod = owner;
       rule.mod = ScriptOwnerModId();
       const world3::Population* same = rule.id.empty() ? nullptr : world3::FindPopulation(rule.id);
@@ -52,9 +51,11 @@ int PopulationAdd(lua_State* L) {
       } else if (!world3::AddPopulation(rule, warning, &id)) {
         failed = true;
         std::snprintf(failure, sizeof failure, "%s", warning.c_str());
-      } else if (!warning.empty()) {
-        Log(CurrentMod(), "population " + rule.species + ": " + warning, true);
       }
+      // Named by the rule's id: two rules of one species are told apart.
+      const std::string name = !id.empty() ? id : !rule.id.empty() ? rule.id : rule.species;
+      if (!message.empty()) Log(CurrentMod(), "population " + name + ": " + message, true);
+      if (!failed && !warning.empty()) Log(CurrentMod(), "population " + name + ": " + warning, true);
       // After the spawn's handlers, which may add rules of their own.
       if (!failed) AddedId() = id;
     }

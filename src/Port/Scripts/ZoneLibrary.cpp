@@ -461,7 +461,7 @@ int CreateZoneFromJson(lua_State* L, const char* json, std::size_t size) {
     }
   }
   if (failed) return luaL_error(L, "zone: %s", failure);
-  if (id == 0) return luaL_error(L, "zone: %d zones already; not added", world3::kMaxZones);
+  if (id == 0) return luaL_error(L, "zone: %s", world3::LastZoneRefusal().c_str());
   if (world3::FindZone(id)) {
     PushObject(L, kZoneCache, kZoneType, id);
   } else {

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "Game/CharactersManager.h"
 #include "Port/Net/Net.h"
 #include "Port/System/Paths.h"
 
@@ -193,15 +194,45 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
 }
 
 int TestScript::ResolveCharacter(const char* text) const {
-  if (!text) return 0;
-  if (text[0] == 'h' && IsDigit(text[1])) {
-    const int hostIndex = ReadInt(text + 1);
+  if (!text) return -1;
+  // One word: a number, h or p and a number, last... or prev...; anything
+  // else names no character (rather than character 0).
+  while (*text == ' ' || *text == '\t') ++text;
+  std::size_t length = 0;
+  while (text[length] && text[length] != ' ' && text[length] != '\t') ++length;
+  for (std::size_t i = length; text[i]; ++i) {
+    if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') return -1;
+  }
+  const std::string word(text, length);
+  auto number = [](const std::string& digits) {
+    if (digits.empty() || digits.size() > 10) return false;
+    for (const char c : digits) {
+      if (!IsDigit(c)) return false;
+    }
+    return true;
+  };
+  if (word.size() > 1 && word[0] == 'h' && number(word.substr(1))) {
+    const int hostIndex = ReadInt(word.c_str() + 1);
     return Net::IsMirroring() ? Net::CreatureOfHostIndex(hostIndex) : hostIndex;
   }
-  if (text[0] == 'p' && IsDigit(text[1])) return Net::StandInOf(ReadInt(text + 1));
-  if (!std::strncmp(text, "last", 4)) return lastSpawned_;
-  if (!std::strncmp(text, "prev", 4)) return previousSpawned_;
-  return ReadInt(text);
+  if (word.size() > 1 && word[0] == 'p' && number(word.substr(1))) return Net::StandInOf(ReadInt(word.c_str() + 1));
+  if (word.compare(0, 4, "last") == 0) return lastSpawned_;
+  if (word.compare(0, 4, "prev") == 0) return previousSpawned_;
+  if (number(word) || (word.size() > 1 && word[0] == '-' && number(word.substr(1)))) return ReadInt(word.c_str());
+  return -1;
+}
+
+int TestScript::CharacterOf(long frame, const std::string& command, const char* text, bool quiet) const {
+  const int c = ResolveCharacter(text);
+  const CharactersManager* cm = CharactersManager::GetInstance();
+  if (c >= 0 && c < cm->m_charactersCount && c < kMaxCharacters) return c;
+  if (!quiet) {
+    std::string word = text ? text : "";
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\n' || word.back() == '\r')) word.pop_back();
+    while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+    std::fprintf(stderr, "veldrakken: frame %ld: %s: no character %s\n", frame, command.c_str(), word.c_str());
+  }
+  return -1;
 }
 
 bool TestScript::IsOn(const char* text) {

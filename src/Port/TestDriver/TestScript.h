@@ -75,8 +75,11 @@ class TestScript {
   // A character reference of a command: "h<n>" the host's creature n (the
   // number itself unless this game mirrors the host), "p<n>" the stand-in
   // of peer n's hunter, "last..." and "prev..." the last and the previous
-  // spawned character, anything else a decimal number (0 when none).
+  // spawned character, a decimal number; -1 for any other text.
   int ResolveCharacter(const char* text) const;
+  // The character the command's reference names, or -1 after a line
+  // "no character <reference>" (unless quiet).
+  int CharacterOf(long frame, const std::string& command, const char* text, bool quiet = false) const;
   // An on/off argument: true when it begins with "on" or "1".
   static bool IsOn(const char* text);
 
@@ -131,6 +134,7 @@ class TestScript {
   std::vector<FrozenCharacter> frozen_;
   int aimedCharacter_ = -1;
   int watchedCharacter_ = -1;   // -1: none
+  std::uint32_t watchedSerial_ = 0;  // the watched creature's, to know a slot taken again
   float watchDistance_ = 0;     // 0 or less: turn only
   int lastSpawned_ = -1;
   int previousSpawned_ = -1;    // what lastSpawned_ held before the last spawn

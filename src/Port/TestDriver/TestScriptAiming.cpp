@@ -93,11 +93,8 @@ bool TestScript::RunAimingCommand(std::uint32_t frame, const Entry& entry) {
     std::fprintf(stderr, "veldrakken: aimed at character %d (type %d) dist %.1f: rot %.2f %.2f (trace %d, character %d)\n",
                  target, c.cType, length, heading, pitch, result, result == 4 ? hit : -1);
   } else if (name == "lookat") {
-    const int c = ResolveCharacter(entry.args.c_str());
-    if (!IsSlot(c)) {
-      std::fprintf(stderr, "veldrakken: frame %ld: %s: no character %d\n", f, name.c_str(), c);
-      return true;
-    }
+    const int c = CharacterOf(f, name, entry.args.c_str());
+    if (c < 0) return true;
     LookAt(c);
   } else if (name == "watch") {
     std::string reference;
@@ -108,8 +105,10 @@ bool TestScript::RunAimingCommand(std::uint32_t frame, const Entry& entry) {
       std::fprintf(stderr, "veldrakken: frame %ld: %s: cannot use '%s'\n", f, name.c_str(), entry.args.c_str());
       return true;
     }
-    watchedCharacter_ = ResolveCharacter(reference.c_str());
+    const int c = CharacterOf(f, name, reference.c_str());
+    watchedCharacter_ = c;
     watchDistance_ = distance;
+    if (c >= 0) watchedSerial_ = Characters()->m_characters[c].serial;
   } else if (name == "hitmap") {
     std::string path;
     float range = 4000;
@@ -171,7 +170,15 @@ bool TestScript::RunAimingCommand(std::uint32_t frame, const Entry& entry) {
 
 void TestScript::WatchStep() {
   Player* hunter = devworld::Hunter();
-  if (!hunter || !IsSlot(watchedCharacter_)) return;
+  if (!hunter || watchedCharacter_ < 0) return;
+  // A freed slot, or one another creature took since, ends the watch (as
+  // the watch camera's does): the hunter stays where he is.
+  if (!IsSlot(watchedCharacter_) || !Characters()->m_characters[watchedCharacter_].inUse ||
+      Characters()->m_characters[watchedCharacter_].serial != watchedSerial_) {
+    std::fprintf(stderr, "veldrakken: watch: character %d is gone; the watch ends\n", watchedCharacter_);
+    watchedCharacter_ = -1;
+    return;
+  }
   const Character& c = Characters()->m_characters[watchedCharacter_];
   if (watchDistance_ > 0) {
     const float vx = hunter->x - c.pos.x, vz = hunter->z - c.pos.z;

@@ -105,11 +105,8 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
     }
     const Player* hunter = devworld::Hunter();
     if (!hunter) return true;
-    const int c = ResolveCharacter(reference.c_str());
-    if (!IsSlot(c)) {
-      std::fprintf(stderr, "veldrakken: frame %ld: %s: no character %d\n", f, name.c_str(), c);
-      return true;
-    }
+    const int c = CharacterOf(f, name, reference.c_str());
+    if (c < 0) return true;
     const Math::Vector3 at = cm->m_characters[c].pos;
     const float dx = at.x - hunter->x, dz = at.z - hunter->z;
     const float d = std::sqrt(dx * dx + dz * dz);
@@ -144,11 +141,13 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
       CannotUse(frame, entry);
       return true;
     }
-    devworld::SetTeam(ResolveCharacter(reference.c_str()), team);
-    const int c = ResolveCharacter(reference.c_str());
+    const int c = CharacterOf(f, name, reference.c_str());
+    if (c < 0) return true;
+    devworld::SetTeam(c, team);
     std::fprintf(stderr, "veldrakken: character %d team %d\n", c, devworld::GetTeam(c));
   } else if (name == "fight") {
-    const int c = ResolveCharacter(args);
+    const int c = CharacterOf(f, name, args);
+    if (c < 0) return true;
     const devworld::FightState fight = devworld::GetFightState(c);
     const bool valid = IsSlot(c);
     const std::string species = valid ? devworld::DescribeSpecies(cm->m_characters[c].cType) : std::string();
@@ -161,7 +160,8 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
   } else if (name == "frozen") {
     devworld::SetFrozen(IsOn(args));
   } else if (name == "possess") {
-    devworld::Possess(ResolveCharacter(args));
+    const int c = CharacterOf(f, name, args);
+    if (c >= 0) devworld::Possess(c);
   } else if (name == "unpossess") {
     devworld::Unpossess();
   } else if (name == "creatures") {
@@ -193,11 +193,8 @@ bool TestScript::RunCreatureCommand(std::uint32_t frame, const Entry& entry) {
   } else if (name == "count") {
     std::fprintf(stderr, "veldrakken: frame %ld: %d living creatures\n", f, devworld::CountLivingCreatures());
   } else if (name == "character") {
-    const int c = ResolveCharacter(args);
-    if (!IsSlot(c)) {
-      std::fprintf(stderr, "veldrakken: frame %ld: %s: no character %d\n", f, name.c_str(), c);
-      return true;
-    }
+    const int c = CharacterOf(f, name, args);
+    if (c < 0) return true;
     const Character& ch = cm->m_characters[c];
     std::fprintf(stderr,
                  "veldrakken: frame %ld: character %d %s (type %d) health %.1f phase %d fTime %.2f state %d shown %d "

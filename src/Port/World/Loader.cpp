@@ -57,6 +57,7 @@ void ReadZoneEntry(const rapidjson::Value& entry, const std::string& displayName
   if (!ok) return;
   zone.owner = -1;
   zone.mod = mod.folder;
+  zone.file = displayName;
   AddZone(zone);
 }
 
@@ -140,13 +141,13 @@ void ReportPopulationEntry(const rapidjson::Value& entry, const std::string& dis
     std::fprintf(stderr, "world3: %s: %s\n", displayName.c_str(), message.c_str());
     return;
   }
-  if (!message.empty()) {
-    std::fprintf(stderr, "world3: %s: population %s: %s\n", displayName.c_str(), rule.species.c_str(),
-                 message.c_str());
-  }
   rule.ownerMod = -1;
   rule.mod = mod.folder;
   if (rule.id.empty()) rule.id = mod.folder + ":" + rule.species + ":" + std::to_string(ruleCount + 1);
+  // Named by its id: two rules of one species are told apart.
+  if (!message.empty()) {
+    std::fprintf(stderr, "world3: %s: population %s: %s\n", displayName.c_str(), rule.id.c_str(), message.c_str());
+  }
   std::string warning;
   AddPopulation(rule, warning);
   ++ruleCount;

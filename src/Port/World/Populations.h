@@ -111,6 +111,7 @@ struct Population {
   std::int32_t lastLiving = 0;
   float respawnTimer = 0;
   std::int32_t respawned = 0;
+  bool failureSaid = false;  // a failed respawn was said; quiet until one is placed
 };
 
 // What the placement test of a rule's creatures needs besides the point.
@@ -263,6 +264,10 @@ void PlaceHuntPopulations();
 // A script's spawn of n groups; the number of creatures placed.
 int SpawnPopulation(Population& rule, int groups, const char* source);
 int SpawnGroups(Population& rule, int groups, const char* source);
+// The creatures placed, 0 when a script cancelled or emptied the group, or
+// one of these when no group could be placed.
+constexpr int kNoPlace = -1;
+constexpr int kTableFull = -2;
 int SpawnGroup(Population& rule, int count, const char* source);
 // A planned spawn of the game's own; true when the game places nothing
 // itself (count then holds the number the population system placed).

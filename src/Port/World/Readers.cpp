@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -103,11 +104,15 @@ bool GetCountRange(const rapidjson::Value& object, const char* name, FloatRange&
                    std::string* warnings) {
   float low = 0, high = 0;
   if (!GetRange(object, name, low, high, warnings)) return false;
-  for (float* end : {&low, &high}) {
-    if (*end > float(kMaxCount)) {
-      if (warnings) *warnings += std::string(shown) + ": " + Number(*end) + " is above 1024; 1024 is used; ";
-      *end = float(kMaxCount);
+  // Each value said once: a single number is both ends.
+  if (high > float(kMaxCount)) {
+    if (warnings) {
+      *warnings += std::string(shown) + ": " + (low > float(kMaxCount) && low != high ? Number(low) + " and " : "") +
+                   Number(high) + " " + (low > float(kMaxCount) && low != high ? "are" : "is") +
+                   " above 1024; 1024 is used; ";
     }
+    high = float(kMaxCount);
+    low = std::min(low, float(kMaxCount));
   }
   range.min = low;
   range.max = high;
@@ -302,6 +307,10 @@ std::vector<std::string> GetStringList(const rapidjson::Value* value, const char
       if (out.size() < std::size_t(kMaxListStrings)) out.push_back(std::to_string(n));
     } else if (e.IsUint64()) {
       OutOfRange(warnings, name, double(e.GetUint64()));
+    } else if (warnings) {
+      *warnings += std::string(name ? name : "list") + ": " +
+                   (e.IsNumber() ? Number(e.GetDouble()) + " is not a whole number" : std::string("an entry is not a name")) +
+                   "; left out; ";
     }
   }
   if (usable > std::size_t(kMaxListStrings)) ListTooLong(warnings, name, usable);
@@ -470,17 +479,22 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
     zone.kind = kZonePolygon;
     std::vector<ZonePoint> points;
     if (polygon->IsArray()) {
+      int corner = 0;
       for (const rapidjson::Value& e : polygon->GetArray()) {
+        ++corner;
         ZonePoint p;
         if (e.IsArray() && e.Size() >= 2 && e[0].IsNumber() && e[1].IsNumber()) {
           if (!ToFloat(e[0].GetDouble(), p.x) || !ToFloat(e[1].GetDouble(), p.z)) {
             OutOfRange(warnings, "points", !ToFloat(e[0].GetDouble(), p.x) ? e[0].GetDouble() : e[1].GetDouble());
             continue;
           }
-        } else if (e.IsObject()) {
-          GetFloat(e, kPointKeys("x"), p.x, warnings);
-          GetFloat(e, kPointKeys("z"), p.z, warnings);
+        } else if (e.IsObject() && FindMember(e, kPointKeys("x")) && FindMember(e, kPointKeys("z"))) {
+          if (!GetFloat(e, kPointKeys("x"), p.x, warnings) || !GetFloat(e, kPointKeys("z"), p.z, warnings)) {
+            *warnings += "points: corner " + std::to_string(corner) + " has no number x and z; left out; ";
+            continue;
+          }
         } else {
+          *warnings += "points: corner " + std::to_string(corner) + " is not [x, z] or {\"x\": x, \"z\": z}; left out; ";
           continue;
         }
         if (points.size() == std::size_t(kMaxPolygonPoints)) {
@@ -647,7 +661,14 @@ bool ReadPopulation(const rapidjson::Value& value, Population& rule, std::string
   if (GetString(value, kEntryKeys("mode"), mode)) rule.replace = mode == "replace";
   GetBool(value, kEntryKeys("replace"), rule.replace);
   GetBool(value, kEntryKeys("survive"), rule.survive);
-  if (const rapidjson::Value* where = FindMember(value, kEntryKeys("where"))) {
+  const rapidjson::Value* where = FindMember(value, kEntryKeys("where"));
+  if (where && !where->IsObject()) {
+    message += std::string("where: ") + (where->IsString() ? "\"" + std::string(where->GetString()) + "\" is a string"
+                                                             : std::string("not an object")) +
+               "; it is an object such as {\"zones\": [\"meadow\"]}; left out; ";
+    where = nullptr;
+  }
+  if (where) {
     rule.zones = GetStringList(FindMember(*where, kWhereKeys("zones")), "where.zones", warnings);
     for (std::string& name : GetStringList(FindMember(*where, kWhereKeys("zone")), "where.zone", warnings)) {
       rule.zones.push_back(std::move(name));

@@ -99,6 +99,16 @@ float Footprint(int type) {
 
 bool NamesKind(const std::string& text) { return text.find("\"kind\"") != std::string::npos; }
 
+// Why a group was not placed: said every time for the first groups and
+// the scripts' spawns; for a respawn once, until one is placed again (the
+// respawn is tried again quietly).
+void SayFailure(Population& rule, bool respawn, const std::string& why) {
+  if (respawn && rule.failureSaid) return;
+  std::fprintf(stderr, "world3: population %s: %s%s\n", rule.id.c_str(), why.c_str(),
+               respawn ? "; the respawn is tried again quietly" : "");
+  if (respawn) rule.failureSaid = true;
+}
+
 }  // namespace
 
 bool PlanGameSpawn(int* type, bool nearPlayer, int* count) {
@@ -204,8 +214,9 @@ int SpawnGroups(Population& rule, int groups, const char* source) {
     if (size <= 0) break;
     const int placed = SpawnGroup(rule, size, source);
     // Where one group found no place, the next would search the same
-    // ground in vain.
-    if (placed <= 0) break;
+    // ground in vain, and a full table takes no more; a group a script
+    // cancelled or emptied is left out and the next ones go on.
+    if (placed < 0) break;
     total += placed;
   }
   return total;
@@ -218,6 +229,11 @@ int SpawnGroup(Population& rule, int count, const char* source) {
   float minDistance = rule.minHunterDistance;
   if (respawn && rule.respawnMinHunterDistance > minDistance) minDistance = rule.respawnMinHunterDistance;
   const float maxDistance = rule.maxHunterDistance;
+  // A full table takes no creature: no search, no plan, no group.
+  if (CharactersManager::GetInstance()->m_charactersCount >= kMaxCharacters) {
+    SayFailure(rule, respawn, "the character table is full, no " + rule.species + " placed");
+    return kTableFull;
+  }
 
   std::vector<std::string> names = rule.zones;
   if (names.empty() && rule.grouped) {
@@ -235,8 +251,8 @@ int SpawnGroup(Population& rule, int count, const char* source) {
     if (zone->AppliesToMap()) candidates.push_back(zone);
   }
   if (!names.empty() && candidates.empty()) {
-    std::fprintf(stderr, "world3: population %s: no place for %s found\n", rule.id.c_str(), rule.species.c_str());
-    return 0;
+    SayFailure(rule, respawn, "no place for " + rule.species + " found");
+    return kNoPlace;
   }
   // Copies: a handler may change the zone map.
   std::vector<Zone> zones;
@@ -277,8 +293,8 @@ int SpawnGroup(Population& rule, int count, const char* source) {
     if (!found) test.minHunterDistance *= 0.5f;
   }
   if (!found) {
-    std::fprintf(stderr, "world3: population %s: no place for %s found\n", rule.id.c_str(), rule.species.c_str());
-    return 0;
+    SayFailure(rule, respawn, "no place for " + rule.species + " found");
+    return kNoPlace;
   }
 
   GroupSpec spec;
@@ -353,6 +369,12 @@ int SpawnGroup(Population& rule, int count, const char* source) {
     if (g && g->members.empty()) DisbandGroup(group);
     suffix = std::string(" as ") + GroupKindName(spec.kind) + " " + std::to_string(group);
   }
+  if (placed == 0) {
+    // Nothing stands at the point, and the group made for it is gone.
+    SayFailure(rule, respawn, "the character table is full, no " + rule.species + " placed");
+    return kTableFull;
+  }
+  rule.failureSaid = false;
   std::fprintf(stderr, "world3: population %s: %s %d %s at %.0f %.0f%s\n", rule.id.c_str(), source, placed,
                rule.species.c_str(), cx, cz, suffix.c_str());
   return placed;

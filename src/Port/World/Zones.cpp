@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Core/AppCore.h"
 #include "Game/CharactersManager.h"
@@ -35,6 +36,11 @@ struct ZoneMap {
   int nextId = 1;
   // Counts the changes of the map: zones added, replaced or removed.
   std::uint64_t version = 0;
+  // The zones of each mod (ShareKey), and the mods told that their share
+  // is full (told again once they have room).
+  std::unordered_map<std::string, int> perMod;
+  std::unordered_set<std::string> told;
+  std::string refusal;
 };
 
 ZoneMap& Map() {
@@ -42,12 +48,26 @@ ZoneMap& Map() {
   return map;
 }
 
+// Whose share of the map a zone takes: its mod's, by the mod's name, or
+// its owner's where it has no name.
+std::string ShareKey(const Zone& zone) { return zone.mod.empty() ? "#" + std::to_string(zone.owner) : zone.mod; }
+
+void Count(ZoneMap& m, const Zone& zone, int change) {
+  const std::string key = ShareKey(zone);
+  int& n = m.perMod[key];
+  n += change;
+  if (n < kMaxZonesPerMod) m.told.erase(key);
+  if (n <= 0) m.perMod.erase(key);
+}
+
 void IndexName(ZoneMap& m, const Zone& zone) {
   std::vector<int>& ids = m.byName[zone.name];
   ids.insert(std::lower_bound(ids.begin(), ids.end(), zone.id), zone.id);
+  Count(m, zone, +1);
 }
 
 void UnindexName(ZoneMap& m, const Zone& zone) {
+  Count(m, zone, -1);
   auto it = m.byName.find(zone.name);
   if (it == m.byName.end()) return;
   std::vector<int>& ids = it->second;
@@ -240,20 +260,42 @@ int AddZone(Zone zone) {
   if (zone.minHeight > zone.maxHeight) std::swap(zone.minHeight, zone.maxHeight);
   ZoneMap& m = Map();
   ++m.version;
+  m.refusal.clear();
   if (!zone.name.empty()) {
     if (Zone* old = FindZoneByName(zone.name)) {
       zone.id = old->id;
       zone.hunterInside = old->hunterInside;
       zone.inside = old->inside;
+      Count(m, *old, -1);
+      Count(m, zone, +1);
       *old = std::move(zone);
       return old->id;
     }
   }
-  if (m.zones.size() >= std::size_t(kMaxZones)) {
-    std::fprintf(stderr, "world3: zone %s not added: 1024 zones already\n",
-                 zone.name.empty() ? "(unnamed)" : zone.name.c_str());
+  // Each mod has a share of the map, so that one mod's zones never leave
+  // another's without room.
+  const std::string key = ShareKey(zone);
+  const auto held = m.perMod.find(key);
+  const bool shareFull = held != m.perMod.end() && held->second >= kMaxZonesPerMod;
+  if (shareFull || m.zones.size() >= std::size_t(kMaxZones)) {
+    const std::string who = zone.mod.empty() ? std::string("a script") : "mod " + zone.mod;
+    const std::string where = zone.file.empty() ? (zone.owner >= 0 ? std::string(" (script)") : std::string())
+                                                : " (" + zone.file + ")";
+    char line[512];
+    if (shareFull) {
+      std::snprintf(line, sizeof line, "zone %s of %s%s not added: %s has %d zones already, a mod's share of the %d",
+                    zone.name.empty() ? "(unnamed)" : zone.name.c_str(), who.c_str(), where.c_str(), who.c_str(),
+                    kMaxZonesPerMod, kMaxZones);
+    } else {
+      std::snprintf(line, sizeof line, "zone %s of %s%s not added: %d zones already",
+                    zone.name.empty() ? "(unnamed)" : zone.name.c_str(), who.c_str(), where.c_str(), kMaxZones);
+    }
+    m.refusal = line;
+    // Once while the mod stays without room: a loop of adds says it once.
+    if (m.told.insert(shareFull ? key : std::string("*")).second) std::fprintf(stderr, "world3: %s\n", line);
     return 0;
   }
+  m.told.erase("*");
   zone.id = m.nextId++;
   if (zone.name.empty()) zone.name = "zone" + std::to_string(zone.id);
   const int id = zone.id;
@@ -261,6 +303,8 @@ int AddZone(Zone zone) {
   IndexName(m, stored);
   return id;
 }
+
+const std::string& LastZoneRefusal() { return Map().refusal; }
 
 bool RemoveZone(int id) {
   ZoneMap& m = Map();
@@ -324,25 +368,81 @@ bool CreatureCounts(const Zone& zone, int slot, const Character& c) {
 
 }  // namespace
 
+namespace {
+
+// The zone pass's work in a frame, counted in point tests: a bounding box
+// test is one, a circle or box test a few, a polygon test one a corner, a
+// terrain filter more, an event many. A pass that reaches the budget ends
+// after the zone at hand and goes on with the next zone in the next frame
+// (about 2 ms on the benchmark's machine).
+constexpr std::int64_t kZonePassBudget = 1000000;
+constexpr std::int64_t kFilterWork = 48;
+constexpr std::int64_t kEventWork = 2000;
+
+struct ZonePass {
+  int next = 0;  // the zone id the next pass begins with
+  std::unordered_set<std::string> told;  // the mods whose zones were said to exceed the budget
+};
+
+ZonePass& Pass() {
+  static ZonePass pass;
+  return pass;
+}
+
+std::int64_t TestWork(const Zone& zone) {
+  std::int64_t work = zone.kind == kZonePolygon ? std::int64_t(zone.points.size()) : 4;
+  if (zone.HasFilter()) work += kFilterWork;
+  return work;
+}
+
+}  // namespace
+
 void ZoneEvents() {
   if (!HasZones()) return;
   const bool enterHandled = HasEventHandlers("zone_enter");
   const bool leaveHandled = HasEventHandlers("zone_leave");
+  // From the zone the last pass stopped before, round to the one before it.
   std::vector<int> ids;
   ids.reserve(Map().zones.size());
-  for (const auto& entry : Map().zones) ids.push_back(entry.first);
+  ZonePass& pass = Pass();
+  for (auto it = Map().zones.lower_bound(pass.next); it != Map().zones.end(); ++it) ids.push_back(it->first);
+  for (auto it = Map().zones.begin(); it != Map().zones.end() && it->first < pass.next; ++it) ids.push_back(it->first);
   const Player* hunter = Game::GetInstance()->player;
   CharactersManager& cm = *CharactersManager::GetInstance();
   const int count = std::clamp(cm.m_charactersCount, 0, kMaxCharacters);
-  for (int id : ids) {
+  std::int64_t work = 0;
+  std::unordered_map<std::string, std::int64_t> workOfMod;
+  pass.next = 0;
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    const int id = ids[n];
+    if (work >= kZonePassBudget) {
+      pass.next = id;
+      // The mod whose zones took the most of this frame's pass is told.
+      std::string heaviest;
+      std::int64_t most = -1;
+      for (const auto& [mod, w] : workOfMod) {
+        if (w > most) most = w, heaviest = mod;
+      }
+      if (pass.told.insert(heaviest).second) {
+        std::fprintf(stderr,
+                     "world3: the zones of %s take more than a frame's share of the zone pass (%d zones, %d creatures); "
+                     "their zone_enter and zone_leave events come a few frames late\n",
+                     heaviest.empty() ? "the scripts" : heaviest.c_str(), static_cast<int>(ids.size()), count);
+      }
+      break;
+    }
     Zone* zone = FindZone(id);
     if (!zone) continue;
+    const std::int64_t before = work;
     const bool applies = zone->AppliesToMap();
+    const std::int64_t test = TestWork(*zone);
     if (zone->hunter && hunter) {
+      work += test;
       const bool in = applies && zone->Contains(hunter->x, hunter->z, hunter->y, true);
       if (in != zone->hunterInside) {
         zone->hunterInside = in;
         if (in ? enterHandled : leaveHandled) {
+          work += kEventWork;
           EmitZoneEvent(in ? Scripts::EventName("zone_enter") : Scripts::EventName("zone_leave"), id, -1);
           zone = FindZone(id);
           if (!zone) continue;
@@ -350,15 +450,26 @@ void ZoneEvents() {
       }
     }
     if (zone->creatures) {
+      // The box around the shape first: most creatures lie outside it.
+      float minX, minZ, maxX, maxZ;
+      zone->GetBounds(minX, minZ, maxX, maxZ);
+      work += zone->kind == kZonePolygon ? std::int64_t(zone->points.size()) : 1;
       // Only a handler can remove the zone: it is looked up again after
       // each event.
       for (int i = 0; i < count; ++i) {
         const Character& c = cm.m_characters[i];
-        const bool in = applies && CreatureCounts(*zone, i, c) && zone->Contains(c.pos.x, c.pos.z, c.pos.y, true);
+        ++work;
+        bool in = false;
+        if (applies && c.pos.x >= minX && c.pos.x <= maxX && c.pos.z >= minZ && c.pos.z <= maxZ &&
+            CreatureCounts(*zone, i, c)) {
+          work += test;
+          in = zone->Contains(c.pos.x, c.pos.z, c.pos.y, true);
+        }
         if (in == zone->inside.test(std::size_t(i))) continue;
         zone->inside.set(std::size_t(i), in);
         const bool alive = c.inUse && c.health > 0;
         if (alive && (in ? enterHandled : leaveHandled)) {
+          work += kEventWork;
           EmitZoneEvent(in ? Scripts::EventName("zone_enter") : Scripts::EventName("zone_leave"), id, i);
           zone = FindZone(id);
           if (!zone) break;
@@ -367,10 +478,12 @@ void ZoneEvents() {
       if (!zone) continue;
     }
     for (int i = count; i < kMaxCharacters; ++i) zone->inside.reset(std::size_t(i));
+    workOfMod[zone->mod] += work - before;
   }
 }
 
 void ClearZoneOccupancy() {
+  Pass().next = 0;
   for (auto& [id, zone] : Map().zones) {
     zone.hunterInside = false;
     zone.inside.reset();
@@ -379,7 +492,15 @@ void ClearZoneOccupancy() {
 
 float GroundHeightAt(float x, float z) { return Terrain::GetInstance()->GetHeight(x, z); }
 
-bool IsWaterAt(float x, float z) { return CellIsWater(CellOf(x), CellOf(-z)); }
+// Water as the game and world.water know it: the water of the point's 2 x 2
+// block of cells (its flag is the block's first cell's), standing above
+// the ground.
+bool IsWaterAt(float x, float z) {
+  if (!std::isfinite(x) || !std::isfinite(z)) return false;
+  const Terrain* terrain = Terrain::GetInstance();
+  const float level = terrain->GetWaterLevel(x, z, -1e9f);
+  return level > -1e8f && terrain->GetHeight(x, z) < level;
+}
 
 bool IsNearWater(float x, float z, float radius) {
   const double r = double(radius) / 256.0;

@@ -13,8 +13,10 @@ namespace world3 {
 // The playable map square (the four outer cells of the map lie outside).
 constexpr float kMapMin = 1024.0f;
 constexpr float kMapMax = 261120.0f;
-// The zone map holds at most this many zones.
+// The zone map holds at most this many zones, and the zones of one mod (its
+// files' and its scripts') at most a share of them.
 constexpr int kMaxZones = 1024;
+constexpr int kMaxZonesPerMod = 256;
 // The zone kinds.
 constexpr int kZoneCircle = 0;
 constexpr int kZoneBox = 1;
@@ -33,6 +35,7 @@ struct Zone {
   std::string name;
   std::int32_t owner = -1;  // -1 a file's zone, else the script's mod index (1000000: no mod)
   std::string mod;
+  std::string file;  // the file that gave a file's zone, as the lines name it
   std::int32_t kind = kZoneCircle;  // circle, box, polygon, map; any other value is the map
   float x = 0, z = 0;
   float radius = 0;
@@ -74,8 +77,10 @@ struct Zone {
 
 // The zone map. AddZone normalises the record and answers its id; a zone
 // under an existing name replaces it and keeps its id and occupancy. With
-// kMaxZones zones a zone of a new name is not added and the answer is 0.
+// kMaxZones zones, or the zone's mod at its share, a zone of a new name is
+// not added (said once) and the answer is 0; LastZoneRefusal says why.
 int AddZone(Zone zone);
+const std::string& LastZoneRefusal();
 bool RemoveZone(int id);
 // -2: every zone a script made; 0 or more: that owner's; else nothing.
 void RemoveZonesOfMod(int owner);

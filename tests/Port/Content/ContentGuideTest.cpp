@@ -56,4 +56,17 @@ TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
   EXPECT_TRUE(problems.empty()) << text;
 }
 
+// The check that says a definition's unknown keys knows exactly the keys
+// its reader takes: a key added to a reader and not to the check would be
+// said as unknown, and one left in the check would pass unsaid.
+TEST(ContentGuide, TheKeyCheckKnowsTheKeysTheReadersTake) {
+  for (const Content::ReaderKeyTable& table : Content::ReaderKeys()) {
+    const std::string kind = table.kind;
+    if (kind != "species" && kind != "weapon" && kind != "map" && kind != "equipment") continue;
+    const std::vector<std::string_view> checked = Content::CheckedKeys(kind);
+    const std::set<std::string_view> read(table.keys.begin(), table.keys.end());
+    EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), read) << kind;
+  }
+}
+
 }  // namespace

@@ -172,7 +172,8 @@ TEST_P(ContentMods, ScanningAKindFolder) {
   EXPECT_EQ(labels, (std::vector<std::string>{game + "/species/broken.json", "species/pair.json",
                                                Fernmoor() ? "species/x.json + fernmoor/species/x.json" : "species/x.json"}));
   EXPECT_EQ(vktest::LinesWith(log, "content: "),
-            std::vector<std::string>{"Alpha: species/broken.json: JSON syntax error on line 4, file ignored"});
+            std::vector<std::string>{"Alpha: species/broken.json: JSON syntax error on line 4, column 1: missing a comma or '}' after an object member, "
+                "file ignored"});
   int order = 0;
   ASSERT_TRUE(files[2].value.GetInt("order", order));
   EXPECT_EQ(order, Fernmoor() ? 20 : 10);
@@ -202,7 +203,8 @@ TEST_P(ContentMods, EveryEnabledModInLoadOrder) {
   const std::string file = Fernmoor() ? "velo2" : "wolf";
   EXPECT_EQ(ContentLines(log),
             (std::vector<std::string>{
-                "Alpha: species/broken.json: JSON syntax error on line 4, file ignored",
+                "Alpha: species/broken.json: JSON syntax error on line 4, column 1: missing a comma or '}' after an object member, "
+                "file ignored",
                 "Alpha: new species lonely (type 36, ai " + t + ", file " + file + ".cat)",
                 "Alpha: new species pairone (type 37, ai " + t + ", file " + file + ".cat)",
                 "Alpha: species/pair.json: species without \"id\"",
@@ -240,12 +242,69 @@ TEST_P(ContentMods, EveryEnabledModInLoadOrder) {
   EXPECT_EQ(Content::FindSpecies("offspecies")->type, 39);
 }
 
+TEST_P(ContentMods, EveryFailingDefinitionAndEveryKeyPassedOverIsSaid) {
+  const std::string copy = std::string(R"("copy": ")") + Template() + "\"";
+  ModFile("Gamma/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  ModFile("Gamma/content/species/three.json",
+          "[{\"id\": \"fails1\"}, {\"id\": \"good\", " + copy +
+              R"(, "helth": 40, "health": "55", "price": 20, "hunt": true}, {"hiden": true}, {"id": "fails2"}])");
+  ModFile("Gamma/content/weapons/w.json", R"({"id": "pistol", "pricee": 5, "ammo": [3]})");
+  ModFile("modlist.txt", "Gamma\n");
+  const std::string log = Reload();
+  const std::string no = ": no such species to change (new ones need \"ai\", \"copy\" or \"file\")";
+  EXPECT_EQ(vktest::LinesWith(log, "content: Gamma: species/three.json: "),
+            (std::vector<std::string>{
+                "species fails1" + no,
+                "species good: unknown key \"helth\", passed over",
+                "species good: key \"health\" is a string, not a number; passed over",
+                "species definition 3: unknown key \"hiden\", passed over",
+                "species without \"id\"",
+                "species fails2" + no,
+            }))
+      << log;
+  EXPECT_EQ(vktest::LinesWith(log, "content: Gamma: weapons/w.json: "),
+            (std::vector<std::string>{"weapon pistol: unknown key \"pricee\", passed over",
+                                      "weapon pistol: key \"ammo\" is an array, not a number; passed over"}))
+      << log;
+  // What the definitions hold besides loads.
+  const Content::SpeciesDef* good = Content::FindSpecies("good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(good->price, 20);
+  EXPECT_EQ(good->health, Content::FindSpecies(Template())->health);
+}
+
+TEST_P(ContentMods, AModThatHidesEverySpeciesIsSaidOnce) {
+  Reload();  // the mods' own species too
+  std::string hide = "[";
+  for (const auto& species : Content::GetRegistry().species) {
+    hide += (hide.size() > 1 ? ", " : "") + std::string("{\"id\": \"") + species->id + "\", \"hidden\": true}";
+  }
+  ModFile("Hider/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  ModFile("Hider/content/species/all.json", hide + "]");
+  ModFile("modlist.txt", "Alpha\nBeta\n-Off\nPlain\nHider\n");
+  std::string log = Reload();
+  std::string shown;
+  for (const auto& species : Content::GetRegistry().species) {
+    if (species->hunt && !species->hidden) shown += species->id + " ";
+  }
+  EXPECT_TRUE(Content::NoSpeciesLeft()) << shown;
+  EXPECT_EQ(vktest::LinesWith(log, "content: every species"),
+            std::vector<std::string>{" of the hunt menu is hidden by Hider: the species step is empty and no hunt can "
+                                     "start"})
+      << log;
+  // One species left is enough.
+  ModFile("modlist.txt", "Alpha\nBeta\n-Off\nPlain\n-Hider\n");
+  log = Reload();
+  EXPECT_FALSE(Content::NoSpeciesLeft());
+  EXPECT_EQ(log.find("content: every species"), std::string::npos) << log;
+}
+
 TEST_P(ContentMods, DefinitionsGivenAsText) {
   const std::size_t species = Content::GetRegistry().species.size();
   std::string error;
   std::string log;
   EXPECT_FALSE(Define(Content::kSpecies, "{\"id\": \"x\",\n \"copy\" \"wolf\"}", &error, &log));
-  EXPECT_EQ(error, "JSON syntax error on line 2");
+  EXPECT_EQ(error, "JSON syntax error on line 2, column 9: missing a colon after a name of object member");
   EXPECT_EQ(log, "");
   EXPECT_EQ(Content::GetRegistry().species.size(), species);
   // An array reads every definition, and says the last failure.

@@ -47,7 +47,7 @@ TEST_P(ContentProgram, DefineReportReloadAndUnknownWords) {
   // The unknown word and the command alone say nothing; a bad definition does.
   EXPECT_EQ(run.err.find("frobnicate"), std::string::npos);
   EXPECT_EQ(vktest::LinesWith(run.err, "veldrakken: content "),
-            std::vector<std::string>{"weapon: JSON syntax error on line 1"});
+            std::vector<std::string>{"weapon: JSON syntax error on line 1, column 8: invalid value"});
 }
 
 TEST_P(ContentProgram, AMapsPriceAndLicenceOutliveARestart) {

@@ -219,6 +219,42 @@ TEST_P(ContentSaveFile, AnAddedWeaponIsTakenWhenTheTrophyIsMade) {
   EXPECT_EQ(vktest::ReadFile(Path()).find("long_rifle"), std::string::npos);
 }
 
+TEST_P(ContentSaveFile, ATrophyKeptAsideBringsItsAddedWeaponBack) {
+  // A mod's species taken with the mod's rifle, over two starts with the
+  // mod off and one with it on again.
+  auto install = [this] {
+    const int swift = AddSwift();
+    EXPECT_TRUE(Define(Content::kWeapon, R"({"id": "long_rifle", "base": "rifle", "name": "Long Rifle"})"));
+    return swift;
+  };
+  LoadLog();
+  const int swift = install();
+  Content::Registry& r = Content::GetRegistry();
+  const std::int32_t rifleSlot = r.weaponSlots[4];
+  r.weaponSlots[4] = Content::FindWeapon("long_rifle")->type;
+  const TrophyItem made{swift, 4, 1, 77, 1.5f, 12.0f};
+  Content::NoteTrophyWeapon(made);
+  r.weaponSlots[4] = rifleSlot;
+  PutTrophy(0, made);
+  Content::Save();
+  ASSERT_STREQ(Content::TrophyLabel(0), "Long Rifle");
+
+  for (int start = 0; start < 2; ++start) {
+    Content::Reset();  // the mod is off
+    LoadLog();
+    EXPECT_EQ(Content::TrophyLabel(0), nullptr);
+    Content::Save();
+  }
+  ASSERT_EQ(install(), swift);
+  const std::string log = LoadLog();
+  EXPECT_EQ(vktest::CountOf(log, "content: trophy of swift back in place 0\n"), 1) << log;
+  EXPECT_EQ(Content::TrophyWeapons()[0].weapon, "long_rifle");
+  EXPECT_STREQ(Content::TrophyLabel(0), "Long Rifle");
+  Content::Save();
+  EXPECT_NE(vktest::ReadFile(Path()).find("\"slot\": 0,\n      \"weapon\": \"long_rifle\""), std::string::npos)
+      << vktest::ReadFile(Path());
+}
+
 TEST_P(ContentSaveFile, ItemsOfTheWrongShapeAreSkipped) {
   const int swift = AddSwift();
   PutTrophy(0, {swift, 0, 0, 1, 1.0f, 1.0f});
@@ -283,6 +319,25 @@ TEST_P(ContentSaveFaults, AFileThatCannotBeWrittenLeavesTheOldOne) {
 #endif
   EXPECT_EQ(vktest::ReadFile(Path()), good_);
   ExpectSurvived(Restart());
+}
+
+TEST_P(ContentSaveFaults, AFolderInTheFilesPlaceIsSaidOnceAndTheNextGoodWriteKeepsTheRun) {
+  std::filesystem::remove(Path());
+  vktest::MakeDirs(Path());
+  std::string log = Restart();  // the backup is read
+  ExpectSurvived(log);
+  Content::GetLicences().species.insert("bought");
+  log += SaveLog();
+  log += SaveLog();
+  EXPECT_EQ(vktest::LinesWith(log, "content: cannot write " + Port::NativePath(Path()) + ": ").size(), 1u) << log;
+  EXPECT_NE(log.find("is a folder"), std::string::npos) << log;
+  // The folder taken away: the next save holds what was bought in the run.
+  std::filesystem::remove_all(Path());
+  EXPECT_EQ(SaveLog(), "");
+  EXPECT_NE(vktest::ReadFile(Path()).find("\"bought\""), std::string::npos);
+  log = Restart();
+  EXPECT_EQ(Content::GetLicences().species, (std::set<std::string>{"bought", "swift"})) << log;
+  EXPECT_EQ(Trophy(4).ctype, swift_);
 }
 
 TEST_P(ContentSaveFaults, ATruncatedCorruptOrMissingFileGivesWayToItsBackup) {

@@ -126,6 +126,32 @@ TEST_P(DevActions, BitesBleedingAndAKillCappedAtTheHealth) {
   (void)a;
 }
 
+// A first blow that kills is said after the attack it belongs to; an
+// attack whose target a script removes ends with the removal: nothing more
+// is bitten, and no bite of a creature that is gone is said.
+TEST_P(DevActions, AKillingFirstBlowAndARemovedTarget) {
+  North(Plain(), Ahead(1000));
+  Character& v = North(species.prey, Ahead(1000 + devworld::ComputeAttackReach(0) * 0.5f));
+  v.health = 0.01f;
+  vktest::StderrCapture err;
+  devworld::StartAttack(0, 1, 5, 0);
+  const std::string said = vktest::Said(err);
+  ASSERT_NE(said.find(" killed "), std::string::npos) << said;
+  EXPECT_LT(said.find(" attacks "), said.find(" killed ")) << said;
+
+  Character& w = North(species.prey, Ahead(1000 + devworld::ComputeAttackReach(0) * 0.5f));
+  w.health = 1000;
+  devworld::EndAttack(0);
+  devworld::StartAttack(0, 2, 5, 0);
+  devworld::UpdateAttack(0, 0.1f);
+  ASSERT_TRUE(devworld::Rows[0].attacking);
+  vktest::StderrCapture removal;
+  ASSERT_TRUE(devworld::RemoveCharacterByScript(2));
+  EXPECT_FALSE(devworld::Rows[0].attacking);
+  for (int i = 0; i < 30; ++i) devworld::UpdateAttack(0, 0.1f);
+  EXPECT_EQ(vktest::Said(removal).find(" bit "), std::string::npos);
+}
+
 TEST_P(DevActions, DamageThatIsNoNumberAboveZeroChangesNothing) {
   North(Plain(), Ahead(1000));
   Character& v = North(species.prey, Ahead(1100));

@@ -86,6 +86,26 @@ TEST_P(DevPossession, PossessTwiceAndEveryRefusalKeepsTheOld) {
   EXPECT_EQ(devworld::GetWatchedCharacter(), -1);
 }
 
+// The possession's camera moves the hunter about the creature; letting go
+// puts him back where he stood, looking as he looked.
+TEST_P(DevPossession, LettingGoPutsTheHunterBackWhereHeStood) {
+  Living(species.predator, Ahead(3000), 0);
+  const float x = hunter.x, y = hunter.y, z = hunter.z, yaw = hunter.yaw, pitch = hunter.pitch;
+  Possess(0);
+  devworld::SetWatchDistance(1e6f);
+  devworld::UpdateWatchCamera(&hunter, hunter.yaw, hunter.pitch, hunter.eyeHeight, 0);
+  EXPECT_GT(std::hypot(hunter.x - x, hunter.z - z), 3000) << "the camera moved him";
+  vktest::StderrCapture quiet;
+  devworld::Unpossess();
+  EXPECT_EQ(hunter.x, x);
+  EXPECT_EQ(hunter.y, y);
+  EXPECT_EQ(hunter.z, z);
+  EXPECT_EQ(hunter.yaw, yaw);
+  EXPECT_EQ(hunter.pitch, pitch);
+  EXPECT_EQ(hunter.verticalSpeed, 0);
+  devworld::SetWatchDistance(1500);
+}
+
 TEST_P(DevPossession, TheViewTurnsAndTheCreatureFollowsWhileItWalks) {
   Character& c = Living(species.predator, Ahead(3000), 0);
   Possess(0);

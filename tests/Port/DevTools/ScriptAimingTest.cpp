@@ -155,6 +155,25 @@ TEST_P(ScriptAiming, TheWatchStepHoldsTheHunterOnItsCircle) {
   EXPECT_EQ(hunter.x, x);
 }
 
+// The watched creature killed and its body cleared: the watch ends, and the
+// hunter stays where he was rather than following the freed slot.
+TEST_P(ScriptAiming, AClearedBodyEndsTheWatch) {
+  Character& c = Living(species.prey, Ahead(2000));
+  Living(species.prey, Ahead(4000));  // the table keeps its length
+  Run("watch 0 500");
+  const float x = hunter.x, y = hunter.y, z = hunter.z;
+  c.health = 0;
+  const std::string said = Run("clearbodies");
+  ASSERT_FALSE(c.inUse);
+  EXPECT_NE(said.find("veldrakken: watch: character 0 is gone; the watch ends\n"), std::string::npos) << said;
+  EXPECT_EQ(hunter.x, x);
+  EXPECT_EQ(hunter.y, y);
+  EXPECT_EQ(hunter.z, z);
+  Step();
+  EXPECT_EQ(hunter.x, x);
+  EXPECT_EQ(hunter.z, z);
+}
+
 TEST_P(ScriptAiming, AWatchedCreatureUnderTheHunter) {
   const struct {
     float dx;

@@ -213,8 +213,7 @@ TEST_P(ScriptCreatures, FightPossessionAndTheCreatureList) {
   EXPECT_EQ(Run("fight 0"), "veldrakken: frame " + f + ": fight 0 " + name + " health " + health +
                                 " team 0 target 1 ATTACKING dealt 2.5 taken 0.0 kills 0\n");
   const std::string next = std::to_string(frame() + 1);
-  EXPECT_EQ(Run("fight 99"),
-            "veldrakken: frame " + next + ": fight 99  health 0.0 team 0 target -1 dealt 0.0 taken 0.0 kills 0\n");
+  EXPECT_EQ(Run("fight 99"), "veldrakken: frame " + next + ": fight: no character 99\n");
 
   // The count, then the nearest rows: 8 unless told.
   const std::string list = Run("creatures");
@@ -232,7 +231,8 @@ TEST_P(ScriptCreatures, FightPossessionAndTheCreatureList) {
 
   EXPECT_EQ(Run("possess 1"), "devworld: possessing " + devworld::DescribeSpecies(species.prey) + " #1\n");
   EXPECT_EQ(devworld::GetPossessedCharacter(), 1);
-  EXPECT_EQ(Run("possess 12"), "devworld: possess: 12 is not a living creature in a hunt\n");
+  EXPECT_EQ(Run("possess 11"), "devworld: possess: 11 is not a living creature in a hunt\n");
+  EXPECT_EQ(Run("possess 12"), "veldrakken: frame " + std::to_string(frame()) + ": possess: no character 12\n");
   EXPECT_EQ(Run("unpossess"), "devworld: unpossessed " + devworld::DescribeSpecies(species.prey) + " #1\n");
   EXPECT_EQ(Run("unpossess"), "");
   EXPECT_EQ(Run("fights off"), "devworld: fights off\n");
@@ -261,6 +261,14 @@ TEST_P(ScriptCreatures, BadInputWritesOneLine) {
       {"spawnnear " + t + " 99", "no character 99"},
       {"character 99", "no character 99"},
       {"character -1", "no character -1"},
+      // A reference that is no number names no character, not character 0.
+      {"possess abc", "no character abc"},
+      {"character 0x", "no character 0x"},
+      {"fight abc", "no character abc"},
+      {"lookat abc", "no character abc"},
+      {"watch abc 500", "no character abc"},
+      {"team 99999 5", "no character 99999"},
+      {"team abc 5", "no character abc"},
   };
   const Math::Vector3 at = Slot(0).pos;
   for (const auto& c : cases) {
@@ -275,6 +283,8 @@ TEST_P(ScriptCreatures, BadInputWritesOneLine) {
   EXPECT_EQ(Slot(0).pos.x, at.x);
   EXPECT_EQ(Slot(0).pos.z, at.z);
   EXPECT_EQ(Slot(0).state, 0);
+  EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
+  EXPECT_EQ(devworld::GetTeam(0), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptCreatures, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -34,11 +34,11 @@ class DevWatch : public vktest::DevToolsWorld {
   }
 };
 
-TEST_P(DevWatch, TheDistanceIsKeptBetween100And262144) {
+TEST_P(DevWatch, TheDistanceIsKeptBetween100And16384) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float set, stored;
-  } cases[] = {{100, 100}, {100.5f, 100.5f}, {-3, 100}, {nan, 100}, {1e30f, 262144}, {300000, 262144}};
+  } cases[] = {{100, 100}, {100.5f, 100.5f}, {-3, 100}, {nan, 100}, {1e30f, 16384}, {300000, 16384}};
   for (const auto& c : cases) {
     devworld::SetWatchDistance(c.set);
     EXPECT_EQ(devworld::GetWatchDistance(), c.stored) << c.set;
@@ -118,13 +118,25 @@ TEST_P(DevWatch, TheOrbitTurnsByTheFrameTimeAlsoInAPause) {
   EXPECT_FLOAT_EQ(hunter.yaw, 100);
 }
 
-// The largest distance walks its terrain test in whole steps and ends.
+// The largest distance keeps the creature within what the view draws
+// (creatures are drawn fully up to 16384 of its 19456) and the camera on
+// the map, also at the map's edge.
 TEST_P(DevWatch, TheLargestDistanceEndsWithinTheFrame) {
   const Character& c = Watched();
   devworld::SetWatchDistance(1e30f);
   Frame(0, 0);
   EXPECT_TRUE(std::isfinite(hunter.x) && std::isfinite(hunter.y) && std::isfinite(hunter.z));
-  EXPECT_NEAR(From(c, 180), 450 + 262144, 1);
+  EXPECT_NEAR(From(c, 180), 16384, 1);
+  EXPECT_NEAR(hunter.y + hunter.eyeHeight, c.pos.y + 180, 1) << "level with it, not in the sky";
+  // A creature near the map's southern edge: the camera behind it stops
+  // at the edge.
+  Character& edge = Living(species.prey, {kMid, kGround * 64.0f, -2000});
+  edge.scale = 1;
+  devworld::SetWatchedCharacter(Index(edge));
+  Frame(0, 0);
+  EXPECT_TRUE(devworld::IsOnMap(hunter.x, hunter.z)) << hunter.x << " " << hunter.z;
+  EXPECT_LE(From(edge, 180), 16384 + 1);
+  devworld::SetWatchDistance(1500);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, DevWatch, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

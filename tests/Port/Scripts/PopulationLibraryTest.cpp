@@ -4,11 +4,17 @@
 // removal, the refusals and the bound on a mod's rules.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <string>
 
 #include "Game/CharactersManager.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/Runtime.h"
+#include "Port/World/Groups.h"
+#include "Port/World/Populations.h"
+#include "Support/TestSupport.h"
 #include "Port/World/World3.h"
 
 namespace {
@@ -61,7 +67,7 @@ TEST_P(PopulationLibrary, NamesThatFindNothingAndDefinitionsRefused) {
   EXPECT_EQ(Lua("return population.add{id = 'later', species = 'nosuch'}, population.add{id = 'later', species = " +
                 Prey() + ", where = {minHunterDistance = 0}}, #population.list(), population.get('later').species"),
             "later\tlater\t1\t" + std::to_string(species.prey));
-  EXPECT_EQ(scripttest::ErrorLinesWith("population nosuch: unknown species \"nosuch\""), 1);
+  EXPECT_EQ(scripttest::ErrorLinesWith("population later: unknown species \"nosuch\""), 1);
 
   Game::GetInstance()->currentStage = kGameStageMenuMain;
   EXPECT_EQ(Lua("local n = population.add{species = " + Prey() +
@@ -115,6 +121,41 @@ TEST_P(PopulationLibrary, ReplacementsInsideAWalkAreBounded) {
   EXPECT_EQ(world3::CountPopulationRecords(world3::FindPopulation("x")->ownerMod), 1) << "purged after the walk";
   EXPECT_EQ(Lua("return population.add{id = 'x', species = " + Prey() + "}, #population.list()"), "x\t1");
   Game::GetInstance()->currentStage = kGameStageGame;
+}
+
+// A spawn at the scripts' memory limit: its events cannot be made. The
+// error stays inside the event, the walk over the rules ends, and rules
+// removed afterwards are gone at once, cycle after cycle.
+TEST_P(PopulationLibrary, AMemoryErrorInAnEventLeavesNoWalkRaised) {
+  // The spawn runs in a handler of the hunter entering a zone: the zone
+  // pass calls it from here, with nothing compiled under the limit.
+  ASSERT_EQ(Lua("name = population.add{species = " + Prey() +
+                ", cap = 1000, where = {minHunterDistance = 0}} "
+                "events.on('spawn_planned', function(e) end) events.on('population_changed', function(e) end) "
+                "zone.circle('here', " + std::to_string(hunter.x) + ", " + std::to_string(hunter.z) + ", 5000) "
+                "function enter(e) pcall(population.spawn, name, 1) end"),
+            "");
+  lua_State* L = Scripts::state;
+  bool refused = false;
+  for (std::uint64_t room = 0; room <= 65536 && !refused; room += 8) {
+    vktest::StderrCapture capture;
+    // Again each time: a handler that fails 20 times in a row is removed.
+    Lua("if entered then events.off(entered) end entered = events.on('zone_enter', enter)");
+    world3::ClearZoneOccupancy();
+    lua_gc(L, LUA_GCCOLLECT);
+    Scripts::memoryLimit = Scripts::memoryUsed + room;
+    world3::ZoneEvents();
+    Scripts::memoryLimit = Scripts::kMemoryLimit;
+    const std::string said = capture.Take();
+    refused = said.find("world3: spawn_planned not sent: not enough memory") != std::string::npos;
+    ASSERT_EQ(world3::PopulationWalkDepth(), 0) << room;
+    ASSERT_EQ(world3::RunningGroupOperations(), 0) << room;
+  }
+  EXPECT_TRUE(refused);
+  Lua("events.off(entered)");
+  EXPECT_EQ(Lua("local n = 0 for i = 1, 1100 do local id = population.add{id = 'cycle', species = " + Prey() +
+                ", where = {minHunterDistance = 0}} population.remove(id) n = n + 1 end return n"),
+            "1100");
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PopulationLibrary, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

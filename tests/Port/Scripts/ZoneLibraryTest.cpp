@@ -194,20 +194,26 @@ TEST_P(ZoneLibrary, ReusedSlotsAreNoMembers) {
 // through; what they kept on the C++ side is freed all the same (the leak
 // checker of the sanitizer build sees it otherwise).
 TEST_P(ZoneLibrary, ListsCutByTheMemoryCapLeakNothing) {
-  Lua("for i = 1, 900 do zone.circle('m' .. i, 1, -1, 5) group.create{} end "
+  // A mod's share of the zone map (256), and 900 groups.
+  Lua("for i = 1, 256 do zone.circle('m' .. i, 1, -1, 5) end for i = 1, 900 do group.create{} end "
       "calls = {function() return zone.list() end, function() return zone.at(1, -1) end, "
       "function() return group.list() end} collectgarbage()");
   for (int i = 1; i <= 3; ++i) {
     const std::string code = "return calls[" + std::to_string(i) + "]()";
-    // Room for the call itself, not for its list of 900 objects.
+    // Room for the call itself, not for a list of 900 objects; a list of
+    // the 256 zones may fit in it.
     Scripts::memoryLimit = Scripts::memoryUsed + 8192;
     ++Scripts::callDepth;
     const std::string said = Lua(code);
     --Scripts::callDepth;
     Scripts::memoryLimit = Scripts::kMemoryLimit;
-    EXPECT_NE(said.find("not enough memory"), std::string::npos) << code << ": " << said;
+    if (i == 3) {
+      EXPECT_NE(said.find("not enough memory"), std::string::npos) << code << ": " << said;
+    } else {
+      EXPECT_TRUE(said.find("not enough memory") != std::string::npos || said.rfind("table: ", 0) == 0) << said;
+    }
   }
-  EXPECT_EQ(Lua("return #zone.list(), #group.list()"), "900\t900");
+  EXPECT_EQ(Lua("return #zone.list(), #group.list()"), "256\t900");
 }
 
 TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
@@ -216,7 +222,11 @@ TEST_P(ZoneLibrary, GroupFieldsAndSettings) {
   Bind("dead", dead);
   cm().m_characters[dead].health = 0;
   Lua("g = group.create{kind = 'pack', members = {a}, prey = {'" + std::to_string(species.prey) + "'}}");
-  EXPECT_EQ(Lua("g.formation = 'none' g.territory = 'nowhere' return g.formation, g.territory"), "free\tnowhere");
+  EXPECT_EQ(Lua("g.formation = 'none' return g.formation"), "free");
+  // A territory names a zone that is there.
+  EXPECT_EQ(Lua("g.territory = 'nowhere' return g.territory"), "g.territory: no zone \"nowhere\"");
+  EXPECT_EQ(Lua("g.territory = 5 return g.territory"), "g.territory: a Zone, a zone name or nil");
+  EXPECT_EQ(Lua("return g.territory"), "nil");
   EXPECT_EQ(Lua("g.territory = zone.circle('home', 1, -1, 5) local t = g.territory g.territory = nil "
                 "return t, g.territory"),
             "home\tnil");
@@ -264,9 +274,27 @@ TEST_P(ZoneLibrary, GroupsPerModAreBounded) {
   EXPECT_EQ(Lua("group.list()[1]:disband() return group.create{}.valid"), "true");
 }
 
-TEST_P(ZoneLibrary, ZonesAreBoundedByTheZoneMap) {
-  EXPECT_EQ(Lua("for i = 1, 1024 do zone.circle(nil, 5000, -5000, 5) end return #zone.list()"), "1024");
-  EXPECT_EQ(Lua("return zone.circle('one more', 5000, -5000, 5)"), "zone: 1024 zones already; not added");
+TEST_P(ZoneLibrary, ZonesAreBoundedByTheModsShare) {
+  EXPECT_EQ(Lua("for i = 1, 256 do zone.circle(nil, 5000, -5000, 5) end return #zone.list()"), "256");
+  const std::string refused = Lua("return zone.circle('one more', 5000, -5000, 5)");
+  EXPECT_NE(refused.find("zone: zone one more of "), std::string::npos) << refused;
+  EXPECT_NE(refused.find(" (script) not added: "), std::string::npos) << refused;
+  EXPECT_NE(refused.find(" has 256 zones already, a mod's share of the 1024"), std::string::npos) << refused;
+}
+
+// The water of a cell is its 2 x 2 block's: a lake whose flags begin on an
+// odd cell has a first row and column of flagged cells that world.water
+// calls dry. The points of water are where world.water finds water.
+TEST_P(ZoneLibrary, WaterPointsAreWhereWorldWaterFindsWater) {
+  const int column = static_cast<int>(hunter.x / kCell) / 2 * 2, row = static_cast<int>(-hunter.z / kCell) / 2 * 2;
+  Water(column + 1, column + 9, row + 11, row + 19);
+  world3::SetSeed(7);
+  EXPECT_EQ(Lua("local n, wet = 0, 0 for i = 1, 1000 do local x, z = world.randomPoint{water = 'water'} "
+                "if x then n = n + 1 if world.water(x, z) then wet = wet + 1 end end end return n > 5, n - wet"),
+            "true\t0");
+  EXPECT_EQ(Lua("return zone.circle('pond', " + std::to_string((column + 1.5f) * kCell) + ", " +
+                std::to_string(-(row + 15.5f) * kCell) + ", 50, {water = 'water'}):randomPoint()"),
+            "") << "a flagged cell world.water calls dry";
 }
 
 TEST_P(ZoneLibrary, RandomPointsSlopeAndWaterNearness) {

@@ -109,7 +109,7 @@ TEST_P(PopulationFiles, TopLevels) {
       {"populations.json",
        R"({"species": "deer", "time": "dusk", "zones": [{"name": "a", "radius": 5, "x": 1e39, "z": -5000}]})",
        {"pack/populations.json: zone a: x: 1e+39 is out of range; ",
-        "pack/populations.json: population deer: time \"dusk\" (dawn, day, night); ",
+        "pack/populations.json: population pack:deer:1: time \"dusk\" (dawn, day, night); ",
         "1 population rule(s) from 1 mod file(s)"},
        {"a"}},
       {"populations.json", R"({"populations": {"species": "deer"}, "species": "elk", "zones": 5})",
@@ -206,15 +206,41 @@ TEST_P(PopulationFiles, EntriesPast4096AreNotRead) {
                            "4096 population rule(s) from 3 mod file(s)"}));
 }
 
-TEST_P(PopulationFiles, TheZoneMapsLimitHoldsForFiles) {
+TEST_P(PopulationFiles, AModsZonesAreHeldToItsShare) {
   std::string zones = "[";
   for (int i = 0; i < 1025; ++i) zones += std::string(i ? "," : "") + R"({"name": "z)" + std::to_string(i) + R"("})";
   ModFile("pack/zones.json", zones + R"(, {"name": "z7", "radius": 3}])");
   const Lines lines = Load();
-  EXPECT_EQ(lines, (Lines{"zone z1024 not added: 1024 zones already", "0 population rule(s) from 1 mod file(s)"}));
-  EXPECT_EQ(world3::ListZones().size(), 1024u);
+  EXPECT_EQ(lines, (Lines{"zone z256 of mod pack (pack/zones.json) not added: mod pack has 256 zones already, a "
+                          "mod's share of the 1024",
+                          "0 population rule(s) from 1 mod file(s)"}));
+  EXPECT_EQ(world3::ListZones().size(), 256u);
   // The zone given again under its name replaced the first.
   EXPECT_EQ(world3::FindZoneByName("z7")->kind, world3::kZoneCircle);
+}
+
+// A script mod that made as many zones as it could at its load leaves the
+// sample mod's zones their room, and the herd its meadow.
+TEST_P(PopulationFiles, AModOf1024ZonesBesideTheSampleMod) {
+  std::string error;
+  ASSERT_TRUE(samplepack::WriteModsFolder(Mods(), &error)) << error;
+  int added = 0;
+  for (int i = 0; i < 1024; ++i) {
+    world3::Zone zone;
+    zone.name = "greedy" + std::to_string(i);
+    zone.owner = 7;
+    zone.mod = "greedy";
+    zone.radius = 100;
+    vktest::StderrCapture quiet;
+    added += world3::AddZone(zone) > 0 ? 1 : 0;
+  }
+  EXPECT_EQ(added, world3::kMaxZonesPerMod);
+  const Lines lines = Load();
+  for (const std::string& line : lines) EXPECT_EQ(line.find("not added"), std::string::npos) << line;
+  for (const char* name : {"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture", "sample-watch"}) {
+    EXPECT_NE(world3::FindZoneByName(name), nullptr) << name;
+  }
+  world3::RemoveZonesOfMod(7);
 }
 
 TEST_P(PopulationFiles, TheHuntStartReadsTheFilesOutsideTheTrophyRoom) {
@@ -245,7 +271,7 @@ TEST_P(PopulationFiles, TheSampleMod) {
   const Lines lines = Load();
   EXPECT_EQ(lines, (Lines{"sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                           "sample-populations/A.json: a population needs a species",
-                          "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
+                          "sample-populations/A.json: population dusk: time \"dusk\" (dawn, day, night); ",
                           Fernmoor() ? "7 population rule(s) from 6 mod file(s)"
                                      : "8 population rule(s) from 6 mod file(s)"}));
   EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"clearing", "camp", "lake", "ridge", "field", "meadow", "pasture",

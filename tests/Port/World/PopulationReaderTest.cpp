@@ -112,13 +112,13 @@ TEST(PopulationReader, CountsGroupsAndSizes) {
       {R"("count": [4, 2])", {2, 4}, {1, 1}, ""},
       {R"("count": {"min": 2, "max": 3})", {1, 1}, {1, 1}, ""},
       {R"("size": [], "groups": ["2"])", {1, 1}, {1, 1}, ""},
-      {R"("count": 1e9)", {1024, 1024}, {1, 1}, "count: 1e+09 is above 1024; 1024 is used; "
-                                                "count: 1e+09 is above 1024; 1024 is used; "},
+      // Each value said once.
+      {R"("count": 1e9)", {1024, 1024}, {1, 1}, "count: 1e+09 is above 1024; 1024 is used; "},
+      {R"("count": [2000, 3000])", {1024, 1024}, {1, 1}, "count: 2000 and 3000 are above 1024; 1024 is used; "},
       {R"("groups": [2, 5000], "size": 1025)", {2, 1024}, {1024, 1024},
-       "groups: 5000 is above 1024; 1024 is used; size: 1025 is above 1024; 1024 is used; "
-       "size: 1025 is above 1024; 1024 is used; "},
+       "groups: 5000 is above 1024; 1024 is used; size: 1025 is above 1024; 1024 is used; "},
       {R"("herd": {"size": 2000, "groups": [1, 3]})", {1, 3}, {1024, 1024},
-       "herd.size: 2000 is above 1024; 1024 is used; herd.size: 2000 is above 1024; 1024 is used; "},
+       "herd.size: 2000 is above 1024; 1024 is used; "},
       {R"("count": 1e39)", {1, 1}, {1, 1}, "count: 1e+39 is out of range; "},
   };
   for (const Case& c : cases) {
@@ -161,6 +161,11 @@ TEST(PopulationReader, ModesAreasAndWhere) {
   EXPECT_EQ(where.rule.minHunterDistance, 100);
   EXPECT_EQ(where.rule.maxHunterDistance, 9000);
   EXPECT_EQ(where.message, "where.nearWater: 1e+09 is above 16384; 16384 is used; ");
+  // A "where" that is no object is said and left out.
+  const RuleRead named = ReadRule(R"({"species": "d", "where": "meadow"})");
+  EXPECT_TRUE(named.ok);
+  EXPECT_TRUE(named.rule.zones.empty());
+  EXPECT_EQ(named.message, "where: \"meadow\" is a string; it is an object such as {\"zones\": [\"meadow\"]}; left out; ");
   const RuleRead chance = ReadRule(R"({"species": "d", "chance": "0.5"})");
   EXPECT_EQ(chance.rule.chance, 1);
 }

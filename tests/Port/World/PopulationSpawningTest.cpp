@@ -286,8 +286,8 @@ TEST_P(PopulationSpawning, ZonesOfOtherAreasMisspeltZonesAndTerritories) {
   rule.zones = {"elsewhere", "elswhere"};
   world3::Population* b = Waiting(rule);
   vktest::StderrCapture capture;
-  EXPECT_EQ(world3::SpawnGroup(*a, 1, "script"), 0);
-  EXPECT_EQ(world3::SpawnGroup(*b, 1, "script"), 0);
+  EXPECT_EQ(world3::SpawnGroup(*a, 1, "script"), world3::kNoPlace);
+  EXPECT_EQ(world3::SpawnGroup(*b, 1, "script"), world3::kNoPlace);
   EXPECT_EQ(capture.Take(), "world3: population a: no place for " + species +
                                 " found\nworld3: population b: no zone \"elswhere\"\nworld3: population b: no place for " +
                                 species + " found\n");
@@ -332,9 +332,45 @@ TEST_P(PopulationSpawning, AGroupOfOneIsAGroupAndAnEmptyOneIsDisbanded) {
   world3::DisbandAllGroups();
   cm().m_charactersCount = kMaxCharacters;
   vktest::StderrCapture capture;
-  EXPECT_EQ(world3::SpawnGroup(*r, 2, "script"), 0);
-  EXPECT_EQ(vktest::CountOf(capture.Take(), "world3: population one: script 0 " + species + " at "), 1);
+  EXPECT_EQ(world3::SpawnGroup(*r, 2, "script"), world3::kTableFull);
+  EXPECT_EQ(capture.Take(), "world3: population one: the character table is full, no " + species + " placed\n");
   EXPECT_FALSE(world3::HasGroups());
+  cm().m_charactersCount = 0;
+}
+
+TEST_P(PopulationSpawning, ACancelledOrEmptiedGroupIsLeftOutAndTheOthersGoOn) {
+  Circle("meadow", 450, 450, 6000);
+  world3::Population rule = Rule("ten");
+  rule.zones = {"meadow"};
+  rule.groups = {10, 10};
+  rule.size = {2, 2};
+  world3::Population* r = Waiting(rule);
+  // The first plan cancelled, the third emptied.
+  scripts->On("spawn_planned", "n = (n or 0) + 1 if n == 1 then e.cancelled = true elseif n == 3 then e.count = 0 end");
+  vktest::StderrCapture capture;
+  world3::PlaceHuntPopulations();
+  capture.Take();
+  EXPECT_EQ(r->members.size(), 16u);
+  EXPECT_EQ(world3::CountLivingMembers(*r), 16);
+}
+
+TEST_P(PopulationSpawning, ARespawnThatFindsTheTableFullIsSaidOnceAndTriedAgainQuietly) {
+  world3::Population rule = Rule("full");
+  world3::Population* r = Waiting(rule);
+  cm().m_charactersCount = kMaxCharacters;
+  vktest::StderrCapture capture;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(world3::SpawnGroup(*r, 2, "respawn"), world3::kTableFull);
+  EXPECT_EQ(capture.Take(), "world3: population full: the character table is full, no " + species +
+                                " placed; the respawn is tried again quietly\n");
+  // Room again: placed and said; a later failure is said again.
+  vktest::StderrCapture again;
+  cm().m_charactersCount = 0;
+  EXPECT_EQ(world3::SpawnGroup(*r, 2, "respawn"), 2);
+  cm().m_charactersCount = kMaxCharacters;
+  EXPECT_EQ(world3::SpawnGroup(*r, 2, "respawn"), world3::kTableFull);
+  const std::string log = again.Take();
+  EXPECT_EQ(vktest::CountOf(log, "world3: population full: respawn 2 " + species + " at "), 1) << log;
+  EXPECT_EQ(vktest::CountOf(log, "tried again quietly"), 1) << log;
   cm().m_charactersCount = 0;
 }
 

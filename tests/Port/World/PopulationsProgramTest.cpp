@@ -65,7 +65,7 @@ TEST_P(PopulationsProgram, AHuntReadsTheSampleModAndTheHunterEntersTheCampInEach
             (std::vector<std::string>{
                 "sample-populations/zones.json: zone broken: box: {x1, z1, x2, z2} or [x1, z1, x2, z2]",
                 "sample-populations/A.json: a population needs a species",
-                "sample-populations/A.json: population 3: time \"dusk\" (dawn, day, night); ",
+                "sample-populations/A.json: population dusk: time \"dusk\" (dawn, day, night); ",
                 fernmoor ? "7 population rule(s) from 6 mod file(s)" : "8 population rule(s) from 6 mod file(s)"}))
       << first.err;
   // The herd and the camp's ambient species take part by day; the night's

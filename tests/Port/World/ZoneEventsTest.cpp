@@ -2,6 +2,7 @@
 // scripts' handlers, and the hooks that start a hunt's zone state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -130,6 +131,56 @@ TEST_F(ZoneEvents, CreatureFiltersChooseWhoCounts) {
     for (const std::string& who : c.enters) expected.push_back("zone_enter " + std::to_string(id) + " " + who);
     EXPECT_EQ(Frame(), expected) << c.what;
   }
+}
+
+// Many large polygons over many creatures: a frame's pass stops at its
+// budget and the next frames go on from the zone it stopped before, until
+// every creature has entered every zone it stands in; the mod whose zones
+// took the most is told once.
+TEST_F(ZoneEvents, AFramesPassKeepsToItsBudgetAndTheNextFramesGoOn) {
+  int enters = 0;
+  scripts->On("zone_enter", [&enters](lua_State*) { ++enters; });
+  HunterAt(Centre(900, 900));
+  for (int i = 0; i < 100; ++i) Creature(3, Centre(100 + i % 10, 100 + i / 10));
+  constexpr int kZones = 300;
+  for (int k = 0; k < kZones; ++k) {
+    world3::Zone zone;
+    zone.name = "poly" + std::to_string(k);
+    zone.mod = k < 200 ? "heavy" : "light";
+    zone.hunter = false;
+    zone.creatures = zone.anyCreature = true;
+    if (k < 200) {
+      zone.kind = world3::kZonePolygon;
+      const Math::Vector3 at = Centre(105, 105);
+      for (int p = 0; p < 256; ++p) {
+        const float a = static_cast<float>(p) * 6.2831853f / 256;
+        zone.points.push_back({at.x + 6000 * std::cos(a), at.z + 6000 * std::sin(a)});
+      }
+    } else {  // small circles away from the creatures
+      const Math::Vector3 at = Centre(600, 600);
+      zone.x = at.x;
+      zone.z = at.z;
+      zone.radius = 100;
+    }
+    ASSERT_GT(world3::AddZone(zone), 0);
+  }
+  vktest::StderrCapture capture;
+  world3::OnFrame();
+  const int first = enters;
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 100 * 200);
+  int frames = 1;
+  while (enters < 100 * 200 && frames < 200) {
+    world3::OnFrame();
+    ++frames;
+  }
+  EXPECT_EQ(enters, 100 * 200);
+  EXPECT_GT(frames, 2);
+  for (int i = 0; i < frames; ++i) world3::OnFrame();
+  EXPECT_EQ(enters, 100 * 200) << "no zone entered twice";
+  EXPECT_EQ(vktest::LinesWith(capture.Take(), "world3: the zones of "),
+            std::vector<std::string>{"heavy take more than a frame's share of the zone pass (300 zones, 100 creatures); "
+                                     "their zone_enter and zone_leave events come a few frames late"});
 }
 
 TEST_F(ZoneEvents, LeavingWithoutAHandlerOrByDyingIsSilent) {

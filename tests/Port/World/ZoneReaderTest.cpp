@@ -38,6 +38,10 @@ TEST(ZoneReader, ShapesAndRefusals) {
       {R"({"x1": 5, "z2": 7})", true, world3::kZoneBox, ""},
       {R"({"points": [[1, 2], {"x": 3}, "a", [4]]})", false, world3::kZonePolygon, "a polygon needs at least 3 points"},
       {R"({"polygon": [[0, 0], [1, 0], [0, 1]]})", true, world3::kZonePolygon, ""},
+      // Corners that are not [x, z] or {"x", "z"} are said and left out.
+      {R"({"polygon": [[0, 0], [1, 0], {"x": 141000}, "a", [0, 1]]})", true, world3::kZonePolygon,
+       "points: corner 3 is not [x, z] or {\"x\": x, \"z\": z}; left out; "
+       "points: corner 4 is not [x, z] or {\"x\": x, \"z\": z}; left out; "},
       {R"([1, 2])", false, 0, "a zone must be an object"},
       {R"({"circle": {"radius": 5, "x": 1e39}})", true, world3::kZoneCircle, "x: 1e+39 is out of range; "},
       {"", false, 0, "JSON error at 0: The document is empty."},
@@ -116,6 +120,9 @@ TEST(ZoneReader, AreasMapsAndCreatureFilters) {
   EXPECT_EQ(unknown.message, "unknown species \"no such beast\"; ");
   EXPECT_EQ(unknown.zone.species, (std::vector<std::int32_t>{7}));
   EXPECT_FALSE(unknown.zone.anyCreature);
+  const ZoneRead fraction = ReadZoneText(R"({"creatures": [1.5, 7]})");
+  EXPECT_EQ(fraction.message, "creatures.species: 1.5 is not a whole number; left out; ");
+  EXPECT_EQ(fraction.zone.species, (std::vector<std::int32_t>{7}));
   const ZoneRead onlyUnknown = ReadZoneText(R"({"creatures": "no such beast"})");
   EXPECT_TRUE(onlyUnknown.zone.creatures && onlyUnknown.zone.anyCreature);
 

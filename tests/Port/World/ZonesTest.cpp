@@ -109,19 +109,34 @@ TEST_F(Zones, ANameKeepsOneZoneWithItsIdAndOccupancy) {
   EXPECT_GT(world3::AddZone(Circle("", 0, 0, 1)), unnamed);
 }
 
-TEST_F(Zones, TheZoneMapHoldsAtMost1024Zones) {
+TEST_F(Zones, TheZoneMapHoldsAtMost1024ZonesAndAModItsShare) {
+  // Four mods of 256 zones each fill the map.
+  auto of = [](world3::Zone zone, int mod) {
+    zone.mod = "m" + std::to_string(mod);
+    return zone;
+  };
   for (int i = 0; i < world3::kMaxZones; ++i) {
-    ASSERT_GT(world3::AddZone(Circle(("z" + std::to_string(i)).c_str(), 5000, -5000, 100)), 0);
+    ASSERT_GT(world3::AddZone(of(Circle(("z" + std::to_string(i)).c_str(), 5000, -5000, 100), i / 256)), 0);
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(world3::AddZone(Circle("one more", 5000, -5000, 100)), 0);
-  const int replaced = world3::AddZone(Circle("z5", 9000, -9000, 10));
+  EXPECT_EQ(world3::AddZone(of(Circle("one more", 5000, -5000, 100), 9)), 0);
+  EXPECT_EQ(world3::AddZone(of(Circle("and more", 5000, -5000, 100), 9)), 0);
+  const int replaced = world3::AddZone(of(Circle("z5", 9000, -9000, 10), 0));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "world3: zone one more not added: 1024 zones already\n");
+  EXPECT_EQ(err, "world3: zone one more of mod m9 not added: 1024 zones already\n");
+  EXPECT_EQ(world3::LastZoneRefusal(), "");  // the replacement was taken
   ASSERT_GT(replaced, 0);
   EXPECT_EQ(world3::FindZone(replaced)->x, 9000);
   EXPECT_EQ(world3::ListZones().size(), std::size_t(world3::kMaxZones));
   EXPECT_EQ(world3::FindZoneByName("one more"), nullptr);
+  // A mod at its share, with room on the map: refused, said once.
+  world3::RemoveZone(world3::FindZoneByName("z1000")->id);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(world3::AddZone(of(Circle("share", 5000, -5000, 100), 1)), 0);
+  EXPECT_EQ(world3::AddZone(of(Circle("share again", 5000, -5000, 100), 1)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "world3: zone share of mod m1 not added: mod m1 has 256 zones already, a mod's share of the 1024\n");
+  EXPECT_GT(world3::AddZone(of(Circle("m3's own", 5000, -5000, 100), 3)), 0);
 }
 
 TEST_F(Zones, RemovingTheZonesOfScriptsKeepsTheFilesZones) {

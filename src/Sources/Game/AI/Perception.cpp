@@ -9,6 +9,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
+#include "Port/Net/Net.h"
 #include "Port/Scripts/ScriptHooks.h"
 
 namespace {
@@ -25,7 +26,9 @@ bool Perceives(int brain, int game) {
 void UpdatePerception() {
   Game* game = Game::GetInstance();
   const Player* hunter = game->player;
-  if (hunter == nullptr || devworld::IsHunterHidden()) return;
+  // The developer tools hide the local hunter only, not a remote hunter
+  // standing in his place for this pass.
+  if (hunter == nullptr || (devworld::IsHunterHidden() && !Net::RemoteHunterInPlace())) return;
   if (!(hunter->health > 0) || hunter->trophyRoom || hunter->underwater || hunter->observer) return;
 
   float sightFactor = hunter->camouflage ? 1.5f : 1.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/AppCore.h"
 #include "Core/Math.h"
 #include "Core/Sprites.h"
 #include "Game/GUIControls.h"
@@ -31,7 +32,16 @@ SelectButton::SelectButton(const std::string& activePictureName, const std::stri
 
 bool SelectButton::InView() const {
   const GUIControlManager* controls = GUIControlManager::GetInstance();
-  return controls->activeGroup == group && (controls->activeMask | mask) != 0;
+  return controls->activeGroup == group && (controls->activeMask & mask) != 0;
+}
+
+bool SelectButton::OnScreen() const {
+  const GUIControlManager* controls = GUIControlManager::GetInstance();
+  if (controls->activeGroup != group) return false;
+  const float s = scale.x;
+  const float w = cellSize.x * s, h = cellSize.y * s;
+  return position.x < VirtualScreenSize.x && position.x + w > 0 && position.y < VirtualScreenSize.y &&
+         position.y + h > 0;
 }
 
 void SelectButton::SetSelected(bool value) {
@@ -73,10 +83,16 @@ void SelectButton::OnUpdate(float /*dt*/) {
 }
 
 void SelectButton::Render() {
-  if (!InView()) return;
+  // A cell parked out of view, or one of another step slid off the
+  // screen, is not drawn: a grid of many pages would fill the interface's
+  // draw list with them. Its touch area leaves the screen with it.
+  GUIControlManager* controls = GUIControlManager::GetInstance();
+  if (!OnScreen()) {
+    if (controls->activeGroup == group) controls->SetPosition(controlId, -10000, -10000);
+    return;
+  }
   const float x = position.x, y = position.y, s = scale.x;
   const int L = layer;
-  GUIControlManager* controls = GUIControlManager::GetInstance();
   controls->SetPosition(controlId, x, y);
   controls->SetScale(controlId, s);
 

@@ -54,6 +54,9 @@ class SelectButton : public RenderableObject {
   int mask = 0;
 
  private:
-  // The registry shows the cell's group, and its page when the mask asks.
+  // The registry shows the cell's group and the cell's step: taps count.
   bool InView() const;
+  // The registry shows the cell's group and the cell lies on the virtual
+  // screen, wholly or in part: it is drawn (also while the steps slide).
+  bool OnScreen() const;
 };

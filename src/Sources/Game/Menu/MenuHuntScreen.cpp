@@ -253,7 +253,10 @@ void Menu::RenderHuntMenu() {
   const int focus = kind == 0 ? focusArea : kind == 1 ? focusSpecies : focusWeapon;
   const std::map<int, MenuTextRecord>& texts = kind == 0 ? areaTexts : kind == 1 ? speciesTexts : weaponTexts;
   FontManager* fonts = FontManager::GetInstance();
-  if (const auto found = texts.find(focus); found != texts.end()) {
+  if (kind == 1 && Content::NoSpeciesLeft()) {
+    fonts->PrintText(cx + 225, cy + 125, 1, {255, 0, 0, alpha}, Content::NoSpeciesHeading(), 1, "ofs15", 1020);
+    fonts->PrintText(cx + 225, cy + 85, 1, white, Content::NoSpeciesText(), 1, "ofs13", 1020);
+  } else if (const auto found = texts.find(focus); found != texts.end()) {
     fonts->PrintText(cx + 225, cy + 125, 1, {255, 0, 0, alpha}, found->second.heading.c_str(), 1, "ofs15", 1020);
     fonts->PrintText(cx + 225, cy + 85, 1, white, found->second.description.c_str(), 1, "ofs13", 1020);
   }

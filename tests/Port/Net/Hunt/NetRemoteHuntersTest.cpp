@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Port/Net/Hunt/HuntFixtures.h"
+#include "Port/DevTools/DevWorld.h"
 #include "Support/ScriptHandlers.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -162,6 +164,31 @@ TEST_F(RemoteHunters, ThePerceptionPassRunsOnceForEachRemoteHunterAndPutsTheHunt
   EXPECT_EQ(hunter.health, 77);
   EXPECT_EQ(hunter.observer, 1);
   EXPECT_FALSE(sync().swap.active);
+}
+
+// The host's developer tools hide the host's hunter: the remote hunters
+// are still seen.
+TEST_F(RemoteHunters, TheHostsInvisibilityHidesTheHostsHunterOnly) {
+  HostWithOtherJoined();
+  Creature(kPrey, {30500, 640, -30000});
+  Creature(kPrey, {50500, 640, -50000});
+  ApplyHunter(1, HunterPayload(30000, -30000, now));
+  vktest::ScriptHandlers scripts;
+  std::vector<int> noticed;
+  scripts.On("notice", [&noticed](lua_State* L) { noticed.push_back(static_cast<int>(vktest::EventField(L, "creature"))); });
+  hunter.x = 50000;
+  hunter.z = -50000;
+  hunter.health = 77;
+  {
+    vktest::StderrCapture quiet;
+    devworld::SetInvisible(true);
+  }
+  UpdateAI();
+  {
+    vktest::StderrCapture quiet;
+    devworld::SetInvisible(false);
+  }
+  EXPECT_EQ(noticed, std::vector<int>{0});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // with their toggles, on the menu as the game builds it, both games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,6 +312,128 @@ TEST_P(HuntMenuContent, FourAddedItemsGiveASecondEquipmentPageWithToggles) {
   EXPECT_TRUE(lit.enabled);
   EXPECT_EQ(lit.sprite, Sprites_GetSpriteIndex("port_page_dot_on"));
   EXPECT_FALSE(controls->controls[static_cast<std::size_t>(state.equipmentDots[2])].enabled);
+}
+
+// Added equipment from a mod's file: each page's toggles, their pictures
+// and dots as the control registry draws them, page 0 the menu's own.
+TEST_P(HuntMenuContent, EquipmentPagesDrawOnlyTheirItemsAndADotAPage) {
+  const std::string mod = dir_ / "app/mods/Gear";
+  vktest::WriteFile(mod + "/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  for (const int items : {1, 4, 5}) {
+    SCOPED_TRACE(std::to_string(items) + " items");
+    std::string gear = "[";
+    for (int i = 0; i < items; ++i) {
+      gear += std::string(i > 0 ? ", " : "") + "{\"id\": \"gear" + std::to_string(i) + "\", \"icon\": \"icon_radar\"}";
+    }
+    vktest::WriteFile(mod + "/content/equipment/gear.json", gear + "]");
+    Reload();
+    Enter();
+    ShowStep(2);
+    menu->ProcessHuntMenu();
+    const Content::HuntMenuState& state = Content::GetHuntMenuState();
+    const int pages = items > 4 ? 3 : 2;
+    ASSERT_EQ(static_cast<int>(state.equipmentPages.size()), pages);
+    for (int page = 0; page < pages; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      menu->ProcessHuntMenu();  // the menu's own toggles follow a frame later
+      std::vector<DrawRecord> drawn;
+      g_drawRecorder = &drawn;
+      controls->Render();
+      g_drawRecorder = nullptr;
+      auto count = [&drawn](const char* name) {
+        int n = 0;
+        for (const DrawRecord& d : drawn) n += d.name == name ? 1 : 0;
+        return n;
+      };
+      EXPECT_EQ(count("port_page_dot_on"), 1);
+      EXPECT_EQ(count("port_page_dot_off"), pages - 1);
+      EXPECT_EQ(count("port_page_arrow_left"), 1);
+      EXPECT_EQ(count("port_page_arrow_right"), 1);
+      // Page 0 shows the menu's four toggles with their own pictures; a
+      // later page the toggles of its items only.
+      const int shown = page == 0 ? 4 : std::min(4, items - 4 * (page - 1));
+      const std::vector<std::string> pictures = {"icon_camouflage", "icon_cover_scent", "icon_tranquilizer",
+                                                 "icon_radar"};
+      int all = 0;
+      for (const std::string& picture : pictures) all += count(picture.c_str());
+      EXPECT_EQ(all, shown);
+      if (page == 0) {
+        EXPECT_EQ(count("icon_camouflage"), 1);
+      } else {
+        EXPECT_EQ(count("icon_radar"), shown);
+      }
+      Click(state.equipmentArrowButtons[1]);
+    }
+    EXPECT_EQ(state.equipmentPage, 0);  // round to the first
+  }
+  std::filesystem::remove_all(mod);
+}
+
+// A reload that takes a mod's species away while the set-up shows them
+// on their page: none of their buttons stays in the grid.
+TEST_P(HuntMenuContent, AReloadWithTheSetUpOpenParksTheButtonsOfRemovedSpecies) {
+  const std::string mod = dir_ / "app/mods/Gone";
+  vktest::WriteFile(mod + "/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  std::string species = "[";
+  for (int i = 0; i < 3; ++i) {
+    species += std::string(i > 0 ? ", " : "") + "{\"id\": \"gone" + std::to_string(i) + "\", \"copy\": \"" +
+               (Fernmoor() ? "velociraptor" : "wolf") + "\", \"hunt\": true, \"icon\": \"button_area_active_1\"}";
+  }
+  vktest::WriteFile(mod + "/content/species/gone.json", species + "]");
+  Reload();
+  Enter();
+  menu->ProcessHuntMenu();
+  ShowStep(1);
+  Content::PageArrow* right = Content::GetHuntMenuState().pageArrows[1][1];
+  right->Render();
+  Tap(right->control);
+  right->OnUpdate(0.016f);
+  ShowStep(1);
+  const std::size_t first = static_cast<std::size_t>(BuiltinSpecies());
+  ASSERT_EQ(menu->speciesCells.size(), first + 3);
+  ASSERT_NE(menu->speciesCells[first]->position.x, -10000);
+
+  std::filesystem::remove_all(mod);
+  Reload();
+  menu->ProcessHuntMenu();
+  ShowStep(1);
+  for (std::size_t i = first; i < first + 3; ++i) EXPECT_EQ(menu->speciesCells[i]->position.x, -10000) << i;
+  EXPECT_NE(menu->speciesCells[0]->position.x, -10000);  // the game's own grid again
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  for (RenderableObject* object : menu->renderableObjects) object->Render();
+  g_drawRecorder = nullptr;
+  int icons = 0, own = 0;
+  for (const DrawRecord& d : drawn) {
+    icons += d.name == "button_area_active_1" ? 1 : 0;
+    own += d.name.compare(0, 12, "button_dino_") == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(icons, 0);
+  EXPECT_EQ(own, BuiltinSpecies());
+}
+
+TEST_P(HuntMenuContent, TheSpeciesStepSaysThatAModHidEverySpecies) {
+  const std::string mod = dir_ / "app/mods/Hider";
+  vktest::WriteFile(mod + "/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  std::string hide = "[";
+  for (const auto& species : Content::GetRegistry().species) {
+    hide += (hide.size() > 1 ? ", " : "") + std::string("{\"id\": \"") + species->id + "\", \"hidden\": true}";
+  }
+  vktest::WriteFile(mod + "/content/species/all.json", hide + "]");
+  Reload();
+  Enter();
+  menu->ProcessHuntMenu();
+  std::vector<DrawRecord> drawn;
+  g_drawRecorder = &drawn;
+  ShowStep(1);
+  g_drawRecorder = nullptr;
+  std::vector<std::string> texts;
+  for (const DrawRecord& d : drawn) {
+    if (d.text) texts.push_back(d.name);
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Content::NoSpeciesHeading()), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), Content::NoSpeciesText()), texts.end());
+  std::filesystem::remove_all(mod);
 }
 
 TEST_P(HuntMenuContent, RebuildsKeepTheControlCountAndNoStaleControlTakesATouch) {

@@ -136,8 +136,32 @@ TEST_F(MenuCellButtonTest, CellOutsideTheActiveGroupDrawsNothingAndKeepsItsTap) 
   cell->Render();
   EXPECT_EQ(listener.calls, 0);
   EXPECT_EQ(UIBatchCount, 0);
-  // Any page of the cell's own group passes the view gate.
+  // A cell on the screen is drawn on any step of its group (the steps
+  // slide past each other), but takes taps on its own step only.
   controls->SetActiveGroup(1, 8);
+  cell->Render();
+  EXPECT_FALSE(Queued(1000).empty());
+  Tap(cell->controlId);
+  cell->OnUpdate(0.016f);
+  EXPECT_EQ(listener.calls, 0);
+}
+
+TEST_F(MenuCellButtonTest, CellOffTheScreenDrawsNothingAndTakesItsTouchAreaAlong) {
+  controls->SetActiveGroup(1, 4);
+  SelectButton* cell = Cell();
+  // Parked as the pages park a cell they do not show, and just beside
+  // the screen's right edge.
+  for (const Math::Vector2 at : {Math::Vector2{-10000, -10000}, Math::Vector2{VirtualScreenSize.x + 1, 100}}) {
+    UIRenderer_Init();
+    cell->position = at;
+    cell->Render();
+    EXPECT_EQ(UIBatchCount, 0) << at.x;
+    float x = 0, y = 0;
+    controls->GetPosition(cell->controlId, x, y);
+    EXPECT_EQ(x, -10000);
+  }
+  // Partly on the screen at the left edge: drawn.
+  cell->position = {-cell->cellSize.x / 2, 100};
   cell->Render();
   EXPECT_FALSE(Queued(1000).empty());
 }

@@ -1,0 +1,151 @@
+// The hunt set-up with a mod of many species, as a player sees it: the
+// frames drawn from the menu's own processing through the render
+// pipeline, the interface's draw list never full, and the page arrows, the
+// page dots, the credit bar and the last page's species in the picture.
+// VKTEST_MENU_PICTURES names a folder to keep the pictures in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Core/LocalizationManager.h"
+#include "Game/Menu/Menu.h"
+#include "MenuFixture.h"
+#include "Port/Content/Content.h"
+#include "Port/Content/PageArrow.h"
+#include "Port/Mods/Mods.h"
+#include "Port/System/Paths.h"
+#include "Support/Screenshots.h"
+
+namespace {
+
+using vktest::DrawChoice;
+using vktest::Frame;
+using vktest::Region;
+
+// One test a game: the render pipeline and the textures are made once a
+// process, for the GL context of the first test that draws through them;
+// a later harness's context draws black frames through them (as the menu
+// screens' pictures do when another GL test ran before them).
+class HuntMenuPagesPictures : public vktest::MenuHarness, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    Port::SetBasePathOverride(dir_ / "app");
+    Open(GetParam(), "en");
+    frames_ = std::make_unique<vktest::PipelineFrames>(480, 320);
+    ASSERT_TRUE(frames_->ok());
+  }
+  void TearDown() override {
+    frames_.reset();
+    {
+      vktest::StderrCapture quiet;
+      std::filesystem::remove_all(dir_ / "app/mods");
+      Port::ScanMods();
+      Content::Reset();
+      Port::SetBasePathOverride("");
+    }
+    SetStage(kGameStageMenuMain);
+    vktest::MenuHarness::TearDown();
+  }
+  // A mod of count species (kind 1) or weapons (kind 2), each with the
+  // icon; as many load as there are character types.
+  void WriteMod(int kind, int count) {
+    const std::string mod = dir_ / "app/mods/Many";
+    std::filesystem::remove_all(mod);
+    vktest::WriteFile(mod + "/mod.json", R"({"name": "Many", "games": ["fernmoor", "rimefall"]})");
+    const bool species = kind == 1;
+    const std::string copy = !species ? "rifle" : GetParam() == 0 ? "velociraptor" : "wolf";
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+      list += std::string(i > 0 ? ", " : "") + "{\"id\": \"many" + std::to_string(i) + "\", \"copy\": \"" + copy +
+              "\", " + (species ? "\"hunt\": true, " : "") + "\"icon\": \"" + Icon(kind) + "\"}";
+    }
+    vktest::WriteFile(mod + (species ? "/content/species/many.json" : "/content/weapons/many.json"), list + "]");
+    vktest::StderrCapture quiet;
+    Port::ScanMods();
+    Content::Reset();
+  }
+  Region Find(const Frame& full, const DrawChoice& choice) { return frames_->Find(full, choice); }
+  // The sprite of every added item; the game's own items never show on
+  // the pages after the first.
+  static std::string Icon(int kind) { return kind == 1 ? "button_dino_active_3" : "button_weapon_active_3"; }
+
+  // The step of the kind on its last page for 60 frames: no overflow of
+  // the interface's draw list, and the pictures of the page.
+  void ExpectTheLastPageDrawn(int kind, int count);
+
+  vktest::TempDir dir_;
+  std::unique_ptr<vktest::PipelineFrames> frames_;
+};
+
+void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
+  SCOPED_TRACE(std::to_string(count) + (kind == 1 ? " species" : " weapons"));
+  const bool fc = GetParam() == 0;
+  WriteMod(kind, count);
+  // On to the hunt set-up's step of the kind, as from the main screen.
+  SetStage(kGameStageMenuMain);
+  Menu::StartTransition(4);
+  Settle();
+  SetStage(kGameStageMenuHunt);
+  menu->stepMask = 2 << kind;
+  menu->slidePosition = menu->slideTarget = static_cast<float>(kind);
+  g_frameTime = kSixtieth;
+  menu->Process();
+  const Content::Registry& r = Content::GetRegistry();
+  const int builtin = kind == 1 ? (fc ? 18 : 15) : 8;
+  const int added = (kind == 1 ? r.speciesButtons : r.weaponButtons) - builtin;
+  EXPECT_GE(added, 200);
+  ASSERT_EQ(Content::MenuItemCount(kind), builtin + added);
+  // The left arrow goes round to the last page.
+  Content::PageArrow* left = Content::GetHuntMenuState().pageArrows[static_cast<std::size_t>(kind)][0];
+  ASSERT_NE(left, nullptr);
+  const int pages = static_cast<int>(Content::GetHuntMenuState().pages[static_cast<std::size_t>(kind)].size());
+  ASSERT_GT(pages, 8);
+  frames_->Draw("");  // the arrow's touch area placed
+  const int& current = Content::GetHuntMenuState().currentPage[static_cast<std::size_t>(kind)];
+  for (int i = 0; i < pages && current != pages - 1; ++i) {
+    Tap(left->control);
+    left->OnUpdate(kSixtieth);
+  }
+  ASSERT_EQ(current, pages - 1);
+
+  vktest::StderrCapture capture;
+  Frame frame;
+  const std::string name = std::string("pages_") + (fc ? "fernmoor_" : "rimefall_") +
+                           (kind == 1 ? "species_" : "weapons_") + std::to_string(count);
+  for (int i = 0; i < 60; ++i) {
+    menu->Process();
+    frame = frames_->Draw(i == 59 ? name : "");
+  }
+  const std::string log = capture.Take();
+  EXPECT_EQ(log.find("Too many elements in UI"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("Too many quads in UI"), std::string::npos);
+
+  // The arrows, eight dots with the last lit, and the credits.
+  EXPECT_GT(Find(frame, vktest::SpriteNamed("port_page_arrow_left")).count, 20);
+  EXPECT_GT(Find(frame, vktest::SpriteNamed("port_page_arrow_right")).count, 20);
+  const Region lit = Find(frame, vktest::SpriteNamed("port_page_dot_on"));
+  const Region dark = Find(frame, vktest::SpriteNamed("port_page_dot_off"));
+  EXPECT_GT(lit.count, 4);
+  EXPECT_GT(dark.count, 7 * lit.count / 2);
+  EXPECT_GT(lit.left, dark.right);  // the last page's dot is the rightmost
+  const Region credits = fc ? Find(frame, vktest::SpriteNamed("menu_profile_info_points"))
+                            : Find(frame, vktest::TextContaining(Localize_Text("STR_YOUR_ACCOUNT")));
+  EXPECT_GT(credits.count, 20);
+  // The last page's items, each in its cell.
+  const int size = static_cast<int>(Content::GetMenuLayout(kind).cells.size());
+  const int last = added - (pages - 2) * size;
+  const Region cells = Find(frame, vktest::SpriteNamed(Icon(kind)));
+  EXPECT_GT(cells.count, 100 * last) << last;
+}
+
+TEST_P(HuntMenuPagesPictures, TheLastPageOfManyItemsDrawsItsArrowsDotsCreditsAndCells) {
+  ExpectTheLastPageDrawn(1, 200);
+  ExpectTheLastPageDrawn(1, 1000);
+  ExpectTheLastPageDrawn(2, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, HuntMenuPagesPictures, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
+}  // namespace
