@@ -83,7 +83,7 @@ int SpeciesAnimFps(lua_State* L) {
   const int anim = CheckAnimation(L, type, "species:animFps");
   if (!lua_isnone(L, 3)) {
     const lua_Number fps = luaL_checknumber(L, 3);
-    if (!(fps >= 1 && fps <= 1000)) luaL_error(L, "species:animFps: %f is not 1-1000", fps);
+    if (!(fps >= 1 && fps <= 1000)) luaL_error(L, "species:animFps: %s is not 1-1000", ShownNumber(fps).s);
     CheckHoldsSpecies(L, type, "species:animFps");
     Data::SetAnimFps(type, anim, static_cast<int>(std::lround(fps)), SpeciesKey(L, type));
   }
@@ -95,10 +95,11 @@ int SpeciesAnimSound(lua_State* L) {
   const int type = HeldSpecies(L);
   const int anim = CheckAnimation(L, type, "species:animSound");
   if (!lua_isnone(L, 3)) {
-    const lua_Integer sound = luaL_checkinteger(L, 3);
+    const double sound = UsableNumber(L, 3, "species:animSound");
+    if (std::floor(sound) != sound) luaL_error(L, "species:animSound: %s is not a whole number", ShownNumber(sound).s);
     const int highest = std::min(Record(type).soundCount, kMaxCharacterSounds) - 1;
     if (sound < -1 || sound > highest) {
-      luaL_error(L, "species:animSound: %I is not -1 or a sound of this species (0-%d)", sound, highest);
+      luaL_error(L, "species:animSound: %s is not -1 or a sound of this species (0-%d)", ShownNumber(sound).s, highest);
     }
     CheckHoldsSpecies(L, type, "species:animSound");
     Data::SetAnimSound(type, anim, static_cast<int>(sound), SpeciesKey(L, type));
@@ -151,10 +152,11 @@ int CheckAnimation(lua_State* L, int type, const char* label) {
   const CharacterInfo& info = Record(type);
   const int count = std::min(info.aniCount, kMaxCharacterAnimations);
   if (count < 1) luaL_error(L, "%s: its model is not loaded (in a hunt where it lives, or after world.spawn)", label);
-  // Checked whole before narrowing: 2^32 is no animation 0.
-  const lua_Integer anim = luaL_checkinteger(L, 2);
+  // Checked whole and in range before narrowing: 2^32 is no animation 0.
+  const double anim = UsableNumber(L, 2, label);
+  if (std::floor(anim) != anim) luaL_error(L, "%s: %s is not a whole number", label, ShownNumber(anim).s);
   if (anim < 0 || anim >= count) {
-    luaL_error(L, "%s: %I is not an animation of this species (0-%d)", label, anim, count - 1);
+    luaL_error(L, "%s: %s is not an animation of this species (0-%d)", label, ShownNumber(anim).s, count - 1);
   }
   return static_cast<int>(anim);
 }
