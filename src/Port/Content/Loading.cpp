@@ -229,6 +229,7 @@ void LoadModContent() {
     const ReportBatch lines;
     for (int kind = 0; kind < 3; ++kind) {
       for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
+        const ReadingFile reading(file.label);
         std::string error;
         if (!ReadDefinitions(kind, file.value, name, &error)) {
           Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
@@ -236,11 +237,13 @@ void LoadModContent() {
       }
     }
     for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
+      const ReadingFile reading(file.label);
       std::string error;
       ReadEquipmentList(file.value, name, &error);
       if (!error.empty()) Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
     }
     for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
+      const ReadingFile reading(file.label);
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
         Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());
