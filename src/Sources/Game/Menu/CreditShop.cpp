@@ -20,6 +20,7 @@
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/AnalyticsManager.h"
 #include "Utils/CloudManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ bool FreetoplayShop::GetOfferCost(int index, int& cost) {
   const Offer* offer = FindOffer(index);
   // A missing price would read as -1 and pay the player for buying.
   if (offer == nullptr || !HasBalanceValue(offer->costKey)) return false;
-  cost = static_cast<int>(BalanceManager_GetValue(offer->costKey));
-  return cost >= 0;
+  const double value = BalanceManager_GetValue(offer->costKey);
+  cost = Data::CreditsOf(value);
+  return value >= 0;
 }
 
 FreetoplayShop::FreetoplayShop() {
@@ -184,7 +186,7 @@ void FreetoplayShop::OnUpdate(float /*dt*/) {
     if (balanceBar != nullptr) balanceBar->FlashCredits();
     return;
   }
-  profile.score -= cost;
+  profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(cost));
   ++OfferCount(profile, offer->index);
   AnalyticsEventTracker* tracker = AnalyticsEventTracker::GetInstance();
   tracker->AddResourceSpend("credits", static_cast<float>(cost), "shop", offer->resource);
