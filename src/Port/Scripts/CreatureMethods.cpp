@@ -111,7 +111,10 @@ int Move(lua_State* L) {
       lua_isnoneornil(L, 3) ? c.alpha : (AngleIn(L, 3, "c:move", Data::kDegreesTurn) - 90) / kDegrees;
   const double x = c.pos.x + std::cos(heading) * distance;
   const double z = c.pos.z + std::sin(heading) * distance;
-  CheckOnMap(L, "c:move", x, z);
+  // The distance as given, which would carry it there.
+  if (!Data::OnMap(x, z)) {
+    luaL_error(L, "c:move: %s would take it outside the map (x 0 to 262144, z -262144 to 0)", ShownNumber(distance).s);
+  }
   c.pos.x = static_cast<float>(x);
   c.pos.z = static_cast<float>(z);
   c.pos.y = GroundAt(x, z);

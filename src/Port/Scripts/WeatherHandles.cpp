@@ -117,8 +117,7 @@ int WeatherSetWater(lua_State* L) {
   float rgba[4] = {};
   const int mask = lua_isnoneornil(L, 3) ? 0 : CheckColor4(L, rgba);
   const bool hasOpacity = !lua_isnoneornil(L, 4);
-  const lua_Number opacity = hasOpacity ? luaL_checknumber(L, 4) : 0;
-  if (hasOpacity && !Inside(opacity, 0, 1)) luaL_error(L, "weather:setWater: opacity is 0-1");
+  const lua_Number opacity = hasOpacity ? NumberIn(L, 4, "weather:setWater: opacity", 0, 1) : 0;
   const std::string at = "waters[" + std::to_string(i - 1) + "]";
   for (int k = 0; k < 3; ++k) {
     if (mask & (1 << k)) WeatherWrite(FieldByKey(at + ".color." + kLetters[k]), std::lround(255.0 * rgba[k]));

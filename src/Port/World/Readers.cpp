@@ -14,15 +14,17 @@
 
 #include "Core/JsonText.h"
 #include "Port/Content/Content.h"
+#include "Port/Data/Numbers.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/World/Populations.h"
 
 namespace world3 {
 namespace {
 
+// As the messages write a number: every NaN "nan".
 std::string Number(double v) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
+  Data::FormatNumberInto(text, sizeof text, v);
   return text;
 }
 
@@ -499,7 +501,8 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
     }
   }
   if (zone.kind == kZoneCircle && !(zone.radius > 0)) {
-    message = "a circle needs a radius";
+    // After the line of a radius given but refused, which names it.
+    message += "a circle needs a radius";
     return false;
   }
   return true;

@@ -88,6 +88,32 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
   Math::Vector2 savedScreen_{};
 };
 
+// A place no float holds, or beyond the interface's extent, is refused:
+// the buttons stay where they are, shown, at finite places.
+TEST_P(MenuLibrary, AButtonMovedToNoPlaceStaysShownWhereItIs) {
+  Port::g_quitButton = Control(100, 50);
+  const std::string where = "local b = menu.buttons('main') for _, r in ipairs(b) do if r.name == 'quit' then "
+                            "return r.x, r.y, r.shown end end";
+  const std::string before = Lua(where);
+  ASSERT_EQ(before, "130.0\t255.0\ttrue");
+  const char* const moves[][2] = {
+      {"menu.move('main', 'quit', 0/0, 0/0)", "menu.move: nan is not a usable number"},
+      {"menu.move('main', 'quit', math.huge, -math.huge)", "menu.move: inf is not a usable number"},
+      {"menu.move('main', 'quit', 1e39, 0)", "menu.move: 1e+39 is not a usable number"},
+      {"menu.move('main', 'quit', 240, 3e38)", "menu.move: 3e+38 is outside -1000000..1000000"},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m[0]);
+    EXPECT_EQ(Lua(m[0]), m[1]);
+    Frame();
+    EXPECT_TRUE(Scripts::buttonOverrides.empty());
+    EXPECT_TRUE(At(Port::g_quitButton).visible);
+    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.y, 50);
+  }
+  EXPECT_EQ(Lua(where), before);
+}
+
 TEST_P(MenuLibrary, OverridesMoveHideAndRestoreTheGamesButtons) {
   Port::g_quitButton = Control(100, 50);
   menu->dawnToggle = Control(10, 10);

@@ -150,9 +150,9 @@ TEST_P(WeatherHandles, FogVolumesAndWaterTypesCheckEveryArgumentFirst) {
 
   EXPECT_EQ(Lua("return select('#', world.weather:water(4))"), "0");
   EXPECT_EQ(Lua("world.weather:setWater(4, 'red')"), "weather:setWater: the map has water types 1-3");
-  EXPECT_EQ(Lua("world.weather:setWater(1, nil, 2)"), "weather:setWater: opacity is 0-1");
-  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 2)"), "weather:setWater: opacity is 0-1");
-  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 0/0)"), "weather:setWater: opacity is 0-1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, nil, 2)"), "weather:setWater: opacity: 2 is outside 0..1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 2)"), "weather:setWater: opacity: 2 is outside 0..1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 0/0)"), "weather:setWater: opacity: nan is not a usable number");
   EXPECT_EQ(t.m_waters[0].color[0], 10) << "a refused call leaves the colour as it was";
   EXPECT_EQ(t.m_waters[0].opacity, 0.5f);
   EXPECT_EQ(Entries(Key("weather water 0 colour")), 0);
