@@ -426,19 +426,19 @@ TEST_P(HostileNumbers, TheHuntGoesOnAfterEachWriteThatSpoiledIt) {
 
   // A creature at the map's west edge running west stays on the map.
   c.pos = {600, c.pos.y, c.pos.z};
-  EXPECT_EQ(Lua("c.yaw = 270"), "");
-  EXPECT_EQ(Lua("for i = 1, 360 do ai.begin(c) ai.thinkSpeed(c, 5) end"), "");
+  EXPECT_EQ(Lua("c:turnToward(0, c.z, 1e6) for i = 1, 360 do ai.begin(c) ai.thinkSpeed(c, 5) end"), "");
   EXPECT_GE(c.pos.x, 0);
   EXPECT_LE(c.pos.x, 600);
 
   // After c.yaw and c:face, the next step runs the creature along its new
-  // heading.
-  for (const char* turn : {"c.yaw = 90", "c:face(c.x + 1000, c.z)"}) {
-    SCOPED_TRACE(turn);
+  // heading, east, though it faced west before.
+  const char* const turns[][2] = {{"c:face(c.x - 1000, c.z)", "c.yaw = 90"},
+                                  {"c.yaw = 270", "c:face(c.x + 1000, c.z)"}};
+  for (const auto& [west, east] : turns) {
+    SCOPED_TRACE(east);
     c.pos = {131072, c.pos.y, c.pos.z};
     c.velocity = 0;
-    EXPECT_EQ(Lua("c.yaw = 270"), "");
-    EXPECT_EQ(Lua(std::string(turn) + " for i = 1, 60 do ai.begin(c) ai.thinkSpeed(c, 1) end"), "");
+    EXPECT_EQ(Lua(std::string(west) + " " + east + " for i = 1, 60 do ai.begin(c) ai.thinkSpeed(c, 1) end"), "");
     EXPECT_GT(c.pos.x, 131072 + 100) << "it ran east, as it now faces";
   }
 }

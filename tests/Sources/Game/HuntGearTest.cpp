@@ -25,6 +25,8 @@
 #include "Port/App/GameTable.h"
 #include "Port/Audio/Audio.h"
 #include "Port/Bridge/BridgeServices.h"
+#include "Port/Content/Content.h"
+#include "Port/Data/Numbers.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -354,6 +356,28 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   cm->KillScoring(AddCreature(9, {hunter.x, 0, hunter.z}, 0));
   EXPECT_EQ(game->credits, 2);
   EXPECT_EQ(game->trophyCount, 0);
+}
+
+// Rules each within its range whose product passes 2^31: a kill earns the
+// most credits can be, never a wrapped count, and so do the kills after it.
+TEST_F(HuntGear, AKillsPointsPastTheCreditsBoundAreHeldThere) {
+  const Content::HuntRulesRecord& rules = Content::HuntRules();
+  const float multiplier = rules.multiplier, unlicensed = rules.unlicensed;
+  {
+    vktest::StderrCapture quiet;
+    ASSERT_TRUE(Content::ReadRules(Content::ParseJson(R"({"score": {"multiplier": 1000, "unlicensed": 1000}})"),
+                                   "script", nullptr));
+  }
+  ASSERT_EQ(rules.multiplier, 1000.0f);
+  const int rex = 24;
+  cm->m_characterInfos[rex].score = 1000000;
+  for (int k = 0; k < 3; ++k) {
+    cm->KillScoring(AddCreature(rex, {hunter.x, 0, hunter.z}, 0));
+    EXPECT_EQ(game->credits, Data::kMostCredits) << k;
+    EXPECT_EQ(game->huntTrophies[k].score, Data::kMostCredits);
+  }
+  Content::HuntRules().multiplier = multiplier;
+  Content::HuntRules().unlicensed = unlicensed;
 }
 
 TEST_F(HuntGear, FullListsRefuseWithALogLine) {
