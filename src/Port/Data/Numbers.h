@@ -78,6 +78,13 @@ bool TakeNumber(double v, NumberKind kind, double min, double max, char* why, st
 // give NaN.
 double ReduceAngle(double v, double turn);
 
+// A product of numbers each a float holds, as a float: held to the float's
+// range (NaN gives 0), for a member the game computes from them.
+inline float HeldToFloat(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<float>(v > kFloatMost ? kFloatMost : v < -kFloatMost ? -kFloatMost : v);
+}
+
 // Whether (x, z) lies on the map square.
 inline bool OnMap(double x, double z) { return x >= 0 && x <= kMapSide && z >= -kMapSide && z <= 0; }
 

@@ -189,9 +189,16 @@ int ApplySpeciesToLiving(int type) {
     if (!c.inUse || c.cType != type || !(c.health > 0)) continue;
     float baseHealth = health0, baseMin = scaleMin0, baseRange = scaleRange0;
     Data::SpawnBasis(i, &baseHealth, &baseMin, &baseRange);
-    if (baseHealth > 0) c.health = std::max(c.health / baseHealth * health, 0.01f);
-    const float baseMiddle = baseMin + baseRange * 0.5f;
-    if (baseMiddle > 0) c.scale = std::max((scaleMin + scaleRange * 0.5f) * c.scale / baseMiddle, 0.01f);
+    // In doubles, held to what a float holds: a ratio of large values
+    // would be an infinity in floats.
+    if (baseHealth > 0) {
+      c.health = std::max(Data::HeldToFloat(static_cast<double>(c.health) / baseHealth * health), 0.01f);
+    }
+    const double baseMiddle = static_cast<double>(baseMin) + baseRange * 0.5;
+    if (baseMiddle > 0) {
+      const double middle = static_cast<double>(scaleMin) + scaleRange * 0.5;
+      c.scale = std::max(Data::HeldToFloat(middle * c.scale / baseMiddle), 0.01f);
+    }
     Data::SetSpawnBasis(i, health, scaleMin, scaleRange);
     ++changed;
   }

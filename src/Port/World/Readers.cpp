@@ -14,18 +14,17 @@
 
 #include "Core/JsonText.h"
 #include "Port/Content/Content.h"
-#include "Port/Data/Numbers.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/World/Populations.h"
 
 namespace world3 {
 namespace {
 
-// As the messages write a number: every NaN "nan".
+// "%g", every NaN "nan" whatever its sign bit.
 std::string Number(double v) {
   char text[64];
-  Data::FormatNumberInto(text, sizeof text, v);
-  return text;
+  std::snprintf(text, sizeof text, "%g", v);
+  return v != v ? "nan" : text;
 }
 
 void OutOfRange(std::string* warnings, const char* name, double v) {

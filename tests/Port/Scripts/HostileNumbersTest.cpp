@@ -86,8 +86,17 @@ class HostileNumbers : public scripttest::ScriptConsoleWorld {
     ASSERT_EQ(Lua("sp = world.species(" + std::to_string(species.prey) + ") wp = weapons.get(" +
                   std::to_string(weaponType_) + ") sl = player.slot(1) return sp ~= nil, wp ~= nil, sl ~= nil"),
               "true\ttrue\ttrue");
+    // Every member the tables describe, to be given back: the data layer's
+    // writes are journalled by no one.
+    for (const Target& t : Targets()) {
+      for (const Data::Field& f : t.table->fields) saved_.push_back({t, &f, Data::ReadNumber(t.bases, f)});
+    }
   }
   void TearDown() override {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Data::Write(it->target.bases, *it->field, it->value);
+    devworld::SetWatchedCharacter(-1);
+    devworld::SetWatchOrbitRate(0);
+    devworld::SetWatchDistance(1500);
     ScriptConsoleWorld::TearDown();
     Weather_Reset(true);
     Terrain& t = *Terrain::GetInstance();
@@ -168,6 +177,12 @@ class HostileNumbers : public scripttest::ScriptConsoleWorld {
 
   int creature_ = -1;
   int weaponType_ = -1;
+  struct Saved {
+    Target target;
+    const Data::Field* field;
+    double value;
+  };
+  std::vector<Saved> saved_;
 };
 
 // What the member holds after a taken write of v, as its read gives it.
