@@ -292,7 +292,9 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   ReadBool(v[kScripted], s->scripted);
   // Each number within what the game's species record can use; one
   // outside is refused with a line and the value before it stays.
-  const auto place = [&](SpeciesKey key) { return NumberPlace{label, "species", id.c_str(), kSpeciesKeyNames[key].data()}; };
+  const auto place = [&](SpeciesKey key) {
+    return NumberPlace{label, "species", id.c_str(), kSpeciesKeyNames[key].data()};
+  };
   const auto number = [&](SpeciesKey key, double min, double max, float& field, std::uint32_t bits) {
     if (TakeFloat(v[key], place(key), min, max, field)) changed |= bits;
   };

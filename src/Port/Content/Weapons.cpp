@@ -91,7 +91,9 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   if (ReadFileName(v[kFile], label, "weapon", id, w->file)) changed |= kWeaponFile;
   // Each number within what the game's weapon record can use; one outside
   // is refused with a line and the value before it stays.
-  const auto place = [&](WeaponKey key) { return NumberPlace{label, "weapon", id.c_str(), kWeaponKeyNames[key].data()}; };
+  const auto place = [&](WeaponKey key) {
+    return NumberPlace{label, "weapon", id.c_str(), kWeaponKeyNames[key].data()};
+  };
   const auto number = [&](WeaponKey key, double min, double max, float& field, std::uint32_t bits) {
     if (TakeFloat(v[key], place(key), min, max, field)) changed |= bits;
   };

@@ -100,7 +100,8 @@ bool Accepts(lua_State* L, int index, void* const* bases, const Field& field, co
     // An angle of any size is reduced before it is held to anything.
     if (field.turn > 0 && std::isfinite(v)) v = ReduceAngle(v, field.turn);
   }
-  const Refusal refusal = CheckNumber(v, field.type == kBool ? NumberKind::kFloat : KindOf(field), field.min, field.max);
+  const NumberKind kind = field.type == kBool ? NumberKind::kFloat : KindOf(field);
+  const Refusal refusal = CheckNumber(v, kind, field.min, field.max);
   if (refusal != Refusal::kNone) {
     // The value as given: an angle's message names what the script wrote.
     const double given = field.type == kBool ? v : static_cast<double>(lua_tonumber(L, index));

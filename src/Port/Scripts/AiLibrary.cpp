@@ -240,7 +240,8 @@ int PhaseChanging(lua_State* L) {
   Character& c = Characters()->m_characters[i];
   const int count = AnimationCount(c.cType);
   const bool inStep = lua_toboolean(L, 3) != 0;
-  const float soundChance = static_cast<float>(OptNumberIn(L, 4, "ai.phaseChanging", -1, Data::kNoBound, Data::kNoBound));
+  const float soundChance =
+      static_cast<float>(OptNumberIn(L, 4, "ai.phaseChanging", -1, Data::kNoBound, Data::kNoBound));
   if (!lua_isnoneornil(L, 2)) {
     const lua_Integer anim = IntegerIn(L, 2, "ai.phaseChanging", Data::kNoBound, Data::kNoBound);
     if (anim < 0 || anim >= count) {

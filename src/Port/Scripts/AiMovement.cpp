@@ -434,8 +434,9 @@ int WalkOrRunTo(lua_State* L, bool run) {
   const double wanted = speed / 1000 / std::max(c.scale, 0.01f);
   const float factor = speed >= 0 ? static_cast<float>(std::min<double>(wanted, kMaxSpeedFactor)) : -1.0f;
   // A point far off the map still gives the way there.
-  const float measured = MoveCreatureToward(i, static_cast<float>(std::clamp(x, -kMaxExtent, kMaxExtent)),
-                                            static_cast<float>(std::clamp(z, -kMaxExtent, kMaxExtent)), run, factor, water);
+  const float toX = static_cast<float>(std::clamp(x, -kMaxExtent, kMaxExtent));
+  const float toZ = static_cast<float>(std::clamp(z, -kMaxExtent, kMaxExtent));
+  const float measured = MoveCreatureToward(i, toX, toZ, run, factor, water);
   lua_pushnumber(L, measured);
   lua_pushboolean(L, measured <= arrive);
   return 2;

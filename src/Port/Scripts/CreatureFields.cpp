@@ -313,7 +313,9 @@ double NumberArg(lua_State* L, const char* key, double min = Data::kNoBound, dou
 }
 
 // The integer assigned to c.<key>, within 32 bits.
-std::int32_t Int32Arg(lua_State* L, const char* key) { return IntegerIn(L, 3, LabelOf(key).s, Data::kNoBound, Data::kNoBound); }
+std::int32_t Int32Arg(lua_State* L, const char* key) {
+  return IntegerIn(L, 3, LabelOf(key).s, Data::kNoBound, Data::kNoBound);
+}
 
 // Seconds as the milliseconds of a timer: up to 2000000000.
 std::int32_t Milliseconds(double seconds) {

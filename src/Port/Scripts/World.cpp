@@ -229,7 +229,9 @@ int SpeciesEntry(lua_State* L) {
 // cell indexes can hold.
 float TraceCoordinate(lua_State* L, int arg) {
   const lua_Number v = luaL_checknumber(L, arg);
-  if (!(v >= -10000000.0 && v <= 10000000.0)) luaL_error(L, "world.trace: %s is not a usable coordinate", ShownNumber(v).s);
+  if (!(v >= -10000000.0 && v <= 10000000.0)) {
+    luaL_error(L, "world.trace: %s is not a usable coordinate", ShownNumber(v).s);
+  }
   return static_cast<float>(v);
 }
 

@@ -319,7 +319,8 @@ void CharactersManager::KillScoring(int ci) {
     if (t == 9 || t == 10) p = 10;
     else if (t == 7 || t == 8 || t == 11) p = 5;
     const float f = c.cameraDistance > 15360 ? 3.0f : c.cameraDistance < 1280 ? 2.0f : 1.0f;
-    game->survivalKillScore = Data::HeldCredits(game->survivalKillScore, Data::CreditsOf(static_cast<double>(p) * f * 5));
+    const std::int32_t killScore = Data::CreditsOf(static_cast<double>(p) * f * 5);
+    game->survivalKillScore = Data::HeldCredits(game->survivalKillScore, killScore);
     game->survivalKills += 1;
     return;
   }
