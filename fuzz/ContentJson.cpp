@@ -62,6 +62,7 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
   Content::ReadEquipmentList(value, "fuzz", &error);
   Content::ReadRules(value, "fuzz", &error);
   vkfuzz::CheckContentRegistry();
+  vkfuzz::UseAcceptedContent();
   Content::DumpListing();
   Content::Reset();
 }
@@ -85,6 +86,11 @@ void FuzzSeeds(vkfuzz::Seeds &seeds) {
             "\"key\": \"STR_T_REX\", \"fr\": 1}}");
   seeds.Add("deep", std::string(300, '[') + std::string(300, ']'));
   seeds.Add("broken", "{\n\"id\": \"x\"\n\"copy\": \"trex\"}");
+  seeds.Add("numbers", R"({"startCredits": 3e9, "score": {"multiplier": 1e39, "combo": 1000, "bonus": {"noRadar": 1e4}},
+      "priceScale": {"ammo": 1e39}, "resupplyPrice": -1000, "id": "trex", "health": 1e300, "score": 1e6,
+      "price": -5, "scoreBonus": 1e39})");
+  seeds.Add("saturating", R"({"score": {"multiplier": 1000, "unlicensed": 1000, "combo": 1000},
+      "balance": {"DINO_T_REX_SCORE": 1000000, "DINO_BEAR_SCORE": 1000000, "DEFAULT_CREDITS": 999999999}})");
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ void FuzzOne(const std::uint8_t *data, std::size_t size) {
   Content::Reset();
   vkfuzz::ReaderReturned();
   vkfuzz::CheckContentRegistry();
+  vkfuzz::UseAcceptedContent();
   Content::DumpListing();
   Port::LoadedMods().clear();
 }

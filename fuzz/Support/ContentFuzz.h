@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "Game/BalanceManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
+#include "Game/ProfileManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
+#include "Port/Data/Numbers.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
@@ -76,6 +80,48 @@ inline void CheckContentRegistry() {
     if (name.empty() || !(r.species[i]->changed & Content::kSpeciesPrice)) continue;
     Check(Content::BalanceValueOr(("DINO_" + name + "_PRICE").c_str(), 0) >= 0, "no price below 0 reaches the game");
   }
+}
+
+// What the readers accepted, on into the code that uses it: a new
+// profile's start, the hunt menu's texts and a kill of each species, whose
+// credits stay within their bound. A value the readers pass and the game
+// cannot hold is a finding here (the sanitizers' or these checks').
+inline void UseAcceptedContent() {
+  ProfileManager* profile = ProfileManager::GetInstance();
+  const PlayerProfile saved = profile->playerProfile;
+  profile->ResetProfile();
+  const std::int32_t start = profile->playerProfile.score;
+  Check(start >= 0 && start <= Data::kMostCredits, "a new profile's credits lie within their bound");
+  profile->playerProfile = saved;
+
+  Content::SpeciesCardText();
+  Content::EquipmentInfoTexts();
+
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Game* game = Game::GetInstance();
+  Player* const hunter = game->player;
+  game->player = nullptr;
+  const int count = cm->m_charactersCount;
+  for (const auto &s : Content::GetRegistry().species) {
+    if (s->type < 0 || s->type >= kMaxCharacterTypes) continue;
+    Content::ApplySpeciesInfo(s->type);
+    cm->m_charactersCount = 1;
+    cm->m_shipTasksCount = 0;
+    Character &c = cm->m_characters[0];
+    c = Character{};
+    c.cType = s->type;
+    c.inUse = true;
+    game->credits = 0;
+    game->trophyCount = 0;
+    cm->KillScoring(0);
+    Check(game->credits >= 0 && game->credits <= Data::kMostCredits, "a kill's credits lie within their bound");
+  }
+  cm->m_characters[0] = Character{};
+  cm->m_charactersCount = count;
+  cm->m_shipTasksCount = 0;
+  game->credits = 0;
+  game->trophyCount = 0;
+  game->player = hunter;
 }
 
 }  // namespace vkfuzz

@@ -10,7 +10,8 @@
 // points say; a species' health a mod doubles reaches its living creature,
 // and the credits a mod gave the profile are saved; a mod's fog changes the
 // sky and the distance, and a reload of the scripts gives the map's own
-// weather back.
+// weather back; a mod's numbers no member can hold leave a hunt of sky,
+// ground and creatures, the hunter on the map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -352,6 +353,138 @@ TEST_P(ScriptHuntProgram, AModsFogVeilsTheSkyAndTheDistanceUntilTheScriptsReload
     EXPECT_GT(ShDifference(ShBandMean(fog, band[0], band[1]), before), 12);
     EXPECT_LT(ShDifference(ShBandMean(reloaded, band[0], band[1]), before), 6);
   }
+}
+
+// A mod that makes every write of numbers no member can hold, a frame into
+// the hunt, and whose content rules give numbers the game cannot hold; then
+// three creatures in front of the hunter, tame. The hunt goes on: the
+// hunter's place stays finite, and the pictures at the start and 300
+// frames later hold sky, ground and creatures as a hunt without the mod.
+constexpr const char* kShHostile =
+    "local frames, refused, taken = nil, 0, 0\n"
+    "local c\n"
+    "local function try(f) if pcall(f) then taken = taken + 1 else refused = refused + 1 end end\n"
+    "events.on('hunt_start', function() frames = 0 end)\n"
+    "events.on('frame', function()\n"
+    "  if not frames then return end\n"
+    "  frames = frames + 1\n"
+    "  if frames == 1 then\n"
+    "    c = world.nearest()\n"
+    "    try(function() player.set('yaw', 1e39) end)\n"
+    "    try(function() player.set('verticalSpeed', 1e39) end)\n"
+    "    try(function() player.set('pos.y', 1e39) end)\n"
+    "    try(function() player.speed(1e300) end)\n"
+    "    try(function() c.yaw = 1e300 end)\n"
+    "    try(function() c.health = 1e300 end)\n"
+    "    try(function() c.y = 1e39 end)\n"
+    "    try(function() c.afraid = 1e39 end)\n"
+    "    for _, k in ipairs({'alpha', 'tgx', 'pos.y', 'scale', 'ppMorph'}) do try(function() c:set(k, 1e300) end) end\n"
+    "    try(function() c:teleport(c.x, c.z, 1e300) end)\n"
+    "    try(function() c:alert(1e300) end)\n"
+    "    try(function() c:alert(-5) end)\n"
+    "    try(function() ai.rotate(c, true, -1, 0.4, 1.5, 1e39) end)\n"
+    "    try(function() ai.thinkSpeed(c, 0, -1, 1e39, 1e39) end)\n"
+    "    try(function() ai.begin(c, 1e39) end)\n"
+    "    try(function() world.species(c.type).mass = 1e39 end)\n"
+    "    try(function() weapons.list()[1].power = 1e39 end)\n"
+    "    try(function() weapons.list()[1].power = -1 end)\n"
+    "    try(function() player.slot():set('cooldown', 1e39) end)\n"
+    "    try(function() world.creatures{radius = 0/0} end)\n"
+    "    try(function() world.creatures{team = 2^40} end)\n"
+    "    try(function() world.inFront(1e300) end)\n"
+    "    try(function() world.ground(1e300, 1e300) end)\n"
+    "    try(function() world.slope(0/0, 0/0) end)\n"
+    "    try(function() world.nearWater(0/0, 0) end)\n"
+    "    try(function() world.wind.yaw = 1e300 end)\n"
+    "    try(function() world.wind:set('alpha', 1e300) end)\n"
+    "    try(function() world.wind:set('m_windAlphaDelta', 1e39) end)\n"
+    "    try(function() world.weather.fogStart = 1e39 end)\n"
+    "    try(function() world.weather.fogEnd = 1e39 end)\n"
+    "    try(function() world.weather.cloudsSpeed = 1e39 end)\n"
+    "    try(function() world.weather:setFog(1, 1e39) end)\n"
+    "    try(function() weather.strike(1e300, -1e300) end)\n"
+    "    try(function() menu.move('main', 'quit', 0/0, 0/0) end)\n"
+    "    try(function() menu.move('main', 'trophy', math.huge, -math.huge) end)\n"
+    "    try(function() camera.orbit(1e39) end)\n"
+    "    try(function() zone.polygon('p', {{0, 0}, {1, 0/0}, {0, 1}}) end)\n"
+    "    try(function() world.randomPoint{maxHunterDistance = 0/0} end)\n"
+    "    try(function() population.spawn('x', 0/0) end)\n"
+    "    print('hostile: ' .. refused .. ' refused, ' .. taken .. ' taken')\n"
+    "    local pick\n"
+    "    for _, s in ipairs(world.species()) do\n"
+    "      if s.loaded and not s.predator and not pick then pick = s.type end\n"
+    "    end\n"
+    "    local x0, _, z0 = world.inFront(0)\n"
+    "    local x1, _, z1 = world.inFront(1000)\n"
+    "    local dx, dz = (x1 - x0) / 1000, (z1 - z0) / 1000\n"
+    "    for _, across in ipairs({-300, 0, 300}) do\n"
+    "      local t = world.spawnNear(pick, 900)\n"
+    "      t:teleport(t.x - dz * across, t.z + dx * across)\n"
+    "      t.tame = true\n"
+    "    end\n"
+    "  end\n"
+    "  if frames <= 60 then ai.begin(c) ai.thinkSpeed(c, 5) end\n"
+    "  if frames % 100 == 0 then print(string.format('pos %.9g %.9g %.9g', player.pos())) end\n"
+    "end)\n";
+
+TEST_P(ScriptHuntProgram, AModsHostileNumbersLeaveTheHuntAsItWas) {
+  const std::string lines = "330 shot " + Shot("start") + "\n630 shot " + Shot("later") + "\n631 quit\n";
+  const vktest::ProgramResult plain = Run(lines);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const vktest::Picture plainStart = Load("start"), plainLater = Load("later");
+
+  vktest::WriteFile(mods() + "/Hostile/mod.json", "{\"name\": \"Hostile\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mods() + "/Hostile/main.lua", kShHostile);
+  vktest::WriteFile(mods() + "/Hostile/content/rules.json",
+                    R"({"startCredits": 3e9, "score": {"multiplier": 1e39}, "resupplyPrice": -1000,
+                        "priceScale": {"ammo": 1e39}})");
+  vktest::WriteFile(mods() + "/Hostile/content/species/odd.json",
+                    std::string(R"({"id": ")") + (GetParam() == 0 ? "trex" : "bear") +
+                        R"(", "score": 1e39, "health": 1e300, "mass": -1e300})");
+  vktest::WriteFile(mods() + "/Hostile/content/equipment/flare.json",
+                    R"({"id": "flare", "info": "+%d%", "scoreBonus": 1e39, "default": true})");
+  const vktest::ProgramResult run = Run(lines);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("error in"), std::string::npos) << run.err;
+  const std::vector<std::string> said = vktest::LinesWith(run.err, "lua: [Hostile] hostile: ");
+  ASSERT_EQ(said.size(), 1u) << run.err;
+  int refused = 0, taken = 0;
+  ASSERT_EQ(std::sscanf(said[0].c_str(), "%d refused, %d taken", &refused, &taken), 2) << said[0];
+  EXPECT_GE(refused, 35) << said[0];
+  EXPECT_GE(vktest::CountOf(run.err, ", not taken\n"), 8) << run.err;
+  // The hunter's place, every 100 frames of the hunt.
+  const std::vector<std::string> places = vktest::LinesWith(run.err, "lua: [Hostile] pos ");
+  ASSERT_GE(places.size(), 3u) << run.err;
+  for (const std::string& place : places) {
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lf %lf %lf", &x, &y, &z), 3) << place;
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << place;
+    EXPECT_TRUE(x >= 0 && x <= 262144 && z >= -262144 && z <= 0) << place;
+  }
+
+  // Sky above, ground below, as in the hunt without the mod; the three
+  // creatures in front of the hunter at the start.
+  const vktest::Picture start = Load("start"), later = Load("later");
+  const std::pair<const vktest::Picture*, const vktest::Picture*> pairs[] = {{&start, &plainStart},
+                                                                            {&later, &plainLater}};
+  for (const auto& [shot, plainShot] : pairs) {
+    const ShMean sky = ShBandMean(*shot, 0.1, 0.3), ground = ShBandMean(*shot, 0.75, 0.95);
+    EXPECT_LT(std::min({sky.r, sky.g, sky.b}), 235) << "not a white picture";
+    EXPECT_GE(sky.b, sky.r) << "a sky";
+    EXPECT_LT(ShDifference(sky, ShBandMean(*plainShot, 0.1, 0.3)), 40);
+    EXPECT_LT(ShDifference(ground, ShBandMean(*plainShot, 0.75, 0.95)), 40);
+    EXPECT_GT(ground.g, ground.b) << "the ground";
+  }
+  // The creatures' pale yellow (as the three ahead's in their test).
+  int pale = 0;
+  for (int y = start.height / 10; y < start.height; ++y) {
+    for (int x = 0; x < start.width; ++x) {
+      const std::size_t k = (static_cast<std::size_t>(y) * start.width + x) * 4;
+      const int r = start.rgba[k], g = start.rgba[k + 1], b = start.rgba[k + 2];
+      if (r > 200 && g > 200 && b < 190 && r - b > 60) ++pale;
+    }
+  }
+  EXPECT_GT(pale, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

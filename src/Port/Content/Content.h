@@ -127,10 +127,37 @@ std::vector<ReaderKeyTable> ReaderKeys();
 // as unknown): the same as the readers' tables of those kinds.
 std::vector<std::string_view> CheckedKeys(const std::string& kind);
 // A balance value of the rules, published at once when the registry is
-// loaded; false for a null or empty name.
+// loaded; false for a null or empty name and for a value outside the
+// name's range (BalanceBounds), which changes nothing.
 bool SetBalance(const char* name, double value);
 // The game's balance value of exactly that name, -1 when there is none.
 double GetBalance(const char* name);
+
+// ---- the ranges of the rules' numbers ----
+// What a definition, a rules file or a script may give; a value outside is
+// refused, with a line that names where it came from, and the value before
+// it is kept.
+
+// The score rules' factors (multiplier, unlicensed, combo): 0 up to this.
+constexpr double kMostScoreFactor = 1000;
+// A score bonus in percent.
+constexpr double kLeastScoreBonus = -100;
+constexpr double kMostScoreBonus = 10000;
+// A price scale: 0 up to this.
+constexpr double kMostPriceScale = 1000;
+// A species' trophy points (the species field table's bound).
+constexpr double kMostTrophyScore = 1000000;
+// The range of the game's balance value of that name: credits, prices and
+// costs 0 up to 999,999,999, trophy points 0 up to kMostTrophyScore, score
+// bonuses kLeastScoreBonus up to kMostScoreBonus, a species' health from
+// 0.001, a weapon's power from 0, its precision up to 2, its rate from
+// 0.001, its rounds from 0, the run speed 0 up to 100; every other value
+// within the float's range (a NaN bound: none beyond it).
+void BalanceBounds(const char* name, double* min, double* max);
+// Why the value cannot be the balance value of that name (its text in
+// why), or true when it can.
+bool TakeBalance(const char* name, double value, char* why, std::size_t size);
+
 // A game's type (below 36, and 41; in Rimefall 40 too) or one a species or
 // weapon definition has.
 bool IsTypeTaken(int type);

@@ -9,6 +9,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
 #include "Port/Content/Internal.h"
+#include "Port/Data/Numbers.h"
 
 namespace Content {
 
@@ -104,15 +105,18 @@ EquipmentDef* ReadEquipment(const JsonValue& d, const char* source, std::string*
   if (d.GetText(kEquipmentKeys("name"), e->name)) changed |= 0x001;
   if (d.GetText(kEquipmentKeys("info"), e->info)) changed |= 0x002;
   if (d.GetString(kEquipmentKeys("icon"), e->icon)) changed |= 0x004;
-  if (d.GetInt(kEquipmentKeys("price"), e->price)) changed |= 0x008;
-  if (d.GetFloat(kEquipmentKeys("scoreBonus"), e->scoreBonus)) {
+  // Each number within what the game can use; one outside is refused with
+  // a line and the value before it stays.
+  const auto place = [&](const char* key) { return NumberPlace{label, "equipment", id.c_str(), key}; };
+  if (TakeInt(d.Find(kEquipmentKeys("price")), place("price"), 0, Data::kMostCredits, e->price)) changed |= 0x008;
+  if (TakeFloat(d.Find(kEquipmentKeys("scoreBonus")), place("scoreBonus"), kLeastScoreBonus, kMostScoreBonus, e->scoreBonus)) {
     changed |= 0x010;
     if (e->builtin && e->builtinIndex >= 0 && e->builtinIndex < 4) {
       r.balance[kBonusNames[e->builtinIndex]] = e->scoreBonus;
     }
   }
-  if (d.GetFloat(kEquipmentKeys("sight"), e->sight)) changed |= 0x020;
-  if (d.GetFloat(kEquipmentKeys("smell"), e->smell)) changed |= 0x040;
+  if (TakeFloat(d.Find(kEquipmentKeys("sight")), place("sight"), 0, Data::kNoBound, e->sight)) changed |= 0x020;
+  if (TakeFloat(d.Find(kEquipmentKeys("smell")), place("smell"), 0, Data::kNoBound, e->smell)) changed |= 0x040;
   if (!e->builtin) {
     d.GetBool(kEquipmentKeys("radar"), e->radar);
     d.GetBool(kEquipmentKeys("tranquilizer"), e->tranquilizer);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Core/Log.h"
@@ -117,6 +118,41 @@ class Line {
 
   std::string text_;
 };
+// Where a number of a definition or a rules object comes from, for the
+// line of a refused one.
+struct NumberPlace {
+  const char* source;  // the mod's name, "script:<mod>" or "script"
+  const char* what;    // "species", "weapon", "map", "equipment", "rules"
+  const char* id;      // the definition's id; null or "" for the rules
+  const char* key;     // the member, "health", "score.multiplier"
+};
+// While one lives on the calling thread, the lines of refused numbers name
+// this file of the mod's content (its label, "species/a.json").
+class ReadingFile {
+ public:
+  explicit ReadingFile(const std::string& label);
+  ~ReadingFile();
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+
+ private:
+  const std::string* before_;
+};
+// "content: <source>: <file>: <what> <id>: <key> <why>, not taken".
+void ReportRefused(const NumberPlace& place, const char* why);
+// A Number member within min..max (a NaN bound: none beyond the kind's own
+// range) into out: true. A Number outside is refused with its line and out
+// is kept; another kind (or none) answers false without a line. An int is
+// rounded half away from zero before its range is tested.
+bool TakeFloat(const JsonValue* value, const NumberPlace& place, double min, double max, float& out);
+bool TakeInt(const JsonValue* value, const NumberPlace& place, double min, double max, int& out);
+// ReadRange's range when both its numbers lie within min..max; a number
+// outside is refused with its line and the range is kept.
+bool TakeRange(const JsonValue* value, const NumberPlace& place, double min, double max,
+               std::pair<float, float>& range);
+// A balance value of that name within its range (BalanceBounds): true, else
+// the line and false.
+bool TakeBalanceMember(const char* name, double value, const NumberPlace& place);
 // A name as a line shows it: control bytes as "?".
 std::string PrintableName(const std::string& name);
 // Held to the int range, toward zero (NaN gives 0).

@@ -396,13 +396,16 @@ void LoadModContent() {
     const ReportBatch lines;
     for (int kind = 0; kind < 3; ++kind) {
       for (const ContentFile& file : ScanListedFolder(listing, kKindFolders[kind], mod, nullptr)) {
+        const ReadingFile reading(file.label);
         ReadFileDefinitions(kind, file, name);
       }
     }
     for (const ContentFile& file : ScanListedFolder(listing, "equipment", mod, nullptr)) {
+      const ReadingFile reading(file.label);
       ReadFileDefinitions(kEquipmentKind, file, name);
     }
     for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
+      const ReadingFile reading(file.label);
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
         Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());

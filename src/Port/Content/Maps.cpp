@@ -6,6 +6,7 @@
 
 #include "Core/FilesManager.h"
 #include "Port/Content/Internal.h"
+#include "Port/Data/Numbers.h"
 
 namespace Content {
 
@@ -181,7 +182,10 @@ MapDef* ReadMap(const JsonValue& d, const char* source, std::string* error) {
   if (d.GetText(kMapKeys("name"), m->name)) changed |= 0x10;
   if (d.GetText(kMapKeys("info"), m->info)) changed |= 0x10;
   if (d.GetText(kMapKeys("difficulty"), m->difficulty)) changed |= 0x10;
-  if (d.GetInt(kMapKeys("price"), m->price)) changed |= 0x01;
+  // A negative price would pay the player for buying.
+  if (TakeInt(d.Find(kMapKeys("price")), NumberPlace{label, "map", id.c_str(), "price"}, 0, Data::kMostCredits, m->price)) {
+    changed |= 0x01;
+  }
   if (d.GetBool(kMapKeys("hidden"), m->hidden)) changed |= 0x10;
   if (d.GetInt(kMapKeys("order"), m->order)) changed |= 0x10;
   if (d.GetString(kMapKeys("icon"), m->icon)) changed |= 0x10;

@@ -13,6 +13,7 @@
 #include "Game/ProfileManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
+#include "Port/Data/Data.h"
 
 namespace Content {
 
@@ -84,16 +85,18 @@ void SetMenuText(std::map<int, MenuTextRecord>& table, int key, const std::strin
 }
 
 std::string SenseBar(float value) {
-  long n = std::lround(8.0 * static_cast<double>(value));
-  if (n < 0) n = 0;
-  if (n > 8) n = 8;
+  // Held before the rounding: no float, however large, reaches lround.
+  const double eighths = 8.0 * static_cast<double>(value);
+  const long n = !(eighths > 0) ? 0 : eighths >= 8 ? 8 : std::lround(eighths);
   std::string bar;
   for (long m = n; m > n - 8; m -= 2) bar += m > 1 ? '=' : (m == 1 ? '{' : '^');
   return bar;
 }
 
 std::string SpeciesCard(const SpeciesDef& species) {
-  const std::string score = std::to_string(std::lround(static_cast<double>(species.score)));
+  // As a whole number, written as the messages write one: a score no long
+  // holds never reaches a conversion.
+  const std::string score = Data::FormatNumber(std::round(static_cast<double>(species.score)));
   if (HasText(species.info)) return ReplaceNumber(species.info.Get(), score);
   const bool dangerous = (species.flags & 2) != 0;
   const std::string diet = HasText(species.diet) ? species.diet.Get() : (dangerous ? "meat" : "plants");
@@ -108,8 +111,8 @@ void EquipmentInfoTexts() {
   Menu* menu = Menu::GetInstance();
   for (const auto& item : GetRegistry().equipment) {
     if (item->builtin && (item->changed & (0x001u | 0x002u | 0x008u | 0x010u)) == 0) continue;
-    const long bonus = std::labs(static_cast<long>(std::trunc(static_cast<double>(item->scoreBonus))));
-    std::string body = ReplaceNumber(item->info.Get(), std::to_string(bonus));
+    const double bonus = std::fabs(std::trunc(static_cast<double>(item->scoreBonus)));
+    std::string body = ReplaceNumber(item->info.Get(), Data::FormatNumber(bonus));
     if (item->price >= 1) body += "\n\nPrice: " + std::to_string(item->price) + " credits per hunt";
     SetMenuText(menu->weaponTexts, item->menuCode, item->name.Get(), body);
   }

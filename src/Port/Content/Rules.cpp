@@ -7,15 +7,21 @@
 #include <string>
 
 #include "Port/Content/Internal.h"
+#include "Port/Data/Numbers.h"
 
 namespace Content {
 
 namespace {
 
-// A Number as a float's value, the way the shortcut keys and bonuses store it.
-bool FloatMember(const JsonValue& object, const char* name, double& out) {
+// A Number as a float's value, the way the shortcut keys and bonuses store
+// it, within the range of the balance value it becomes; one outside is
+// refused with its line.
+bool FloatMember(const JsonValue& object, const char* name, const char* balanceName, const NumberPlace& place,
+                 double& out) {
+  double min = 0, max = 0;
+  BalanceBounds(balanceName, &min, &max);
   float value = 0;
-  if (!object.GetFloat(name, value)) return false;
+  if (!TakeFloat(object.Find(name), place, min, max, value)) return false;
   out = static_cast<double>(value);
   return true;
 }
@@ -66,20 +72,14 @@ void ClampCount(std::pair<float, float>& range, const char* what, const char* so
   }
 }
 
-// A negative scale would pay the player for buying: 0, with a line.
+// A negative scale would pay the player for buying, and one beyond its
+// bound price every hunt out of reach: refused, with a line.
 void ReadScale(const JsonValue& object, const char* name, float& field, const char* source, Registry& r) {
-  float value = 0;
-  if (!object.GetFloat(name, value)) return;
-  if (value < 0) {
-    Report("content: %s: priceScale.%s %.9g is below 0, 0 is used\n", source, name, static_cast<double>(value));
-    value = 0;
+  const std::string key = std::string("priceScale.") + name;
+  if (!TakeFloat(object.Find(name), NumberPlace{source, "rules", nullptr, key.c_str()}, 0, kMostPriceScale, field)) {
+    return;
   }
-  field = value;
   r.rulesSet |= 0x02;
-}
-
-int RoundedInt(double x) {
-  return TruncatedInt(x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5));
 }
 
 }  // namespace
@@ -115,8 +115,11 @@ void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source
       if (ambient->IsObject()) {
         record.ambient.clear();
         for (const JsonMember& m : ambient->members) {
-          if (m.second.kind == JsonKind::Number) {
-            record.ambient.push_back(AmbientSpecies{NormalizeId(m.first), static_cast<float>(m.second.number)});
+          const std::string key = "hunt.ambient." + m.first;
+          float weight = 0;
+          if (TakeFloat(&m.second, NumberPlace{label, "rules", nullptr, key.c_str()}, Data::kNoBound, Data::kNoBound,
+                        weight)) {
+            record.ambient.push_back(AmbientSpecies{NormalizeId(m.first), weight});
           }
         }
         record.changed |= 0x02;
@@ -156,25 +159,46 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
   // The prices below change definitions as their refresh left them.
   RefreshAllWaiting();
 
+  // Every number within what the game can use: one outside is refused with
+  // a line naming the mod, the file and the key, and the value before it
+  // stays.
+  const auto place = [label](const char* key) { return NumberPlace{label, "rules", nullptr, key}; };
   if (const JsonValue* balance = rules.Find(kRulesKeys("balance")); balance != nullptr && balance->IsObject()) {
     for (const JsonMember& m : balance->members) {
-      if (m.second.kind == JsonKind::Number) r.balance[m.first] = m.second.number;
+      if (m.second.kind != JsonKind::Number) continue;
+      const std::string key = "balance." + m.first;
+      if (TakeBalanceMember(m.first.c_str(), m.second.number, place(key.c_str()))) r.balance[m.first] = m.second.number;
     }
   }
   for (const BalanceKey& shortcut : kShortcuts) {
     double value = 0;
-    if (FloatMember(rules, shortcut.key, value)) r.balance[shortcut.balanceName] = value;
+    if (FloatMember(rules, shortcut.key, shortcut.balanceName, place(shortcut.key), value)) {
+      r.balance[shortcut.balanceName] = value;
+    }
   }
 
   if (const JsonValue* score = rules.Find(kRulesKeys("score")); score != nullptr && score->IsObject()) {
-    if (score->GetFloat(kScoreKeys("multiplier"), r.score.multiplier)) r.rulesSet |= 0x01;
-    if (score->GetFloat(kScoreKeys("unlicensed"), r.score.unlicensed)) r.rulesSet |= 0x01;
-    if (score->GetFloat(kScoreKeys("combo"), r.score.combo)) r.rulesSet |= 0x01;
-    if (score->GetInt(kScoreKeys("flyer"), r.score.flyer)) r.rulesSet |= 0x01;
+    // A kill's points are the species' score times these: each within a
+    // bound, the sum saturated where the credits are paid.
+    if (TakeFloat(score->Find(kScoreKeys("multiplier")), place("score.multiplier"), 0, kMostScoreFactor, r.score.multiplier)) {
+      r.rulesSet |= 0x01;
+    }
+    if (TakeFloat(score->Find(kScoreKeys("unlicensed")), place("score.unlicensed"), 0, kMostScoreFactor, r.score.unlicensed)) {
+      r.rulesSet |= 0x01;
+    }
+    if (TakeFloat(score->Find(kScoreKeys("combo")), place("score.combo"), 0, kMostScoreFactor, r.score.combo)) {
+      r.rulesSet |= 0x01;
+    }
+    if (TakeInt(score->Find(kScoreKeys("flyer")), place("score.flyer"), 0, Data::kMostCredits, r.score.flyer)) {
+      r.rulesSet |= 0x01;
+    }
     if (const JsonValue* bonus = score->Find(kScoreKeys("bonus")); bonus != nullptr && bonus->IsObject()) {
       for (const BalanceKey& key : kBonuses) {
+        const std::string where = std::string("score.bonus.") + key.key;
         double value = 0;
-        if (FloatMember(*bonus, key.key, value)) r.balance[key.balanceName] = value;
+        if (FloatMember(*bonus, key.key, key.balanceName, place(where.c_str()), value)) {
+          r.balance[key.balanceName] = value;
+        }
       }
     }
   }
@@ -216,7 +240,10 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
       const JsonValue* list = prices->Find(kind);
       if (list == nullptr || !list->IsObject()) return;
       for (const JsonMember& m : list->members) {
-        if (m.second.kind == JsonKind::Number) apply(m.first, RoundedInt(m.second.number));
+        // A negative price would pay the player for buying.
+        const std::string key = std::string("prices.") + kind + "." + m.first;
+        int price = 0;
+        if (TakeInt(&m.second, place(key.c_str()), 0, Data::kMostCredits, price)) apply(m.first, price);
       }
     };
     each(kPricesKeys("species"), [&](const std::string& id, int price) {
@@ -264,6 +291,8 @@ bool ReadRules(const JsonValue& rules, const char* source, std::string* error) {
 
 bool SetBalance(const char* name, double value) {
   if (name == nullptr || name[0] == 0) return false;
+  char why[192];
+  if (!TakeBalance(name, value, why, sizeof why)) return false;
   Registry& r = GetRegistry();
   r.balance[name] = value;
   if (r.loaded) SyncWithGame();

@@ -14,6 +14,7 @@
 #include "Game/CharactersManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Internal.h"
+#include "Port/Data/Numbers.h"
 
 namespace Content {
 
@@ -35,9 +36,6 @@ void RefuseName(const char* source, const char* what, const std::string& id, con
       source, what, id.c_str(), member, PrintableName(name).c_str());
 }
 
-void ReadFloatInto(const JsonValue* value, float& field, std::uint32_t bits, std::uint32_t& changed) {
-  if (ReadFloat(value, field)) changed |= bits;
-}
 
 // The members the reader knows, in the order of the table below.
 enum SpeciesKey : std::size_t {
@@ -300,24 +298,35 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     }
   }
   ReadBool(v[kScripted], s->scripted);
-  ReadFloatInto(v[kHealth], s->health, kSpeciesHealth, changed);
-  ReadFloatInto(v[kMass], s->mass, kSpeciesMass, changed);
-  ReadFloatInto(v[kSize], s->size, kSpeciesSize, changed);
-  ReadFloatInto(v[kRadius], s->radius, kSpeciesRadius, changed);
-  ReadFloatInto(v[kScore], s->score, kSpeciesScore | kSpeciesShown, changed);
-  ReadFloatInto(v[kSmell], s->smell, kSpeciesSmell | kSpeciesShown, changed);
-  ReadFloatInto(v[kHearing], s->hearing, kSpeciesHearing | kSpeciesShown, changed);
-  ReadFloatInto(v[kSight], s->sight, kSpeciesSight | kSpeciesShown, changed);
-  ReadFloatInto(v[kCarryHeight], s->carryHeight, kSpeciesCarryHeight, changed);
+  // Each number within what the game's species record can use; one
+  // outside is refused with a line and the value before it stays.
+  const auto place = [&](SpeciesKey key) {
+    return NumberPlace{label, "species", id.c_str(), kSpeciesKeyNames[key].data()};
+  };
+  const auto number = [&](SpeciesKey key, double min, double max, float& field, std::uint32_t bits) {
+    if (TakeFloat(v[key], place(key), min, max, field)) changed |= bits;
+  };
+  const auto whole = [&](SpeciesKey key, double min, double max, int& field, std::uint32_t bits) {
+    if (TakeInt(v[key], place(key), min, max, field)) changed |= bits;
+  };
+  number(kHealth, 0.001, Data::kNoBound, s->health, kSpeciesHealth);
+  number(kMass, 0, Data::kNoBound, s->mass, kSpeciesMass);
+  number(kSize, 0, Data::kNoBound, s->size, kSpeciesSize);
+  number(kRadius, 0, Data::kNoBound, s->radius, kSpeciesRadius);
+  number(kScore, 0, kMostTrophyScore, s->score, kSpeciesScore | kSpeciesShown);
+  number(kSmell, 0.01, Data::kNoBound, s->smell, kSpeciesSmell | kSpeciesShown);
+  number(kHearing, Data::kNoBound, Data::kNoBound, s->hearing, kSpeciesHearing | kSpeciesShown);
+  number(kSight, 0.01, Data::kNoBound, s->sight, kSpeciesSight | kSpeciesShown);
+  number(kCarryHeight, Data::kNoBound, Data::kNoBound, s->carryHeight, kSpeciesCarryHeight);
   std::pair<float, float> range;
-  if (ReadRange(v[kScale], range)) {
+  if (TakeRange(v[kScale], place(kScale), 0.01, Data::kNoBound, range)) {
     s->scaleMin = range.first;
     s->scaleRange = range.second - range.first;
     changed |= kSpeciesScale;
   }
-  ReadFloatInto(v[kScaleMin], s->scaleMin, kSpeciesScale, changed);
-  ReadFloatInto(v[kScaleRange], s->scaleRange, kSpeciesScale, changed);
-  if (ReadInt(v[kFlags], s->flags)) changed |= kSpeciesFlags;
+  number(kScaleMin, 0.01, Data::kNoBound, s->scaleMin, kSpeciesScale);
+  number(kScaleRange, 0, Data::kNoBound, s->scaleRange, kSpeciesScale);
+  whole(kFlags, Data::kNoBound, Data::kNoBound, s->flags, kSpeciesFlags);
   const std::pair<std::size_t, int> flagKeys[] = {
       {kHuntable, kSpeciesHuntable}, {kDangerous, kSpeciesDangerous}, {kFlying, kSpeciesFlyer}};
   for (const auto& [key, bit] : flagKeys) {
@@ -326,7 +335,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     s->flags = on ? (s->flags | bit) : (s->flags & ~bit);
     changed |= kSpeciesFlags;
   }
-  if (ReadInt(v[kCallVariants], s->callVariants)) changed |= kSpeciesCallVariants;
+  whole(kCallVariants, Data::kNoBound, Data::kNoBound, s->callVariants, kSpeciesCallVariants);
   // A list of the wrong kind keeps what the species had, like any other key
   // of the wrong kind.
   std::vector<std::string> list;
@@ -345,7 +354,7 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
   if (ReadBool(v[kHunt], s->hunt)) changed |= kSpeciesShown;
   if (ReadBool(v[kHidden], s->hidden)) changed |= kSpeciesShown;
   if (ReadInt(v[kOrder], s->order)) changed |= kSpeciesShown;
-  if (ReadInt(v[kPrice], s->price)) changed |= kSpeciesPrice;
+  whole(kPrice, 0, Data::kMostCredits, s->price, kSpeciesPrice);
   if (ReadString(v[kIcon], s->icon)) changed |= kSpeciesShown;
   const bool lockedRead = ReadString(v[kIconLocked], s->iconLocked);
   if (lockedRead) changed |= kSpeciesShown;
@@ -356,10 +365,10 @@ SpeciesDef* ReadSpecies(const JsonValue& d, const char* source, std::string* err
     s->maps = std::move(list);
     changed |= kSpeciesMaps;
   }
-  ReadFloatInto(v[kSpawnWeight], s->spawnWeight, kSpeciesSpawn, changed);
-  ReadFloatInto(v[kSkipChance], s->skipChance, kSpeciesSpawn, changed);
-  ReadFloatInto(v[kGroupChance], s->groupChance, kSpeciesSpawn, changed);
-  if (ReadRange(v[kGroup], range)) {
+  number(kSpawnWeight, Data::kNoBound, Data::kNoBound, s->spawnWeight, kSpeciesSpawn);
+  number(kSkipChance, Data::kNoBound, Data::kNoBound, s->skipChance, kSpeciesSpawn);
+  number(kGroupChance, Data::kNoBound, Data::kNoBound, s->groupChance, kSpeciesSpawn);
+  if (TakeRange(v[kGroup], place(kGroup), Data::kNoBound, Data::kNoBound, range)) {
     s->groupMin = std::max(1, TruncatedFloat(range.first));
     s->groupMax = std::max(s->groupMin, TruncatedFloat(range.second));
     changed |= kSpeciesSpawn;

@@ -8,6 +8,7 @@
 
 #include "Game/CharactersManager.h"
 #include "Port/Content/Internal.h"
+#include "Port/Data/Numbers.h"
 
 namespace Content {
 
@@ -90,17 +91,28 @@ WeaponDef* ReadWeapon(const JsonValue& d, const char* source, std::string* error
   if (ReadText(v[kName], w->name)) changed |= kWeaponName | kWeaponShown;
   if (ReadText(v[kInfo], w->info)) changed |= kWeaponShown;
   if (ReadFileName(v[kFile], label, "weapon", id, w->file)) changed |= kWeaponFile;
-  if (ReadFloat(v[kPower], w->power)) changed |= kWeaponPower;
-  if (ReadFloat(v[kPrecision], w->precision)) changed |= kWeaponPrecision;
-  if (ReadInt(v[kPellets], w->pellets)) changed |= kWeaponPellets;
-  if (ReadFloat(v[kLoudness], w->loudness)) changed |= kWeaponLoudness;
-  if (ReadFloat(v[kRate], w->rate)) changed |= kWeaponRate;
-  if (ReadInt(v[kAmmo], w->ammo)) changed |= kWeaponAmmo;
-  if (ReadInt(v[kMagazine], w->magazine)) changed |= kWeaponMagazine;
-  if (ReadFloat(v[kAimFov], w->aimFov)) changed |= kWeaponAimFov;
-  if (ReadFloat(v[kAimTime], w->aimTime)) changed |= kWeaponAimTime;
-  if (ReadInt(v[kPrice], w->price)) changed |= kWeaponPrice;
-  if (ReadInt(v[kAmmoPrice], w->ammoPrice)) changed |= kWeaponAmmoPrice;
+  // Each number within what the game's weapon record can use; one outside
+  // is refused with a line and the value before it stays.
+  const auto place = [&](WeaponKey key) {
+    return NumberPlace{label, "weapon", id.c_str(), kWeaponKeyNames[key].data()};
+  };
+  const auto number = [&](WeaponKey key, double min, double max, float& field, std::uint32_t bits) {
+    if (TakeFloat(v[key], place(key), min, max, field)) changed |= bits;
+  };
+  const auto whole = [&](WeaponKey key, double min, double max, int& field, std::uint32_t bits) {
+    if (TakeInt(v[key], place(key), min, max, field)) changed |= bits;
+  };
+  number(kPower, 0, Data::kNoBound, w->power, kWeaponPower);
+  number(kPrecision, Data::kNoBound, 2, w->precision, kWeaponPrecision);
+  whole(kPellets, Data::kNoBound, Data::kNoBound, w->pellets, kWeaponPellets);
+  number(kLoudness, 0, Data::kNoBound, w->loudness, kWeaponLoudness);
+  number(kRate, 0.001, Data::kNoBound, w->rate, kWeaponRate);
+  whole(kAmmo, Data::kNoBound, Data::kNoBound, w->ammo, kWeaponAmmo);
+  whole(kMagazine, Data::kNoBound, Data::kNoBound, w->magazine, kWeaponMagazine);
+  number(kAimFov, 1, 170, w->aimFov, kWeaponAimFov);
+  number(kAimTime, 0.001, Data::kNoBound, w->aimTime, kWeaponAimTime);
+  whole(kPrice, 0, Data::kMostCredits, w->price, kWeaponPrice);
+  whole(kAmmoPrice, 0, Data::kMostCredits, w->ammoPrice, kWeaponAmmoPrice);
   if (ReadBool(v[kHidden], w->hidden)) changed |= kWeaponShown;
   if (ReadInt(v[kOrder], w->order)) changed |= kWeaponShown;
   if (ReadString(v[kIcon], w->icon)) changed |= kWeaponShown;

@@ -11,9 +11,6 @@ namespace Data {
 
 namespace {
 
-// The map square a creature may stand in, as the hunter's.
-constexpr double kMapSide = 262144;
-
 constexpr const char* kPosNote = "position (its AI puts y back on the ground; flyers and swimmers set their own)";
 constexpr const char* kEveryFrame = "Characters_Update every frame";
 constexpr const char* kAiFrame = "the AI every frame";
@@ -28,6 +25,15 @@ Field Hooked(Field f, CheckHook check, AfterWriteHook afterWrite) {
 }
 Field AtLeast(Field f, double min) {
   f.min = min;
+  return f;
+}
+Field OnTheMap(Field f, bool z) {
+  f.min = z ? -kMapSide : 0;
+  f.max = z ? 0 : kMapSide;
+  return f;
+}
+Field Radians(Field f) {
+  f.turn = kRadiansTurn;
   return f;
 }
 
@@ -47,13 +53,16 @@ void BuildCreature(FieldTable& t) {
   Field* pos = &t.fields[t.fields.size() - 3];
   pos[0].min = 0;
   pos[0].max = kMapSide;
+  pos[1].min = -kMapHeight;
+  pos[1].max = kMapHeight;
   pos[2].min = -kMapSide;
   pos[2].max = 0;
   t.AddColour("color", nullptr, offsetof(Character, color), 4, kFloat, kReadOnly,
               "model light (the terrain's at its cell; a = far fade)", "Characters_Update every frame (c.tint colours it)",
               nullptr);
-  t.Add(Row("alpha", nullptr, kFloat, offsetof(Character, alpha), kRecomputed,
-            "heading in radians (c.yaw in degrees); the AI turns it towards tgalpha"));
+  t.Add(Hooked(Radians(Row("alpha", nullptr, kFloat, offsetof(Character, alpha), kRecomputed,
+                           "heading in radians (c.yaw in degrees); the AI turns it towards tgalpha")),
+               nullptr, AfterHeadingChange));
   t.Add(Row("beta", "pitch", kFloat, offsetof(Character, beta), kReadOnly, "body pitch in radians (the ground's slope)",
             kAiFrame));
   t.Add(Row("gamma", "roll", kFloat, offsetof(Character, gamma), kReadOnly, "body roll in radians, eased towards m_unk7C",
@@ -89,11 +98,13 @@ void BuildCreature(FieldTable& t) {
   t.Add(AtLeast(Row("m_unk68", "stuck", kInt32, offsetof(Character, stuck), kReadWrite,
                     "blocked-path counter: above 12 it takes a detour"),
                 0));
-  t.Add(Row("tgx", "targetX", kFloat, offsetof(Character, tgx), kRecomputed,
-            "walk target (a hunting predator sets it to the hunter's position)"));
-  t.Add(Row("tgz", "targetZ", kFloat, offsetof(Character, tgz), kRecomputed, "walk target"));
-  t.Add(Row("tgalpha", "targetYaw", kFloat, offsetof(Character, tgalpha), kRecomputed, "target heading in radians",
-            "most AIs, from the walk target, every frame"));
+  // On the map square, as every walk target the game picks itself.
+  t.Add(OnTheMap(Row("tgx", "targetX", kFloat, offsetof(Character, tgx), kRecomputed,
+                     "walk target (a hunting predator sets it to the hunter's position)"),
+                 false));
+  t.Add(OnTheMap(Row("tgz", "targetZ", kFloat, offsetof(Character, tgz), kRecomputed, "walk target"), true));
+  t.Add(Radians(Row("tgalpha", "targetYaw", kFloat, offsetof(Character, tgalpha), kRecomputed,
+                    "target heading in radians", "most AIs, from the walk target, every frame")));
   t.Add(Row("m_unk78", nullptr, kFloat, offsetof(Character, reserved78), kReadWrite,
             "set to 0 at spawn, never read by the game"));
   t.Add(Row("m_unk7C", "targetRoll", kFloat, offsetof(Character, targetRoll), kReadOnly,

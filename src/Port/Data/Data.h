@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Port/Data/Numbers.h"
+
 struct lua_State;
 
 namespace Data {
@@ -39,8 +41,6 @@ enum : std::uint8_t {
 // Which game builds have a field: bit 1 Fernmoor Chase, bit 2 Rimefall.
 enum : std::int32_t { kFernmoor = 1, kRimefall = 2, kBothGames = 3 };
 
-constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
-
 // A value check: null to accept the value, else why it is refused (a text
 // in the check buffer, valid until the next check).
 using CheckHook = const char* (*)(void* base, double value);
@@ -59,6 +59,9 @@ struct Field {
   std::uint8_t access = kReadOnly;
   double min = kNoBound;
   double max = kNoBound;
+  // An angle's full turn (kDegreesTurn or kRadiansTurn): a value is reduced
+  // by it with a remainder before it is stored. 0 for other members.
+  double turn = 0;
   const char* recomputed = nullptr; // what in the game rewrites it, and when
   const char* note = nullptr;
   CheckHook check = nullptr;
@@ -103,16 +106,25 @@ double ReadNumber(void* const* bases, const Field& field);
 void PushValue(lua_State* L, void* const* bases, const Field& field);
 // The table's `fields()` list: one row per field.
 void PushFields(lua_State* L, const FieldTable& table);
-// The Lua value at index as a value to write into the field; raises the
-// Lua error that says why not. `what` is the caller's label ("c:set").
+// The Lua value at index as a value to write into the field (an angle
+// already reduced); raises the Lua error that says why not. `what` is the
+// caller's label ("c:set").
 double CheckValue(lua_State* L, int index, void* const* bases, const Field& field, const char* what);
-// Stores the number into the member by its type, without check, journal or
-// after-write hook; the read-only types are left alone.
-void Write(void* const* bases, const Field& field, double value);
+// The number as the field's member takes it, without the field's own
+// bounds, check or access: false with the member untouched for a value the
+// type cannot hold (NaN, an infinity, beyond a float's range, an integer
+// outside its type's); else *stored is what Write stores (an angle
+// reduced, an integer truncated toward zero, a boolean 0 or 1).
+bool Storable(const Field& field, double value, double* stored);
+// Stores the number into the member by its type, without bounds, check,
+// journal or after-write hook, when Storable takes it; false, with the
+// member as it was, when it does not. The read-only types are left alone
+// (false).
+bool Write(void* const* bases, const Field& field, double value);
 
 // x as the scripts read a number in messages and in the journal: a whole
 // number below 1e15 without a fraction ("20"), anything else with up to six
-// significant digits ("0.5", "1e+20", "nan").
+// significant digits ("0.5", "1e+20"); every NaN is "nan".
 std::string FormatNumber(double x);
 // "both" for 3, "fernmoor" for 1, else "rimefall".
 const char* GamesName(int games);
@@ -129,6 +141,9 @@ const char* CheckPrevAnimTime(void* creature, double value);
 const char* CheckHealthAboveZero(void* hunter, double value);
 void AfterAnimChange(void* creature);
 void AfterPrevAnimChange(void* creature);
+// The creature's facing (lookx, lookz) from its heading, which its next
+// step moves it along.
+void AfterHeadingChange(void* creature);
 void AfterWindAngle(void* game);
 void AfterLightColour(void* terrain);
 void AfterSkyPlaneColour(void* terrain);

@@ -5,7 +5,6 @@
 // CheckValue raises Lua errors, which longjmp here (Lua is compiled as C):
 // it formats its message into a buffer on the stack and keeps no C++ object
 // with a destructor alive across any call that can raise.
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,23 +36,6 @@ void Store(char* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Truncated toward zero, held to the 32-bit range; NaN gives 0. A double
-// outside the range never reaches the conversion.
-std::int32_t ToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
-}
-
-// Rounded to float; beyond the float range the rounding gives an infinity.
-float ToFloat(double v) {
-  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-  if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
-  if (v < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
-}
-
 bool IsReadOnly(const Field& field) {
   return field.access == kReadOnly || field.type == kUInt64 || field.type == kText;
 }
@@ -72,6 +54,12 @@ const char* AccessName(const Field& field) {
   return field.access == kReadWrite ? "rw" : "rw!";
 }
 
+NumberKind KindOf(const Field& field) {
+  if (field.type == kInt32) return NumberKind::kInt32;
+  if (field.type == kByte) return NumberKind::kByte;
+  return NumberKind::kFloat;
+}
+
 // The write check's steps; false with the message in out when refused.
 // Nothing here raises.
 bool Accepts(lua_State* L, int index, void* const* bases, const Field& field, const char* what, double& value,
@@ -87,13 +75,15 @@ bool Accepts(lua_State* L, int index, void* const* bases, const Field& field, co
   }
   const int luaType = lua_type(L, index);
   double v = 0;
+  char valueText[64];
   if (field.type == kBool) {
     if (luaType == LUA_TBOOLEAN) {
       v = lua_toboolean(L, index) ? 1 : 0;
     } else if (luaType == LUA_TNUMBER) {
       v = static_cast<double>(lua_tonumber(L, index));
       if (!std::isfinite(v)) {
-        std::snprintf(out, size, "%s: %s: %f is not a usable number", what, shown, v);
+        FormatNumberInto(valueText, sizeof valueText, v);
+        std::snprintf(out, size, "%s: %s: %s is not a usable number", what, shown, valueText);
         return false;
       }
       v = v != 0 ? 1 : 0;
@@ -107,38 +97,24 @@ bool Accepts(lua_State* L, int index, void* const* bases, const Field& field, co
       return false;
     }
     v = static_cast<double>(lua_tonumber(L, index));
-    if (!std::isfinite(v)) {
-      std::snprintf(out, size, "%s: %s: %f is not a usable number", what, shown, v);
-      return false;
-    }
-    if ((field.type == kInt32 || field.type == kByte) && std::floor(v) != v) {
-      std::snprintf(out, size, "%s: %s takes a whole number, not %f", what, shown, v);
-      return false;
-    }
-    if (field.type == kByte && (v < 0 || v > 255)) {
-      std::snprintf(out, size, "%s: %s takes 0-255", what, shown);
-      return false;
-    }
+    // An angle of any size is reduced before it is held to anything.
+    if (field.turn > 0 && std::isfinite(v)) v = ReduceAngle(v, field.turn);
   }
-  char valueText[64], low[64] = "", high[64] = "";
-  const bool belowMin = !std::isnan(field.min) && v < field.min;
-  const bool aboveMax = !std::isnan(field.max) && v > field.max;
-  // A 32-bit member holds no more than its range, whatever its own bounds
-  // say: a missing bound is the range's end.
-  const bool outsideInt32 = field.type == kInt32 && (v < -2147483648.0 || v > 2147483647.0);
-  if (belowMin || aboveMax || outsideInt32) {
-    FormatNumberInto(valueText, sizeof valueText, v);
-    if (!std::isnan(field.min)) {
-      FormatNumberInto(low, sizeof low, field.min);
-    } else if (outsideInt32 && !belowMin && !aboveMax) {
-      FormatNumberInto(low, sizeof low, -2147483648.0);
+  const NumberKind kind = field.type == kBool ? NumberKind::kFloat : KindOf(field);
+  const Refusal refusal = CheckNumber(v, kind, field.min, field.max);
+  if (refusal != Refusal::kNone) {
+    // The value as given: an angle's message names what the script wrote.
+    const double given = field.type == kBool ? v : static_cast<double>(lua_tonumber(L, index));
+    FormatNumberInto(valueText, sizeof valueText, given);
+    if (refusal == Refusal::kNotUsable) {
+      std::snprintf(out, size, "%s: %s: %s is not a usable number", what, shown, valueText);
+    } else if (refusal == Refusal::kNotWhole) {
+      std::snprintf(out, size, "%s: %s takes a whole number, not %s", what, shown, valueText);
+    } else {
+      char why[192];
+      RefusalText(why, sizeof why, refusal, given, KindOf(field), field.min, field.max);
+      std::snprintf(out, size, "%s: %s = %s", what, shown, why);
     }
-    if (!std::isnan(field.max)) {
-      FormatNumberInto(high, sizeof high, field.max);
-    } else if (outsideInt32 && !belowMin && !aboveMax) {
-      FormatNumberInto(high, sizeof high, 2147483647.0);
-    }
-    std::snprintf(out, size, "%s: %s = %s is outside %s..%s", what, shown, valueText, low, high);
     return false;
   }
   if (field.check) {
@@ -155,8 +131,13 @@ bool Accepts(lua_State* L, int index, void* const* bases, const Field& field, co
 }  // namespace
 
 void FormatNumberInto(char* out, std::size_t size, double x) {
-  // The range comes first: a conversion of NaN, an infinity or a number
-  // beyond the 64-bit range would be undefined.
+  // One text for every NaN, whatever its sign bit ("%g" may write "-nan").
+  if (std::isnan(x)) {
+    std::snprintf(out, size, "nan");
+    return;
+  }
+  // The range comes first: a conversion of an infinity or a number beyond
+  // the 64-bit range would be undefined.
   if (std::isfinite(x) && std::fabs(x) < 1e15 && std::trunc(x) == x) {
     std::snprintf(out, size, "%lld", static_cast<long long>(x));
   } else {
@@ -322,24 +303,52 @@ double CheckValue(lua_State* L, int index, void* const* bases, const Field& fiel
   return 0;
 }
 
-void Write(void* const* bases, const Field& field, double value) {
+bool Storable(const Field& field, double value, double* stored) {
+  double v = value;
+  switch (field.type) {
+    case kFloat:
+      if (field.turn > 0 && std::isfinite(v)) v = ReduceAngle(v, field.turn);
+      if (!FitsFloat(v)) return false;
+      break;
+    case kInt32:
+    case kByte: {
+      // Truncated toward zero, tested before any conversion.
+      if (!std::isfinite(v)) return false;
+      v = std::trunc(v);
+      const bool byte = field.type == kByte;
+      if (v < (byte ? 0.0 : -2147483648.0) || v > (byte ? 255.0 : 2147483647.0)) return false;
+      break;
+    }
+    case kBool:
+      if (std::isnan(v)) return false;
+      v = v != 0 ? 1 : 0;
+      break;
+    default:
+      return false;
+  }
+  *stored = v;
+  return true;
+}
+
+bool Write(void* const* bases, const Field& field, double value) {
+  double v = 0;
+  if (!Storable(field, value, &v)) return false;
   char* p = Address(bases, field);
   switch (field.type) {
     case kInt32:
-      Store<std::int32_t>(p, ToInt32(value));
-      return;
+      Store<std::int32_t>(p, static_cast<std::int32_t>(v));
+      break;
     case kFloat:
-      Store<float>(p, ToFloat(value));
-      return;
+      Store<float>(p, static_cast<float>(v));
+      break;
     case kBool:
-      *p = value != 0 ? 1 : 0;  // NaN gives 1
-      return;
-    case kByte:
-      *p = static_cast<char>(static_cast<std::uint32_t>(ToInt32(value)) & 0xFFu);
-      return;
+      *p = v != 0 ? 1 : 0;
+      break;
     default:
-      return;
+      *p = static_cast<char>(static_cast<unsigned char>(v));
+      break;
   }
+  return true;
 }
 
 }  // namespace Data

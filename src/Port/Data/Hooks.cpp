@@ -105,6 +105,12 @@ void AfterPrevAnimChange(void* creature) {
   ClampTime(c, c.prevPhase, c.prevPFTime);
 }
 
+void AfterHeadingChange(void* creature) {
+  Character& c = *static_cast<Character*>(creature);
+  c.lookx = std::cos(c.alpha);
+  c.lookz = std::sin(c.alpha);
+}
+
 void AfterWindAngle(void* game) {
   Game& g = *static_cast<Game*>(game);
   g.m_windDirX = std::sin(g.m_windDirection);

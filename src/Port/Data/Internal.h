@@ -66,8 +66,6 @@ const FieldTable& Built() {
   return table;
 }
 
-// FormatNumber into a buffer (64 bytes hold every number).
-void FormatNumberInto(char* out, std::size_t size, double x);
 // Undoes and forgets the entries whose key the test picks, newest first.
 void RevertMatching(const std::function<bool(const std::string&)>& picks);
 // Drops every species overlay (the last steps of UndoAll).

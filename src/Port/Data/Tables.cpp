@@ -19,9 +19,10 @@ Field Checked(Field f, CheckHook check) {
   return f;
 }
 
-// The map square the hunter may stand in: 1024 cells of 256 units, x from
-// 0 on and z from 0 down.
-constexpr double kMapSide = 262144;
+Field Angle(Field f, double turn) {
+  f.turn = turn;
+  return f;
+}
 
 constexpr const char* kMovement = "processMovement every frame";
 constexpr const char* kWeapons = "Weapons_Process every frame";
@@ -34,16 +35,19 @@ static_assert(offsetof(CharacterInfo, carryHeight) == offsetof(CharacterInfo, sm
 void BuildPlayer(FieldTable& t) {
   t.name = "player";
   t.AddVector3("pos", "", offsetof(Player, x), kReadWrite, "position (his feet)", nullptr, 0);
-  // A point off the map would reach the cell lookups of the next frame.
+  // A point off the map would reach the cell lookups of the next frame; a
+  // height beyond what a map has, his fall and his camera.
   Field* pos = &t.fields[t.fields.size() - 3];
   pos[0].min = 0;
   pos[0].max = kMapSide;
+  pos[1].min = -kMapHeight;
+  pos[1].max = kMapHeight;
   pos[2].min = -kMapSide;
   pos[2].max = 0;
-  t.Add(Row("rot.x", "yaw", kFloat, offsetof(Player, yaw), kReadWrite, "heading in degrees"));
+  t.Add(Angle(Row("rot.x", "yaw", kFloat, offsetof(Player, yaw), kReadWrite, "heading in degrees"), kDegreesTurn));
   t.Add(Bounded(Row("rot.y", "pitch", kFloat, offsetof(Player, pitch), kReadWrite, "looking up / down in degrees"),
                 -89, 89));
-  t.Add(Row("rot.z", "roll", kFloat, offsetof(Player, roll), kReadWrite, "roll in degrees"));
+  t.Add(Angle(Row("rot.z", "roll", kFloat, offsetof(Player, roll), kReadWrite, "roll in degrees"), kDegreesTurn));
   t.AddVector3("m_camera.position", "camera", offsetof(Player, m_camera.position), kReadOnly, "the camera (his eyes)",
                kMovement, 0);
   t.Add(Row("m_camera.alpha", "cameraYaw", kFloat, offsetof(Player, m_camera.alpha), kReadOnly, "camera heading",
@@ -64,8 +68,11 @@ void BuildPlayer(FieldTable& t) {
             kMovement));
   t.Add(Row("m_unk58", "strafeSpeed", kFloat, offsetof(Player, strafeSpeed), kRecomputed, "sideways velocity",
             "processMovement while a key is held"));
-  t.Add(Row("m_unk5C", "verticalSpeed", kFloat, offsetof(Player, verticalSpeed), kReadWrite,
-            "vertical velocity (a jump: 800 + forward speed x 800; gravity 3000/s\xC2\xB2)"));
+  // At most a map's height a second: a finite speed beyond it would carry
+  // him off every height a map has within a few frames.
+  t.Add(Bounded(Row("m_unk5C", "verticalSpeed", kFloat, offsetof(Player, verticalSpeed), kReadWrite,
+                    "vertical velocity (a jump: 800 + forward speed x 800; gravity 3000/s\xC2\xB2)"),
+                -kMapHeight, kMapHeight));
   t.Add(Row("m_unk60", "eyeHeight", kFloat, offsetof(Player, eyeHeight), kReadOnly,
             "eye height (256, 180 under water; player.eyeHeight overrides it)", kMovement));
   t.Add(Row("m_unk64", "bob", kFloat, offsetof(Player, bob), kReadOnly, "head bob", kMovement));
@@ -202,8 +209,10 @@ void BuildSpecies(FieldTable& t) {
 void BuildWeapon(FieldTable& t) {
   t.name = "weapon";
   t.AddModelInfo();
-  t.Add(Row("m_unk1664", "power", kFloat, offsetof(CharacterInfo, power), kReadWrite,
-            "damage per pellet hit (x3 in Survive)"));
+  // A negative power would heal what it hits.
+  t.Add(Bounded(Row("m_unk1664", "power", kFloat, offsetof(CharacterInfo, power), kReadWrite,
+                    "damage per pellet hit (x3 in Survive)"),
+                0, kNoBound));
   t.Add(Bounded(Row("m_unk1668", "precision", kFloat, offsetof(CharacterInfo, precision), kReadWrite,
                     "spread x (2 - precision)"),
                 kNoBound, 2));

@@ -141,6 +141,11 @@ void BuildWind(FieldTable& t) {
   for (const WindRow& r : rows) {
     Field f = Row(r.name, r.alias, kFloat, r.offset, r.access, r.note, kWindRecomputed);
     f.afterWrite = r.after;
+    // The two directions are angles: the game's wind step wraps them, which
+    // a number beyond a turn's precision would leave NaN.
+    if (r.offset == offsetof(Game, m_windDirection) || r.offset == offsetof(Game, m_windTargetDirection)) {
+      f.turn = kRadiansTurn;
+    }
     t.Add(f);
   }
 }

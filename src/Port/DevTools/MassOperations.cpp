@@ -10,6 +10,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
+#include "Port/Data/Numbers.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/DevTools/ToolsInternal.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -29,7 +30,9 @@ bool IsOnMap(float x, float z) { return x > 1024 && x < 261120 && z > -261120 &&
 
 bool IsUsableNumber(const char* what, float value) {
   if (std::isfinite(value)) return true;
-  std::fprintf(stderr, "devworld: %s: %g is not a usable number\n", what, static_cast<double>(value));
+  char shown[64];
+  Data::FormatNumberInto(shown, sizeof shown, value);
+  std::fprintf(stderr, "devworld: %s: %s is not a usable number\n", what, shown);
   return false;
 }
 

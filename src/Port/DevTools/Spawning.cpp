@@ -17,6 +17,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
+#include "Port/Data/Numbers.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/DevTools/ToolsInternal.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -134,7 +135,10 @@ int SpawnCreature(int type, const Math::Vector3& point, float heading) {
   }
   if (!InHunt("spawn")) return -1;
   if (!IsOnMap(point.x, point.z)) {
-    std::fprintf(stderr, "devworld: spawn: %.0f %.0f is outside the map\n", point.x, point.z);
+    char x[64], z[64];
+    Data::FormatNumberInto(x, sizeof x, point.x);
+    Data::FormatNumberInto(z, sizeof z, point.z);
+    std::fprintf(stderr, "devworld: spawn: %s %s is outside the map\n", x, z);
     return -1;
   }
   CharactersManager* cm = Characters();

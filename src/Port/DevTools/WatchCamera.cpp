@@ -67,7 +67,9 @@ void UpdateWatchCamera(Player* hunter, float yaw, float pitch, float eyeHeight, 
   }
   if (!std::isfinite(s)) return;
 
-  yaw += g_orbitRate * g_frameTime;
+  // Reduced to a turn each frame: a fast orbit would otherwise carry the
+  // heading past every float within seconds.
+  yaw = static_cast<float>(std::fmod(static_cast<double>(yaw) + static_cast<double>(g_orbitRate) * g_frameTime, 360.0));
   hunter->yaw = yaw;
   const float y = yaw * kRadians, p = pitch * kRadians;
   const Math::Vector3 d{std::sin(y) * std::cos(p), std::sin(p), -std::cos(y) * std::cos(p)};

@@ -5,7 +5,6 @@
 // trophy. A kill while the game is inside a creature loop is queued as
 // c:kill queues it. Main thread only.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -54,12 +53,9 @@ int AttackHunterMethod(lua_State* L) {
   return 1;
 }
 
-// A finite damage beyond a float's range is the largest a float holds, not
-// an infinity the damage step would drop.
-float DamageAmount(lua_State* L, int arg, const char* label) {
-  const double damage = UsableNumber(L, arg, label);
-  return static_cast<float>(std::clamp(damage, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
+// A damage a float holds: beyond its range it would be an infinity, which
+// the damage step would drop.
+float DamageAmount(lua_State* L, int arg, const char* label) { return static_cast<float>(UsableNumber(L, arg, label)); }
 
 int Attack(lua_State* L) {
   const int i = CheckCreature(L, 1);

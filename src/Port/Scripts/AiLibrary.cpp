@@ -56,8 +56,19 @@ void ReleaseRef(lua_State* L, int ref) {
   if (ref != -2) luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-double OptFiniteNumber(lua_State* L, int arg, const char* label, double fallback) {
-  return lua_isnoneornil(L, arg) ? fallback : UsableNumber(L, arg, label);
+// The routines' products stay finite: a factor, a rate or a gain lies
+// within this (0 times a float's infinity would be NaN).
+constexpr double kMostFactor = 1000;
+// The largest speed a step takes, in units per millisecond before scale.
+constexpr double kMostSpeed = 1000;
+
+double OptFactor(lua_State* L, int arg, const char* label, double fallback) {
+  return OptNumberIn(L, arg, label, fallback, -kMostFactor, kMostFactor);
+}
+
+// An animation index, or -1 for none: within the 32 bits it is read into.
+int OptAnim(lua_State* L, int arg, const char* label, int fallback) {
+  return OptIntegerIn(L, arg, label, fallback, Data::kNoBound, Data::kNoBound);
 }
 
 bool OptFlag(lua_State* L, int arg, bool fallback) { return lua_isnoneornil(L, arg) ? fallback : lua_toboolean(L, arg) != 0; }
@@ -184,7 +195,8 @@ int StockAI(lua_State* L) {
 int Begin(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const double reach = OptFiniteNumber(L, 2, "ai.begin", devworld::GetAttackReach(i));
+  const double reach =
+      OptNumberIn(L, 2, "ai.begin", devworld::GetAttackReach(i), -Data::kMostDistance, Data::kMostDistance);
   Character& c = Characters()->m_characters[i];
   c.phase = ValidAnimation(c);
   CreatureAiRow& row = CreatureAiState(i);
@@ -228,9 +240,10 @@ int PhaseChanging(lua_State* L) {
   Character& c = Characters()->m_characters[i];
   const int count = AnimationCount(c.cType);
   const bool inStep = lua_toboolean(L, 3) != 0;
-  const float soundChance = static_cast<float>(luaL_optnumber(L, 4, -1));
+  const float soundChance =
+      static_cast<float>(OptNumberIn(L, 4, "ai.phaseChanging", -1, Data::kNoBound, Data::kNoBound));
   if (!lua_isnoneornil(L, 2)) {
-    const lua_Integer anim = luaL_checkinteger(L, 2);
+    const lua_Integer anim = IntegerIn(L, 2, "ai.phaseChanging", Data::kNoBound, Data::kNoBound);
     if (anim < 0 || anim >= count) {
       return luaL_error(L, "ai.phaseChanging: %I is not an animation of this species", static_cast<LUAI_UACINT>(anim));
     }
@@ -253,14 +266,17 @@ int PhaseChanging(lua_State* L) {
 int ThinkSpeedStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float speed = static_cast<float>(UsableNumber(L, 2, "ai.thinkSpeed"));
-  const int leanAnim = static_cast<int>(luaL_optinteger(L, 3, -1));
-  const float leanIn = static_cast<float>(OptFiniteNumber(L, 4, "ai.thinkSpeed", 1.0 / 12));
-  const float lean = static_cast<float>(OptFiniteNumber(L, 5, "ai.thinkSpeed", 0.125));
-  const float maxRoll = static_cast<float>(OptFiniteNumber(L, 6, "ai.thinkSpeed", 0.3));
+  const float speed = static_cast<float>(NumberIn(L, 2, "ai.thinkSpeed", -kMostSpeed, kMostSpeed));
+  const int leanAnim = OptAnim(L, 3, "ai.thinkSpeed", -1);
+  const float leanIn = static_cast<float>(OptFactor(L, 4, "ai.thinkSpeed", 1.0 / 12));
+  const float lean = static_cast<float>(OptFactor(L, 5, "ai.thinkSpeed", 0.125));
+  const float maxRoll = static_cast<float>(OptFactor(L, 6, "ai.thinkSpeed", 0.3));
   LoadAiContext(i);
   CurrentAiFrame().speed = speed;
-  ThinkSpeed(&Characters()->m_characters[i], leanAnim, leanIn, lean, maxRoll);
+  Character& c = Characters()->m_characters[i];
+  ThinkSpeed(&c, leanAnim, leanIn, lean, maxRoll);
+  // The step moves it: as every step, it ends on the map square.
+  KeepOnMap(c);
   SaveAiContext(i);
   return 0;
 }
@@ -269,14 +285,14 @@ int Rotate(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
   const bool turn = OptFlag(L, 2, true);
-  const int slowAnim = static_cast<int>(luaL_optinteger(L, 3, -1));
-  const float base = static_cast<float>(OptFiniteNumber(L, 4, "ai.rotate", 0.4));
-  const float factor = static_cast<float>(OptFiniteNumber(L, 5, "ai.rotate", 1.5));
-  const float afraidFactor = static_cast<float>(OptFiniteNumber(L, 6, "ai.rotate", 1.5));
-  const lua_Integer mode = luaL_optinteger(L, 7, 0);
+  const int slowAnim = OptAnim(L, 3, "ai.rotate", -1);
+  const float base = static_cast<float>(OptFactor(L, 4, "ai.rotate", 0.4));
+  const float factor = static_cast<float>(OptFactor(L, 5, "ai.rotate", 1.5));
+  const float afraidFactor = static_cast<float>(OptFactor(L, 6, "ai.rotate", 1.5));
+  const int mode = OptIntegerIn(L, 7, "ai.rotate", 0, 0, 3);
   LoadAiContext(i);
   Character& c = Characters()->m_characters[i];
-  RotateCharacter(&c, turn, slowAnim, base, factor, afraidFactor, mode < 0 ? 0 : mode > 3 ? 3 : static_cast<int>(mode));
+  RotateCharacter(&c, turn, slowAnim, base, factor, afraidFactor, mode);
   c.lookx = std::cos(c.alpha);
   c.lookz = std::sin(c.alpha);
   SaveAiContext(i);
@@ -292,9 +308,9 @@ int Eat(lua_State* L) {
   const bool hasProfile = devworld::GetFightProfile(c.cType, &profile);
   const int fallbackAnim = hasProfile && profile.kill != -1 ? profile.kill : ValidAnimation(c);
   const bool switchAnim = OptFlag(L, 2, true);
-  const lua_Integer newState = luaL_optinteger(L, 3, 1);
-  const lua_Integer anim = luaL_optinteger(L, 4, fallbackAnim);
-  const lua_Integer deathAnim = luaL_optinteger(L, 5, hasProfile ? profile.deathAnim : 0);
+  const lua_Integer newState = OptIntegerIn(L, 3, "ai.eat", 1, Data::kNoBound, Data::kNoBound);
+  const lua_Integer anim = OptAnim(L, 4, "ai.eat", fallbackAnim);
+  const lua_Integer deathAnim = OptAnim(L, 5, "ai.eat", hasProfile ? profile.deathAnim : 0);
   if (anim < 0 || anim >= AnimationCount(c.cType)) {
     return luaL_error(L, "ai.eat: %I is not an animation of this species", static_cast<LUAI_UACINT>(anim));
   }

@@ -77,18 +77,6 @@ void RefreshLook(Character& c) {
   c.lookz = std::sin(c.alpha);
 }
 
-// The landed MoveCharacter moves a creature that stands on a blocked spot
-// (the map's edge among them) half its step without a test: whatever moved
-// it, it ends on the map square.
-void KeepOnMap(Character& c) {
-  const float x = std::clamp(c.pos.x, 0.0f, kMapSide);
-  const float z = std::clamp(c.pos.z, -kMapSide, 0.0f);
-  if (x == c.pos.x && z == c.pos.z) return;
-  c.pos.x = x;
-  c.pos.z = z;
-  c.pos.y = Terrain::GetInstance()->GetHeight(x, z);
-}
-
 void Rotate(Character& c, bool turn) {
   RotateCharacter(&c, turn, -1, 0.4f, 1.5f, 1.5f, 0);
   RefreshLook(c);
@@ -125,11 +113,10 @@ void FreezeWalk(int creature, Character& c, int walk) {
 
 // ---- the Creature methods ----
 
-double OptUsable(lua_State* L, int arg, const char* label, double fallback) {
-  return lua_isnoneornil(L, arg) ? fallback : UsableNumber(L, arg, label);
+// A distance, radius or factor within the routines' extent, else refused.
+float Extent(lua_State* L, int arg, const char* label, double fallback) {
+  return static_cast<float>(OptNumberIn(L, arg, label, fallback, -kMaxExtent, kMaxExtent));
 }
-
-float Bounded(double v) { return static_cast<float>(std::clamp(v, -kMaxExtent, kMaxExtent)); }
 
 // An option that is a number: checked to be usable, else the fallback.
 double NumberField(lua_State* L, int arg, const char* key, const char* label, double fallback) {
@@ -145,9 +132,8 @@ double NumberField(lua_State* L, int arg, const char* key, const char* label, do
 bool UnlessFalse(lua_State* L, int arg) { return !(lua_type(L, arg) == LUA_TBOOLEAN && !lua_toboolean(L, arg)); }
 
 // An integer argument within the range of int.
-int OptInt(lua_State* L, int arg, lua_Integer fallback) {
-  const lua_Integer v = luaL_optinteger(L, arg, fallback);
-  return static_cast<int>(std::clamp<lua_Integer>(v, INT_MIN, INT_MAX));
+int OptInt(lua_State* L, int arg, const char* label, std::int32_t fallback) {
+  return OptIntegerIn(L, arg, label, fallback, Data::kNoBound, Data::kNoBound);
 }
 
 int WalkTo(lua_State* L) { return WalkOrRunTo(L, false); }
@@ -163,7 +149,7 @@ int Idle(lua_State* L) {
 int Wander(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float radius = Bounded(OptUsable(L, 2, "c:wander", 8048));
+  const float radius = Extent(L, 2, "c:wander", 8048);
   Character& c = Characters()->m_characters[i];
   const float oldX = c.tgx, oldZ = c.tgz;
   SetNewTargetPlace(&c, radius, kWanderTries);
@@ -177,12 +163,12 @@ int TurnToward(lua_State* L) {
   const int i = CheckCreature(L, 1);
   const double x = UsableNumber(L, 2, "c:turnToward");
   const double z = UsableNumber(L, 3, "c:turnToward");
-  const double speed = OptUsable(L, 4, "c:turnToward", 180);
+  const double speed = OptNumberIn(L, 4, "c:turnToward", 180, -kMaxExtent, kMaxExtent);
   Character& c = Characters()->m_characters[i];
   const float heading = static_cast<float>(std::atan2(z - c.pos.z, x - c.pos.x));
   const float difference = std::remainder(heading - c.alpha, 2 * kPi);
   // A negative speed turns at its size: the clamp's bounds stay in order.
-  const float largest = Bounded(std::fabs(speed)) / kDegrees * CreatureFrameTime(i);
+  const float largest = static_cast<float>(std::min(std::fabs(speed), kMaxExtent)) / kDegrees * CreatureFrameTime(i);
   const float step = std::max(-largest, std::min(largest, difference));
   c.alpha = c.tgalpha = WrapAngle(c.alpha + step);
   RefreshLook(c);
@@ -194,7 +180,7 @@ int FleeFrom(lua_State* L) {
   const int i = CheckCreature(L, 1);
   const double x = UsableNumber(L, 2, "c:fleeFrom");
   const double z = UsableNumber(L, 3, "c:fleeFrom");
-  const double distance = OptUsable(L, 4, "c:fleeFrom", 2048);
+  const double distance = OptNumberIn(L, 4, "c:fleeFrom", 2048, -kMaxExtent, kMaxExtent);
   Character& c = Characters()->m_characters[i];
   const double dx = c.pos.x - x, dz = c.pos.z - z;
   const double length = std::sqrt(dx * dx + dz * dz) + 1.1920929e-7;
@@ -212,14 +198,14 @@ int FleeFrom(lua_State* L) {
 int SelectWayStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float nearDistance = Bounded(OptUsable(L, 2, "ai.selectWay", 2048));
+  const float nearDistance = Extent(L, 2, "ai.selectWay", 2048);
   const bool weave = lua_toboolean(L, 3) != 0;
-  const float frequency = Bounded(OptUsable(L, 4, "ai.selectWay", 1));
-  const float amplitude = Bounded(OptUsable(L, 5, "ai.selectWay", 0.333));
+  const float frequency = Extent(L, 4, "ai.selectWay", 1);
+  const float amplitude = Extent(L, 5, "ai.selectWay", 0.333);
   const bool water = UnlessFalse(L, 6);
-  const int stuckLimit = OptInt(L, 7, 8);
-  const int holdFrames = OptInt(L, 8, 48);
-  const double holdRandom = std::clamp(OptUsable(L, 9, "ai.selectWay", 80), -1e9, 1e9);
+  const int stuckLimit = OptInt(L, 7, "ai.selectWay", 8);
+  const int holdFrames = OptInt(L, 8, "ai.selectWay", 48);
+  const double holdRandom = OptNumberIn(L, 9, "ai.selectWay", 80, -1e9, 1e9);
   LoadAiContext(i);
   Character& c = Characters()->m_characters[i];
   SelectWay(&c, nearDistance, weave, frequency, amplitude, water, stuckLimit, holdFrames, static_cast<int>(holdRandom));
@@ -230,7 +216,7 @@ int SelectWayStep(lua_State* L) {
 int ExploreAreaStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float radius = Bounded(OptUsable(L, 2, "ai.exploreArea", 8048));
+  const float radius = Extent(L, 2, "ai.exploreArea", 8048);
   LoadAiContext(i);
   const int answer = ExploreArea(&Characters()->m_characters[i], radius);
   SaveAiContext(i);
@@ -255,8 +241,8 @@ int LookForAWayStep(lua_State* L) {
 int MoveCharacterStep(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float dx = Bounded(UsableNumber(L, 2, "ai.moveCharacter"));
-  const float dz = Bounded(UsableNumber(L, 3, "ai.moveCharacter"));
+  const float dx = static_cast<float>(NumberIn(L, 2, "ai.moveCharacter", -kMaxExtent, kMaxExtent));
+  const float dz = static_cast<float>(NumberIn(L, 3, "ai.moveCharacter", -kMaxExtent, kMaxExtent));
   const bool water = lua_toboolean(L, 4) != 0;
   Character& c = Characters()->m_characters[i];
   MoveCharacter(&c, dx, dz, water);
@@ -267,10 +253,10 @@ int MoveCharacterStep(lua_State* L) {
 int Tilt(lua_State* L) {
   CheckHunt(L);
   const int i = CheckCreature(L, 1);
-  const float front = Bounded(OptUsable(L, 2, "ai.tilt", 128));
-  const float side = Bounded(OptUsable(L, 3, "ai.tilt", 64));
-  const float pitch = Bounded(OptUsable(L, 4, "ai.tilt", 0.6));
-  const float roll = Bounded(OptUsable(L, 5, "ai.tilt", 0.4));
+  const float front = Extent(L, 2, "ai.tilt", 128);
+  const float side = Extent(L, 3, "ai.tilt", 64);
+  const float pitch = Extent(L, 4, "ai.tilt", 0.6);
+  const float roll = Extent(L, 5, "ai.tilt", 0.4);
   FrameFor(i);
   Character& c = Characters()->m_characters[i];
   TiltCharacter(&c, front, side, pitch, roll);
@@ -293,6 +279,18 @@ int GoodPlace(lua_State* L) {
 }
 
 }  // namespace
+
+// The landed MoveCharacter moves a creature that stands on a blocked spot
+// (the map's edge among them) half its step without a test: whatever moved
+// it, it ends on the map square.
+void KeepOnMap(Character& c) {
+  const float x = std::clamp(c.pos.x, 0.0f, kMapSide);
+  const float z = std::clamp(c.pos.z, -kMapSide, 0.0f);
+  if (x == c.pos.x && z == c.pos.z) return;
+  c.pos.x = x;
+  c.pos.z = z;
+  c.pos.y = Terrain::GetInstance()->GetHeight(x, z);
+}
 
 float MoveCreatureToward(int creature, float x, float z, bool run, float speed, bool water) {
   if (creature < 0 || creature >= kCreatureSlots || creature >= Characters()->m_charactersCount) return 0;
@@ -435,7 +433,10 @@ int WalkOrRunTo(lua_State* L, bool run) {
   }
   const double wanted = speed / 1000 / std::max(c.scale, 0.01f);
   const float factor = speed >= 0 ? static_cast<float>(std::min<double>(wanted, kMaxSpeedFactor)) : -1.0f;
-  const float measured = MoveCreatureToward(i, Bounded(x), Bounded(z), run, factor, water);
+  // A point far off the map still gives the way there.
+  const float toX = static_cast<float>(std::clamp(x, -kMaxExtent, kMaxExtent));
+  const float toZ = static_cast<float>(std::clamp(z, -kMaxExtent, kMaxExtent));
+  const float measured = MoveCreatureToward(i, toX, toZ, run, factor, water);
   lua_pushnumber(L, measured);
   lua_pushboolean(L, measured <= arrive);
   return 2;

@@ -72,9 +72,9 @@ int Hears(lua_State* L) {
   const double radius = UsableNumber(L, 2, "c:hears");
   double x = 0, y = 0, z = 0;
   if (!lua_isnone(L, 3)) {
-    x = luaL_checknumber(L, 3);
-    y = luaL_checknumber(L, 4);
-    z = luaL_checknumber(L, 5);
+    x = UsableNumber(L, 3, "c:hears");
+    y = UsableNumber(L, 4, "c:hears");
+    z = UsableNumber(L, 5, "c:hears");
   } else {
     const Player* h = HuntHunter();
     if (!h || devworld::IsHunterHidden() || devworld::IsScriptControlled(i)) {
@@ -290,7 +290,8 @@ int SpeciesTypeArg(lua_State* L, int arg) {
   if (lua_type(L, arg) == LUA_TNUMBER) {
     int ok = 0;
     const lua_Integer v = lua_tointegerx(L, arg, &ok);
-    if (!ok) return 0;
+    // A fraction names no species (not species 0).
+    if (!ok) return -1;
     return v < -1 || v > 0x7fffffff ? -1 : static_cast<int>(v);
   }
   const char* name = luaL_checkstring(L, arg);

@@ -260,7 +260,8 @@ int Define(lua_State* L) {
   const std::string_view name(kindName);
   const int kind = name == "rules" ? -1 : name == "equipment" ? -2 : CheckContentKind(L);
   // The JSON writer's bounds (nesting, size, cycles) hold before anything
-  // reaches the readers.
+  // reaches the readers; a number JSON cannot hold is named first.
+  CheckTableNumbers(L, 2, "content.define");
   PushJsonText(L, 2, false);
   std::size_t size = 0;
   const char* text = lua_tolstring(L, -1, &size);
@@ -284,14 +285,9 @@ int Define(lua_State* L) {
   return 2;
 }
 
-// A price argument: an integer of 32 bits, checked whole.
-int CheckPrice(lua_State* L, int arg, const char* label) {
-  const lua_Integer price = luaL_checkinteger(L, arg);
-  if (price < std::numeric_limits<int>::min() || price > std::numeric_limits<int>::max()) {
-    luaL_error(L, "%s: %I is outside -2147483648..2147483647", label, price);
-  }
-  return static_cast<int>(price);
-}
+// A price argument: a whole number of credits, checked before narrowing;
+// a negative price would pay the player for buying.
+int CheckPrice(lua_State* L, int arg, const char* label) { return IntegerIn(L, arg, label, 0, Data::kMostCredits); }
 
 int Price(lua_State* L) {
   const int kind = CheckContentKind(L);
@@ -327,7 +323,9 @@ int Balance(lua_State* L) {
 int SetBalance(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
   // NaN or an infinity would reach every formula that reads the value.
-  const double value = UsableNumber(L, 2, "content.setBalance");
+  double min = 0, max = 0;
+  Content::BalanceBounds(name, &min, &max);
+  const double value = NumberIn(L, 2, "content.setBalance", min, max);
   lua_pushboolean(L, Content::SetBalance(name, value) ? 1 : 0);
   return 1;
 }

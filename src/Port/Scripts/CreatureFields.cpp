@@ -22,6 +22,7 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Hooks.h"
 #include "Port/World/World3.h"
 
@@ -30,7 +31,6 @@ namespace Scripts {
 namespace {
 
 constexpr float kDegrees = 57.295776f;
-constexpr double kMapSide = 262144;
 constexpr const char* kData = "veld.cdata";
 
 enum Key : int {
@@ -296,28 +296,25 @@ int ReadField(lua_State* L, Key key, int index) {
 
 // ---- writing ----
 
-// A number as the messages show it (any NaN as "nan").
-void ShowNumber(char (&out)[64], double v) {
-  const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
-  std::snprintf(out, sizeof out, "%s", shown.c_str());
+// "c.<key>", the label of an assignment's messages.
+struct KeyLabel {
+  char s[72];
+};
+KeyLabel LabelOf(const char* key) {
+  KeyLabel label;
+  std::snprintf(label.s, sizeof label.s, "c.%s", key);
+  return label;
 }
 
-// The number assigned to c.<key>: a finite Lua number, else an error.
-double FiniteArg(lua_State* L, const char* key) {
-  const lua_Number v = luaL_checknumber(L, 3);
-  if (!std::isfinite(v)) {
-    char text[64];
-    ShowNumber(text, v);
-    luaL_error(L, "c.%s: %s is not a usable number", key, text);
-  }
-  return v;
+// The number assigned to c.<key> within min..max (a NaN bound: none beyond
+// the float's range), else an error.
+double NumberArg(lua_State* L, const char* key, double min = Data::kNoBound, double max = Data::kNoBound) {
+  return NumberIn(L, 3, LabelOf(key).s, min, max);
 }
 
 // The integer assigned to c.<key>, within 32 bits.
 std::int32_t Int32Arg(lua_State* L, const char* key) {
-  const lua_Integer v = luaL_checkinteger(L, 3);
-  if (v < INT32_MIN || v > INT32_MAX) luaL_error(L, "c.%s: %I is outside -2147483648..2147483647", key, v);
-  return static_cast<std::int32_t>(v);
+  return IntegerIn(L, 3, LabelOf(key).s, Data::kNoBound, Data::kNoBound);
 }
 
 // Seconds as the milliseconds of a timer: up to 2000000000.
@@ -335,11 +332,7 @@ void SetSkid(lua_State* L, Character& c) {
     if (lua_getfield(L, 3, kParts[i]) == LUA_TNUMBER) {
       parts[i] = lua_tonumber(L, -1);
       given[i] = true;
-      if (!std::isfinite(parts[i])) {
-        char text[64];
-        ShowNumber(text, parts[i]);
-        luaL_error(L, "c.skid: %s is not a usable number", text);
-      }
+      CheckNumberOf(L, parts[i], "c.skid", Data::NumberKind::kFloat, Data::kNoBound, Data::kNoBound);
     }
     lua_pop(L, 1);
   }
@@ -391,8 +384,8 @@ void SetNoHealth(int index) {
 
 void SetNumber(lua_State* L, const char* key, Key k, int index) {
   // The number comes first: a text for a name that is no field raises the
-  // number error.
-  const double v = FiniteArg(L, key);
+  // number error. An angle is reduced before it meets anything else.
+  const double v = k == kYaw ? AngleIn(L, 3, LabelOf(key).s, Data::kDegreesTurn) : NumberArg(L, key);
   Character& c = Characters()->m_characters[index];
   switch (k) {
     case kSpeed: CreatureOverrides(index).speed = static_cast<float>(std::clamp(v, 0.0, 10.0)); return;
@@ -400,18 +393,24 @@ void SetNumber(lua_State* L, const char* key, Key k, int index) {
     case kSmell: CreatureOverrides(index).smell = static_cast<float>(std::max(v, 0.01)); return;
     case kHearing: CreatureOverrides(index).hearing = static_cast<float>(std::max(v, 0.0)); return;
     case kX:
-    case kZ: {
-      const bool inside = k == kX ? v >= 0 && v <= kMapSide : v >= -kMapSide && v <= 0;
-      if (!inside) {
-        char text[64];
-        ShowNumber(text, v);
-        luaL_error(L, "c.%s: %s is outside the map (x 0 to 262144, z -262144 to 0)", key, text);
+    case kZ:
+      if (k == kX) {
+        CheckOnMap(L, LabelOf(key).s, v, 0);
+        c.pos.x = static_cast<float>(v);
+      } else {
+        CheckOnMap(L, LabelOf(key).s, 0, v);
+        c.pos.z = static_cast<float>(v);
       }
-      (k == kX ? c.pos.x : c.pos.z) = static_cast<float>(v);
       return;
-    }
-    case kY: c.pos.y = static_cast<float>(v); return;
-    case kYaw: c.alpha = c.tgalpha = static_cast<float>((v - 90) / kDegrees); return;
+    case kY:
+      CheckNumberOf(L, v, LabelOf(key).s, Data::NumberKind::kFloat, -Data::kMapHeight, Data::kMapHeight);
+      c.pos.y = static_cast<float>(v);
+      return;
+    case kYaw:
+      // Its facing follows, or its next step would run the old way.
+      c.alpha = c.tgalpha = static_cast<float>((v - 90) / kDegrees);
+      Data::AfterHeadingChange(&c);
+      return;
     case kHealth:
       if (!CreatureCanAct(index)) luaL_error(L, "c.health: the creature is dead or carried off (0 or less only)");
       c.health = static_cast<float>(v);
@@ -424,6 +423,8 @@ void SetNumber(lua_State* L, const char* key, Key k, int index) {
     case kAfraid: c.afraid = static_cast<float>(v); return;
     case kTargetX:
     case kTargetZ:
+      // On the map square, as every walk target the game picks itself.
+      CheckOnMap(L, LabelOf(key).s, k == kTargetX ? v : 0, k == kTargetZ ? v : 0);
       (k == kTargetX ? c.tgx : c.tgz) = static_cast<float>(v);
       c.targetTime = 0;
       return;
@@ -549,8 +550,8 @@ int CreatureNewIndex(lua_State* L) {
   const Key k = KeyOf(key, std::strlen(key));
   if (IsRawExtra(k)) {
     switch (k) {
-      case kBleeding: c.bleeding = Milliseconds(FiniteArg(L, key)); return 0;
-      case kTargetTime: c.targetTime = static_cast<float>(std::max(FiniteArg(L, key), 0.0)); return 0;
+      case kBleeding: c.bleeding = Milliseconds(NumberArg(L, key)); return 0;
+      case kTargetTime: c.targetTime = static_cast<float>(std::max(NumberArg(L, key), 0.0)); return 0;
       case kSkid: SetSkid(L, c); return 0;
       default:
         return luaL_error(L, "c.%s is read-only (the game recomputes it; c:fields() lists the raw members)", key);
@@ -563,7 +564,7 @@ int CreatureNewIndex(lua_State* L) {
     case kTurnSpeed:
     case kAnimSpeed: {
       const int which = k == kArmor ? 3 : k == kMoveSpeed ? 0 : k == kTurnSpeed ? 1 : 2;
-      devworld::SetFactor(index, which, static_cast<float>(std::clamp(FiniteArg(L, key), 0.0, 10.0)));
+      devworld::SetFactor(index, which, static_cast<float>(std::clamp(NumberArg(L, key), 0.0, 10.0)));
       return 0;
     }
     case kTarget: {
@@ -576,7 +577,7 @@ int CreatureNewIndex(lua_State* L) {
     case kCanKillHunter: devworld::SetCanKillHunter(index, lua_toboolean(L, 3) != 0); return 0;
     case kHealth:
       if (lua_type(L, 3) == LUA_TNUMBER && !(lua_tonumber(L, 3) > 0)) {
-        FiniteArg(L, key);
+        NumberArg(L, key);
         SetNoHealth(index);
         return 0;
       }

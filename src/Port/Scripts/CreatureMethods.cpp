@@ -31,7 +31,6 @@ namespace Scripts {
 namespace {
 
 constexpr double kDegrees = 57.295776;
-constexpr double kMapSide = 262144;
 
 CharactersManager* Characters() { return CharactersManager::GetInstance(); }
 
@@ -47,26 +46,11 @@ int AnimationCount(const CharacterInfo* info) {
   return info->aniCount < 0 ? 0 : info->aniCount > kMaxCharacterAnimations ? kMaxCharacterAnimations : info->aniCount;
 }
 
-// Argument arg as a finite number; the label names the method.
-double FiniteNumber(lua_State* L, int arg, const char* label) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) {
-    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
-    luaL_error(L, "%s: %s is not a usable number", label, shown.c_str());
-  }
-  return v;
-}
+// Argument arg as a number a float holds; the label names the method.
+double FiniteNumber(lua_State* L, int arg, const char* label) { return UsableNumber(L, arg, label); }
 
 double OptFiniteNumber(lua_State* L, int arg, const char* label, double fallback) {
   return lua_isnoneornil(L, arg) ? fallback : FiniteNumber(L, arg, label);
-}
-
-// A destination on the map square, or the map error.
-void CheckOnMap(lua_State* L, const char* label, double x, double z) {
-  const bool xOk = x >= 0 && x <= kMapSide;
-  if (xOk && z >= -kMapSide && z <= 0) return;
-  const std::string shown = Data::FormatNumber(xOk ? z : x);
-  luaL_error(L, "%s: %s is outside the map (x 0 to 262144, z -262144 to 0)", label, shown.c_str());
 }
 
 float GroundAt(double x, double z) {
@@ -100,7 +84,7 @@ int Teleport(lua_State* L) {
   const double x = FiniteNumber(L, 2, "c:teleport");
   const double z = FiniteNumber(L, 3, "c:teleport");
   const bool hasY = !lua_isnoneornil(L, 4);
-  const double y = hasY ? FiniteNumber(L, 4, "c:teleport") : 0;
+  const double y = hasY ? NumberIn(L, 4, "c:teleport", -Data::kMapHeight, Data::kMapHeight) : 0;
   CheckOnMap(L, "c:teleport", x, z);
   c.pos.x = static_cast<float>(x);
   c.pos.z = static_cast<float>(z);
@@ -115,16 +99,22 @@ int Face(lua_State* L) {
   const double x = FiniteNumber(L, 2, "c:face");
   const double z = FiniteNumber(L, 3, "c:face");
   c.alpha = c.tgalpha = static_cast<float>(std::atan2(z - c.pos.z, x - c.pos.x));
+  // Its facing follows, or its next step would run the old way.
+  Data::AfterHeadingChange(&c);
   return 0;
 }
 
 int Move(lua_State* L) {
   Character& c = CreatureAt(L);
   const double distance = FiniteNumber(L, 2, "c:move");
-  const double heading = lua_isnoneornil(L, 3) ? c.alpha : (FiniteNumber(L, 3, "c:move") - 90) / kDegrees;
+  const double heading =
+      lua_isnoneornil(L, 3) ? c.alpha : (AngleIn(L, 3, "c:move", Data::kDegreesTurn) - 90) / kDegrees;
   const double x = c.pos.x + std::cos(heading) * distance;
   const double z = c.pos.z + std::sin(heading) * distance;
-  CheckOnMap(L, "c:move", x, z);
+  // The distance as given, which would carry it there.
+  if (!Data::OnMap(x, z)) {
+    luaL_error(L, "c:move: %s would take it outside the map (x 0 to 262144, z -262144 to 0)", ShownNumber(distance).s);
+  }
   c.pos.x = static_cast<float>(x);
   c.pos.z = static_cast<float>(z);
   c.pos.y = GroundAt(x, z);
@@ -234,7 +224,8 @@ int Follow(lua_State* L) {
 
 int Alert(lua_State* L) {
   Character& c = CreatureAt(L);
-  const double fear = OptFiniteNumber(L, 2, "c:alert", 20);
+  // Seconds alarmed: never below 0.
+  const double fear = OptNumberIn(L, 2, "c:alert", 20, 0, Data::kNoBound);
   c.state = 2;
   c.afraid = static_cast<float>(fear);
   return 0;

@@ -120,6 +120,9 @@ bool OptBoolField(lua_State* L, int arg, const char* key, bool fallback);
 // the ground distance to the point before the step. The creature stays on
 // the map square (AiMovement.cpp).
 float MoveCreatureToward(int creature, float x, float z, bool run, float speed, bool water);
+// Puts a creature that a step moved off the map square back on its edge,
+// on the ground there; every ai step that moves a creature ends with it.
+void KeepOnMap(Character& c);
 // The steps' animation switch: advances the current animation by the frame
 // and changes to the animation (0 outside the species' range), in step when
 // asked and both the old and the new one are first or second.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Port/Data/Numbers.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Outgoing.h"
 #include "Port/Scripts/Runtime.h"
@@ -204,8 +205,9 @@ bool ReadEventValue(const char* field, double& value) {
   const bool number = lua_type(L, -1) == LUA_TNUMBER;
   const double read = number ? static_cast<double>(lua_tonumber(L, -1)) : 0;
   lua_pop(L, 1);
-  // NaN and the infinities are no answer: 0/0 must not reach a health.
-  if (!number || !std::isfinite(read)) return false;
+  // NaN, the infinities and what a float cannot hold are no answer: 0/0
+  // must not reach a health, nor 1e39 a damage.
+  if (!number || !Data::FitsFloat(read)) return false;
   value = read;
   return true;
 }

@@ -145,7 +145,7 @@ int Shots(lua_State* L) {
 
 int Message(lua_State* L) {
   const std::uint32_t color = CheckColor(L, 3, PackColor(255, 255, 255, 255));
-  const auto seconds = static_cast<float>(luaL_optnumber(L, 2, 4));
+  const auto seconds = static_cast<float>(OptNumberIn(L, 2, "game.message", 4, Data::kNoBound, Data::kNoBound));
   std::size_t size = 0;
   const char* text = luaL_checklstring(L, 1, &size);
   ShowMessage(std::string(text, size), seconds, color);
@@ -153,9 +153,9 @@ int Message(lua_State* L) {
 }
 
 int Project(lua_State* L) {
-  const auto z = static_cast<float>(luaL_checknumber(L, 3));
-  const auto y = static_cast<float>(luaL_checknumber(L, 2));
-  const auto x = static_cast<float>(luaL_checknumber(L, 1));
+  const auto z = static_cast<float>(UsableNumber(L, 3, "game.project"));
+  const auto y = static_cast<float>(UsableNumber(L, 2, "game.project"));
+  const auto x = static_cast<float>(UsableNumber(L, 1, "game.project"));
   float sx = 0, sy = 0;
   if (!WorldToScreen(x, y, z, &sx, &sy)) return 0;
   lua_pushnumber(L, sx);
@@ -214,9 +214,8 @@ int SetText(lua_State* L) {
 
 int TimeScaleFunction(lua_State* L) {
   if (!lua_isnone(L, 1)) {
-    const lua_Number v = luaL_checknumber(L, 1);
-    // Compared before narrowing: a number beyond the float range has no
-    // float (and NaN is not below 4).
+    // NaN is refused; above 4 is 4.
+    const lua_Number v = UsableNumber(L, 1, "game.timeScale");
     if (!(v < 4)) {
       timeScale = 4.0f;
     } else {

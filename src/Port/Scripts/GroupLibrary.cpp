@@ -219,7 +219,7 @@ int GroupSet(lua_State* L) {
   const bool newPrey = lua_getfield(L, 2, "prey") != LUA_TNIL;
   lua_pop(L, 1);
   std::size_t size = 0;
-  const char* json = TableToJson(L, 2, &size);
+  const char* json = TableToJson(L, 2, &size, "g:set");
   char failure[1024] = "";
   bool failed = false, gone = false;
   {
@@ -276,11 +276,7 @@ int GroupMoveTo(lua_State* L) {
   const int id = CheckLiveGroupId(L);
   // A point that is no finite float would never be reached.
   float point[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const lua_Number v = luaL_checknumber(L, 2 + i);
-    point[i] = static_cast<float>(v);
-    if (!std::isfinite(point[i])) luaL_error(L, "g:moveTo: %s is not a usable number", ShownNumber(v).s);
-  }
+  for (int i = 0; i < 2; ++i) point[i] = static_cast<float>(UsableNumber(L, 2 + i, "g:moveTo"));
   world3::MoveGroupTo(id, point[0], point[1]);
   return 0;
 }
@@ -333,7 +329,7 @@ int GroupCreate(lua_State* L) {
   }
   lua_pop(L, 1);
   std::size_t size = 0;
-  const char* json = TableToJson(L, 1, &size);
+  const char* json = TableToJson(L, 1, &size, "group.create");
   const int owner = ScriptOwner();
   int mine = 0;
   for (const world3::Group* g : world3::ListGroups()) mine += g->owner == owner ? 1 : 0;

@@ -17,20 +17,100 @@ namespace Scripts {
 
 NumberText ShownNumber(double v) {
   NumberText t;
-  std::snprintf(t.s, sizeof t.s, "%s", std::isnan(v) ? "nan" : Data::FormatNumber(v).c_str());
+  Data::FormatNumberInto(t.s, sizeof t.s, v);
   return t;
 }
 
-NumberText FixedNumber(double v) {
-  NumberText t;
-  std::snprintf(t.s, sizeof t.s, "%f", v);
-  return t;
+void CheckNumberOf(lua_State* L, double v, const char* label, Data::NumberKind kind, double min, double max) {
+  char why[192];
+  if (!Data::TakeNumber(v, kind, min, max, why, sizeof why)) luaL_error(L, "%s: %s", label, why);
 }
 
 double UsableNumber(lua_State* L, int arg, const char* label) {
   const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
+  CheckNumberOf(L, v, label, Data::NumberKind::kFloat, Data::kNoBound, Data::kNoBound);
   return v;
+}
+
+double NumberIn(lua_State* L, int arg, const char* label, double min, double max) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  CheckNumberOf(L, v, label, Data::NumberKind::kFloat, min, max);
+  return v;
+}
+
+double OptNumberIn(lua_State* L, int arg, const char* label, double fallback, double min, double max) {
+  return lua_isnoneornil(L, arg) ? fallback : NumberIn(L, arg, label, min, max);
+}
+
+std::int32_t IntegerIn(lua_State* L, int arg, const char* label, double min, double max) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  CheckNumberOf(L, v, label, Data::NumberKind::kInt32, min, max);
+  return static_cast<std::int32_t>(v);
+}
+
+std::int32_t OptIntegerIn(lua_State* L, int arg, const char* label, std::int32_t fallback, double min, double max) {
+  return lua_isnoneornil(L, arg) ? fallback : IntegerIn(L, arg, label, min, max);
+}
+
+double AngleIn(lua_State* L, int arg, const char* label, double turn) {
+  const lua_Number v = luaL_checknumber(L, arg);
+  if (!std::isfinite(v)) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
+  return Data::ReduceAngle(v, turn);
+}
+
+double NumberAt(lua_State* L, int index, const char* label, double min, double max) {
+  if (lua_type(L, index) != LUA_TNUMBER) {
+    luaL_error(L, "%s takes a number, not %s", label, luaL_typename(L, index));
+  }
+  const lua_Number v = lua_tonumber(L, index);
+  CheckNumberOf(L, v, label, Data::NumberKind::kFloat, min, max);
+  return v;
+}
+
+namespace {
+
+// The path's text grows in place: each level appends its key and takes it
+// away again.
+void CheckNumbersBelow(lua_State* L, int index, const char* label, char* path, std::size_t used, std::size_t size,
+                       int depth) {
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    std::size_t length = used;
+    const int keyType = lua_type(L, -2);
+    if (keyType == LUA_TNUMBER && lua_isinteger(L, -2)) {
+      length += static_cast<std::size_t>(
+          std::snprintf(path + used, size - used, "[%lld]", static_cast<long long>(lua_tointeger(L, -2))));
+    } else if (keyType == LUA_TSTRING) {
+      length += static_cast<std::size_t>(
+          std::snprintf(path + used, size - used, "%s%s", used > 0 ? "." : "", lua_tostring(L, -2)));
+    }
+    if (length >= size) length = size - 1;
+    const int valueType = lua_type(L, -1);
+    if (valueType == LUA_TNUMBER && !lua_isinteger(L, -1)) {
+      const double v = lua_tonumber(L, -1);
+      if (!Data::FitsFloat(v)) {
+        luaL_error(L, "%s: %s: %s is not a usable number", label, length > 0 ? path : "?", ShownNumber(v).s);
+      }
+    } else if (valueType == LUA_TTABLE && depth < 16) {
+      CheckNumbersBelow(L, lua_gettop(L), label, path, length, size, depth + 1);
+    }
+    path[used] = 0;
+    lua_pop(L, 1);
+  }
+}
+
+}  // namespace
+
+void CheckTableNumbers(lua_State* L, int index, const char* label) {
+  if (!lua_istable(L, index)) return;
+  char path[256] = "";
+  CheckNumbersBelow(L, lua_absindex(L, index), label, path, 0, sizeof path, 0);
+}
+
+void CheckOnMap(lua_State* L, const char* label, double x, double z) {
+  if (Data::OnMap(x, z)) return;
+  const bool xOk = x >= 0 && x <= Data::kMapSide;
+  luaL_error(L, "%s: %s is outside the map (x 0 to 262144, z -262144 to 0)", label, ShownNumber(xOk ? z : x).s);
 }
 
 namespace {
@@ -149,12 +229,6 @@ bool HexColor(const char* text, std::size_t size, std::uint32_t& out) {
   return true;
 }
 
-// Copies the number as Data::FormatNumber writes it into out.
-void FormatInto(char (&out)[48], double x) {
-  const std::string text = Data::FormatNumber(x);
-  std::snprintf(out, sizeof out, "%s", text.c_str());
-}
-
 }  // namespace
 
 std::uint32_t CheckColor(lua_State* L, int index, std::uint32_t fallback) {
@@ -206,16 +280,7 @@ int RawEqual(lua_State* L) {
 void SetJournalledFloat(lua_State* L, float* p, float reset, const char* key, float minimum, float maximum) {
   if (lua_isnone(L, 1)) return;
   float value = reset;
-  if (!lua_isnil(L, 1)) {
-    const lua_Number number = luaL_checknumber(L, 1);
-    if (!(number >= static_cast<double>(minimum) && number <= static_cast<double>(maximum))) {
-      char low[48], high[48];
-      FormatInto(low, minimum);
-      FormatInto(high, maximum);
-      luaL_error(L, "%s: %s is outside %s..%s", key, FixedNumber(number).s, low, high);
-    }
-    value = static_cast<float>(number);
-  }
+  if (!lua_isnil(L, 1)) value = static_cast<float>(NumberIn(L, 1, key, minimum, maximum));
   Data::JournalValue<float>(key, p, value, false);
 }
 

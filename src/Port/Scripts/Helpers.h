@@ -12,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include "Port/Data/Numbers.h"
+
 namespace Math {
 struct Vector2;
 }
@@ -24,14 +26,45 @@ struct NumberText {
   char s[64];
 };
 NumberText ShownNumber(double v);
-// The same as C's "%f" writes it ("25.000000"), for the range messages that
-// show the number given that way; a number of hundreds of digits is cut.
-NumberText FixedNumber(double v);
 // Accepts only what lies inside: NaN is outside every range.
 inline bool Inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
-// Argument arg as a finite number, else "<label>: <v> is not a usable
-// number" (nothing with a destructor lives across the raise).
+
+// ---- numbers from scripts ----
+// Each checks a number before it becomes what a member stores (the data
+// layer's Data::CheckNumber) and raises "<label>: <text>" with the value as
+// given: "nan is not a usable number", "1e+300 is outside 0..20", "2.5 is
+// not a whole number". A NaN bound is none beyond the type's own range;
+// the float's range holds everywhere, since a number beyond it becomes an
+// infinity there. Nothing with a destructor lives across the raise.
+
+// Argument arg as a number a float holds.
 double UsableNumber(lua_State* L, int arg, const char* label);
+// Argument arg within min..max.
+double NumberIn(lua_State* L, int arg, const char* label, double min, double max);
+// The same for an optional argument: absent or nil gives fallback.
+double OptNumberIn(lua_State* L, int arg, const char* label, double fallback, double min, double max);
+// Argument arg as a whole number (an integer or a float without a
+// fraction) within min..max and the 32-bit range.
+std::int32_t IntegerIn(lua_State* L, int arg, const char* label, double min, double max);
+std::int32_t OptIntegerIn(lua_State* L, int arg, const char* label, std::int32_t fallback, double min, double max);
+// An angle argument: any finite number, reduced by the turn
+// (Data::kDegreesTurn or Data::kRadiansTurn) before it becomes a float or
+// meets a sine.
+double AngleIn(lua_State* L, int arg, const char* label, double turn);
+// The value at a stack index (a table's field, not an argument): a number,
+// else "<label> takes a number, not <type>"; then as NumberIn.
+double NumberAt(lua_State* L, int index, const char* label, double min, double max);
+// Raises "<label>: <text>" when v is refused for a member of the kind.
+void CheckNumberOf(lua_State* L, double v, const char* label, Data::NumberKind kind, double min, double max);
+// Raises "<label>: <path>: <v> is not a usable number" for the first
+// number of the table at index, or of the tables within it up to 16 levels
+// down, that no float holds (the path "points[2][1]", "zone.radius"): a
+// table that becomes JSON text, where NaN cannot be written, is checked
+// first, so that the message names the call and the member. Raw reads.
+void CheckTableNumbers(lua_State* L, int index, const char* label);
+// A point on the map square, else "<label>: <v> is outside the map (x 0
+// to 262144, z -262144 to 0)" with the coordinate that is not.
+void CheckOnMap(lua_State* L, const char* label, double x, double z);
 
 // Runs run(L, data) in a protected call with the collector held, so that
 // no script finalizer runs inside it (an allocation may run a collector
@@ -68,7 +101,7 @@ int RawEqual(lua_State* L);
 
 // The body of a setting function: script argument 1 absent changes
 // nothing; nil stores reset; a number from minimum to maximum is stored,
-// another raises "key: value is outside min..max". The store is journalled
+// another raises "key: value is outside min..max" (NumberIn). The store is journalled
 // under key (not per map) for the undo. The caller returns *p itself.
 void SetJournalledFloat(lua_State* L, float* p, float reset, const char* key, float minimum, float maximum);
 

@@ -2,7 +2,6 @@
 // (the state is Port/Hud's, read by the game's HUD drawing) and open or
 // close the in-hunt game menu.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,27 +10,18 @@
 
 #include "Port/App/HuntPause.h"
 #include "Port/Hud/HudElements.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Runtime.h"
 
 namespace Scripts {
 
 namespace {
 
-// Raises "<label>: <n> is not a usable number" unless the value is finite
-// and within the limit (by default: finite also as a 32-bit float, the HUD
-// state's type). Nothing with a destructor is alive here: the text is
-// formatted into the stack.
-void CheckUsable(lua_State* L, const char* label, double value, double limit = FLT_MAX) {
-  if (std::isfinite(value) && std::fabs(value) <= limit) return;
-  char text[32];
-  if (std::isnan(value)) {
-    std::snprintf(text, sizeof text, "nan");
-  } else if (std::isinf(value)) {
-    std::snprintf(text, sizeof text, "%s", value > 0 ? "inf" : "-inf");
-  } else {
-    std::snprintf(text, sizeof text, "%.14g", value);
-  }
-  luaL_error(L, "%s: %s is not a usable number", label, text);
+// Raises "<label>: <n> is not a usable number" unless the value is one a
+// float holds (the HUD state's type), and "... is outside -limit..limit"
+// beyond a limit that is given.
+void CheckUsable(lua_State* L, const char* label, double value, double limit = Data::kNoBound) {
+  CheckNumberOf(L, value, label, Data::NumberKind::kFloat, -limit, limit);
 }
 
 // hud.hide and hud.show: every argument a name or "all", from the first.

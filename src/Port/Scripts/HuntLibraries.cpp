@@ -6,6 +6,7 @@
 // the player's own). The hunt test and the hunt's value functions that
 // these libraries share live here too.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -206,11 +207,7 @@ int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* l
   if (!lua_isnone(L, 1)) {
     RequireHunt(L);
     // Checked whole before narrowing: 2^32 + 1 is no 1.
-    const lua_Integer value = luaL_checkinteger(L, 1);
-    if (value < 0 || value > static_cast<lua_Integer>(max)) {
-      luaL_error(L, "%s: %I is outside 0..%I", label, value, static_cast<lua_Integer>(max));
-    }
-    *target = static_cast<std::int32_t>(value);
+    *target = IntegerIn(L, 1, label, 0, max);
   }
   if (!InHunt()) return 0;
   lua_pushinteger(L, *target);
@@ -220,9 +217,7 @@ int HuntIntValue(lua_State* L, std::int32_t* target, unsigned max, const char* l
 int HuntFloatValue(lua_State* L, float* target, const char* label) {
   if (!lua_isnone(L, 1)) {
     RequireHunt(L);
-    const lua_Number value = luaL_checknumber(L, 1);
-    if (!(value >= 0 && value <= 1000000)) luaL_error(L, "%s: %s is outside 0..1000000", label, FixedNumber(value).s);
-    *target = static_cast<float>(value);
+    *target = static_cast<float>(NumberIn(L, 1, label, 0, 1000000));
   }
   if (!InHunt()) return 0;
   lua_pushnumber(L, *target);
@@ -237,12 +232,11 @@ void LogProfileChange(const char* name, long long old, long long now) {
 int ProfileIntValue(lua_State* L, std::int32_t* target, const char* name, unsigned max) {
   if (!lua_isnone(L, 1)) {
     // Checked whole before narrowing: 2^32 + 1 is no 1.
-    const lua_Integer value = luaL_checkinteger(L, 1);
-    if (value < 0 || value > static_cast<lua_Integer>(max)) {
-      luaL_error(L, "profile.%s: %I is outside 0..%I", name, value, static_cast<lua_Integer>(max));
-    }
+    char label[48];
+    std::snprintf(label, sizeof label, "profile.%s", name);
+    const std::int32_t value = IntegerIn(L, 1, label, 0, max);
     LogProfileChange(name, *target, value);
-    *target = static_cast<std::int32_t>(value);
+    *target = value;
   }
   lua_pushinteger(L, *target);
   return 1;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "Game/BalanceManager.h"
@@ -245,12 +244,11 @@ int HuntSurvive(lua_State* L) {
   return 1;
 }
 
-// A number that the journal can hold and give back: NaN and the infinities
-// are refused.
-double CheckFinite(lua_State* L, int arg, const char* label) {
-  const lua_Number value = luaL_checknumber(L, arg);
-  if (!std::isfinite(value)) luaL_error(L, "%s: %f is not a finite number", label, value);
-  return value;
+// A balance value within the range of its name (Content::BalanceBounds).
+double CheckBalance(lua_State* L, int arg, const char* label, const char* name) {
+  double min = 0, max = 0;
+  Content::BalanceBounds(name, &min, &max);
+  return NumberIn(L, arg, label, min, max);
 }
 
 int HuntBalance(lua_State* L) {
@@ -264,7 +262,7 @@ int HuntBalance(lua_State* L) {
     if (lua_isnil(L, 2)) {
       Data::RevertKey(BalanceKey(name));
     } else {
-      const double value = CheckFinite(L, 2, "hunt.balance");
+      const double value = CheckBalance(L, 2, "hunt.balance", name);
       Data::JournalValue<double>(BalanceKey(name), &entry->value, value, false);
     }
   }
@@ -401,9 +399,7 @@ int Rules_NewIndex(lua_State* L) {
   }
   switch (rule->kind) {
     case kOverrideRule: {
-      const double value = CheckFinite(L, 3, label);
-      if (value < 0) luaL_error(L, "%s: %f is not 0 or more", label, value);
-      if (value > 1000000) luaL_error(L, "%s: %s is outside 0..1000000", label, FixedNumber(value).s);
+      const double value = NumberIn(L, 3, label, 0, 1000000);
       Data::JournalValue<float>(Data::RuleKey(rule->name), OverrideOf(*rule), static_cast<float>(value), false);
       break;
     }
@@ -412,23 +408,21 @@ int Rules_NewIndex(lua_State* L) {
       Data::JournalFlag(Data::RuleKey(rule->name), &Data::GetOverrides().resupplyInWater, lua_toboolean(L, 3) != 0);
       break;
     case kContentNumber: {
-      const double value = CheckFinite(L, 3, label);
+      const double value = NumberIn(L, 3, label, 0, Content::kMostScoreFactor);
       Data::JournalValue<float>(Data::RuleKey(rule->name), ContentNumberOf(*rule), static_cast<float>(value), false);
       break;
     }
     case kContentInteger: {
-      // Checked whole before narrowing: 2^32 + 1 is no 1.
-      const lua_Integer value = luaL_checkinteger(L, 3);
-      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        luaL_error(L, "%s: %I is outside -2147483648..2147483647", label, value);
-      }
-      Data::JournalValue<int>(Data::RuleKey(rule->name), &Content::HuntRules().flyer, static_cast<int>(value), false);
+      // Checked whole before narrowing: 2^32 + 1 is no 1; a flyer's kill
+      // earns credits, within their bound.
+      const std::int32_t value = IntegerIn(L, 3, label, 0, Data::kMostCredits);
+      Data::JournalValue<int>(Data::RuleKey(rule->name), &Content::HuntRules().flyer, value, false);
       break;
     }
     case kBalanceRule: {
       BalanceEntry* entry = FindBalance(rule->balance);
       if (!entry) luaL_error(L, "%s: the game has no balance value %s", label, rule->balance);
-      const double value = CheckFinite(L, 3, label);
+      const double value = CheckBalance(L, 3, label, rule->balance);
       Data::JournalValue<double>(BalanceKey(rule->balance), &entry->value, value, false);
       break;
     }

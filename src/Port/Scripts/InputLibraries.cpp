@@ -34,9 +34,9 @@ float ToFloat(double v) {
 // ---- camera ----
 
 void SetDistance(lua_State* L, int arg) {
-  const lua_Number d = luaL_checknumber(L, arg);
-  // Not above 100 (NaN too) is 100; the watch camera holds the far end.
-  devworld::SetWatchDistance(!(d > 100) ? 100.0f : ToFloat(d));
+  const lua_Number d = UsableNumber(L, arg, "camera.distance");
+  // Not above 100 is 100; the watch camera holds the far end.
+  devworld::SetWatchDistance(!(d > 100) ? 100.0f : static_cast<float>(d));
 }
 
 int CameraFollow(lua_State* L) {
@@ -63,7 +63,7 @@ int CameraFollowing(lua_State* L) {
 }
 
 int CameraOrbit(lua_State* L) {
-  devworld::SetWatchOrbitRate(ToFloat(UsableNumber(L, 1, "camera.orbit")));
+  devworld::SetWatchOrbitRate(static_cast<float>(UsableNumber(L, 1, "camera.orbit")));
   return 0;
 }
 

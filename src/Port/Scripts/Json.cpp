@@ -19,6 +19,7 @@
 #include <rapidjson/reader.h>
 
 #include "Core/JsonText.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/System/System.h"
@@ -272,7 +273,7 @@ void WriteJson(lua_State* L, int index, Writer& writer, int depth) {
         writer.Int64(static_cast<std::int64_t>(lua_tointeger(L, index)));
       } else {
         const lua_Number number = lua_tonumber(L, index);
-        if (!std::isfinite(number)) luaL_error(L, "json: %f cannot be written", number);
+        if (!std::isfinite(number)) luaL_error(L, "json: %s cannot be written", ShownNumber(number).s);
         writer.Double(static_cast<double>(number));
       }
       break;

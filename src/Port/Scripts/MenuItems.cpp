@@ -244,6 +244,7 @@ float OptNumberField(lua_State* L, int index, const char* key, float fallback) {
   lua_getfield(L, index, key);
   int isNumber = 0;
   const lua_Number value = lua_tonumberx(L, -1, &isNumber);
+  if (isNumber) CheckNumberOf(L, value, key, Data::NumberKind::kFloat, -kMostMenuPoint, kMostMenuPoint);
   lua_pop(L, 1);
   return isNumber ? static_cast<float>(value) : fallback;
 }
@@ -281,11 +282,22 @@ void SetItemString(lua_State* L, int id, std::string MenuItem::*field, const cha
   if (size < old) ReleaseMemory(old - size);
 }
 
-// A number field of the options: true with the value when it holds one.
-bool NumberField(lua_State* L, int index, const char* key, lua_Number& value) {
+// A number field of the options: true with the value when it holds one; a
+// number a float cannot hold, or one beyond the interface's extent, raises
+// "menu: <key>: ...", as does a whole-number field's outside 32 bits.
+bool NumberField(lua_State* L, int index, const char* key, lua_Number& value, bool whole = false) {
   lua_getfield(L, index, key);
   int isNumber = 0;
   value = lua_tonumberx(L, -1, &isNumber);
+  if (isNumber) {
+    char label[48];
+    std::snprintf(label, sizeof label, "menu: %s", key);
+    if (whole) {
+      CheckNumberOf(L, std::trunc(value), label, Data::NumberKind::kInt32, Data::kNoBound, Data::kNoBound);
+    } else {
+      CheckNumberOf(L, value, label, Data::NumberKind::kFloat, -kMostMenuPoint, kMostMenuPoint);
+    }
+  }
   lua_pop(L, 1);
   return isNumber != 0;
 }
@@ -294,13 +306,14 @@ bool NumberField(lua_State* L, int index, const char* key, lua_Number& value) {
 
 void ReadItemOptions(lua_State* L, int index, int id) {
   if (!lua_istable(L, index)) return;
+  // A place the item can have: NaN or an infinity would leave it nowhere.
   lua_getfield(L, index, "x");
   const bool hasX = !lua_isnil(L, -1);
-  const lua_Number x = lua_tonumber(L, -1);
+  const lua_Number x = hasX ? NumberAt(L, -1, "menu: x", -kMostMenuPoint, kMostMenuPoint) : 0;
   lua_pop(L, 1);
   lua_getfield(L, index, "y");
   const bool hasY = !lua_isnil(L, -1);
-  const lua_Number y = lua_tonumber(L, -1);
+  const lua_Number y = hasY ? NumberAt(L, -1, "menu: y", -kMostMenuPoint, kMostMenuPoint) : 0;
   lua_pop(L, 1);
   if (hasX && hasY) {
     MenuItem& item = Again(L, id);
@@ -319,7 +332,7 @@ void ReadItemOptions(lua_State* L, int index, int id) {
   const std::uint32_t textColor = CheckColor(L, lua_gettop(L), Again(L, id).textColor);
   lua_pop(L, 1);
   Again(L, id).textColor = textColor;
-  if (NumberField(L, index, "order", value)) Again(L, id).order = NumberToInt(value);
+  if (NumberField(L, index, "order", value, true)) Again(L, id).order = NumberToInt(value);
   lua_getfield(L, index, "sound");
   if (lua_type(L, -1) == LUA_TSTRING) SetItemString(L, id, &MenuItem::sound, lua_tostring(L, -1));
   lua_pop(L, 1);
@@ -531,13 +544,13 @@ int ReadListOptions(lua_State* L) {
   if (!lua_istable(L, 2)) return 0;
   lua_Number value = 0;
   if (NumberField(L, 2, "width", value)) Again(L, id).width = static_cast<float>(value);
-  if (NumberField(L, 2, "rows", value)) {
+  if (NumberField(L, 2, "rows", value, true)) {
     MenuItem& item = Again(L, id);
     item.rowsShown = NumberToInt(value);
     item.rowsShown = ListRowsShown(item);
   }
   if (NumberField(L, 2, "rowHeight", value)) Again(L, id).rowHeight = static_cast<float>(value);
-  if (NumberField(L, 2, "selected", value)) {
+  if (NumberField(L, 2, "selected", value, true)) {
     MenuItem& item = Again(L, id);
     // 1-based; the clamped row number is taken down by one only above 0.
     const int row = NumberToInt(value);
@@ -705,8 +718,8 @@ int ItemSetEnabled(lua_State* L) {
 int ItemMove(lua_State* L) {
   CheckMenuItem(L);
   const bool placed = !lua_isnoneornil(L, 2);
-  const float x = static_cast<float>(luaL_optnumber(L, 2, 0));
-  const float y = static_cast<float>(luaL_optnumber(L, 3, 0));
+  const float x = static_cast<float>(OptNumberIn(L, 2, "it:move", 0, -kMostMenuPoint, kMostMenuPoint));
+  const float y = static_cast<float>(OptNumberIn(L, 3, "it:move", 0, -kMostMenuPoint, kMostMenuPoint));
   MenuItem& item = CheckMenuItem(L);
   item.placed = placed;
   item.x = x;
@@ -758,7 +771,7 @@ int ItemSetRows(lua_State* L) {
 
 int ItemSelect(lua_State* L) {
   CheckMenuItem(L);
-  const int index = NumberToInt(luaL_checknumber(L, 2));
+  const int index = IntegerIn(L, 2, "it:select", Data::kNoBound, Data::kNoBound);
   MenuItem& item = CheckMenuItem(L);
   if (index >= 1 && index <= static_cast<int>(item.rows.size())) {
     item.selected = index - 1;

@@ -48,8 +48,9 @@ int MenuMove(lua_State* L) {
   const MenuButtonRow found = FindMenuButton(L);
   if (found.menu == kGameMenu) luaL_error(L, "menu.move: the hunt's menu cells can only be hidden");
   const bool moved = !lua_isnoneornil(L, 3);
-  const float x = static_cast<float>(luaL_optnumber(L, 3, 0));
-  const float y = static_cast<float>(luaL_optnumber(L, 4, 0));
+  // A place the button can have: NaN or an infinity would leave it nowhere.
+  const float x = static_cast<float>(OptNumberIn(L, 3, "menu.move", 0, -kMostMenuPoint, kMostMenuPoint));
+  const float y = static_cast<float>(OptNumberIn(L, 4, "menu.move", 0, -kMostMenuPoint, kMostMenuPoint));
   MenuButtonRow row;
   ButtonOverride& entry = OverrideOf(L, row);
   entry.moved = moved;
@@ -241,7 +242,10 @@ int MenuPage(lua_State* L) {
     }
     lua_pop(L, 1);
     lua_getfield(L, 2, "top");
-    if (lua_isnumber(L, -1)) PageAgain(L, id).top = static_cast<float>(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) {
+      const double top = NumberAt(L, -1, "menu.page: top", -kMostMenuPoint, kMostMenuPoint);
+      PageAgain(L, id).top = static_cast<float>(top);
+    }
     lua_pop(L, 1);
     static const char* const kHandlers[] = {"onOpen", "onClose", "draw", "onBack"};
     int Page::*const refs[] = {&Page::onOpen, &Page::onClose, &Page::draw, &Page::onBack};

@@ -203,6 +203,11 @@ void RemoveMenuItem(int id);
 void DropItemsOfDepartedMods();
 // Removes the page's items in id order.
 void ClearPageItems(const std::string& page);
+// The largest magnitude of a place or a size on the interface that a script
+// gives (its units are the screen's few hundreds): beyond it a number is
+// refused, so that no position becomes an infinity in the layout's sums.
+constexpr double kMostMenuPoint = 1000000;
+// A number field of the options, refused as above; fallback without one.
 float OptNumberField(lua_State* L, int index, const char* key, float fallback);
 std::string OptStringField(lua_State* L, int index, const char* key, const char* fallback);
 // OptBoolField is the AI libraries' (Creatures.h).

@@ -27,10 +27,8 @@ namespace Scripts {
 
 namespace {
 
-constexpr double kMapSide = 262144;
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kGameMaxHealth = 128;
-constexpr std::int32_t kMaxCredits = 999999999;
 // The longest line player.aim traces, as world.trace's coordinates.
 constexpr double kMaxAimDistance = 10000000;
 
@@ -46,21 +44,7 @@ Player& HuntHunter(lua_State* L) {
   return Hunter();
 }
 
-// A finite number that stays finite as the hunter's float (1e300 would
-// be an infinity there).
-double UsableFloat(lua_State* L, int arg, const char* label) {
-  const double v = UsableNumber(L, arg, label);
-  if (!std::isfinite(static_cast<float>(v))) luaL_error(L, "%s: %s is not a usable number", label, ShownNumber(v).s);
-  return v;
-}
-
 float MaxHealthApplied() { return Overrides::MaxHealth(kGameMaxHealth); }
-
-void CheckOnMap(lua_State* L, const char* label, double x, double z) {
-  const bool xOk = x >= 0 && x <= kMapSide;
-  if (xOk && z >= -kMapSide && z <= 0) return;
-  luaL_error(L, "%s: %s is outside the map (x 0 to 262144, z -262144 to 0)", label, ShownNumber(xOk ? z : x).s);
-}
 
 int PushBool(lua_State* L, bool value) {
   lua_pushboolean(L, value);
@@ -93,13 +77,13 @@ int Pos(lua_State* L) {
 // Feet at (x, z) on the ground, or at (x, y, z).
 void Place(lua_State* L, const char* label, bool withHeight) {
   Player& p = HuntHunter(L);
-  const double x = UsableFloat(L, 1, label);
+  const double x = UsableNumber(L, 1, label);
   double y = 0, z = 0;
   if (withHeight) {
-    y = UsableFloat(L, 2, label);
-    z = UsableFloat(L, 3, label);
+    y = NumberIn(L, 2, label, -Data::kMapHeight, Data::kMapHeight);
+    z = UsableNumber(L, 3, label);
   } else {
-    z = UsableFloat(L, 2, label);
+    z = UsableNumber(L, 2, label);
   }
   CheckOnMap(L, label, x, z);
   p.x = static_cast<float>(x);
@@ -123,7 +107,7 @@ int Yaw(lua_State* L) {
 }
 
 int SetYaw(lua_State* L) {
-  const double v = UsableFloat(L, 1, "player.setYaw");
+  const double v = AngleIn(L, 1, "player.setYaw", Data::kDegreesTurn);
   HuntHunter(L).yaw = static_cast<float>(v);
   return 0;
 }
@@ -227,13 +211,18 @@ int CreditsFunction(lua_State* L) {
 }
 
 int AddCredits(lua_State* L) {
-  const lua_Integer value = luaL_checkinteger(L, 1);
-  // Added in 64 bits, with the addend held far from overflow first.
-  const lua_Integer addend = value > 4 * static_cast<lua_Integer>(kMaxCredits)    ? 4 * static_cast<lua_Integer>(kMaxCredits)
-                             : value < -4 * static_cast<lua_Integer>(kMaxCredits) ? -4 * static_cast<lua_Integer>(kMaxCredits)
-                                                                                 : value;
-  const lua_Integer sum = static_cast<lua_Integer>(Credits()) + addend;
-  Credits() = sum > kMaxCredits ? kMaxCredits : sum <= 0 ? 0 : static_cast<std::int32_t>(sum);
+  // Any whole number: a sum beyond the bound is held to it.
+  std::int64_t addend = 0;
+  if (lua_isinteger(L, 1)) {
+    addend = lua_tointeger(L, 1);
+  } else {
+    const double value = luaL_checknumber(L, 1);
+    if (!std::isfinite(value)) luaL_error(L, "player.addCredits: %s is not a usable number", ShownNumber(value).s);
+    if (std::floor(value) != value) luaL_error(L, "player.addCredits: %s is not a whole number", ShownNumber(value).s);
+    const double most = 2.0 * Data::kMostCredits;
+    addend = static_cast<std::int64_t>(value > most ? most : value < -most ? -most : value);
+  }
+  Credits() = Data::HeldCredits(Credits(), addend);
   lua_pushinteger(L, Credits());
   return 1;
 }
@@ -347,14 +336,16 @@ int Relocating(lua_State* L) {
 }
 
 int Kick(lua_State* L) {
-  const double v = UsableFloat(L, 1, "player.kick");
+  const double v = UsableNumber(L, 1, "player.kick");
   HuntHunter(L).m_camera.m_unk2C = static_cast<float>(v);
   return 0;
 }
 
 int Jump(lua_State* L) {
   Player& p = HuntHunter(L);
-  const double v = lua_isnoneornil(L, 1) ? Overrides::JumpMultiplier(800.0f) : UsableFloat(L, 1, "player.jump");
+  // The vertical speed's range, as the field table's.
+  const double v = lua_isnoneornil(L, 1) ? Overrides::JumpMultiplier(800.0f)
+                                         : NumberIn(L, 1, "player.jump", -Data::kMapHeight, Data::kMapHeight);
   p.verticalSpeed = static_cast<float>(v);
   if (p.verticalSpeed > 0) p.y += 1;
   return 0;

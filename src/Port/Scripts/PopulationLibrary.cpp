@@ -4,6 +4,7 @@
 // C++ records of a reading live in scopes that end before an error is
 // raised.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ std::string& AddedId() {
 
 int PopulationAdd(lua_State* L) {
   std::size_t size = 0;
-  const char* json = TableToJson(L, 1, &size);
+  const char* json = TableToJson(L, 1, &size, "population.add");
   const int owner = ScriptOwner();
   // Inside a population walk replaced rules stay until the walk ends: they
   // count too.
@@ -140,9 +141,11 @@ int PopulationCount(lua_State* L) {
 
 int PopulationSpawn(lua_State* L) {
   world3::Population& rule = CheckPopulation(L);
-  const lua_Integer asked = luaL_optinteger(L, 2, 1);
-  // At most one spawn's groups: the number is cut before it becomes an int.
-  const int groups = static_cast<int>(std::clamp<lua_Integer>(asked, 0, world3::kMaxSpawnGroups));
+  // Any whole number; at most one spawn's groups: the number is cut before
+  // it becomes an int.
+  const double asked = lua_isnoneornil(L, 2) ? 1 : UsableNumber(L, 2, "population.spawn");
+  if (std::floor(asked) != asked) luaL_error(L, "population.spawn: %s is not a whole number", ShownNumber(asked).s);
+  const int groups = static_cast<int>(std::clamp(asked, 0.0, static_cast<double>(world3::kMaxSpawnGroups)));
   lua_pushinteger(L, world3::SpawnPopulation(rule, groups, "script"));
   return 1;
 }

@@ -83,7 +83,7 @@ int SpeciesAnimFps(lua_State* L) {
   const int anim = CheckAnimation(L, type, "species:animFps");
   if (!lua_isnone(L, 3)) {
     const lua_Number fps = luaL_checknumber(L, 3);
-    if (!(fps >= 1 && fps <= 1000)) luaL_error(L, "species:animFps: %f is not 1-1000", fps);
+    if (!(fps >= 1 && fps <= 1000)) luaL_error(L, "species:animFps: %s is not 1-1000", ShownNumber(fps).s);
     CheckHoldsSpecies(L, type, "species:animFps");
     Data::SetAnimFps(type, anim, static_cast<int>(std::lround(fps)), SpeciesKey(L, type));
   }
@@ -95,10 +95,11 @@ int SpeciesAnimSound(lua_State* L) {
   const int type = HeldSpecies(L);
   const int anim = CheckAnimation(L, type, "species:animSound");
   if (!lua_isnone(L, 3)) {
-    const lua_Integer sound = luaL_checkinteger(L, 3);
+    const double sound = UsableNumber(L, 3, "species:animSound");
+    if (std::floor(sound) != sound) luaL_error(L, "species:animSound: %s is not a whole number", ShownNumber(sound).s);
     const int highest = std::min(Record(type).soundCount, kMaxCharacterSounds) - 1;
     if (sound < -1 || sound > highest) {
-      luaL_error(L, "species:animSound: %I is not -1 or a sound of this species (0-%d)", sound, highest);
+      luaL_error(L, "species:animSound: %s is not -1 or a sound of this species (0-%d)", ShownNumber(sound).s, highest);
     }
     CheckHoldsSpecies(L, type, "species:animSound");
     Data::SetAnimSound(type, anim, static_cast<int>(sound), SpeciesKey(L, type));
@@ -151,10 +152,11 @@ int CheckAnimation(lua_State* L, int type, const char* label) {
   const CharacterInfo& info = Record(type);
   const int count = std::min(info.aniCount, kMaxCharacterAnimations);
   if (count < 1) luaL_error(L, "%s: its model is not loaded (in a hunt where it lives, or after world.spawn)", label);
-  // Checked whole before narrowing: 2^32 is no animation 0.
-  const lua_Integer anim = luaL_checkinteger(L, 2);
+  // Checked whole and in range before narrowing: 2^32 is no animation 0.
+  const double anim = UsableNumber(L, 2, label);
+  if (std::floor(anim) != anim) luaL_error(L, "%s: %s is not a whole number", label, ShownNumber(anim).s);
   if (anim < 0 || anim >= count) {
-    luaL_error(L, "%s: %I is not an animation of this species (0-%d)", label, anim, count - 1);
+    luaL_error(L, "%s: %s is not an animation of this species (0-%d)", label, ShownNumber(anim).s, count - 1);
   }
   return static_cast<int>(anim);
 }
@@ -187,9 +189,16 @@ int ApplySpeciesToLiving(int type) {
     if (!c.inUse || c.cType != type || !(c.health > 0)) continue;
     float baseHealth = health0, baseMin = scaleMin0, baseRange = scaleRange0;
     Data::SpawnBasis(i, &baseHealth, &baseMin, &baseRange);
-    if (baseHealth > 0) c.health = std::max(c.health / baseHealth * health, 0.01f);
-    const float baseMiddle = baseMin + baseRange * 0.5f;
-    if (baseMiddle > 0) c.scale = std::max((scaleMin + scaleRange * 0.5f) * c.scale / baseMiddle, 0.01f);
+    // In doubles, held to what a float holds: a ratio of large values
+    // would be an infinity in floats.
+    if (baseHealth > 0) {
+      c.health = std::max(Data::HeldToFloat(static_cast<double>(c.health) / baseHealth * health), 0.01f);
+    }
+    const double baseMiddle = static_cast<double>(baseMin) + baseRange * 0.5;
+    if (baseMiddle > 0) {
+      const double middle = static_cast<double>(scaleMin) + scaleRange * 0.5;
+      c.scale = std::max(Data::HeldToFloat(middle * c.scale / baseMiddle), 0.01f);
+    }
     Data::SetSpawnBasis(i, health, scaleMin, scaleRange);
     ++changed;
   }

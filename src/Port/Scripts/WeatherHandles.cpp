@@ -65,7 +65,7 @@ bool Rimefall() { return Port::GetCurrentGame() == 1; }
 
 int WeatherFog(lua_State* L) {
   CheckHunt(L, "weather:fog");
-  const lua_Integer i = luaL_checkinteger(L, 2);
+  const lua_Integer i = IntegerIn(L, 2, "weather:fog", Data::kNoBound, Data::kNoBound);
   const Terrain* t = Terrain::GetInstance();
   if (i < 1 || i > InUse(t->m_fogsCount, Terrain::kMaxFogs)) return 0;
   lua_pushnumber(L, t->m_fogs[i - 1].altitude);
@@ -75,12 +75,12 @@ int WeatherFog(lua_State* L) {
 
 int WeatherSetFog(lua_State* L) {
   CheckHunt(L, "weather:setFog");
-  const lua_Integer i = luaL_checkinteger(L, 2);
+  const lua_Integer i = IntegerIn(L, 2, "weather:setFog", Data::kNoBound, Data::kNoBound);
   const int count = InUse(Terrain::GetInstance()->m_fogsCount, Terrain::kMaxFogs);
   if (i < 1 || i > count) luaL_error(L, "weather:setFog: the map has fog volumes 1-%d", count);
-  const lua_Number altitude = luaL_checknumber(L, 3);
-  // A volume at NaN would leave the hunter's breath and the poison to chance.
-  if (!std::isfinite(altitude)) luaL_error(L, "weather:setFog: %s is not a usable altitude", ShownNumber(altitude).s);
+  // A volume at NaN or an infinity would leave the hunter's breath and the
+  // poison to chance: a height a map can have.
+  const lua_Number altitude = NumberIn(L, 3, "weather:setFog", -Data::kMapHeight, Data::kMapHeight);
   const std::string at = "fogs[" + std::to_string(i - 1) + "]";
   WeatherWrite(FieldByKey(at + ".altitude"), altitude);
   if (!lua_isnoneornil(L, 4)) WeatherWrite(FieldByKey(at + ".poisonous"), lua_toboolean(L, 4) ? 1 : 0);
@@ -89,7 +89,7 @@ int WeatherSetFog(lua_State* L) {
 
 int WeatherWater(lua_State* L) {
   CheckHunt(L, "weather:water");
-  const lua_Integer i = luaL_checkinteger(L, 2);
+  const lua_Integer i = IntegerIn(L, 2, "weather:water", Data::kNoBound, Data::kNoBound);
   const Terrain* t = Terrain::GetInstance();
   if (i < 1 || i > InUse(t->m_watersCount, Terrain::kMaxWaters)) return 0;
   const MapWater& w = t->m_waters[i - 1];
@@ -111,14 +111,13 @@ int WeatherWater(lua_State* L) {
 // leaves the water as it was.
 int WeatherSetWater(lua_State* L) {
   CheckHunt(L, "weather:setWater");
-  const lua_Integer i = luaL_checkinteger(L, 2);
+  const lua_Integer i = IntegerIn(L, 2, "weather:setWater", Data::kNoBound, Data::kNoBound);
   const int count = InUse(Terrain::GetInstance()->m_watersCount, Terrain::kMaxWaters);
   if (i < 1 || i > count) luaL_error(L, "weather:setWater: the map has water types 1-%d", count);
   float rgba[4] = {};
   const int mask = lua_isnoneornil(L, 3) ? 0 : CheckColor4(L, rgba);
   const bool hasOpacity = !lua_isnoneornil(L, 4);
-  const lua_Number opacity = hasOpacity ? luaL_checknumber(L, 4) : 0;
-  if (hasOpacity && !Inside(opacity, 0, 1)) luaL_error(L, "weather:setWater: opacity is 0-1");
+  const lua_Number opacity = hasOpacity ? NumberIn(L, 4, "weather:setWater: opacity", 0, 1) : 0;
   const std::string at = "waters[" + std::to_string(i - 1) + "]";
   for (int k = 0; k < 3; ++k) {
     if (mask & (1 << k)) WeatherWrite(FieldByKey(at + ".color." + kLetters[k]), std::lround(255.0 * rgba[k]));
@@ -235,12 +234,16 @@ void WeatherWrite(const Data::Field& field, double value) {
     // the colours back before it rebuilds the light table from them.
     Data::JournalDerived("weather light table", [] { Terrain::GetInstance()->BuildShadeTable(); });
   }
+  // Every caller checked the value; what the member cannot hold is never
+  // converted all the same.
+  double stored = 0;
+  if (!Data::Storable(field, value, &stored)) return;
   const std::string key = std::string("weather ") + (field.alias ? field.alias : field.name);
   char* member = static_cast<char*>(b.bases[field.baseSlot]) + field.offset;
   if (field.type == Data::kFloat) {
-    Data::JournalValue<float>(key, reinterpret_cast<float*>(member), static_cast<float>(value), true);
+    Data::JournalValue<float>(key, reinterpret_cast<float*>(member), static_cast<float>(stored), true);
   } else if (field.type == Data::kInt32) {
-    Data::JournalValue<int>(key, reinterpret_cast<int*>(member), static_cast<int>(std::trunc(value)), true);
+    Data::JournalValue<int>(key, reinterpret_cast<int*>(member), static_cast<int>(stored), true);
   } else if (field.type == Data::kByte) {
     // Only the water colours are bytes: their four bytes are kept whole.
     int water = 0;
@@ -248,7 +251,7 @@ void WeatherWrite(const Data::Field& field, double value) {
     char text[48];
     std::snprintf(text, sizeof text, "weather water %d colour", water);
     Data::JournalBytes(text, Terrain::GetInstance()->m_waters[water].color, 4, true);
-    Data::Write(b.bases, field, std::trunc(value));
+    Data::Write(b.bases, field, stored);
   } else {
     return;
   }
@@ -373,9 +376,9 @@ int Wind_NewIndex(lua_State* L) {
   CheckHunt(L, lua_pushfstring(L, "wind.%s", key));
   Game* g = Game::GetInstance();
   if (std::strcmp(key, "yaw") == 0) {
-    const lua_Number yaw = luaL_checknumber(L, 3);
-    // The game's wind step would carry a NaN on for the rest of the hunt.
-    if (!std::isfinite(yaw)) luaL_error(L, "wind.yaw: %s is not a usable number", ShownNumber(yaw).s);
+    // The game's wind step would carry a NaN on for the rest of the hunt:
+    // reduced before it becomes the angle.
+    const double yaw = AngleIn(L, 3, "wind.yaw", Data::kDegreesTurn);
     const float alpha = static_cast<float>((180.0 - yaw) / kRadiansToDegrees);
     g->m_windDirection = alpha;
     g->m_windTargetDirection = alpha;

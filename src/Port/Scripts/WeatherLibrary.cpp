@@ -286,11 +286,15 @@ int Snow(lua_State* L) { return SingleChannel(L, "weather.snow", kWeatherSnow, 1
 int Lightning(lua_State* L) { return SingleChannel(L, "weather.lightning", kWeatherLightning, 60); }
 int Cover(lua_State* L) { return SingleChannel(L, "weather.cover", kWeatherCover, 1); }
 
-// A strike's coordinate: a finite number (a bolt at NaN would reach the
-// ground lookups and the light).
+// A strike's coordinate: a number within the reach of world.trace's (a bolt
+// at NaN or far beyond would reach the ground lookups, its distance and
+// the light as an infinity). The game's own strikes fall up to 400000
+// units from the hunter.
 float StrikeCoordinate(lua_State* L, int arg) {
   const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) luaL_error(L, "weather.strike: %s is not a usable coordinate", ShownNumber(v).s);
+  if (!Inside(v, -10000000.0, 10000000.0)) {
+    luaL_error(L, "weather.strike: %s is not a usable coordinate", ShownNumber(v).s);
+  }
   return static_cast<float>(v);
 }
 

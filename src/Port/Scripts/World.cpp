@@ -36,14 +36,7 @@ const Player* HuntHunter() {
   return game->currentStage == kGameStageGame ? game->player : nullptr;
 }
 
-double FiniteNumber(lua_State* L, int arg, const char* label) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  if (!std::isfinite(v)) {
-    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
-    luaL_error(L, "%s: %s is not a usable number", label, shown.c_str());
-  }
-  return v;
-}
+double FiniteNumber(lua_State* L, int arg, const char* label) { return UsableNumber(L, arg, label); }
 
 int ClampToInt(lua_Integer v) {
   return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
@@ -57,7 +50,7 @@ int Spawn(lua_State* L) {
   if (lua_isnoneornil(L, 4)) {
     if (const Player* hunter = HuntHunter()) heading = std::atan2(hunter->z - z, hunter->x - x);
   } else {
-    heading = (FiniteNumber(L, 4, "world.spawn") - 90) / kDegrees;
+    heading = (AngleIn(L, 4, "world.spawn", Data::kDegreesTurn) - 90) / kDegrees;
   }
   const Math::Vector3 point{static_cast<float>(x), 0, static_cast<float>(z)};
   PushCreature(L, devworld::SpawnCreature(type, point, static_cast<float>(heading)));
@@ -66,13 +59,14 @@ int Spawn(lua_State* L) {
 
 int SpawnNear(lua_State* L) {
   const int type = SpeciesArg(L, 1);
-  const double distance = lua_isnoneornil(L, 2) ? 1500 : FiniteNumber(L, 2, "world.spawnNear");
+  const double distance = OptNumberIn(L, 2, "world.spawnNear", 1500, -Data::kMostDistance, Data::kMostDistance);
   PushCreature(L, devworld::SpawnNear(type, static_cast<float>(distance)));
   return 1;
 }
 
 int InFront(lua_State* L) {
-  const double distance = lua_isnoneornil(L, 1) ? 1000 : FiniteNumber(L, 1, "world.inFront");
+  // No farther than a map's side twice: a point beyond meets nothing of it.
+  const double distance = OptNumberIn(L, 1, "world.inFront", 1000, -Data::kMostDistance, Data::kMostDistance);
   if (!HuntHunter()) return 0;
   const Math::Vector3 p = devworld::PointInFrontOfHunter(static_cast<float>(distance));
   lua_pushnumber(L, p.x);
@@ -236,8 +230,7 @@ int SpeciesEntry(lua_State* L) {
 float TraceCoordinate(lua_State* L, int arg) {
   const lua_Number v = luaL_checknumber(L, arg);
   if (!(v >= -10000000.0 && v <= 10000000.0)) {
-    const std::string shown = std::isnan(v) ? std::string("nan") : Data::FormatNumber(v);
-    luaL_error(L, "world.trace: %s is not a usable coordinate", shown.c_str());
+    luaL_error(L, "world.trace: %s is not a usable coordinate", ShownNumber(v).s);
   }
   return static_cast<float>(v);
 }

@@ -11,6 +11,7 @@
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/World.h"
 
 namespace Scripts {
@@ -37,26 +38,26 @@ CreatureFilter ReadCreatureFilter(lua_State* L) {
   f.dead = lua_toboolean(L, -1) != 0;
   lua_getfield(L, 1, "all");
   f.all = lua_toboolean(L, -1) != 0;
+  // A number no float holds, or a team no team is, is refused: NaN as a
+  // radius would keep every creature, 2^40 as a team team 0's.
   lua_getfield(L, 1, "radius");
-  if (lua_isnumber(L, -1)) f.radius = static_cast<float>(lua_tonumber(L, -1));
+  if (lua_isnumber(L, -1)) {
+    const double radius = lua_tonumber(L, -1);
+    CheckNumberOf(L, radius, "filter.radius", Data::NumberKind::kFloat, Data::kNoBound, Data::kNoBound);
+    f.radius = static_cast<float>(radius);
+  }
   lua_getfield(L, 1, "x");
   lua_getfield(L, 1, "z");
   if (IsNumber(L, -2) && IsNumber(L, -1)) {
     f.hasPoint = true;
-    f.x = static_cast<float>(lua_tonumber(L, -2));
-    f.z = static_cast<float>(lua_tonumber(L, -1));
+    f.x = static_cast<float>(NumberAt(L, -2, "filter.x", Data::kNoBound, Data::kNoBound));
+    f.z = static_cast<float>(NumberAt(L, -1, "filter.z", Data::kNoBound, Data::kNoBound));
   }
   lua_getfield(L, 1, "team");
   if (IsNumber(L, -1)) {
-    lua_Integer team = 0;
-    if (lua_isinteger(L, -1)) {
-      team = lua_tointeger(L, -1);
-    } else {
-      lua_Number n = lua_tonumber(L, -1);
-      // A whole float keeps its value; a fraction (or one out of range) is 0.
-      if (std::floor(n) == n && n >= -2147483648.0 && n <= 2147483647.0) team = static_cast<lua_Integer>(n);
-    }
-    f.team = team < INT32_MIN || team > INT32_MAX ? 0 : static_cast<int>(team);
+    const double team = lua_tonumber(L, -1);
+    CheckNumberOf(L, team, "filter.team", Data::NumberKind::kInt32, Data::kNoBound, Data::kNoBound);
+    f.team = static_cast<int>(team);
   }
   lua_pop(L, 7);
   return f;

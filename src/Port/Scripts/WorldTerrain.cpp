@@ -20,12 +20,7 @@ namespace {
 
 // A number argument (or the number at a stack position) that must be
 // finite as a float.
-float FiniteArgument(lua_State* L, int arg, const char* what) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  const float f = static_cast<float>(v);
-  if (!std::isfinite(f)) luaL_error(L, "%s: %s is not a usable number", what, ShownNumber(v).s);
-  return f;
-}
+float FiniteArgument(lua_State* L, int arg, const char* what) { return static_cast<float>(UsableNumber(L, arg, what)); }
 
 // An optional distance of the options table at index: 0 when absent.
 float OptionDistance(lua_State* L, int index, const char* key) {
@@ -53,15 +48,15 @@ int WorldRandomPoint(lua_State* L) {
 }
 
 int WorldSlope(lua_State* L) {
-  const float x = static_cast<float>(luaL_checknumber(L, 1));
-  const float z = static_cast<float>(luaL_checknumber(L, 2));
+  const float x = FiniteArgument(L, 1, "world.slope");
+  const float z = FiniteArgument(L, 2, "world.slope");
   lua_pushnumber(L, world3::TerrainSlopeAt(x, z));
   return 1;
 }
 
 int WorldNearWater(lua_State* L) {
-  const float x = static_cast<float>(luaL_checknumber(L, 1));
-  const float z = static_cast<float>(luaL_checknumber(L, 2));
+  const float x = FiniteArgument(L, 1, "world.nearWater");
+  const float z = FiniteArgument(L, 2, "world.nearWater");
   const float radius = lua_isnoneornil(L, 3) ? 1024.0f : FiniteArgument(L, 3, "world.nearWater");
   lua_pushboolean(L, world3::IsNearWater(x, z, radius));
   return 1;
@@ -96,6 +91,8 @@ int RandomPoint(lua_State* L, int zoneId, int optionsIndex) {
   int species = -1;
   if (table) {
     PushPlainValue(L, optionsIndex, true);
+    // By name before the JSON text, which has no NaN.
+    CheckTableNumbers(L, -1, "randomPoint");
     lua_pushnil(L);
     lua_setfield(L, -2, "zone");
     PushJsonText(L, -1, false);

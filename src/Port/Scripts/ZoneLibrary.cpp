@@ -62,12 +62,7 @@ int CheckLiveZoneId(lua_State* L) {
 }
 
 // A number argument that must be finite as a float.
-float FiniteFloat(lua_State* L, int arg, const char* what) {
-  const lua_Number v = luaL_checknumber(L, arg);
-  const float f = static_cast<float>(v);
-  if (!std::isfinite(f)) luaL_error(L, "%s: %s is not a usable number", what, ShownNumber(v).s);
-  return f;
-}
+float FiniteFloat(lua_State* L, int arg, const char* what) { return static_cast<float>(UsableNumber(L, arg, what)); }
 
 int ZoneIndex(lua_State* L) {
   const int id = CheckZoneId(L, 1);
@@ -141,10 +136,10 @@ int ZoneToString(lua_State* L) {
 
 int ZoneContains(lua_State* L) {
   const int id = CheckLiveZoneId(L);
-  const float x = static_cast<float>(luaL_checknumber(L, 2));
-  const float z = static_cast<float>(luaL_checknumber(L, 3));
+  const float x = FiniteFloat(L, 2, "z:contains");
+  const float z = FiniteFloat(L, 3, "z:contains");
   const bool hasY = lua_isnumber(L, 4) != 0;
-  const float y = hasY ? static_cast<float>(lua_tonumber(L, 4)) : 0.0f;
+  const float y = hasY ? static_cast<float>(NumberAt(L, 4, "z:contains", Data::kNoBound, Data::kNoBound)) : 0.0f;
   const world3::Zone* zone = world3::FindZone(id);
   lua_pushboolean(L, zone->AppliesToMap() && zone->Contains(x, z, y, hasY));
   return 1;
@@ -227,7 +222,7 @@ world3::Zone* ZoneArgument(lua_State* L) { return lua_type(L, 1) == LUA_TNUMBER 
 
 int ZoneCreate(lua_State* L) {
   std::size_t size = 0;
-  const char* json = TableToJson(L, 1, &size);
+  const char* json = TableToJson(L, 1, &size, "zone.create");
   return CreateZoneFromJson(L, json, size);
 }
 int ZoneCircle(lua_State* L) { return ReadZoneShape(L, "circle"); }
@@ -380,10 +375,11 @@ void PushPlainValue(lua_State* L, int index, bool skip, int depth) {
   PushPlainTable(L, index, skip, depth);
 }
 
-const char* TableToJson(lua_State* L, int index, std::size_t* size) {
+const char* TableToJson(lua_State* L, int index, std::size_t* size, const char* label) {
   index = lua_absindex(L, index);
   luaL_checktype(L, index, LUA_TTABLE);
   PushPlainValue(L, index, true);
+  CheckTableNumbers(L, -1, label);
   PushJsonText(L, -1, false);
   lua_remove(L, -2);
   return lua_tolstring(L, -1, size);
@@ -437,6 +433,10 @@ int ReadZoneShape(lua_State* L, const char* kind) {
       lua_setfield(L, definition, "map");
     }
   }
+  // The options' numbers by name before the JSON text, which has no NaN.
+  char label[32];
+  std::snprintf(label, sizeof label, "zone.%s", kind);
+  CheckTableNumbers(L, definition, label);
   PushJsonText(L, definition, false);
   std::size_t size = 0;
   const char* json = lua_tolstring(L, -1, &size);
@@ -476,11 +476,9 @@ void SetCircleField(lua_State* L, int zoneId, const char* key, int valueIndex, c
   if (zone->kind != world3::kZoneCircle) {
     luaL_error(L, "%s: %s can be set on circle zones only (this one is a %s)", what, key, KindText(zone->kind));
   }
-  const lua_Number v = luaL_checknumber(L, valueIndex);
-  const float value = static_cast<float>(v);
+  const float value = static_cast<float>(UsableNumber(L, valueIndex, what));
   const bool radius = std::strcmp(key, "radius") == 0;
   if (radius && !(value > 0)) luaL_error(L, "%s: radius must be above 0", what);
-  if (!std::isfinite(value)) luaL_error(L, "%s: %s is not a usable number", what, ShownNumber(v).s);
   world3::Zone* live = world3::FindZone(zoneId);
   if (!live) RaiseGoneZone(L, zoneId);
   if (radius) {
@@ -517,8 +515,10 @@ ZoneCreatureFilter ReadZoneCreatureFilter(lua_State* L) {
     case LUA_TTABLE:
       if (lua_getfield(L, 2, "species") != LUA_TNIL) filter.species = species(lua_gettop(L));
       if (lua_getfield(L, 2, "team") == LUA_TNUMBER) {
+        // A team no team is (a fraction, 2^40) is refused, not taken as 0.
         const lua_Number team = lua_tonumber(L, -1);
-        filter.team = std::isfinite(team) && std::fabs(team) < 2147483647.0 ? static_cast<int>(team) : 0;
+        CheckNumberOf(L, team, "filter.team", Data::NumberKind::kInt32, Data::kNoBound, Data::kNoBound);
+        filter.team = static_cast<int>(team);
       }
       filter.dead = lua_getfield(L, 2, "dead") != LUA_TNIL && lua_toboolean(L, -1);
       filter.all = lua_getfield(L, 2, "all") != LUA_TNIL && lua_toboolean(L, -1);

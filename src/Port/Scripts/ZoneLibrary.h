@@ -69,8 +69,10 @@ int ZoneObjectId(lua_State* L, int index);
 // kMaxPlainDepth levels it raises "json: nested too deeply (a cycle?)".
 void PushPlainValue(lua_State* L, int index, bool skip, int depth = 0);
 // The table at index (the standard argument error otherwise) as compact
-// JSON of its plain copy with skip; the text is left on the stack top.
-const char* TableToJson(lua_State* L, int index, std::size_t* size);
+// JSON of its plain copy with skip; the text is left on the stack top. A
+// number no float holds raises "<label>: <member>: <v> is not a usable
+// number" first (CheckTableNumbers).
+const char* TableToJson(lua_State* L, int index, std::size_t* size, const char* label);
 
 // The body of zone.circle, zone.box, zone.polygon and zone.terrain (kind
 // "circle", "box", "polygon" or "terrain"); one result.

@@ -10,6 +10,7 @@
 #include "Game/Menu/Menu.h"
 #include "Port/Content/Content.h"
 #include "Port/TestDriver/TestScript.h"
+#include "Port/TestDriver/TestScriptArgs.h"
 
 namespace {
 
@@ -62,7 +63,14 @@ void TestScript::RunContentCommand(const std::string& args) {
     char kindWord[16] = {};
     char id[64] = {};
     int value = 0;
-    if (std::sscanf(rest, "%15s %63s %d", kindWord, id, &value) < 1) return;
+    // The number read as ArgReader reads one: a value beyond the int range
+    // is held to it, where sscanf's overflow would be undefined.
+    if (std::sscanf(rest, "%15s %63s", kindWord, id) < 1) return;
+    {
+      Port::ArgReader read(rest);
+      std::string skipped;
+      if (read.Word(skipped, 15) && read.Word(skipped, 63)) read.Int(value);
+    }
     const std::string kindText = kindWord;
     const int kind = kindText == "species" ? Content::kSpecies : kindText == "weapon" ? Content::kWeapon : Content::kMap;
     if (command == "price") {

@@ -47,10 +47,12 @@ constexpr KeySet kGroupKeys{"kind",  "type",     "formation", "spacing",  "sprea
                             "turnTime", "ring",  "territory", "leash",    "avoid",     "regroup",     "wary",
                             "drive", "feedTime", "huntCooldown", "size",  "groups"};
 
+
+// "%g", every NaN "nan" whatever its sign bit.
 std::string Number(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", v);
-  return text;
+  return v != v ? "nan" : text;
 }
 
 void OutOfRange(std::string* warnings, const char* name, double v) {
@@ -553,7 +555,8 @@ bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message) {
     }
   }
   if (zone.kind == kZoneCircle && !(zone.radius > 0)) {
-    message = "a circle needs a radius";
+    // After the line of a radius given but refused, which names it.
+    message += "a circle needs a radius";
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Content/Content.h"
 #include "Port/App/GameTable.h"
+#include "Port/Data/Numbers.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 
@@ -66,7 +67,10 @@ void CharactersManager::SetUpSlot(Character& c, int cType, const Math::Vector3& 
   c.health = info.health0;
   c.pos = pos;
   c.alpha = Random_Unit() * kPi * 1.99f;
-  c.scale = (info.scale0 + Random_Unit() * info.scaleA) * kScaleFactor;
+  // In doubles, held to what a float holds: two large species values sum
+  // past it.
+  c.scale = Data::HeldToFloat((static_cast<double>(info.scale0) + Random_Unit() * static_cast<double>(info.scaleA)) *
+                              kScaleFactor);
   c.inUse = true;
   c.visible = 1;
   c.phase = -1;

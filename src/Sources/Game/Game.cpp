@@ -46,6 +46,7 @@
 #include "Utils/CrashReportManager.h"
 #include "Utils/FeaturesManager.h"
 #include "Utils/GameServicesManager.h"
+#include "Port/Data/Numbers.h"
 
 float g_frameTimes[16] = {};
 double g_clockNow = 0;
@@ -837,7 +838,7 @@ void Game::FinishHunt(bool endedInPlay) {
     }
     resultsPaid = true;
   } else if (player->health > 0) {
-    profile.score += credits;
+    profile.score = Data::HeldCredits(profile.score, credits);
     profile.timePlayed += timeAlive;
     profile.pathTraveled += distanceWalked;
     profile.shotsMade += m_shotsMade;

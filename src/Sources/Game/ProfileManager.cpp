@@ -18,6 +18,7 @@
 #include "Port/App/GameTable.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ void ProfileManager::SetDefaultItemsStatus(PlayerProfileItemsStatus& status) {
 
 void ProfileManager::ResetProfile() {
   timestamp = 0;
-  playerProfile.score = static_cast<std::int32_t>(BalanceManager_GetValue("DEFAULT_CREDITS"));
+  // A mod's balance value of any size starts him within the credits' bound.
+  playerProfile.score = Data::CreditsOf(BalanceManager_GetValue("DEFAULT_CREDITS"));
   playerProfile.arcadeScore = 0;
   playerProfile.arcadeWaves = 0;
   playerProfile.arcadeTime = 0.0f;
@@ -198,6 +200,22 @@ void ProfileManager::ResetProfile() {
   playerProfile.check = 0;
   SetDefaultItemsStatus(itemsStatus);
   profileValid = true;
+}
+
+void ProfileManager::HoldCounts() {
+  struct Count {
+    const char* name;
+    std::int32_t* value;
+    std::int32_t most;
+  } counts[] = {{"credits", &playerProfile.score, Data::kMostCredits},
+                {"relocations", &playerProfile.relocates, 999999},
+                {"resupplies", &playerProfile.resupplies, 999999}};
+  for (const Count& c : counts) {
+    if (*c.value >= 0 && *c.value <= c.most) continue;
+    const std::int32_t held = *c.value < 0 ? 0 : c.most;
+    LOG_W("profile: the saved %s %d are read as %d", c.name, *c.value, held);
+    *c.value = held;
+  }
 }
 
 void ProfileManager::Unlock(int kind, int index) {
@@ -475,6 +493,7 @@ bool ProfileManager::trySetProgress(JsonBox::Value& cloudProgress) {
   p.score = score;
   p.relocates = relocates;
   p.resupplies = resupplies;
+  HoldCounts();
   p.arcadeScore = Member(progress, "arcade_score").getInt();
   p.arcadeWaves = Member(progress, "arcade_waves").getInt();
   p.arcadeTime = static_cast<float>(ReadNumber(Member(progress, "arcade_time")));

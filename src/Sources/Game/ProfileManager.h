@@ -140,6 +140,11 @@ class ProfileManager {
   void CountUnlockedItems();
   int FindTrophySlot(int ctype, int score, float scale);
   void ResetProfile();
+  // The saved counts (credits 0 to 999,999,999, relocations and resupplies
+  // 0 to 999,999) as a profile read from a file has them: one written with
+  // a negative or a wrapped count by an earlier build is read as 0, one
+  // beyond the bound as the bound, each with a line.
+  void HoldCounts();
   void SnapshotProfile();
   int UpdateTimestamp();
 

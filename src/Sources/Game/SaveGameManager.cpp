@@ -228,6 +228,7 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGame() {
   const std::string path = SavePath();
   const LoadGameResult result = LoadGameInternal(path);
   loaded_ = true;
+  if (result == Loaded) ProfileManager::GetInstance()->HoldCounts();
   if (result == Corrupted) {
     LOG_E("Save game file '%s' (or its backup) is corrupted!", Port::NativePath(path).c_str());
     ProfileManager::GetInstance()->ResetProfile();

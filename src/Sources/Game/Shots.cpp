@@ -20,6 +20,7 @@
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Utils/GameServicesManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -318,12 +319,13 @@ void CharactersManager::KillScoring(int ci) {
     if (t == 9 || t == 10) p = 10;
     else if (t == 7 || t == 8 || t == 11) p = 5;
     const float f = c.cameraDistance > 15360 ? 3.0f : c.cameraDistance < 1280 ? 2.0f : 1.0f;
-    game->survivalKillScore += static_cast<int>(p * f * 5);
+    const std::int32_t killScore = Data::CreditsOf(static_cast<double>(p) * f * 5);
+    game->survivalKillScore = Data::HeldCredits(game->survivalKillScore, killScore);
     game->survivalKills += 1;
     return;
   }
   if (info.flags & kSpeciesFlyer) {
-    game->credits += 2 * Content::FlyerScore();
+    game->credits = Data::HeldCredits(game->credits, 2 * static_cast<std::int64_t>(Content::FlyerScore()));
     return;
   }
   const bool tranquilizer = hunter != nullptr && hunter->tranquilizer;
@@ -349,8 +351,11 @@ void CharactersManager::KillScoring(int ci) {
     if (hunter->camouflage) B += static_cast<float>(BalanceManager_GetValue("SCORE_BONUS_CAMOUFLAGE")) / 100;
   }
   B += Content::AddedScoreBonus();
-  const int points = ScriptHooks::OnTrophy(ci, static_cast<int>(std::ceil(p * B * rules.multiplier)));
-  game->credits += points;
+  // Summed in doubles and held to the credits' bound before the conversion:
+  // rules whose product passes 2^31 earn the most a kill can, not a wrap.
+  const double earned = std::ceil(static_cast<double>(p) * B * rules.multiplier);
+  const int points = ScriptHooks::OnTrophy(ci, Data::CreditsOf(earned));
+  game->credits = Data::HeldCredits(game->credits, points);
   game->trophyNotice = 20;
   if (game->trophyCount < 0 || game->trophyCount >= Game::kHuntTrophies) {
     LOG_E("KillScoring: the hunt's list of %d trophies is full, the trophy of type %d is not kept",

@@ -388,17 +388,34 @@ TEST_P(ContentPrices, PricesSetByDefinitionsReachTheGame) {
 TEST_P(ContentPrices, ANegativePriceReachesTheGameAsZero) {
   const bool fc = Fernmoor();
   const std::string key = fc ? "DINO_T_REX_PRICE" : "DINO_BEAR_PRICE";
+  const std::string species = CdHuntable(fc);
+  const double price = BalanceManager_GetValue(key.c_str());
+  // A definition's negative price is refused where it is read, with its
+  // line, and the price before it stays.
   std::string log;
-  ASSERT_TRUE(Define(Content::kSpecies, std::string(R"({"id": ")") + CdHuntable(fc) + R"(", "price": -500})", nullptr, &log));
-  EXPECT_EQ(BalanceManager_GetValue(key.c_str()), 0);
-  EXPECT_EQ(vktest::CountOf(log, "content: species " + std::string(CdHuntable(fc)) + ": the price -500 is below 0, " +
-                                     key + " = 0 for the game\n"),
+  ASSERT_TRUE(Define(Content::kSpecies, R"({"id": ")" + species + R"(", "price": -500})", nullptr, &log));
+  EXPECT_EQ(BalanceManager_GetValue(key.c_str()), price);
+  EXPECT_EQ(vktest::CountOf(log, "content: script: species " + species + ": price -500 is outside 0..999999999, not taken\n"),
             1)
       << log;
-  // Said once, however often the prices are published again.
-  ASSERT_TRUE(Define(Content::kWeapon, R"({"id": "xbow", "ammoPrice": -1})", nullptr, &log));
+  ASSERT_TRUE(Define(Content::kWeapon, R"({"id": "xbow", "ammoPrice": 3e9})", nullptr, &log));
+  EXPECT_EQ(vktest::CountOf(log, "content: script: weapon xbow: ammoPrice 3000000000 is outside 0..999999999, not taken\n"), 1)
+      << log;
+  // One set otherwise reaches the game as 0, said once, however often the
+  // prices are published again.
+  log.clear();
+  {
+    vktest::StderrCapture capture;
+    ASSERT_TRUE(Content::SetPrice(Content::kSpecies, species.c_str(), -500));
+    ASSERT_TRUE(Content::SetAmmoPrice("xbow", -1));
+    log = capture.Take();
+  }
+  EXPECT_EQ(BalanceManager_GetValue(key.c_str()), 0);
+  EXPECT_EQ(vktest::CountOf(log, "content: species " + species + ": the price -500 is below 0, " + key + " = 0 for the game\n"),
+            1)
+      << log;
   EXPECT_EQ(BalanceManager_GetValue("WEAPON_XBOW_AMMO_COST"), 0);
-  EXPECT_EQ(vktest::CountOf(log, "below 0"), 1) << log;
+  EXPECT_EQ(vktest::CountOf(log, "below 0"), 2) << log;
   vktest::StderrCapture capture;
   Content::SyncWithGame();
   EXPECT_EQ(capture.Take().find("below 0"), std::string::npos);

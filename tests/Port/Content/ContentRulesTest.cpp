@@ -81,9 +81,11 @@ TEST_P(ContentRules, PriceScalesAccumulateAndAResetForgetsThem) {
   const Content::PriceScale& scale = Content::GetRegistry().priceScale;
   EXPECT_EQ(scale.species, 2.0f);
   EXPECT_EQ(scale.weapons, 0.5f);
-  // A negative scale would pay the player for buying.
-  EXPECT_EQ(scale.maps, 0.0f);
-  EXPECT_EQ(vktest::CountOf(log, "content: B: priceScale.maps -1 is below 0, 0 is used\n"), 1) << log;
+  // A negative scale would pay the player for buying: refused, with a line
+  // naming the mod, the file and the key.
+  EXPECT_EQ(scale.maps, 1.0f);
+  EXPECT_EQ(vktest::CountOf(log, "content: B: rules.json: rules: priceScale.maps -1 is outside 0..1000, not taken\n"), 1)
+      << log;
   const int rifle = Content::FindWeapon("rifle")->price;
   EXPECT_EQ(Content::Price(Content::kWeapon, "rifle"), Content::ScalePrice(rifle, 0.5f));
   std::filesystem::remove_all(Mods());

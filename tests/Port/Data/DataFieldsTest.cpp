@@ -147,9 +147,9 @@ TEST_P(DataFields, TheWriteCheckRefusesInItsOrderWithEveryMessage) {
     const char* call;
     const char* result;
   } cases[] = {
-      {"check('count', 3.5)", "t:1: t:set: count takes a whole number, not 3.500000"},
-      {"check('m_level', 256)", "t:1: t:set: m_level takes 0-255"},
-      {"check('m_level', -1)", "t:1: t:set: m_level takes 0-255"},
+      {"check('count', 3.5)", "t:1: t:set: count takes a whole number, not 3.5"},
+      {"check('m_level', 256)", "t:1: t:set: m_level = 256 is outside 0..255"},
+      {"check('m_level', -1)", "t:1: t:set: m_level = -1 is outside 0..255"},
       {"check('speed', '5')", "t:1: t:set: speed takes a number, not string"},
       {"check('count', nil)", "t:1: t:set: count takes a number, not nil"},
       {"check('speed', math.huge)", "t:1: t:set: speed: inf is not a usable number"},
@@ -170,7 +170,14 @@ TEST_P(DataFields, TheWriteCheckRefusesInItsOrderWithEveryMessage) {
       {"check('flag', -math.huge)", "t:1: t:set: flag: -inf is not a usable number"},
       // The field's own check comes last.
       {"check('rounds', 11)", "t:1: t:set: rounds = 11: more than ten"},
-      {"check('rounds', 10.5)", "t:1: t:set: rounds takes a whole number, not 10.500000"},
+      {"check('rounds', 10.5)", "t:1: t:set: rounds takes a whole number, not 10.5"},
+      // A float holds no more than its range: beyond it a finite double is
+      // as unusable as NaN.
+      {"check('speed', 1e39)", "t:1: t:set: speed: 1e+39 is not a usable number"},
+      {"check('speed', -1e300)", "t:1: t:set: speed: -1e+300 is not a usable number"},
+      {"check('depth', 1e39)", "t:1: t:set: depth: 1e+39 is not a usable number"},
+      {"check('count', 2^63)", "t:1: t:set: count = 9.22337e+18 is outside -2147483648..2147483647"},
+      {"check('flag', 1e300)", "1.0"},
       // Accepted.
       {"check('count', 2147483647)", "2147483647.0"},
       {"check('flag', 2)", "1.0"},
@@ -182,13 +189,13 @@ TEST_P(DataFields, TheWriteCheckRefusesInItsOrderWithEveryMessage) {
     SCOPED_TRACE(c.call);
     EXPECT_EQ(Eval(std::string("return ") + c.call), c.result);
   }
-  // NaN is refused by every writable type (its sign in the text is the
-  // machine's).
+  // NaN is refused by every writable type, "nan" whatever its sign bit.
   for (const char* name : {"count", "speed", "flag", "m_level"}) {
-    SCOPED_TRACE(name);
-    const std::string error = Eval(std::string("return check('") + name + "', 0/0)");
-    EXPECT_EQ(error.rfind(std::string("t:1: t:set: ") + name + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find("nan is not a usable number"), std::string::npos) << error;
+    for (const char* nan : {"0/0", "-(0/0)"}) {
+      SCOPED_TRACE(std::string(name) + " " + nan);
+      EXPECT_EQ(Eval(std::string("return check('") + name + "', " + nan + ")"),
+                std::string("t:1: t:set: ") + name + ": nan is not a usable number");
+    }
   }
   EXPECT_EQ(thing_.count, 2147483647) << "only the accepted values were stored";
   EXPECT_TRUE(thing_.flag == false);
@@ -201,34 +208,49 @@ TEST_P(DataFields, TheStoreNeverConvertsAValueOutsideTheMember) {
   const Data::Field& flag = *table_.Find("flag");
   const Data::Field& level = *table_.Find("m_level");
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // What a member cannot hold is refused and the member keeps its value;
+  // what it can is truncated toward zero (the integers) or rounded (the
+  // float).
   struct Case {
     double value;
+    bool countTaken;
     std::int32_t count;
+    bool levelTaken;
     std::uint8_t level;
+    bool speedTaken;
   } cases[] = {
-      {3e9, 2147483647, 255},  {-3e9, -2147483647 - 1, 0}, {1e300, 2147483647, 255}, {nan, 0, 0},
-      {-7.9, -7, 249},         {300, 300, 44},             {2.5, 2, 2},
+      {3e9, false, 0, false, 0, true},          {-3e9, false, 0, false, 0, true},
+      {1e300, false, 0, false, 0, false},       {-1e39, false, 0, false, 0, false},
+      {nan, false, 0, false, 0, false},         {inf, false, 0, false, 0, false},
+      {300, true, 300, false, 0, true},         {-7.9, true, -7, false, 0, true},
+      {2.5, true, 2, true, 2, true},            {255.9, true, 255, true, 255, true},
+      {2147483647, true, 2147483647, false, 0, true}, {-2147483648.0, true, -2147483647 - 1, false, 0, true},
+      {4294967296.0, false, 0, false, 0, true}, {3.4e38, false, 0, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    Data::Write(bases, count, c.value);
-    Data::Write(bases, level, c.value);
-    EXPECT_EQ(thing_.count, c.count);
-    EXPECT_EQ(thing_.level, c.level);
+    thing_.count = 11;
+    thing_.level = 12;
+    thing_.speed = 13;
+    EXPECT_EQ(Data::Write(bases, count, c.value), c.countTaken);
+    EXPECT_EQ(Data::Write(bases, level, c.value), c.levelTaken);
+    EXPECT_EQ(Data::Write(bases, speed, c.value), c.speedTaken);
+    EXPECT_EQ(thing_.count, c.countTaken ? c.count : 11);
+    EXPECT_EQ(thing_.level, c.levelTaken ? c.level : 12);
+    EXPECT_EQ(thing_.speed, c.speedTaken ? static_cast<float>(c.value) : 13.0f);
+    EXPECT_TRUE(std::isfinite(thing_.speed));
   }
-  Data::Write(bases, speed, 1e300);
-  EXPECT_EQ(thing_.speed, std::numeric_limits<float>::infinity());
-  Data::Write(bases, speed, -1e300);
-  EXPECT_EQ(thing_.speed, -std::numeric_limits<float>::infinity());
-  Data::Write(bases, speed, 0.1);
-  EXPECT_EQ(thing_.speed, 0.1f);
-  Data::Write(bases, flag, nan);
+  thing_.flag = false;
+  EXPECT_FALSE(Data::Write(bases, flag, nan));
+  EXPECT_FALSE(thing_.flag);
+  EXPECT_TRUE(Data::Write(bases, flag, 2));
   EXPECT_TRUE(thing_.flag);
-  Data::Write(bases, flag, 0);
+  EXPECT_TRUE(Data::Write(bases, flag, 0));
   EXPECT_FALSE(thing_.flag);
   // The read-only types are left alone.
   thing_.total = 5;
-  Data::Write(bases, *table_.Find("total"), 9);
+  EXPECT_FALSE(Data::Write(bases, *table_.Find("total"), 9));
   EXPECT_EQ(thing_.total, 5u);
 }
 
@@ -243,7 +265,8 @@ TEST_P(DataFields, NumbersAsTheMessagesAndTheJournalWriteThem) {
       {-1e300, "-1e+300"}, {inf, "inf"}, {-inf, "-inf"}, {1.0 / 3, "0.333333"},    {9.3e18, "9.3e+18"},
   };
   for (const Case& c : cases) EXPECT_EQ(Data::FormatNumber(c.x), c.text) << c.x;
-  EXPECT_NE(Data::FormatNumber(std::nan("")).find("nan"), std::string::npos);
+  EXPECT_EQ(Data::FormatNumber(std::nan("")), "nan");
+  EXPECT_EQ(Data::FormatNumber(-std::nan("")), "nan");
   EXPECT_STREQ(Data::GamesName(3), "both");
   EXPECT_STREQ(Data::GamesName(1), "fernmoor");
   EXPECT_STREQ(Data::GamesName(2), "rimefall");

@@ -63,7 +63,7 @@ constexpr const char* S = "string";
 DtRows DtPlayer() {
   return {
       {"pos.x", "x", F, "rw", 0, 262144, DT_P(x)},
-      {"pos.y", "y", F, "rw", kNone, kNone, DT_P(y)},
+      {"pos.y", "y", F, "rw", -262144, 262144, DT_P(y)},
       {"pos.z", "z", F, "rw", -262144, 0, DT_P(z)},
       {"rot.x", "yaw", F, "rw", kNone, kNone, DT_P(yaw)},
       {"rot.y", "pitch", F, "rw", -89, 89, DT_P(pitch)},
@@ -80,7 +80,7 @@ DtRows DtPlayer() {
       {"m_unk50", "forwardSpeed", F, "rw!", kNone, kNone, DT_P(forwardSpeed)},
       {"m_unk54", "stepDistance", F, "r", kNone, kNone, DT_P(stepDistance)},
       {"m_unk58", "strafeSpeed", F, "rw!", kNone, kNone, DT_P(strafeSpeed)},
-      {"m_unk5C", "verticalSpeed", F, "rw", kNone, kNone, DT_P(verticalSpeed)},
+      {"m_unk5C", "verticalSpeed", F, "rw", -262144, 262144, DT_P(verticalSpeed)},
       {"m_unk60", "eyeHeight", F, "r", kNone, kNone, DT_P(eyeHeight)},
       {"m_unk64", "bob", F, "r", kNone, kNone, DT_P(bob)},
       {"m_unk68", "", F, "r", kNone, kNone, DT_P(lastBobStep)},
@@ -170,7 +170,7 @@ DtRows DtSpecies() {
 DtRows DtWeapon() {
   DtRows rows = DtModelInfo();
   rows.insert(rows.end(), {
-                              {"m_unk1664", "power", F, "rw", kNone, kNone, DT_C(power)},
+                              {"m_unk1664", "power", F, "rw", 0, kNone, DT_C(power)},
                               {"m_unk1668", "precision", F, "rw", kNone, 2, DT_C(precision)},
                               {"m_unk166C", "pellets", I, "rw", 1, 64, DT_C(pellets)},
                               {"m_unk1670", "loudness", F, "rw", 0, kNone, DT_C(loudness)},
@@ -548,6 +548,7 @@ TEST_P(DataTables, RangesAndChecksRefuseWhatTheGameCannotTake) {
       {"set('weapon', 'rate', 0)", "weapon: rate = 0: use a value above 0 (the cooldown is 1 / rate)"},
       {"set('weapon', 'rate', 0.25)", ""},
       {"set('weapon', 'loudness', 0)", ""},
+      {"set('weapon', 'power', -1)", "weapon: power = -1 is outside 0.."},
       {"set('species', 'score', 1000000)", ""},
       {"set('species', 'score', 1000001)", "species: score = 1000001 is outside 0..1000000"},
       {"set('species', 'score', -1)", "species: score = -1 is outside 0..1000000"},
@@ -566,8 +567,8 @@ TEST_P(DataTables, RangesAndChecksRefuseWhatTheGameCannotTake) {
       {"set('weather', 'fogs[0].poisonous', 2)", "weather: fogs[0].poisonous = 2 is outside 0..1"},
       {"set('weather', 'fogs[16].poisonous', 0)", "no field"},
       {"set('weather', 'waters[0].color.r', 255)", ""},
-      {"set('weather', 'waters[0].color.r', 256)", "weather: waters[0].color.r takes 0-255"},
-      {"set('weather', 'waters[0].color.r', 12.5)", "weather: waters[0].color.r takes a whole number, not 12.500000"},
+      {"set('weather', 'waters[0].color.r', 256)", "weather: waters[0].color.r = 256 is outside 0..255"},
+      {"set('weather', 'waters[0].color.r', 12.5)", "weather: waters[0].color.r takes a whole number, not 12.5"},
       {"set('weather', 'fogStart', -1)", "weather: fogStart = -1 is outside 0.."},
       {"set('weather', 'fogStart', 0)", ""},
       {"set('weather', 'cloudsSpeed', -3)", ""},

@@ -81,7 +81,8 @@ TEST_P(AiActs, HurtingBooksReactsAndCanBeCancelled) {
   EXPECT_EQ(stats.m_dinosHunted, hunted + 1);
   EXPECT_FALSE(Scripts::CreatureCanAct(a));
   EXPECT_EQ(Lua("return c:hurt(5)"), "0.0") << "a body takes nothing";
-  // A bite's damage beyond a float's range is still damage: it kills.
+  // A bite's damage beyond a float's range is refused; the largest a float
+  // holds kills.
   const int biter = Add(species.prey, 3200);
   const int bitten = Add(species.prey, 3600);
   Bind("f", biter);
@@ -89,7 +90,9 @@ TEST_P(AiActs, HurtingBooksReactsAndCanBeCancelled) {
   Character& fc = cm().m_characters[biter];
   const float reach = devworld::ComputeAttackReach(biter);
   cm().m_characters[bitten].pos = {fc.pos.x + fc.lookx * reach, fc.pos.y, fc.pos.z + fc.lookz * reach};
-  EXPECT_EQ(Lua("return f:bite(g, 1e39)"), "true");
+  EXPECT_EQ(Lua("return f:bite(g, 1e39)"), "c:bite: 1e+39 is not a usable number");
+  EXPECT_GT(cm().m_characters[bitten].health, 0);
+  EXPECT_EQ(Lua("return f:bite(g, 3.4e38)"), "true");
   EXPECT_LE(cm().m_characters[bitten].health, 0);
 
   // An attacker's hurt leaves the mood alone; the hook names the cause.

@@ -269,6 +269,15 @@ TEST_P(AiMoves, RefusedNumbersTheHuntGuardAndTheMapSquare) {
       {"ai.moveCharacter(c, 0, 0/0)", "ai.moveCharacter: nan is not a usable number"},
       {"ai.tilt(c, 1, 1/0)", "ai.tilt: inf is not a usable number"},
       {"ai.goodPlace(0/0, 0)", "ai.goodPlace: nan is not a usable number"},
+      // Finite as doubles, but not as floats, or beyond what the routines'
+      // products can hold.
+      {"c:runTo(1, 2, {speed = 1e300})", "c:runTo: 1e+300 is not a usable number"},
+      {"c:fleeFrom(1, 2, 1e39)", "c:fleeFrom: 1e+39 is not a usable number"},
+      {"ai.moveCharacter(c, 1e300, -1e300)", "ai.moveCharacter: 1e+300 is not a usable number"},
+      {"ai.moveCharacter(c, 1e30, 0)", "ai.moveCharacter: 1e+30 is outside -1000000..1000000"},
+      {"c:turnToward(1, 2, -1e7)", "c:turnToward: -10000000 is outside -1000000..1000000"},
+      {"ai.selectWay(c, 2048, true, 1e30)", "ai.selectWay: 1e+30 is outside -1000000..1000000"},
+      {"ai.tilt(c, 1e300, 1)", "ai.tilt: 1e+300 is not a usable number"},
   };
   const Math::Vector3 at = c.pos;
   const float alpha = c.alpha;
@@ -277,16 +286,15 @@ TEST_P(AiMoves, RefusedNumbersTheHuntGuardAndTheMapSquare) {
   EXPECT_EQ(c.alpha, alpha);
   EXPECT_EQ(Lua("return c:walkTo(1, 2, {speed = 'fast', arrive = 'near', water = 1}) ~= nil"), "true");
 
-  // Numbers finite as doubles but not as floats or in the routines'
-  // products: the creature stays where a float can say.
+  // The largest numbers taken: the creature stays where a float can say.
   c.noFind = 1000;
   c.tgalpha = 3.14159265f;  // a reversal held: the speed's share is 0
-  EXPECT_EQ(Lua("for k = 1, 30 do c:runTo(c.x - 5000, c.z, {speed = 1e300}) end"), "");
+  EXPECT_EQ(Lua("for k = 1, 30 do c:runTo(c.x - 5000, c.z, {speed = 3.4e38}) end"), "");
   EXPECT_TRUE(std::isfinite(c.velocity) && std::isfinite(c.pos.x) && std::isfinite(c.alpha)) << c.velocity;
-  EXPECT_EQ(Lua("local x, z = c:fleeFrom(c.x - 1, c.z, 1e300) return x, z == c.z"), "262144.0\ttrue");
-  EXPECT_EQ(Lua("ai.moveCharacter(c, 1e300, -1e300) return c.x <= 262144 and c.z >= -262144"), "true");
-  EXPECT_EQ(Lua("return c:turnToward(c.x, c.z - 1000, 1e300)"), "0.0");
-  EXPECT_EQ(Lua("ai.selectWay(c, 1e300, true, 1e300, 1e300) ai.tilt(c, 1e300, 1e300)"), "");
+  EXPECT_EQ(Lua("local x, z = c:fleeFrom(c.x - 1, c.z, 1e6) return x, z == c.z"), "262144.0\ttrue");
+  EXPECT_EQ(Lua("ai.moveCharacter(c, 1e6, -1e6) return c.x <= 262144 and c.z >= -262144"), "true");
+  EXPECT_EQ(Lua("return c:turnToward(c.x, c.z - 1000, 1e6)"), "0.0");
+  EXPECT_EQ(Lua("ai.selectWay(c, 1e6, true, 1e6, 1e6) ai.tilt(c, 1e6, 1e6)"), "");
   EXPECT_TRUE(std::isfinite(c.tgalpha) && std::isfinite(c.beta) && std::isfinite(c.gamma));
 
   // A creature on the map's edge (a blocked spot) moved outwards stays on

@@ -107,12 +107,14 @@ TEST_P(ContentTables, PricesLicencesAndBalance) {
                 "'), content.setPrice('species', 'nobody', 1)"),
             "true\t1234\tfalse");
   EXPECT_GT(Content::Revision(), before);
-  EXPECT_EQ(Lua("return content.setPrice('maps', 'area1', -5), content.price('map', 'area1')"), "true\t-5");
-  // Whole 64-bit values are checked before they are narrowed.
+  // A negative price would pay the player for buying; whole 64-bit values
+  // are checked before they are narrowed.
+  EXPECT_EQ(Lua("return content.setPrice('maps', 'area1', -5)"), "content.setPrice: -5 is outside 0..999999999");
   EXPECT_EQ(Lua("return content.setPrice('species', '" + id + "', 2^32 + 1)"),
-            "content.setPrice: 4294967297 is outside -2147483648..2147483647");
+            "content.setPrice: 4294967297 is outside 0..999999999");
   EXPECT_EQ(Lua("return content.setAmmoPrice('rifle', 2^40)"),
-            "content.setAmmoPrice: 1099511627776 is outside -2147483648..2147483647");
+            "content.setAmmoPrice: 1099511627776 is outside 0..999999999");
+  EXPECT_EQ(Lua("return content.setPrice('maps', 'area1', 0), content.price('map', 'area1')"), "true\t0");
   EXPECT_EQ(Lua("return content.price('species', '" + id + "')"), "1234");
   EXPECT_EQ(Lua("return content.setAmmoPrice('rifle', 7), content.ammoPrice('rifle'), content.setAmmoPrice('x', 1), "
                 "content.ammoPrice('x')"),

@@ -112,7 +112,7 @@ TEST_P(CreatureMethods, MovingTurningAndMeasuring) {
       {"c:teleport(c.x, c.z, 1/0)", "c:teleport: inf is not a usable number"},
       {"c:teleport(300000, c.z)", "c:teleport: 300000 is outside the map (x 0 to 262144, z -262144 to 0)"},
       {"c:teleport(c.x, 5)", "c:teleport: 5 is outside the map (x 0 to 262144, z -262144 to 0)"},
-      {"c:move(1e9, 90)", "is outside the map (x 0 to 262144, z -262144 to 0)"},
+      {"c:move(1e9, 90)", "c:move: 1000000000 would take it outside the map (x 0 to 262144, z -262144 to 0)"},
       {"c:move(10, 0/0)", "c:move: nan is not a usable number"},
       {"c:move(-1/0)", "c:move: -inf is not a usable number"},
       {"c:face(c.x, 0/0)", "c:face: nan is not a usable number"},

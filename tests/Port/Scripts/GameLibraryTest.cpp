@@ -68,12 +68,17 @@ TEST_P(GameLibrary, TheTimeScaleStaysWithinItsLimits) {
     const char* kept;
   };
   const Case cases[] = {{"10", "4.0"},       {"0", "0.05000000074505806"}, {"-1", "0.05000000074505806"},
-                        {"0.5", "0.5"},      {"0/0", "4.0"},               {"1e300", "4.0"},
-                        {"-1e300", "0.05000000074505806"}, {"math.huge", "4.0"}};
+                        {"0.5", "0.5"},      {"3e38", "4.0"},              {"-3e38", "0.05000000074505806"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Lua(std::string("return string.format('%.17g', game.timeScale(") + c.given + "))"),
               Lua(std::string("return string.format('%.17g', ") + c.kept + ")"))
         << c.given;
+  }
+  // What no float holds is refused, not taken as an end of the range.
+  const char* const refused[][2] = {{"0/0", "nan"}, {"1e300", "1e+300"}, {"-1e300", "-1e+300"}, {"math.huge", "inf"}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(Lua(std::string("game.timeScale(") + r[0] + ")"),
+              std::string("game.timeScale: ") + r[1] + " is not a usable number");
   }
   EXPECT_EQ(Lua("game.timeScale(0.5) return game.timeScale()"), "0.5");
   EXPECT_FLOAT_EQ(Scripts::timeScale, 0.5f);
@@ -145,7 +150,8 @@ TEST_P(GameLibrary, MessagesKeepTheLastSixForHalfASecondAtLeast) {
   EXPECT_DOUBLE_EQ(Scripts::screenMessages.back().seconds, 4);
   EXPECT_EQ(Scripts::screenMessages.back().color, Scripts::PackColor(255, 255, 255, 255));
   Scripts::screenMessages.clear();
-  EXPECT_EQ(Lua("game.message('short', 0.1, 'red') game.message('none', 0/0) game.message('long', 12, '#00ff00')"), "");
+  EXPECT_EQ(Lua("game.message('none', 0/0)"), "game.message: nan is not a usable number");
+  EXPECT_EQ(Lua("game.message('short', 0.1, 'red') game.message('none', -1) game.message('long', 12, '#00ff00')"), "");
   ASSERT_EQ(Scripts::screenMessages.size(), 3u);
   EXPECT_DOUBLE_EQ(Scripts::screenMessages[0].seconds, 0.5);
   EXPECT_DOUBLE_EQ(Scripts::screenMessages[1].seconds, 0.5);

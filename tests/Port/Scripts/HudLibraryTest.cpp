@@ -77,8 +77,8 @@ TEST_P(HudLibrary, ScalesOffsetsAndUnusableNumbers) {
       {"return hud.offset('ammo', 1, 0/0)", "hud.offset: nan is not a usable number"},
       {"return hud.offset('ammo', -math.huge, 1)", "hud.offset: -inf is not a usable number"},
       {"return hud.offset('ammo', 1e300, 1)", "hud.offset: 1e+300 is not a usable number"},
-      {"return hud.offset('ammo', 1000001, 1)", "hud.offset: 1000001 is not a usable number"},
-      {"return hud.offset('ammo', 0, -3e38)", "hud.offset: -3e+38 is not a usable number"},
+      {"return hud.offset('ammo', 1000001, 1)", "hud.offset: 1000001 is outside -1000000..1000000"},
+      {"return hud.offset('ammo', 0, -3e38)", "hud.offset: -3e+38 is outside -1000000..1000000"},
       {"return hud.offset('ammo')", "5.0\t0.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(Lua(c.code), c.result) << c.code;

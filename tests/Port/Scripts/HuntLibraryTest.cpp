@@ -96,16 +96,18 @@ TEST_P(HuntLibraries, RulesReadCheckAndUndo) {
       {"return hunt.rules.relocateDelay, hunt.rules.resupplyThreshold", "60.0\t0.67"},
       {"hunt.rules.relocateDelay = 10 return hunt.rules.relocateDelay", "10.0"},
       {"hunt.rules.relocateDelay = nil return hunt.rules.relocateDelay", "60.0"},
-      {"hunt.rules.relocateDelay = -1", "hunt.rules.relocateDelay: -1.0 is not 0 or more"},
-      {"hunt.rules.relocateDelay = 0/0", "hunt.rules.relocateDelay: "},
-      {"hunt.rules.relocateDelay = 1/0", "is not a finite number"},
-      {"hunt.rules.evacuateDelay = 2000000", "hunt.rules.evacuateDelay: 2000000.000000 is outside 0..1000000"},
+      {"hunt.rules.relocateDelay = -1", "hunt.rules.relocateDelay: -1 is outside 0..1000000"},
+      {"hunt.rules.relocateDelay = 0/0", "hunt.rules.relocateDelay: nan is not a usable number"},
+      {"hunt.rules.relocateDelay = 1/0", "hunt.rules.relocateDelay: inf is not a usable number"},
+      {"hunt.rules.evacuateDelay = 2000000", "hunt.rules.evacuateDelay: 2000000 is outside 0..1000000"},
       {"hunt.rules.resupplyInWater = 1", "boolean expected, got number"},
       {"hunt.rules.resupplyInWater = true return hunt.rules.resupplyInWater", "true"},
-      {"hunt.rules.scoreMultiplier = 1/0", "hunt.rules.scoreMultiplier: inf is not a finite number"},
-      {"hunt.rules.flyerCredits = 4294967297",
-       "hunt.rules.flyerCredits: 4294967297 is outside -2147483648..2147483647"},
-      {"hunt.rules.flyerCredits = 1.5", "number has no integer representation"},
+      {"hunt.rules.scoreMultiplier = 1/0", "hunt.rules.scoreMultiplier: inf is not a usable number"},
+      // A multiplier that would carry a kill's points past every bound.
+      {"hunt.rules.scoreMultiplier = 1e20", "hunt.rules.scoreMultiplier: 1e+20 is outside 0..1000"},
+      {"hunt.rules.flyerCredits = 4294967297", "hunt.rules.flyerCredits: 4294967297 is outside 0..999999999"},
+      {"hunt.rules.flyerCredits = -1", "hunt.rules.flyerCredits: -1 is outside 0..999999999"},
+      {"hunt.rules.flyerCredits = 1.5", "hunt.rules.flyerCredits: 1.5 is not a whole number"},
       {"hunt.rules.flyerCredits = 7 hunt.rules.scoreMultiplier = 2.5 "
        "return hunt.rules.flyerCredits, hunt.rules.scoreMultiplier",
        "7\t2.5"},
@@ -149,6 +151,8 @@ TEST_P(HuntLibraries, RulesReadCheckAndUndo) {
 TEST_P(HuntLibraries, BalanceValuesRevertExactlyAndAllComeBackAtTheStop) {
   BalanceManager_SetValue("X_SPEED", 1);
   BalanceManager_SetValue("X_SPEED_SCALE", 2);
+  BalanceManager_SetValue("DEFAULT_CREDITS", 50);
+  BalanceManager_SetValue("RESUPPLIES_COST", 25);
   const BalanceTable& table = BalanceManager_GetTable();
   std::vector<double> loaded;
   for (int i = 0; i < table.count; ++i) loaded.push_back(table.entries[i].value);
@@ -158,7 +162,10 @@ TEST_P(HuntLibraries, BalanceValuesRevertExactlyAndAllComeBackAtTheStop) {
       {"hunt.balance('nosuch', nil)", "hunt.balance: no balance value \"nosuch\""},
       {"return hunt.balance('X_SPEED')", "1.0"},
       {"hunt.balance('X_SPEED', 'fast')", "number expected, got string"},
-      {"hunt.balance('X_SPEED', 0/0)", "is not a finite number"},
+      {"hunt.balance('X_SPEED', 0/0)", "hunt.balance: nan is not a usable number"},
+      {"hunt.balance('X_SPEED', 1e39)", "hunt.balance: 1e+39 is not a usable number"},
+      {"hunt.balance('DEFAULT_CREDITS', 3e9)", "hunt.balance: 3000000000 is outside 0..999999999"},
+      {"hunt.balance('RESUPPLIES_COST', -1000)", "hunt.balance: -1000 is outside 0..999999999"},
   });
   EXPECT_EQ(Lua("return select('#', hunt.balance('x_speed'))"), "0");
   // Reverting X_SPEED leaves X_SPEED_SCALE as the script set it.
@@ -193,7 +200,7 @@ TEST_P(HuntLibraries, HuntValuesRecordsAndTheirAnswersOutside) {
       {"hunt.credits(-1)", "hunt.credits: -1 is outside 0..999999999"},
       {"hunt.credits(4294967297)", "hunt.credits: 4294967297 is outside 0..999999999"},
       {"return hunt.relocateCooldown(5)", "5.0"},
-      {"hunt.relocateCooldown(-1)", "hunt.relocateCooldown: -1.000000 is outside 0..1000000"},
+      {"hunt.relocateCooldown(-1)", "hunt.relocateCooldown: -1 is outside 0..1000000"},
       {"return hunt.callCooldown(7)", "7.0"},
       {"hunt.resupplies(-1)", "hunt.resupplies: -1 is outside 0..999999"},
       {"return hunt.resupplies(3), hunt.resupplies(3)", "3\t3"},

@@ -45,11 +45,14 @@ TEST_P(InputLibraries, TheWatchCameraFollowsOrbitsAndLetsGo) {
   EXPECT_EQ(Lua("return camera.distance(), camera.following()"), "1500.0\tnil");
   EXPECT_EQ(Lua("camera.follow(c, 50) return camera.distance(), camera.following() == c"), "100.0\ttrue");
   EXPECT_EQ(devworld::GetWatchedCharacter(), a);
-  EXPECT_EQ(Lua("return camera.distance(0), camera.distance(0/0), camera.distance(2500)"), "100.0\t100.0\t2500.0");
+  EXPECT_EQ(Lua("return camera.distance(0), camera.distance(2500)"), "100.0\t2500.0");
+  EXPECT_EQ(Lua("camera.distance(0/0)"), "camera.distance: nan is not a usable number");
   EXPECT_NE(Lua("return camera.distance(nil)").find("number expected, got nil"), std::string::npos);
   EXPECT_EQ(Lua("camera.orbit(-30)"), "");
   EXPECT_FLOAT_EQ(devworld::GetWatchOrbitRate(), -30);
   EXPECT_EQ(Lua("camera.orbit(0/0)"), "camera.orbit: nan is not a usable number");
+  EXPECT_EQ(Lua("camera.orbit(1e39)"), "camera.orbit: 1e+39 is not a usable number");
+  EXPECT_FLOAT_EQ(devworld::GetWatchOrbitRate(), -30);
   EXPECT_NE(Lua("camera.follow(3)").find("Creature expected"), std::string::npos);
   EXPECT_EQ(Lua("camera.follow() return camera.following()"), "nil");
   EXPECT_EQ(devworld::GetWatchedCharacter(), -1);

@@ -88,6 +88,32 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
   Math::Vector2 savedScreen_{};
 };
 
+// A place no float holds, or beyond the interface's extent, is refused:
+// the buttons stay where they are, shown, at finite places.
+TEST_P(MenuLibrary, AButtonMovedToNoPlaceStaysShownWhereItIs) {
+  Port::g_quitButton = Control(100, 50);
+  const std::string where = "local b = menu.buttons('main') for _, r in ipairs(b) do if r.name == 'quit' then "
+                            "return r.x, r.y, r.shown end end";
+  const std::string before = Lua(where);
+  ASSERT_EQ(before, "130.0\t255.0\ttrue");
+  const char* const moves[][2] = {
+      {"menu.move('main', 'quit', 0/0, 0/0)", "menu.move: nan is not a usable number"},
+      {"menu.move('main', 'quit', math.huge, -math.huge)", "menu.move: inf is not a usable number"},
+      {"menu.move('main', 'quit', 1e39, 0)", "menu.move: 1e+39 is not a usable number"},
+      {"menu.move('main', 'quit', 240, 3e38)", "menu.move: 3e+38 is outside -1000000..1000000"},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m[0]);
+    EXPECT_EQ(Lua(m[0]), m[1]);
+    Frame();
+    EXPECT_TRUE(Scripts::buttonOverrides.empty());
+    EXPECT_TRUE(At(Port::g_quitButton).visible);
+    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
+    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.y, 50);
+  }
+  EXPECT_EQ(Lua(where), before);
+}
+
 TEST_P(MenuLibrary, OverridesMoveHideAndRestoreTheGamesButtons) {
   Port::g_quitButton = Control(100, 50);
   menu->dawnToggle = Control(10, 10);
@@ -701,11 +727,22 @@ TEST_P(MenuItems, IdsKindsSpritesAndTheCreatorsErrors) {
 TEST_P(MenuItems, MethodsListsAndColours) {
   Ready();
   EXPECT_EQ(Lua("l = menu.list('main', {'a', 'b', 3, true}, nil, {selected = 2}) return l:selected()"), "2\tb");
-  const char* const outside[] = {"0", "-1", "99", "0/0", "-1e300", "1e300", "-2147483648"};
-  for (const char* selected : outside) {
-    EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"), "")
+  // A row that is none selects nothing; a number no row number can be is
+  // refused, and the item with it.
+  const char* const outside[][2] = {{"0", ""},
+                                    {"-1", ""},
+                                    {"99", ""},
+                                    {"0/0", "menu: selected: nan is not a usable number"},
+                                    {"-1e300", "menu: selected: -1e+300 is outside -2147483648..2147483647"},
+                                    {"1e300", "menu: selected: 1e+300 is outside -2147483648..2147483647"},
+                                    {"-2147483648", ""}};
+  const std::size_t items = Scripts::menuItems.size();
+  for (const auto& [selected, result] : outside) {
+    EXPECT_EQ(Lua(std::string("return menu.list('main', {'a'}, nil, {selected = ") + selected + "}):selected()"),
+              result)
         << selected;
   }
+  EXPECT_EQ(Scripts::menuItems.size(), items + 4);
   EXPECT_EQ(Lua("local rows = {} for i = 1, 10 do rows[i] = 'r' .. i end l:setRows(rows) l:select(8) "
                 "return l:selected()"),
             "8\tr8");
@@ -716,14 +753,17 @@ TEST_P(MenuItems, MethodsListsAndColours) {
   EXPECT_EQ(Lua("l:select(8) l:setRows({}) return l:selected()"), "");
   EXPECT_EQ(Scripts::menuItems.at(list).firstRow, 0);
 
-  EXPECT_EQ(Lua("t = menu.text('main', 'hi', {align = 'right', order = 0/0}) t:setColor('red') "
-                "b = menu.button('main', 'b', nil, {order = 1e300}) b:setColor('red') "
+  EXPECT_EQ(Lua("menu.text('main', 'hi', {order = 0/0})"), "menu: order: nan is not a usable number");
+  EXPECT_EQ(Lua("menu.button('main', 'b', nil, {order = 1e300})"),
+            "menu: order: 1e+300 is outside -2147483648..2147483647");
+  EXPECT_EQ(Lua("t = menu.text('main', 'hi', {align = 'right', order = -2147483648}) t:setColor('red') "
+                "b = menu.button('main', 'b', nil, {order = 2147483647.5}) b:setColor('red') "
                 "return t:text(), b:position()"),
             "hi\t-10000.0\t-10000.0");
   const Scripts::MenuItem& button = Scripts::menuItems.rbegin()->second;
   const Scripts::MenuItem& text = std::prev(Scripts::menuItems.end(), 2)->second;
   EXPECT_EQ(text.align, 2);
-  EXPECT_EQ(text.order, 0) << "NaN";
+  EXPECT_EQ(text.order, -2147483647 - 1);
   EXPECT_EQ(button.order, 2147483647);
   EXPECT_EQ(text.textColor, text.color) << "one colour on a text colours its text too";
   EXPECT_NE(button.textColor, button.color);

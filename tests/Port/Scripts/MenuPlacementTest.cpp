@@ -387,23 +387,32 @@ TEST_P(MenuPlacement, AListsShownRowsAreBounded) {
   }
 }
 
-// A NaN, infinite or negative row height or width: the row height falls
-// back to the font's (16 + 4), the width to 40, and neither grows past
-// 10^6, so every row control has a finite place and size and the frame
-// is drawn in finite numbers.
+// A NaN, an infinite or a row height or width beyond 10^6 is refused with
+// the list; a negative one falls back, the row height to the font's
+// (16 + 4), the width to 40; so every row control has a finite place and
+// size and the frame is drawn in finite numbers.
 TEST_P(MenuPlacement, AListsRowHeightAndWidthStayInRange) {
   struct Case {
     const char* options;
     float width, rowHeight;
   };
   const Case cases[] = {
-      {"rowHeight = 0/0", 240, 20},
-      {"textScale = 0/0", 240, 20},
-      {"rowHeight = math.huge, width = math.huge", 1e6f, 1e6f},
-      {"rowHeight = -math.huge, width = -math.huge", 40, 20},
-      {"width = 0/0", 40, 20},
+      {"rowHeight = -5", 240, 20},
+      {"rowHeight = 1e6, width = 1e6", 1e6f, 1e6f},
+      {"rowHeight = -1e6, width = -1e6", 40, 20},
+      {"width = 0", 40, 20},
   };
   ASSERT_EQ(Lua("P = menu.page('P') P:open{fade = false}"), "");
+  const char* const refused[][2] = {
+      {"rowHeight = 0/0", "menu: rowHeight: nan is not a usable number"},
+      {"textScale = 0/0", "menu: textScale: nan is not a usable number"},
+      {"width = math.huge", "menu: width: inf is not a usable number"},
+      {"rowHeight = -math.huge", "menu: rowHeight: -inf is not a usable number"},
+      {"width = 1e7", "menu: width: 10000000 is outside -1000000..1000000"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(Lua(std::string("P:list({'a', 'b'}, nil, {rows = 2, ") + r[0] + "})"), r[1]);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     ASSERT_EQ(Lua(std::string("l = P:list({'a', 'b'}, nil, {rows = 2, ") + c.options + "})"), "");

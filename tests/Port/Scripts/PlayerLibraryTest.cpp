@@ -97,7 +97,11 @@ TEST_P(PlayerLibrary, PlaceHeadingAndHealthWithTheirChecks) {
       {"player.setYaw(725) return player.yaw()", "5.0"},
       {"player.setYaw(-90) return player.yaw()", "270.0"},
       {"player.setYaw(0/0)", "player.setYaw: nan is not a usable number"},
-      {"player.setYaw(1e300)", "player.setYaw: 1e+300 is not a usable number"},
+      // A heading of any size is reduced by a turn before it becomes a float.
+      {"player.setYaw(1e300) local y = player.yaw() return y >= 0 and y < 360", "true"},
+      {"player.setYaw(-720 - 45) return player.yaw()", "315.0"},
+      {"player.setYaw(0/0)", "player.setYaw: nan is not a usable number"},
+      {"player.setPos(5, 300000, -5)", "player.setPos: 300000 is outside -262144..262144"},
       {"player.setPos(5, 1e39, -5)", "player.setPos: 1e+39 is not a usable number"},
       {"player.kick(-1e300)", "player.kick: -1e+300 is not a usable number"},
       {"player.setPitch(120) return player.pitch()", "89.0"},
@@ -113,16 +117,16 @@ TEST_P(PlayerLibrary, PlaceHeadingAndHealthWithTheirChecks) {
       {"player.setHealth(100) return player.maxHealth(50), player.health()", "50.0\t50.0"},
       {"player.set('health', 1000) return player.health()", "50.0"},
       {"return player.maxHealth(nil)", "128.0"},
-      {"return player.maxHealth(0)", "player.maxHealth: 0.000000 is outside 1..100000"},
-      {"return player.speed(25)", "player.speed: 25.000000 is outside 0..20"},
+      {"return player.maxHealth(0)", "player.maxHealth: 0 is outside 1..100000"},
+      {"return player.speed(25)", "player.speed: 25 is outside 0..20"},
+      {"return player.speed(1e300)", "player.speed: 1e+300 is not a usable number"},
       {"return player.speed(2), player.speed(nil), player.runScale(3), player.jumpPower(0)", "2.0\t1.0\t3.0\t0.0"},
       {"return player.gravity(0), player.regenRate(9), player.drownRate(nil), player.fogRate(10001)",
-       "player.fogRate: 10001.000000 is outside 0..10000"},
+       "player.fogRate: 10001 is outside 0..10000"},
       {"return player.get('nosuch')", "player.get: no field \"nosuch\" (fields() lists them)"},
       {"return player.set('nosuch', 1)", "player.set: no field \"nosuch\" (fields() lists them)"},
   });
-  const std::string nan = Lua("return player.speed(0/0)");
-  EXPECT_TRUE(nan.rfind("player.speed: ", 0) == 0 && nan.find("nan is outside 0..20") != std::string::npos) << nan;
+  EXPECT_EQ(Lua("return player.speed(0/0)"), "player.speed: nan is not a usable number");
   hunter.underwater = 1;
   EXPECT_EQ(Lua("return player.eyeHeight()"), "256.0");
   ASSERT_EQ(Lua("return player.jumpPower(nil)"), "1.0");
@@ -139,7 +143,7 @@ TEST_P(PlayerLibrary, CreditsStayWithinTheirLimitsAndOverridesGoAtTheStop) {
              {"return player.addCredits(1 << 62)", "999999999"},
              {"return player.addCredits(math.maxinteger)", "999999999"},
              {"return player.addCredits(-999999998)", "1"},
-             {"return player.addCredits(0.5)", "bad argument #1 to 'addCredits' (number has no integer representation)"}});
+             {"return player.addCredits(0.5)", "player.addCredits: 0.5 is not a whole number"}});
   ASSERT_EQ(Lua("player.speed(2) player.gravity(10) player.eyeHeight(100) player.maxHealth(500) player.fogRate(1)"), "");
   EXPECT_FLOAT_EQ(Data::GetOverrides().maxHealth, 500);
   Application::Create();

@@ -213,9 +213,10 @@ TEST_F(ScriptHelpers, JournalledSettingChecksAndIsUndone) {
   shSetting = 7;
   shLow = 0;
   shHigh = 20;
-  EXPECT_EQ(Eval("return shSetting(25)"), kShWhere + "x: 25.000000 is outside 0..20");
-  EXPECT_EQ(Eval("return shSetting(-0.5)"), kShWhere + "x: -0.500000 is outside 0..20");
-  EXPECT_EQ(Eval("return shSetting(0/0)").rfind(kShWhere + "x: ", 0), 0u);
+  EXPECT_EQ(Eval("return shSetting(25)"), kShWhere + "x: 25 is outside 0..20");
+  EXPECT_EQ(Eval("return shSetting(-0.5)"), kShWhere + "x: -0.5 is outside 0..20");
+  EXPECT_EQ(Eval("return shSetting(0/0)"), kShWhere + "x: nan is not a usable number");
+  EXPECT_EQ(Eval("return shSetting(1e300)"), kShWhere + "x: 1e+300 is not a usable number");
   EXPECT_EQ(Eval("return shSetting('a')"), kShWhere + "bad argument #1 to 'shSetting' (number expected, got string)");
   EXPECT_EQ(shSetting, 7);
   EXPECT_TRUE(ShJournalKeys().empty());
@@ -238,7 +239,7 @@ TEST_F(ScriptHelpers, JournalledSettingChecksAndIsUndone) {
   // The bounds are written as the data layer writes numbers.
   shLow = 0.25f;
   shHigh = 2.5f;
-  EXPECT_EQ(Eval("return shSetting(3)"), kShWhere + "x: 3.000000 is outside 0.25..2.5");
+  EXPECT_EQ(Eval("return shSetting(3)"), kShWhere + "x: 3 is outside 0.25..2.5");
 }
 
 TEST_F(ScriptHelpers, HandleTypesKeepTheirMetatableAndEqualOnlyThemselves) {

@@ -262,8 +262,9 @@ TEST_F(GhHooks, NumbersReadBackCountOnlyWhenTheyAreFiniteNumbers) {
   const std::vector<Case> cases = {
       {"'x'", hunterHit, 10},        {"-5", hunterHit, 0},         {"2.5", hunterHit, 2.5},
       {"0/0", hunterHit, 10},        {"math.huge", hunterHit, 10}, {"-math.huge", hunterHit, 10},
-      {"1e300", hunterHit, FLT_MAX}, {"7.9", trophy, 7},           {"-3", trophy, 0},
-      {"-7.9", trophy, 0},           {"1e300", trophy, INT_MAX},   {"-1e300", trophy, 0},
+      {"1e300", hunterHit, 10},      {"3e38", hunterHit, 3e38f},   {"7.9", trophy, 7},
+      {"-3", trophy, 0},             {"-7.9", trophy, 0},          {"1e300", trophy, 12},
+      {"3e9", trophy, INT_MAX},      {"-1e300", trophy, 12},
       {"0/0", trophy, 12},           {"'x'", trophy, 12},          {"0", noise, 0},
       {"-1", noise, 0},              {"300", noise, 300},          {"0/0", noise, 500},
       {"{}", noise, 500},            {"0", hurt, 0},               {"0/0", hurt, 4},

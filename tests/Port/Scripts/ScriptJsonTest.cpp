@@ -242,12 +242,13 @@ TEST_F(ScriptJson, EncodeRefusals) {
   lua_pushlightuserdata(L, L);
   lua_setfield(L, -2, "sj_light");
   lua_pop(L, 1);
-  const std::string nan = Eval("tostring(0/0)");
   const struct {
     const char* value;
     std::string error;
   } cases[] = {
-      {"0/0", "json: " + nan + " cannot be written"},
+      // Every NaN is "nan", whatever its sign bit.
+      {"0/0", "json: nan cannot be written"},
+      {"-(0/0)", "json: nan cannot be written"},
       {"math.huge", "json: inf cannot be written"},
       {"{x = {-math.huge}}", "json: -inf cannot be written"},
       {"print", "json: a function cannot be written"},

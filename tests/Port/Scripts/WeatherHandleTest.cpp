@@ -139,7 +139,10 @@ TEST_P(WeatherHandles, SnowIsTheChannelInTheFirstGameAndTheDensityInTheSecond) {
 TEST_P(WeatherHandles, FogVolumesAndWaterTypesCheckEveryArgumentFirst) {
   EXPECT_EQ(Lua("world.weather:setFog(1, 100)"), "weather:setFog: the map has fog volumes 1-0");
   t.m_fogsCount = 2;
-  EXPECT_EQ(Lua("world.weather:setFog(2, 0/0)"), "weather:setFog: nan is not a usable altitude");
+  EXPECT_EQ(Lua("world.weather:setFog(2, 0/0)"), "weather:setFog: nan is not a usable number");
+  // No fog to the horizon: a height a map can have.
+  EXPECT_EQ(Lua("world.weather:setFog(1, 1e39)"), "weather:setFog: 1e+39 is not a usable number");
+  EXPECT_EQ(Lua("world.weather:setFog(1, 3e38)"), "weather:setFog: 3e+38 is outside -262144..262144");
   EXPECT_EQ(Lua("world.weather:setFog(2, 50, true) return f(world.weather:fog(2))"), "50\ttrue");
   EXPECT_EQ(t.m_fogs[1].poisonous, 1);
   EXPECT_EQ(Entries(Key("weather fogs[1].altitude")), 1);
@@ -147,9 +150,9 @@ TEST_P(WeatherHandles, FogVolumesAndWaterTypesCheckEveryArgumentFirst) {
 
   EXPECT_EQ(Lua("return select('#', world.weather:water(4))"), "0");
   EXPECT_EQ(Lua("world.weather:setWater(4, 'red')"), "weather:setWater: the map has water types 1-3");
-  EXPECT_EQ(Lua("world.weather:setWater(1, nil, 2)"), "weather:setWater: opacity is 0-1");
-  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 2)"), "weather:setWater: opacity is 0-1");
-  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 0/0)"), "weather:setWater: opacity is 0-1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, nil, 2)"), "weather:setWater: opacity: 2 is outside 0..1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 2)"), "weather:setWater: opacity: 2 is outside 0..1");
+  EXPECT_EQ(Lua("world.weather:setWater(1, 'red', 0/0)"), "weather:setWater: opacity: nan is not a usable number");
   EXPECT_EQ(t.m_waters[0].color[0], 10) << "a refused call leaves the colour as it was";
   EXPECT_EQ(t.m_waters[0].opacity, 0.5f);
   EXPECT_EQ(Entries(Key("weather water 0 colour")), 0);

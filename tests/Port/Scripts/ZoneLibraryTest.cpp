@@ -66,10 +66,15 @@ TEST_P(ZoneLibrary, WritesAndDefinitionsThatAreRefused) {
   } kCases[] = {
       {"b.x = 1", "zone.x: x can be set on circle zones only (this one is a box)"},
       {"c.radius = 0", "zone.radius: radius must be above 0"},
-      {"c.radius = 0/0", "zone.radius: radius must be above 0"},
+      {"c.radius = 0/0", "zone.radius: nan is not a usable number"},
+      {"c.radius = 0", "zone.radius: radius must be above 0"},
+      // A point no float holds is named before the definition's JSON text.
+      {"zone.polygon('p', {{0, 0}, {1, 0/0}, {0, 1}})", "zone.polygon: points[2][2]: nan is not a usable number"},
+      {"zone.create{name = 'q', x = 1, z = 2, radius = 1e39}", "zone.create: radius: 1e+39 is not a usable number"},
       {"c.x = 1/0", "zone.x: inf is not a usable number"},
       {"c.z = 1e39", "zone.z: 1e+39 is not a usable number"},
-      {"c:set{radius = -1/0}", "z:set: radius must be above 0"},
+      {"c:set{radius = -1/0}", "z:set: -inf is not a usable number"},
+      {"c:set{radius = -1}", "z:set: radius must be above 0"},
       {"c.name = 'n'", "zone.name cannot be set (x, z and radius of a circle can)"},
       {"c:set{[1] = 2}", "z:set: the keys are x, z and radius"},
       {"c:set{name = 1}", "z:set: name cannot be set (x, z and radius of a circle can)"},
@@ -318,7 +323,10 @@ TEST_P(ZoneLibrary, RandomPointsSlopeAndWaterNearness) {
             "true\ttrue\ttrue");
   EXPECT_EQ(Lua("return world.randomPoint{zone = 'nowhere'}"), "world.randomPoint: no zone nowhere");
   EXPECT_EQ(Lua("return world.randomPoint{species = 'nosuch'}"), "unknown species \"nosuch\"");
-  EXPECT_EQ(Lua("return world.randomPoint{maxHunterDistance = 1/0}"), "json: inf cannot be written");
+  EXPECT_EQ(Lua("return world.randomPoint{maxHunterDistance = 1/0}"),
+            "randomPoint: maxHunterDistance: inf is not a usable number");
+  EXPECT_EQ(Lua("return world.randomPoint{maxHunterDistance = 0/0}"),
+            "randomPoint: maxHunterDistance: nan is not a usable number");
   EXPECT_EQ(Lua("return world.randomPoint{minHunterDistance = 1e39}"),
             "randomPoint: minHunterDistance: 1e+39 is not a usable number");
   EXPECT_EQ(Lua("local t = {} t.t = t return world.randomPoint(t)"), "json: nested too deeply (a cycle?)");

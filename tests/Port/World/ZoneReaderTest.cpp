@@ -44,6 +44,9 @@ TEST(ZoneReader, ShapesAndRefusals) {
        "points: corner 4 is not [x, z] or {\"x\": x, \"z\": z}; left out; "},
       {R"([1, 2])", false, 0, "a zone must be an object"},
       {R"({"circle": {"radius": 5, "x": 1e39}})", true, world3::kZoneCircle, "x: 1e+39 is out of range; "},
+      // A radius given but refused is named before the circle's refusal.
+      {R"({"circle": {"x": 1, "z": 2, "radius": 1e39}})", false, world3::kZoneCircle,
+       "radius: 1e+39 is out of range; a circle needs a radius"},
       {"", false, 0, "JSON error at 0: The document is empty."},
       {"\xEF\xBB\xBF{}", false, 0, "JSON error at 0: Invalid value."},
       {"/* c */ {\"name\": \"a\", } // end", true, world3::kZoneMap, ""},

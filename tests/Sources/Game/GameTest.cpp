@@ -423,6 +423,12 @@ TEST_F(GameHarness, FinishedHuntIsPaidOnceAndSaved) {
   g->player->health = 0;
   g->FinishHunt(true);
   EXPECT_EQ(p.score, 80);
+  // The pay holds the credits to their bound.
+  g->NewGame();
+  p.score = 999999990;
+  g->credits = 999999999;
+  g->FinishHunt(true);
+  EXPECT_EQ(p.score, 999999999);
 }
 
 TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {

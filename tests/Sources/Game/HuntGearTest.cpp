@@ -25,6 +25,8 @@
 #include "Port/App/GameTable.h"
 #include "Port/Audio/Audio.h"
 #include "Port/Bridge/BridgeServices.h"
+#include "Port/Content/Content.h"
+#include "Port/Data/Numbers.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -355,6 +357,37 @@ TEST_F(HuntGear, TrophiesScoreWithTheComboAndTheBonuses) {
   EXPECT_EQ(game->credits, 2);
   EXPECT_EQ(game->trophyCount, 0);
 }
+
+// Rules each within its range whose product passes 2^31: a kill earns the
+// most credits can be, never a wrapped count, and so do the kills after it;
+// in both games.
+class HuntScoring : public HuntGear, public ::testing::WithParamInterface<int> {
+ protected:
+  int GameIndex() const override { return GetParam(); }
+};
+
+TEST_P(HuntScoring, AKillsPointsPastTheCreditsBoundAreHeldThere) {
+  const Content::HuntRulesRecord& rules = Content::HuntRules();
+  const float multiplier = rules.multiplier, unlicensed = rules.unlicensed;
+  {
+    vktest::StderrCapture quiet;
+    ASSERT_TRUE(Content::ReadRules(Content::ParseJson(R"({"score": {"multiplier": 1000, "unlicensed": 1000}})"),
+                                   "script", nullptr));
+  }
+  ASSERT_EQ(rules.multiplier, 1000.0f);
+  const int huntable = HuntableFirst();
+  cm->m_characterInfos[huntable].score = 1000000;
+  cm->m_characterInfos[huntable].flags = kSpeciesHuntable;
+  for (int k = 0; k < 3; ++k) {
+    cm->KillScoring(AddCreature(huntable, {hunter.x, 0, hunter.z}, 0));
+    EXPECT_EQ(game->credits, Data::kMostCredits) << k;
+    EXPECT_EQ(game->huntTrophies[k].score, Data::kMostCredits);
+  }
+  Content::HuntRules().multiplier = multiplier;
+  Content::HuntRules().unlicensed = unlicensed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, HuntScoring, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(HuntGear, FullListsRefuseWithALogLine) {
   cm->m_characterInfos[20].score = 1;

@@ -84,6 +84,38 @@ TEST_P(SaveGameTest, RoundTripThroughTheSaveFile) {
   EXPECT_TRUE(firstLaunch);
 }
 
+// A save an earlier build wrote with counts that had wrapped, or passed
+// their bound: read back as 0 (or the bound), each with a line, and saved
+// so from then on.
+TEST_P(SaveGameTest, CountsOutsideTheirBoundsAreReadWithin) {
+  PlayerProfile& p = profile()->playerProfile;
+  const struct {
+    std::int32_t credits, relocations, resupplies;
+    std::int32_t heldCredits, heldRelocations, heldResupplies;
+    int lines;
+  } cases[] = {
+      {-2147483647 - 1, -5, 2000000, 0, 0, 999999, 3},
+      {2147483647, 999999, 0, 999999999, 999999, 0, 1},
+      {999999999, 0, 999999, 999999999, 0, 999999, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.credits);
+    p.score = c.credits;
+    p.relocates = c.relocations;
+    p.resupplies = c.resupplies;
+    saves()->SaveGame();
+    profile()->ResetProfile();
+    vktest::StderrCapture capture;
+    ASSERT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
+    const std::string log = capture.Take();
+    EXPECT_EQ(p.score, c.heldCredits);
+    EXPECT_EQ(p.relocates, c.heldRelocations);
+    EXPECT_EQ(p.resupplies, c.heldResupplies);
+    EXPECT_EQ(vktest::CountOf(log, "profile: the saved "), c.lines) << log;
+    if (c.credits < 0) EXPECT_EQ(vktest::CountOf(log, "profile: the saved credits -2147483648 are read as 0"), 1) << log;
+  }
+}
+
 TEST_P(SaveGameTest, BackupRoad) {
   profile()->playerProfile.score = 111;
   saves()->SaveGame();

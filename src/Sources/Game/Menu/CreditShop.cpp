@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/AnalyticsManager.h"
 #include "Utils/CloudManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -68,8 +70,9 @@ bool FreetoplayShop::GetOfferCost(int index, int& cost) {
   const Offer* offer = FindOffer(index);
   // A missing price would read as -1 and pay the player for buying.
   if (offer == nullptr || !HasBalanceValue(offer->costKey)) return false;
-  cost = static_cast<int>(BalanceManager_GetValue(offer->costKey));
-  return cost >= 0;
+  const double value = BalanceManager_GetValue(offer->costKey);
+  cost = Data::CreditsOf(value);
+  return value >= 0;
 }
 
 FreetoplayShop::FreetoplayShop() {
@@ -161,7 +164,7 @@ void FreetoplayShop::Render() {
 
   char costText[96], line1[1024], line2[1024];
   FormatText(costText, affordable ? "%d$" : "#3#p%d $#0", cost);
-  FormatText(line1, Localize_Text(offer->description1), static_cast<int>(BalanceManager_GetValue(offer->videoKey)));
+  FormatText(line1, Localize_Text(offer->description1), Data::CreditsOf(BalanceManager_GetValue(offer->videoKey)));
   FormatText(line2, Localize_Text(offer->description2), static_cast<const char*>(costText));
   fonts->PrintText(cx + 225, cy + 125, 1, kRed, Localize_Text(offer->label), 1, "ofs15", 20);
   fonts->PrintText(cx + 225, cy + 85, 1, kWhite, line1, 1, "ofs13", 20);
@@ -184,7 +187,7 @@ void FreetoplayShop::OnUpdate(float /*dt*/) {
     if (balanceBar != nullptr) balanceBar->FlashCredits();
     return;
   }
-  profile.score -= cost;
+  profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(cost));
   ++OfferCount(profile, offer->index);
   AnalyticsEventTracker* tracker = AnalyticsEventTracker::GetInstance();
   tracker->AddResourceSpend("credits", static_cast<float>(cost), "shop", offer->resource);
@@ -215,8 +218,10 @@ void FreetoplayShop::OnRewardedVideoFinished(AdsPlacement /*placement*/, const s
   const Offer* offer = FindOffer(selectedCell->index);
   if (offer != nullptr) {
     const bool relocation = offer->index == ShopOffer_Relocation;
-    const int n = static_cast<int>(BalanceManager_GetValue(offer->videoKey));
-    OfferCount(ProfileManager::GetInstance()->playerProfile, offer->index) += n;
+    // A count of the balance value's, the profile's held to its bound.
+    const int n = Data::CreditsOf(BalanceManager_GetValue(offer->videoKey));
+    int& count = OfferCount(ProfileManager::GetInstance()->playerProfile, offer->index);
+    count = static_cast<int>(std::min<std::int64_t>(std::int64_t{count} + n, 999999));
     AnalyticsEventTracker* tracker = AnalyticsEventTracker::GetInstance();
     tracker->AddResourceGain(offer->resource, static_cast<float>(n), "shop", "video");
     tracker->AddDesignEvent(relocation ? "ads:video:relocations" : "ads:video:resupplies");

@@ -25,6 +25,7 @@
 #include "Utils/AnalyticsManager.h"
 #include "Utils/CrashReportManager.h"
 #include "Utils/FeaturesManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void GameGUI::ProcessMenuEntries() {
     PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
     const int cost = menu->huntCost;
     if (profile.score >= cost) {
-      profile.score -= cost;
+      profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(cost));
       menu->ReportRestartWeapons(hunter->trophyRoom != 0, g_survivalMode, hunter->observer != 0);
       game->NewGame();
     }

@@ -16,6 +16,7 @@
 #include "Game/ProfileManager.h"
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/LoadingViewManager.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void GetResourceInGamePopup::OnDeactivate() {
 }
 
 int GetResourceInGamePopup::Cost() const {
-  return static_cast<int>(BalanceManager_GetValue(resourceKind == kRelocation ? "RELOCATIONS_COST" : "RESUPPLIES_COST"));
+  return Data::CreditsOf(BalanceManager_GetValue(resourceKind == kRelocation ? "RELOCATIONS_COST" : "RESUPPLIES_COST"));
 }
 
 void GetResourceInGamePopup::OnUpdate(float /*dt*/) {
@@ -118,7 +119,7 @@ void GetResourceInGamePopup::OnUpdate(float /*dt*/) {
     const bool affordable = profile.score >= cost;
     if (resourceKind == kResupply) {
       if (affordable) {
-        profile.score -= cost;
+        profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(cost));
         ++profile.resupplies;
         tracker->AddResourceSpend("credits", static_cast<float>(cost), "gameplay", "resupplies");
         tracker->AddResourceGain("resupplies", 1, "gameplay", "buy");
@@ -126,7 +127,7 @@ void GetResourceInGamePopup::OnUpdate(float /*dt*/) {
       }
     } else if (affordable) {
       // Only a relocation paid for starts one.
-      profile.score -= cost;
+      profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(cost));
       ++profile.relocates;
       tracker->AddResourceSpend("credits", static_cast<float>(cost), "gameplay", "relocations");
       tracker->AddResourceGain("relocations", 1, "gameplay", "buy");

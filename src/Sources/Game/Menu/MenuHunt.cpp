@@ -22,6 +22,7 @@
 #include "Game/ProfileManager.h"
 #include "Port/Content/Content.h"
 #include "Utils/AnalyticsManager.h"
+#include "Port/Data/Numbers.h"
 
 std::int32_t g_selectedArea = 0;
 
@@ -45,7 +46,7 @@ void LogGameplay(const char* action, const char* label) {
 int BalancePrice(const char* stem, const char* field) {
   char key[64];
   std::snprintf(key, sizeof key, "%s%s", stem, field);
-  return std::max(0, static_cast<int>(BalanceManager_GetValue(key)));
+  return Data::CreditsOf(BalanceManager_GetValue(key));
 }
 
 bool ValidItem(int kind, int index) { return index >= 0 && index < Content::MenuItemCount(kind); }
@@ -209,7 +210,10 @@ void Menu::ProcessHuntMenu() {
         fewPointsPopup->SetShown(true);
       }
     } else {
-      if (!second) ProfileManager::GetInstance()->playerProfile.score -= huntCost;
+      if (!second) {
+        std::int32_t& credits = ProfileManager::GetInstance()->playerProfile.score;
+        credits = Data::HeldCredits(credits, -static_cast<std::int64_t>(huntCost));
+      }
       if (balanceBar != nullptr) balanceBar->SetShown(false);
       LogGameplay("Traffic", "HUNT Launch");
       StartHunt(false, false);
@@ -479,7 +483,10 @@ void Menu::UpdateHuntButtons() {
 }
 
 void Menu::UpdateHuntSelectionTotals() {
-  int prices = 0, ammo = 0;
+  // Summed in 64 bits and held to the int range: a total no credits reach
+  // stays one, it never wraps.
+  const auto held = [](std::int64_t sum) { return static_cast<int>(std::min<std::int64_t>(sum, 2147483647)); };
+  std::int64_t prices = 0, ammo = 0;
   weaponCount = speciesCount = 0;
   for (int i = 0; i < static_cast<int>(weaponCells.size()); ++i) {
     if (!weaponCells[i]->selected) continue;
@@ -492,15 +499,15 @@ void Menu::UpdateHuntSelectionTotals() {
     ++speciesCount;
     prices += Price(1, j);
   }
-  const int equipment = observer ? 0 : std::max(0, Content::EquipmentPrice());
+  const std::int64_t equipment = observer ? 0 : std::max(0, Content::EquipmentPrice());
   if (SecondGame()) {
-    itemsTotal = prices + equipment;
-    huntCost = ammo;
-    selectionPrice = itemsTotal + Price(0, g_selectedArea);
+    itemsTotal = held(prices + equipment);
+    huntCost = held(ammo);
+    selectionPrice = held(std::int64_t{itemsTotal} + Price(0, g_selectedArea));
   } else {
-    licenceTotal = prices;
-    huntCost = ammo + equipment;
-    selectionPrice = licenceTotal + Price(0, g_selectedArea);
+    licenceTotal = held(prices);
+    huntCost = held(ammo + equipment);
+    selectionPrice = held(std::int64_t{licenceTotal} + Price(0, g_selectedArea));
   }
   huntSelectionCost = selectionPrice;
 }

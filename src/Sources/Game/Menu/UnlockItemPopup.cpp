@@ -13,6 +13,7 @@
 #include "Game/Menu/MenuTexts.h"
 #include "Game/ProfileManager.h"
 #include "Utils/AnalyticsEventTracker.h"
+#include "Port/Data/Numbers.h"
 
 namespace {
 constexpr color::rgba<unsigned char> kWhite{255, 255, 255, 255};
@@ -66,7 +67,7 @@ void UnlockItemPopup::OnUpdate(float /*dt*/) {
     ProfileManager* profiles = ProfileManager::GetInstance();
     PlayerProfile& profile = profiles->playerProfile;
     if (profile.score >= price && item != -1) {
-      profile.score -= price;
+      profile.score = Data::HeldCredits(profile.score, -static_cast<std::int64_t>(price));
       static const char* const kKinds[3] = {"areas", "dinos", "weapons"};
       bool unlocked = true;
       switch (kind) {
