@@ -24,4 +24,12 @@ GltfBytes LoadGltfAsset(const std::string& fileName, const GltfFindFile& findFil
 // Empties the cache of converted models: the next request converts anew.
 void ClearGltfCache();
 
+// A glTF file whose conversion failed since the cache was last cleared,
+// and why (the text of its error line).
+struct GltfFailure {
+  std::string path;
+  std::string error;
+};
+std::vector<GltfFailure> GltfFailures();
+
 }  // namespace Port
