@@ -1,9 +1,11 @@
 // The mods folder beside the program, as a player fills it: the sample
 // mods next to a copy of the program, the Mods window opened by the main
-// screen's MODS button, a mod switched off there and applied, and the next
-// start of the game without it.
+// screen's MODS button, a mod switched off there and applied, another
+// selected and removed, the mod menu's tabs, and the next start of the
+// game without the mod switched off.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,12 +27,19 @@ namespace {
 
 // Where the clicks go in a 640 x 400 window: the main screen's MODS button,
 // and in the Mods window the "On" box of Green Fern (the mods in byte
-// order: first in the first game, after Frost Only in the second), Apply
-// and Close.
+// order: first in the first game, after Frost Only in the second) and
+// Apply.
 constexpr const char* kModsButton = "0.6375 0.6175";
 const char* GreenFernOnBox(int game) { return game == 0 ? "0.170 0.3925" : "0.170 0.4575"; }
 constexpr const char* kApplyButton = "0.189 0.715";
-constexpr const char* kCloseButton = "0.273 0.715";
+// The name of Missing Script in its row; with a row selected the details
+// show its Remove... button, which asks in a popup; the mod menu's first
+// two tabs.
+const char* MissingScriptRow(int game) { return game == 0 ? "0.28 0.4575" : "0.28 0.5225"; }
+constexpr const char* kRemoveButton = "0.375 0.7075";
+constexpr const char* kRemoveInPopup = "0.147 0.5825";
+constexpr const char* kScriptsTab = "0.1125 0.2025";
+constexpr const char* kInstalledTab = "0.219 0.2025";
 
 class ModsProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
@@ -54,6 +63,22 @@ int ProblemPixels(const vktest::Picture& picture) {
   return count;
 }
 
+// One pixel's colour, and the pixels of a rectangle, as R, G, B.
+std::array<int, 3> PixelAt(const vktest::Picture& picture, int x, int y) {
+  const std::size_t at = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + x);
+  return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+}
+std::vector<std::array<int, 3>> PixelsIn(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
+  std::vector<std::array<int, 3>> pixels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) pixels.push_back(PixelAt(picture, x, y));
+  return pixels;
+}
+// A blue of Dear ImGui's selection: a selected row's or tab's background
+// (61, 128, 207), never that of one that is not selected (43, 80, 131 a
+// tab's, at most 52, 88, 136 hovered).
+bool SelectionBlue(const std::array<int, 3>& c) { return c[2] > 180 && c[1] > 110 && c[0] < 80; }
+
 TEST_P(ModsProgram, ScriptModsStartAndTheConsoleRunsALine) {
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
@@ -74,10 +99,15 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
 
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
-  vktest::ProgramResult first = Run("60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " +
-                                    Shot("window") + "\n110 click " + GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton +
-                                    "\n150 shot " + Shot("applied") + "\n160 click " + kCloseButton + "\n190 shot " +
-                                    Shot("closed") + "\n191 quit\n");
+  const std::string lines = "60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " + Shot("window") +
+                            "\n110 click " + GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton + "\n150 shot " +
+                            Shot("applied") + "\n160 click " + MissingScriptRow(GetParam()) + "\n180 shot " +
+                            Shot("selected") + "\n190 click " + kRemoveButton + "\n210 shot " + Shot("asked") +
+                            "\n220 click " + kRemoveInPopup + "\n250 shot " + Shot("removed") +
+                            "\n260 key Escape\n280 shot " + Shot("closed") + "\n290 key F1\n310 click " + kInstalledTab +
+                            "\n330 shot " + Shot("installed") + "\n340 click " + kScriptsTab + "\n360 shot " +
+                            Shot("scripts") + "\n361 quit\n";
+  vktest::ProgramResult first = Run(lines);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   // The scan's lines: the packing mistakes, the wrapped zip, the other game's mod.
   EXPECT_NE(first.err.find("mods: Packing Mistakes: Mod.json.txt: the game reads only a file named exactly mod.json"),
@@ -112,9 +142,36 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   EXPECT_NE(window.rgba, greenMenu.rgba);
   EXPECT_GT(ProblemPixels(window), 20);
   EXPECT_EQ(ProblemPixels(greenMenu), 0);
-  EXPECT_NE(applied.rgba, window.rgba);
+  // Applied, and the scripts reloaded with a new scan: the Files counts of
+  // the rows that are neither switched off nor under the pointer are as
+  // before (Packing Mistakes' 2 in the first game).
+  ASSERT_EQ(applied.width, 640);
+  const int fileRows[2][2] = {{1, 2}, {0, 2}};  // rows 0 to 3 shown, 26 pixels apart
+  for (int row : fileRows[GetParam()]) {
+    SCOPED_TRACE(row);
+    const int top = 145 + 26 * row;
+    EXPECT_EQ(PixelsIn(applied, 433, top, 470, top + 24), PixelsIn(window, 433, top, 470, top + 24));
+  }
+  EXPECT_NE(PixelsIn(applied, 433, 145, 470, 248), PixelsIn(window, 433, 145, 470, 248)) << "Green Fern's count";
+  // A click on a mod's name selects its row, whose Remove... asks before
+  // the mod is removed; removed, the mods are applied again.
+  const vktest::Picture selected = Load("selected"), asked = Load("asked"), removed = Load("removed");
+  const int missingScript = 157 + 26 * (GetParam() == 0 ? 1 : 2);
+  EXPECT_TRUE(SelectionBlue(PixelAt(selected, 280, missingScript)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(applied, 280, missingScript)));
+  const std::array<int, 3> popupTitle = {41, 74, 122};
+  EXPECT_EQ(PixelAt(asked, 300, 158), popupTitle);
+  EXPECT_NE(PixelAt(removed, 300, 158), popupTitle);
+  EXPECT_NE(first.err.find("mods: Missing Script removed\n"), std::string::npos) << first.err;
+  EXPECT_FALSE(fs::exists(vktest::Utf8(mods() + "/Missing Script")));
   // Closed again: the menu as it was (what is loaded keeps its files).
   EXPECT_EQ(closed.rgba, greenMenu.rgba);
+  // The mod menu's tabs, each taken by one click.
+  const vktest::Picture installed = Load("installed"), scripts = Load("scripts");
+  EXPECT_TRUE(SelectionBlue(PixelAt(installed, 140, 86)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(installed, 72, 86)));
+  EXPECT_TRUE(SelectionBlue(PixelAt(scripts, 72, 86)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(scripts, 140, 86)));
 
   const std::string list = vktest::ReadFile(mods() + "/modlist.txt");
   EXPECT_NE(list.find("\n-Green Fern\n"), std::string::npos) << list;
@@ -126,7 +183,8 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   EXPECT_EQ(Load("again").rgba, plainMenu.rgba);
   EXPECT_EQ(vktest::ReadFile(mods() + "/modlist.txt"), list);
   if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
-    for (const char* name : {"plain", "green", "window", "applied", "closed", "again"}) {
+    for (const char* name : {"plain", "green", "window", "applied", "selected", "asked", "removed", "closed",
+                             "installed", "scripts", "again"}) {
       std::error_code ignored;
       fs::copy_file(vktest::Utf8(Shot(name)),
                     vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-" + name + ".bmp"),
