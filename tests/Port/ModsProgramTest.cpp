@@ -193,60 +193,94 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   }
 }
 
-// Pixels of the sample glTF tree's crown, a checker of yellow (216, 224, 64)
-// and green, lit brighter by the game's shading; nothing of the game's
-// own tree, its grass or its sky is this yellow.
-int CrownPixels(const vktest::Picture& picture) {
+// Pixels of the sample glTF creature's magenta stripes (224, 32, 192 and
+// 48, 8, 40), lit by the game's shading, in a rectangle; nothing of the
+// game's own creatures (orange), its ground or its sky is this colour.
+int CarvingPixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
   int count = 0;
-  for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
-    const int r = picture.rgba[i], g = picture.rgba[i + 1], b = picture.rgba[i + 2];
-    if (r > 200 && g > 200 && b < 160 && r - b > 70) ++count;
-  }
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> c = PixelAt(picture, x, y);
+      if (c[0] > 40 && c[2] > 30 && 2 * c[1] < c[0] && 2 * c[1] < c[2]) ++count;
+    }
+  return count;
+}
+// Pixels of the game's own sample creature, striped orange (200, 120, 40
+// and 150, 70, 30), which the hunt's light shows pale yellow (255, 255, 158
+// up close, 204, 206, 70 in the second game's).
+int OwnCreaturePixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> c = PixelAt(picture, x, y);
+      if (c[0] > 170 && c[1] > 170 && c[2] < 170 && std::abs(c[0] - c[1]) < 40) ++count;
+    }
   return count;
 }
 
-// The glTF models of a mod in a hunt, run in the first game alone: the
-// conversion does not depend on the game, and each game's sample models
-// are converted in GltfConversionTest.
 class ModsGltfProgram : public ModsProgram {};
 
 // A hunt on the first area (started by clicks in a 320 x 200 window, as
-// the game's own hunt tests do), the hunter turned a little and walked up
-// to a tree: with the sample mods the tree and the first species are the
-// mod's glTF models, converted once each with their summary lines, and the
-// tree stands textured where the game's own stood.
-TEST_P(ModsGltfProgram, AModsGltfModelsStandInForTheGamesOwn) {
+// the game's own hunt tests do) in which the first species stands still in
+// front of the hunter, who looks at it. With the sample mods the tree and
+// the creature are the mod's glTF models, converted once each with their
+// summary lines; with the mod switched off the same frame shows the game's
+// own creature in the same place, and nothing of the carving.
+TEST_P(ModsGltfProgram, AModsGltfCreatureStandsWhereTheGamesOwnStood) {
   const bool first = GetParam() == 0;
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
-  vktest::WriteGraphicsPreset(saves(GetParam()), 2);  // the tree as a model, up close
-  const char* next = "0.8398 0.9656";
-  const std::string species = first ? "0.0889 0.2566" : "0.1664 0.2100";
-  const int frame = first ? 550 : 650;  // the crown fills the view
-  vktest::ProgramResult r = Run("40 click 0.36 0.515\n80 click " + std::string(next) + "\n120 click " + species +
-                                    "\n160 click " + next + "\n200 click " + next +
-                                    "\n230 keydown right\n240 keyup right\n250 keydown w\n" + std::to_string(frame) +
-                                    " shot " + Shot("tree") + "\n" + std::to_string(frame + 1) + " quit\n",
-                                320, 200);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  vktest::WriteGraphicsPreset(saves(GetParam()), 2);  // the trees as models
+  const std::string species = first ? "16" : "116";  // par2, bronto: the hunt's first species
+  auto script = [&](const char* shot) {
+    return HuntByClicks(GetParam()) + "330 removeall\n331 frozen on\n340 spawn " + species +
+           " 1200\n342 lookat last\n370 shot " + Shot(shot) + "\n371 quit\n";
+  };
+  vktest::ProgramResult with = ModdedProgram::Run(GetParam(), script("carved"));
+  ASSERT_EQ(with.exitCode, 0) << with.err;
   const std::string tree = "veldrakken: glTF: map_tree.glb: 16 points, 24 faces, 0 animations (none), texture 64x64\n";
   const std::string creature =
       first ? "veldrakken: glTF: par2.glb: 16 points, 24 faces, 6 animations (a0, a1, a2, a3, a4, a5), texture 64x64\n"
             : "veldrakken: glTF: bronto.glb: 16 points, 24 faces, 10 animations (a0, a1, a2, a3, a4, a5, a6, a7, a8, "
               "a9), texture 64x64\n";
   for (const std::string& line : {tree, creature}) {
-    const std::size_t at = r.err.find(line);
-    EXPECT_NE(at, std::string::npos) << line << r.err;
-    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "converted once: " << line;
+    const std::size_t at = with.err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << with.err;
+    EXPECT_EQ(with.err.find(line, at + 1), std::string::npos) << "converted once: " << line;
   }
-  EXPECT_EQ(r.err.find("glTF: error"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("has no animation"), std::string::npos) << r.err;
-  EXPECT_GT(CrownPixels(Load("tree")), 100) << "the mod's tree in front of the hunter";
+  EXPECT_EQ(with.err.find("glTF: error"), std::string::npos) << with.err;
+  EXPECT_EQ(with.err.find("has no animation"), std::string::npos) << with.err;
+  const vktest::Picture carved = Load("carved");
+
+  // The same hunt with the mod switched off in the load order.
+  std::string list = vktest::ReadFile(mods() + "/modlist.txt");
+  const std::size_t line = list.find("\nZoo Carvings\n");
+  ASSERT_NE(line, std::string::npos) << list;
+  list.insert(line + 1, "-");
+  vktest::WriteFile(mods() + "/modlist.txt", list);
+  vktest::ProgramResult without = ModdedProgram::Run(GetParam(), script("own"));
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_EQ(without.err.find("veldrakken: glTF:"), std::string::npos) << without.err;
+  const vktest::Picture own = Load("own");
+
+  // The creature stands in the middle of the view, which the look turned
+  // onto it (in a box of 48 x 42 pixels there): the carving in the first
+  // picture, the game's own creature in the second and no carving
+  // anywhere in it.
+  ASSERT_EQ(carved.width, 320);
+  ASSERT_EQ(own.width, 320);
+  const int x0 = 136, y0 = 74, x1 = 184, y1 = 116;
+  EXPECT_GT(CarvingPixels(carved, x0, y0, x1, y1), 300);
+  EXPECT_LT(OwnCreaturePixels(carved, x0, y0, x1, y1), 30);
+  EXPECT_EQ(CarvingPixels(own, 0, 0, 320, 200), 0);
+  EXPECT_GT(OwnCreaturePixels(own, x0, y0, x1, y1), 150);
   if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
-    std::error_code ignored;
-    fs::copy_file(vktest::Utf8(Shot("tree")),
-                  vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-tree.bmp"),
-                  fs::copy_options::overwrite_existing, ignored);
+    for (const char* name : {"carved", "own"}) {
+      std::error_code ignored;
+      fs::copy_file(vktest::Utf8(Shot(name)),
+                    vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-" + name + ".bmp"),
+                    fs::copy_options::overwrite_existing, ignored);
+    }
   }
 }
 
@@ -254,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Games, ModsProgram, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
                          });
-INSTANTIATE_TEST_SUITE_P(FirstGame, ModsGltfProgram, ::testing::Values(0),
-                         [](const ::testing::TestParamInfo<int>&) { return std::string("Fernmoor"); });
+INSTANTIATE_TEST_SUITE_P(Games, ModsGltfProgram, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
+                         });
 
 }  // namespace
