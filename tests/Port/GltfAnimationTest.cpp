@@ -105,7 +105,8 @@ TEST(GltfAnimations, NamesAndWhatIsSkipped) {
            " {\"samplers\": [], \"channels\": []},"
            " {\"name\": \"\xC3\x84pfel\", " + sampler + ", \"channels\": ["
            "   {\"sampler\": 0}, {\"sampler\": 9, \"target\": {\"node\": 0, \"path\": \"pointer\"}},"
-           "   {\"sampler\": 9, \"target\": {\"path\": \"pointer\"}}, {\"sampler\": 0, \"target\": {\"path\": \"scale\"}},"
+           "   {\"sampler\": 9, \"target\": {\"path\": \"pointer\"}},"
+           "   {\"sampler\": 0, \"target\": {\"path\": \"scale\"}},"
            "   {\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}]},"
            " {\"name\": 7, \"samplers\": [], \"channels\": []}]");
   Port::GltfDocument document;

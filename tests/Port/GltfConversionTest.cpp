@@ -163,7 +163,8 @@ std::string ConvZeros(const std::string& accessors, const std::string& primitive
 
 std::string ConvNodes(int meshNodes, int emptyNodes = 0) {
   std::string list;
-  for (int i = 0; i < meshNodes + emptyNodes; ++i) list += std::string(i ? ", " : "") + (i < meshNodes ? "{\"mesh\": 0}" : "{}");
+  for (int i = 0; i < meshNodes + emptyNodes; ++i)
+    list += std::string(i ? ", " : "") + (i < meshNodes ? "{\"mesh\": 0}" : "{}");
   return "[" + list + "]";
 }
 
@@ -267,7 +268,8 @@ TEST_F(GltfConversionTest, ValuesThatAreNoNumbersAreRefused) {
   const std::vector<Case> cases = {
       {"a sound triangle", triangle, uvs, still, "{\"mesh\": 0}", ""},
       {"a position of NaN", {0, 0, 0, nan, 0, 0, 0, 1, 0}, uvs, still, "{\"mesh\": 0}", "vertex 1 lies at nan" + bound},
-      {"an infinite position", {0, 0, 0, 1, 0, 0, inf, 1, 0}, uvs, still, "{\"mesh\": 0}", "vertex 2 lies at inf" + bound},
+      {"an infinite position", {0, 0, 0, 1, 0, 0, inf, 1, 0}, uvs, still, "{\"mesh\": 0}",
+       "vertex 2 lies at inf" + bound},
       {"a position of 1e30 m", {1e30f, 0, 0, 1, 0, 0, 0, 1, 0}, uvs, still, "{\"mesh\": 0}",
        "vertex 0 lies at 1e+30" + bound},
       {"a node 200 km away", triangle, uvs, still, "{\"mesh\": 0, \"translation\": [200000, 0, 0]}",

@@ -392,7 +392,8 @@ TEST(GltfTexture, AMissingOrUnreadableImageFailsAndIsNotReplacedByAColour) {
   TextureDocument(document, {}, TextureImages({jpeg}));
   const TextureResult result = TextureRun(document);
   EXPECT_FALSE(result.read);
-  EXPECT_EQ(result.error, std::string(kTextureUnreadable) + "a JPEG image (only PNG and TGA are read)" + kTextureAdvice);
+  EXPECT_EQ(result.error,
+            std::string(kTextureUnreadable) + "a JPEG image (only PNG and TGA are read)" + kTextureAdvice);
 }
 
 }  // namespace

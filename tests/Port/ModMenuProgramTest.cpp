@@ -77,8 +77,8 @@ TEST_F(ModMenuProgram, AllowIsRememberedAndTheSamplersSliderWritesItsSettings) {
 
   vktest::ProgramResult first =
       Run(std::string("40 shot ") + Shot("question") + "\n50 click " + kMmAllow + "\n60 click 0.5 0.75\n70 shot " +
-          Shot("allowed") + "\n80 key F1\n100 click " + kMmSettingsTab + "\n120 shot " + Shot("settings") + "\n130 click " + kMmPaceSlider + "\n150 shot " + Shot("moved") +
-          "\n151 quit\n");
+          Shot("allowed") + "\n80 key F1\n100 click " + kMmSettingsTab + "\n120 shot " + Shot("settings") +
+          "\n130 click " + kMmPaceSlider + "\n150 shot " + Shot("moved") + "\n151 quit\n");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_NE(first.err.find("lua: [Net Asker] asked: false\n"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("lua: [Net Asker] net_consent Net Asker true\n"), std::string::npos) << first.err;

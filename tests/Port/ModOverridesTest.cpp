@@ -99,7 +99,8 @@ TEST_F(ModOverridesTest, TheModLowestInTheListWinsAndTheOneAboveIsTold) {
   EXPECT_EQ(b.gameFileCount, 1);
   EXPECT_TRUE(b.shadowedFiles.empty());
   // The game never asks for Tree.PNG: the mod is told.
-  const std::string kCase = "textures/Tree.PNG: the game's file is tree.png, and names count their letter case (rename it)";
+  const std::string kCase =
+      "textures/Tree.PNG: the game's file is tree.png, and names count their letter case (rename it)";
   EXPECT_EQ(a.fileProblems, std::vector<std::string>{kCase});
   EXPECT_NE(err.find("mods: A: " + kCase + "\n"), std::string::npos) << err;
 

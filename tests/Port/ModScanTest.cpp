@@ -409,7 +409,8 @@ TEST_P(ModScanPerGame, UnreadZipsAreListedInBothGamesAndSharedNamesShowTheirFold
   vktest::WriteFile(mods_ + "/Lone/mod.json", "{\"name\": \"Lone\", \"games\": [\"fernmoor\", \"rimefall\"]}");
   Scan();
   std::vector<std::string> rows;
-  for (const Port::InstalledRow& row : Port::InstalledRows()) rows.push_back(row.name + " | " + row.games + " | " + row.here);
+  for (const Port::InstalledRow& row : Port::InstalledRows())
+    rows.push_back(row.name + " | " + row.games + " | " + row.here);
   EXPECT_EQ(rows, (std::vector<std::string>{"Broken.zip |  | not read",
                                             "Fern Pack  (Fern Pack) | Fernmoor Chase, Rimefall | on",
                                             "Fern Pack  (Fern Pack.zip) | Fernmoor Chase, Rimefall | on",

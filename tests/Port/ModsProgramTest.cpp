@@ -99,14 +99,13 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
 
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
-  const std::string lines = "60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " + Shot("window") +
-                            "\n110 click " + GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton + "\n150 shot " +
-                            Shot("applied") + "\n160 click " + MissingScriptRow(GetParam()) + "\n180 shot " +
-                            Shot("selected") + "\n190 click " + kRemoveButton + "\n210 shot " + Shot("asked") +
-                            "\n220 click " + kRemoveInPopup + "\n250 shot " + Shot("removed") +
-                            "\n260 key Escape\n280 shot " + Shot("closed") + "\n290 key F1\n310 click " + kInstalledTab +
-                            "\n330 shot " + Shot("installed") + "\n340 click " + kScriptsTab + "\n360 shot " +
-                            Shot("scripts") + "\n361 quit\n";
+  const std::string lines =
+      "60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " + Shot("window") + "\n110 click " +
+      GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton + "\n150 shot " + Shot("applied") + "\n160 click " +
+      MissingScriptRow(GetParam()) + "\n180 shot " + Shot("selected") + "\n190 click " + kRemoveButton +
+      "\n210 shot " + Shot("asked") + "\n220 click " + kRemoveInPopup + "\n250 shot " + Shot("removed") +
+      "\n260 key Escape\n280 shot " + Shot("closed") + "\n290 key F1\n310 click " + kInstalledTab + "\n330 shot " +
+      Shot("installed") + "\n340 click " + kScriptsTab + "\n360 shot " + Shot("scripts") + "\n361 quit\n";
   vktest::ProgramResult first = Run(lines);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   // The scan's lines: the packing mistakes, the wrapped zip, the other game's mod.

@@ -98,6 +98,9 @@ TEST_F(ModRemove, AZipGoesWithItsUnpackedCopyAndAFolderWithItsFiles) {
   // A zip that never was unpacked has no copy left either.
   vktest::WriteFile(mods + "/Fresh.zip", "PK");
   EXPECT_TRUE(Port::RemoveMod("Fresh.zip", error)) << error;
+  // A file the scan passes over for its name has no copy: Other.zip's stays.
+  vktest::WriteFile(mods + "/Other.ZIP", "PK");
+  EXPECT_TRUE(Port::RemoveMod("Other.ZIP", error)) << error;
   const std::string text = err.Take();
 
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods + "/Big Rifles.zip")));
@@ -106,7 +109,7 @@ TEST_F(ModRemove, AZipGoesWithItsUnpackedCopyAndAFolderWithItsFiles) {
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods + "/Plain")));
   EXPECT_EQ(vktest::LinesWith(text, "mods: "),
             (std::vector<std::string>{"Big Rifles.zip removed (its unpacked copy too)", "Plain removed",
-                                      "Fresh.zip removed (its unpacked copy too)"}))
+                                      "Fresh.zip removed (its unpacked copy too)", "Other.ZIP removed"}))
       << text;
 }
 

@@ -84,7 +84,8 @@ std::uint64_t AccessorValues(const GltfDocument& document, std::int32_t index) {
   const rapidjson::Value& accessor = (*accessors)[static_cast<rapidjson::SizeType>(index)];
   const std::int32_t count = JsonInt(accessor, "count", 0);
   if (count <= 0) return 0;
-  return static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(GltfComponentCount(JsonString(accessor, "type")));
+  const auto components = static_cast<std::uint64_t>(GltfComponentCount(JsonString(accessor, "type")));
+  return static_cast<std::uint64_t>(count) * components;
 }
 
 // An index member ("POSITION", "indices"): a number >= 0, as the mesh reader takes it.
@@ -125,7 +126,8 @@ bool CountScene(const GltfDocument& document, std::string& why) {
           if (!attributes || !IndexMember(*attributes, "POSITION", position)) continue;
           const std::uint64_t corners = AccessorValues(document, position) / 3;
           mesh.vertices += corners;
-          mesh.triangles += (IndexMember(primitive, "indices", indices) ? AccessorValues(document, indices) : corners) / 3;
+          const bool indexed = IndexMember(primitive, "indices", indices);
+          mesh.triangles += (indexed ? AccessorValues(document, indices) : corners) / 3;
         }
       }
     }

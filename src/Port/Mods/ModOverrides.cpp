@@ -129,8 +129,10 @@ void BuildModFileOverrides(FileIndex& index) {
 
   std::unordered_map<std::string, TableFindings>& last = LastTable();
   last.clear();
-  for (const ModRecord& mod : mods)
-    if (!mod.Unread()) last[mod.path] = {mod.enabled, mod.fileCount, mod.gameFileCount, mod.shadowedFiles, mod.fileProblems};
+  for (const ModRecord& mod : mods) {
+    if (mod.Unread()) continue;
+    last[mod.path] = {mod.enabled, mod.fileCount, mod.gameFileCount, mod.shadowedFiles, mod.fileProblems};
+  }
 }
 
 void RestoreModFileCounts(std::vector<ModRecord>& mods) {

@@ -312,12 +312,15 @@ bool RemoveMod(const std::string& folder, std::string& error) {
     const std::size_t dot = folder.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? folder : folder.substr(0, dot);
     const fs::path unpacked = Utf8Path(modsFolder + "/.unpacked/" + stem);
+    // Only a zipped mod has a copy: "Pack.ZIP", a file the scan passes over
+    // for its name, leaves Pack.zip's alone.
+    const bool zipped = folder.size() > 4 && folder.compare(folder.size() - 4, 4, ".zip") == 0;
     std::error_code ignored;
     // Never through a link in the store's place: what it leads to is not ours.
-    if (!System::IsLink(modsFolder + "/.unpacked")) RemoveTree(unpacked, ignored);
+    if (zipped && !System::IsLink(modsFolder + "/.unpacked")) RemoveTree(unpacked, ignored);
     std::error_code statusError;
     const fs::file_status after = fs::symlink_status(unpacked, statusError);
-    if (statusError || !fs::exists(after)) suffix = " (its unpacked copy too)";
+    if (zipped && (statusError || !fs::exists(after))) suffix = " (its unpacked copy too)";
   } else if (!RemoveTree(path, ec)) {
     // A link is removed itself: RemoveTree never follows one.
     error = ec.message();
