@@ -292,7 +292,9 @@ TEST_F(GltfConversionTest, ValuesThatAreNoNumbersAreRefused) {
     const Port::GltfConversion* record = Convert("values");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->error, c.error);
-    if (!c.error.empty()) EXPECT_EQ(lines, "veldrakken: glTF: error: values.glb: " + c.error + "\n");
+    if (!c.error.empty()) {
+      EXPECT_EQ(lines, "veldrakken: glTF: error: values.glb: " + c.error + "\n");
+    }
   }
 }
 
