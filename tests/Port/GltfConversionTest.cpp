@@ -521,9 +521,11 @@ TEST_F(GltfModFilesTest, AModsModelWinsOverTheGamesOwn) {
 }
 
 // A model of the mod that cannot be converted is one of the mod's
-// problems, named below its folder, until the mods are indexed again.
+// problems, named below its folder, also after the mods are indexed again
+// (as opening the Mods window does), until the file is mended.
 TEST_F(GltfModFilesTest, AModelThatCannotBeConvertedIsAProblemOfItsMod) {
-  vktest::WriteFile(dir / "mods/Raptors/models/bad.glb", "no glTF");
+  const std::string bad = dir / "mods/Raptors/models/bad.glb";
+  vktest::WriteFile(bad, "no glTF");
   Index();
   EXPECT_EQ(Read("bad.3dn"), "<none>");
   ASSERT_EQ(Port::LoadedMods().size(), 1u);
@@ -532,7 +534,15 @@ TEST_F(GltfModFilesTest, AModelThatCannotBeConvertedIsAProblemOfItsMod) {
   EXPECT_EQ(problems[0].rfind("models/bad.glb cannot be converted: its JSON cannot be read", 0), 0u) << problems[0];
   EXPECT_EQ(Port::ModDetailLines(Port::LoadedMods()[0]).back().text, "This mod may not work: " + problems[0] + ".");
   Index();
-  EXPECT_TRUE(Port::ModProblems(Port::LoadedMods()[0]).empty());
+  EXPECT_EQ(Port::ModProblems(Port::LoadedMods()[0]), problems);
+
+  const samplepack::Bytes glb = ConvModel(1);
+  vktest::WriteFile(bad, std::string(glb.begin(), glb.end()));
+  EXPECT_TRUE(Port::ModProblems(Port::LoadedMods()[0]).empty()) << "a changed file";
+  Index();
+  EXPECT_NE(Read("bad.3dn"), "<none>");
+  vktest::WriteFile(bad, "no glTF again");
+  EXPECT_TRUE(Port::ModProblems(Port::LoadedMods()[0]).empty()) << "converted since";
 }
 
 TEST_F(GltfModFilesTest, AnOpenFileOutlivesAReindex) {

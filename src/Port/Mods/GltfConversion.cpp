@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 
 #include "Port/Mods/GltfDocument.h"
 #include "Port/Mods/ModelWriter.h"
+#include "Port/Package/DataInstall.h"
 
 namespace Port {
 namespace {
@@ -23,10 +25,28 @@ std::map<std::string, std::unique_ptr<GltfConversion>>& Cache() {
 // The bytes of baked animations the cache's records hold; with the cache.
 std::uint64_t g_bakedBytes = 0;
 
-// The failed conversions of the cache, under a lock of their own: the Mods
-// window reads them every frame and never waits for a conversion.
+// The files whose last conversion failed, by path, with their size and
+// time then, under a lock of their own: the Mods window reads them every
+// frame and never waits for a conversion. They outlive the cache, which
+// every indexing of the data empties (opening the Mods window too), and
+// count while the file is what failed.
+struct FailedFile {
+  std::string error;
+  std::string stamp;
+};
 std::mutex g_failuresLock;
-std::vector<GltfFailure> g_failures;
+std::map<std::string, FailedFile> g_failures;
+
+// A file's size and modification time, empty when it cannot be read.
+std::string FileStamp(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path file = Utf8Path(path);
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return "";
+  const auto time = std::filesystem::last_write_time(file, ec);
+  if (ec) return "";
+  return std::to_string(size) + " " + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
+}
 
 constexpr std::uint64_t kMegabyte = 1u << 20;
 
@@ -322,10 +342,13 @@ const GltfConversion* ConvertGltfModel(const std::string& model, const GltfFindF
       conversion->texture.reset();
       conversion->animations.clear();
       std::fprintf(stderr, "veldrakken: glTF: error: %s: %s\n", FileNameOf(path).c_str(), conversion->error.c_str());
+      const std::string stamp = FileStamp(path);
       std::lock_guard<std::mutex> failures(g_failuresLock);
-      g_failures.push_back({path, conversion->error});
+      g_failures[path] = {conversion->error, stamp};
     } else {
       std::fprintf(stderr, "veldrakken: glTF: %s: %s\n", FileNameOf(path).c_str(), summary.c_str());
+      std::lock_guard<std::mutex> failures(g_failuresLock);
+      g_failures.erase(path);
     }
   }
   return cache.emplace(path, std::move(conversion)).first->second.get();
@@ -362,13 +385,19 @@ void ClearGltfCache() {
   std::lock_guard<std::mutex> lock(GltfConversionMutex());
   Cache().clear();
   g_bakedBytes = 0;
-  std::lock_guard<std::mutex> failures(g_failuresLock);
-  g_failures.clear();
 }
 
 std::vector<GltfFailure> GltfFailures() {
-  std::lock_guard<std::mutex> failures(g_failuresLock);
-  return g_failures;
+  std::vector<std::pair<std::string, FailedFile>> failed;
+  {
+    std::lock_guard<std::mutex> failures(g_failuresLock);
+    failed.assign(g_failures.begin(), g_failures.end());
+  }
+  std::vector<GltfFailure> out;
+  for (const auto& [path, file] : failed) {
+    if (FileStamp(path) == file.stamp && !file.stamp.empty()) out.push_back({path, file.error});
+  }
+  return out;
 }
 
 }  // namespace Port

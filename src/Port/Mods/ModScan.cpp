@@ -224,6 +224,8 @@ bool IsReservedModId(const std::string& folder) {
   return id == "netconsent" || id == "console" || EndsWith(id, ".settings") || EndsWith(id, ".json");
 }
 
+namespace {
+
 // libzip's reason for an error code, its first letter made small for the
 // middle of a sentence ("not a zip archive").
 std::string ZipReason(int code) {
@@ -234,6 +236,8 @@ std::string ZipReason(int code) {
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   return reason;
 }
+
+}  // namespace
 
 bool UnpackModZip(const std::string& zipPath, const std::string& destination, std::string* problem) {
   const std::string marker = destination + "/" + kMarkerName;
