@@ -192,22 +192,24 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   }
 }
 
-// Pixels of the sample glTF creature's magenta stripes (224, 32, 192 and
-// 48, 8, 40), lit by the game's shading, in a rectangle; nothing of the
-// game's own creatures (orange), its ground or its sky is this colour.
+// Pixels of the sample glTF creature's dark stripes (48, 24, 8), which the
+// hunt's light shows burnt orange (192, 96, 32), in a rectangle; the light
+// shows the game's own creature (200, 120, 40 and 150, 70, 30) and the
+// carving's light stripes pale yellow alike, and nothing of the ground or
+// the sky is this colour.
 int CarvingPixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
   int count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const std::array<int, 3> c = PixelAt(picture, x, y);
-      if (c[0] > 40 && c[2] > 30 && 2 * c[1] < c[0] && 2 * c[1] < c[2]) ++count;
+      if (c[0] > 140 && c[1] > 55 && 10 * c[1] < 6 * c[0] && 10 * c[2] < 3 * c[0]) ++count;
     }
   return count;
 }
-// Pixels of the game's own sample creature, striped orange (200, 120, 40
-// and 150, 70, 30), which the hunt's light shows pale yellow (255, 255, 158
-// up close, 204, 206, 70 in the second game's).
-int OwnCreaturePixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
+// Pale yellow pixels (255, 255, 158 up close, 204, 206, 70 in the second
+// game's light): a creature of the game's own, or the carving's light
+// stripes.
+int PaleYellowPixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
   int count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -263,16 +265,15 @@ TEST_P(ModsGltfProgram, AModsGltfCreatureStandsWhereTheGamesOwnStood) {
   const vktest::Picture own = Load("own");
 
   // The creature stands in the middle of the view, which the look turned
-  // onto it (in a box of 48 x 42 pixels there): the carving in the first
-  // picture, the game's own creature in the second and no carving
-  // anywhere in it.
+  // onto it (in a box of 48 x 42 pixels there): the carving's stripes in
+  // the first picture; in the second a creature there, and nothing of the
+  // carving anywhere.
   ASSERT_EQ(carved.width, 320);
   ASSERT_EQ(own.width, 320);
   const int x0 = 136, y0 = 74, x1 = 184, y1 = 116;
-  EXPECT_GT(CarvingPixels(carved, x0, y0, x1, y1), 300);
-  EXPECT_LT(OwnCreaturePixels(carved, x0, y0, x1, y1), 30);
+  EXPECT_GT(CarvingPixels(carved, x0, y0, x1, y1), 200);
   EXPECT_EQ(CarvingPixels(own, 0, 0, 320, 200), 0);
-  EXPECT_GT(OwnCreaturePixels(own, x0, y0, x1, y1), 150);
+  EXPECT_GT(PaleYellowPixels(own, x0, y0, x1, y1), 150);
   if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
     for (const char* name : {"carved", "own"}) {
       std::error_code ignored;

@@ -237,9 +237,7 @@ Bytes SampleCreatureGlb(float length, int animations) {
   const int bodyIdx = gltf.UnsignedShorts(bodyIndices, "SCALAR");
   const int head = gltf.Floats(headPositions, "VEC3"), headUv = gltf.Floats(headUvs, "VEC2");
   const int headIdx = gltf.UnsignedShorts(headIndices, "SCALAR");
-  // Magenta stripes: no colour of the game's own creatures or of a hunt's
-  // ground and sky, so that a picture tells the carving from them.
-  const int image = gltf.View(StripesPng(0xE020C0FFu, 0x300828FFu));
+  const int image = gltf.View(StripesPng(0xE07020FFu, 0x301808FFu));
 
   // Animation k: the head nods (linear), the body bobs (step on odd k,
   // cubic spline on even k), each over 0.5 + k / 10 s.

@@ -342,6 +342,10 @@ void InitOverlay(SDL_Window* window, SDL_GLContext context) {
 
   g_overlay.window = window;
   g_overlay.initialised = true;
+  // Read again at the first frame or event: a test program makes several
+  // overlays, with and without a script.
+  g_overlay.testRun = -1;
+  g_overlay.scriptPointerSet = false;
 }
 
 bool FilterOverlayEvent(const SDL_Event& event) {
