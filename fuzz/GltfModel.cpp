@@ -1,8 +1,6 @@
 // A mod's glTF model as the importer turns it into the game's data: the
 // node tree and scene, meshes, skins, materials, animations, the vertex
 // table, the rest points, every animation baked and the texture.
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,13 +17,17 @@ namespace {
 
 volatile unsigned g_modelSink = 0;
 
-// Bakes of more frame-vertices than this are left out: each takes seconds
-// under the sanitizers and finds nothing the shorter ones do not.
-constexpr std::uint64_t kBakeWork = 200000;
+// The time budget of an input's bakes, as the importer's bound on their
+// work: under the sanitizers a step takes about a fifth of a microsecond,
+// so the largest bake the bound lets through takes about a second. A bake
+// beyond it is refused with its line, as a player's model beyond the
+// program's own bound is.
+constexpr std::uint64_t kBakeStepBudget = 1u << 22;
 
 bool PowerOfTwoSide(std::uint32_t side) { return side >= 1 && side <= 2048 && (side & (side - 1)) == 0; }
 
 void FuzzOne(const std::uint8_t* data, std::size_t size) {
+  Port::SetGltfBakeStepLimit(kBakeStepBudget);
   const std::string file = vkfuzz::ScratchFolder() + "/Mod/model.glb";
   vkfuzz::WriteFile(file, data, size);
   Port::GltfDocument document;
@@ -78,19 +80,18 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 
   unsigned sum = 0;
   std::int32_t clamped = 0;
-  bool quick = true;  // every bake within kBakeWork
   for (const Port::GltfAnimation& animation : document.animations) {
-    const float duration = std::max(0.0f, animation.end - animation.start);
-    if (!(duration <= 700.0f) || (static_cast<std::uint64_t>(duration * 30.0f) + 2) * vertices > kBakeWork) {
-      quick = false;
-      continue;
-    }
     std::vector<std::uint8_t> baked;
     std::string error;
+    const std::int32_t planned = Port::GltfBakeFrames(animation);
+    const bool withinBounds = planned > 0 && Port::GltfBakeBytes(document, planned) <= Port::kGltfMaxBakeBytes &&
+                              Port::GltfBakeSteps(document, animation, planned) <= kBakeStepBudget;
     if (!Port::BakeAnimation(document, animation, clamped, baked, error)) {
       vkfuzz::Check(error.rfind("animation ", 0) == 0 && baked.empty(), "a bake that fails says why");
+      vkfuzz::Check(!withinBounds || error.find("memory") != std::string::npos, "a bake within its bounds is made");
       continue;
     }
+    vkfuzz::Check(withinBounds, "a bake beyond its bounds is refused before it starts");
     const std::uint32_t frames = baked[4] | baked[5] << 8 | baked[6] << 16 | static_cast<std::uint32_t>(baked[7]) << 24;
     vkfuzz::Check(frames >= 2 && baked.size() == 12 + 6ull * frames * vertices, "12 + 6 F V bytes");
     sum += baked.back();
@@ -111,7 +112,7 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
   }
 
   // The whole conversion, as the game asks for the model.
-  if (quick) {
+  {
     Port::ClearGltfCache();
     std::lock_guard<std::mutex> lock(Port::GltfConversionMutex());
     const Port::GltfConversion* record = Port::ConvertGltfModel(
@@ -151,6 +152,24 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
                "{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}},"
                " {\"sampler\": 1, \"target\": {\"node\": 1, \"path\": \"rotation\"}}]}]");
   seeds.Add("step-and-slerp", gltf.Embedded());
+
+  // Long bakes: a minute of 1,000 vertices, within the budget, and ten
+  // minutes of them, beyond it.
+  for (const float seconds : {60.0f, 600.0f}) {
+    samplepack::GltfBuilder large;
+    std::vector<float> row;
+    for (int i = 0; i < 1000; ++i) row.insert(row.end(), {0.01f * static_cast<float>(i), 0, 0});
+    const int points = large.Floats(row, "VEC3");
+    const int times = large.Floats({0, seconds}, "SCALAR");
+    const int lift = large.Floats({0, 0, 0, 0, 1, 0}, "VEC3");
+    large.Set("nodes", "[{\"mesh\": 0}]")
+        .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(points) + "}}]}]")
+        .Set("animations", "[{\"samplers\": [{\"input\": " + std::to_string(times) + ", \"output\": " +
+                               std::to_string(lift) +
+                               "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": "
+                               "\"translation\"}}]}]");
+    seeds.Add(seconds < 100 ? "bake-a-minute" : "bake-ten-minutes", large.Glb());
+  }
 }
 
 }  // namespace

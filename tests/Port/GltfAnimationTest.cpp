@@ -105,6 +105,8 @@ TEST(GltfAnimations, NamesAndWhatIsSkipped) {
            " {\"samplers\": [], \"channels\": []},"
            " {\"name\": \"\xC3\x84pfel\", " + sampler + ", \"channels\": ["
            "   {\"sampler\": 0}, {\"sampler\": 9, \"target\": {\"node\": 0, \"path\": \"pointer\"}},"
+           "   {\"sampler\": 9, \"target\": {\"path\": \"pointer\"}},"
+           "   {\"sampler\": 0, \"target\": {\"path\": \"scale\"}},"
            "   {\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}]},"
            " {\"name\": 7, \"samplers\": [], \"channels\": []}]");
   Port::GltfDocument document;
@@ -113,9 +115,11 @@ TEST(GltfAnimations, NamesAndWhatIsSkipped) {
   for (const Port::GltfAnimation& animation : document.animations) names.push_back(animation.name);
   EXPECT_EQ(names, (std::vector<std::string>{"walk_cycle", "run", "anim2", "anim4", "pfel", "anim6"}));
   // "step" in lower case is linear; unknown paths and channels without a
-  // target are left out.
+  // target are left out, and so is a channel without a node (glTF ignores
+  // it), said once for its animation.
   EXPECT_EQ(document.animations[0].samplers[0].interpolation, Port::GltfInterpolation::Linear);
   ASSERT_EQ(document.animations[4].channels.size(), 1u);
+  EXPECT_EQ(document.notes, std::vector<std::string>{"animation pfel: 1 channel without a node is passed over"});
   EXPECT_EQ(document.animations[4].channels[0].path, Port::GltfChannelPath::Translation);
   EXPECT_FLOAT_EQ(document.animations[0].end, 1.0f);
   EXPECT_FLOAT_EQ(document.animations[1].end, 0.0f);
@@ -134,6 +138,8 @@ TEST(GltfAnimations, ReadingFailsWithItsPhrase) {
       {"no sampler", "{\"target\": {\"node\": 0, \"path\": \"scale\"}}", 0,
        "animation jump has a channel without its node or sampler"},
       {"node past the nodes", "{\"sampler\": 1, \"target\": {\"node\": 1, \"path\": \"weights\"}}", 0,
+       "animation jump has a channel without its node or sampler"},
+      {"a node that is no number", "{\"sampler\": 1, \"target\": {\"node\": \"0\", \"path\": \"scale\"}}", 0,
        "animation jump has a channel without its node or sampler"},
       {"sampler 5 with an unknown path", "{\"sampler\": 5, \"target\": {\"node\": 0, \"path\": \"pointer\"}}", 0, ""},
       {"a key time that is no number", "{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"scale\"}}", 2,
@@ -474,6 +480,22 @@ TEST(GltfAnimations, ABakeTooLongOrTooLargeReservesNothing) {
   baked = AnimBake(document, 1);
   EXPECT_FALSE(baked.ok);
   EXPECT_EQ(baked.error, "animation ten_minutes would take more than 256 MB baked (18001 frames of 10000 vertices)");
+  EXPECT_EQ(baked.bytes.capacity(), 0u);
+
+  // Or beside 4,000 nodes the pose of every frame would take minutes.
+  std::string nodes = "[{\"mesh\": 0}";
+  for (int i = 0; i < 4000; ++i) nodes += ", {}";
+  GltfBuilder crowd;
+  const int minutes = crowd.Floats({0, 600}, "SCALAR"), moves = crowd.Floats({0, 0, 0, 1, 0, 0}, "VEC3");
+  AnimTriangle(crowd, "", nodes + "]");
+  crowd.Set("animations", "[" + AnimOne("Crowd", minutes, moves, 0, "translation") + "]");
+  Port::GltfDocument crowded;
+  ASSERT_TRUE(AnimRead(crowded, crowd)) << crowded.error;
+  baked = AnimBake(crowded);
+  EXPECT_FALSE(baked.ok);
+  EXPECT_EQ(baked.error,
+            "animation crowd would take 144116006 steps to bake (18001 frames of its nodes, vertices, channels and "
+            "joints); at most 67108864 are baked for one model");
   EXPECT_EQ(baked.bytes.capacity(), 0u);
 }
 

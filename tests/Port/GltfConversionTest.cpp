@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +150,174 @@ TEST_F(GltfConversionTest, LimitsAndTheirLines) {
   EXPECT_EQ(Convert("empty")->error, "no triangles in the scene (meshes in the scene's nodes are read)");
   EXPECT_EQ(Convert("absent"), nullptr);
   EXPECT_EQ(lines, "");
+}
+
+// A .gltf of no buffer: accessors without a view hold zeros. `nodes` is
+// the JSON of the node list, `animations` of the animation list.
+std::string ConvZeros(const std::string& accessors, const std::string& primitive, const std::string& nodes,
+                      const std::string& animations = "") {
+  return "{\"asset\": {\"version\": \"2.0\"}, \"accessors\": [" + accessors + "], \"meshes\": [{\"primitives\": [" +
+         primitive + "]}], \"nodes\": " + nodes + (animations.empty() ? "" : ", \"animations\": " + animations) +
+         "}";
+}
+
+std::string ConvNodes(int meshNodes, int emptyNodes = 0) {
+  std::string list;
+  for (int i = 0; i < meshNodes + emptyNodes; ++i)
+    list += std::string(i ? ", " : "") + (i < meshNodes ? "{\"mesh\": 0}" : "{}");
+  return "[" + list + "]";
+}
+
+// A model of `vertices` vertices in a row (no faces are needed to bake
+// them) and `count` animations over `seconds` of node 0.
+samplepack::Bytes ConvAnimated(std::size_t vertices, int count, float seconds, int emptyNodes = 0) {
+  GltfBuilder gltf;
+  std::vector<float> positions;
+  for (std::size_t i = 0; i < vertices; ++i) positions.insert(positions.end(), {0.01f * static_cast<float>(i), 0, 0});
+  const int p = gltf.Floats(positions, "VEC3");
+  const int keys = gltf.Floats({0, seconds}, "SCALAR");
+  const int moves = gltf.Floats({0, 0, 0, 0, 1, 0}, "VEC3");
+  std::string list;
+  for (int k = 0; k < count; ++k)
+    list += std::string(k ? ", " : "") + "{\"name\": \"a" + std::to_string(k) + "\", \"samplers\": [{\"input\": " +
+            std::to_string(keys) + ", \"output\": " + std::to_string(moves) +
+            "}], \"channels\": [{\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}]}";
+  gltf.Set("nodes", ConvNodes(1, emptyNodes))
+      .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(p) + "}}]}]")
+      .Set("animations", "[" + list + "]");
+  return gltf.Glb();
+}
+
+// What a model asks for is counted before it is built: the triangles and
+// vertices of every node's mesh before a mesh is read, the baked
+// animations' bytes and steps before one is baked. A file of a few KB
+// asked for tens of GB before.
+TEST_F(GltfConversionTest, BoundsAreCountedBeforeTheWorkTheyBound) {
+  const std::string position = "{\"componentType\": 5126, \"type\": \"VEC3\", \"count\": ";
+  const std::string indices = "{\"componentType\": 5125, \"type\": \"SCALAR\", \"count\": ";
+  const std::string primitive = "{\"attributes\": {\"POSITION\": 0}, \"indices\": 1}";
+  const std::string bomb = ConvZeros(position + "3}, " + indices + "16777215}", primitive, ConvNodes(100));
+  ASSERT_LT(bomb.size(), 2000u);
+  struct Case {
+    const char* what;
+    std::string file;  // .gltf text or .glb bytes
+    std::string error;
+  };
+  const samplepack::Bytes long4 = ConvAnimated(2000, 4, 600), nodes4 = ConvAnimated(3, 4, 600, 20000);
+  const std::vector<Case> cases = {
+      {"100 nodes of a mesh of 16777215 indices", bomb,
+       "559240500 triangles; the game draws at most 21845 per model (Blender: Decimate)"},
+      {"3 nodes of a mesh of 400000 vertices",
+       ConvZeros(position + "400000}, " + indices + "3}", primitive, ConvNodes(3)),
+       "1200000 vertices in the scene's meshes (one set for each node that uses a mesh); the game takes at most "
+       "1048576 (Blender: Decimate)"},
+      {"2000 vertices, four animations of 600 s", std::string(long4.begin(), long4.end()),
+       "its animations would take 825 MB baked; a model's animations take at most 256 MB (fewer vertices, or "
+       "shorter animations)"},
+      {"20000 empty nodes, four animations of 600 s", std::string(nodes4.begin(), nodes4.end()),
+       "its animations would take 2880592024 steps to bake (frames of its nodes, vertices, channels and joints); "
+       "at most 67108864 are baked for one model (fewer nodes, or shorter animations)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Port::ClearGltfCache();
+    const bool glb = c.file.rfind("glTF", 0) == 0;
+    Add(std::string("bomb") + (glb ? ".glb" : ".gltf"), samplepack::Bytes(c.file.begin(), c.file.end()));
+    const Port::GltfConversion* record = Convert("bomb");
+    index.clear();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->error, c.error);
+    EXPECT_EQ(lines, std::string("veldrakken: glTF: error: bomb") + (glb ? ".glb: " : ".gltf: ") + c.error + "\n");
+  }
+}
+
+// The baked animations of all the models converted since the cache was
+// last cleared share one bound: a model that would pass it is refused
+// until the mods are applied again.
+TEST_F(GltfConversionTest, TheModelsAnimationsShareOneBound) {
+  Add("first.glb", ConvAnimated(1500, 1, 600));   // 155 MB baked
+  Add("second.glb", ConvAnimated(1000, 1, 600));  // 104 MB
+  const Port::GltfConversion* first = Convert("first");
+  ASSERT_TRUE(first && first->error.empty()) << lines;
+  EXPECT_EQ(first->animations.at("a0")->size(), 12u + 6u * 18001 * 1500);
+  const Port::GltfConversion* second = Convert("second");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->error,
+            "its animations would take 104 MB baked beside the 155 MB of the models converted before; the glTF "
+            "models' animations take at most 256 MB in all");
+  Port::ClearGltfCache();
+  second = Convert("second");
+  ASSERT_TRUE(second && second->error.empty()) << lines;
+}
+
+// The model's own values: vertices that are numbers and lie within what a
+// float of the game's model tells apart, texture coordinates and shape keys
+// that are numbers; each refused with its line.
+TEST_F(GltfConversionTest, ValuesThatAreNoNumbersAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<float> positions;
+    std::vector<float> uvs;
+    std::vector<float> shapeKey;
+    const char* node;
+    std::string error;
+  };
+  const std::vector<float> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0}, uvs(6, 0.5f), still(9, 0.0f);
+  const std::string bound = " m (a model's vertices are numbers within 131072 m of its origin)";
+  const std::vector<Case> cases = {
+      {"a sound triangle", triangle, uvs, still, "{\"mesh\": 0}", ""},
+      {"a position of NaN", {0, 0, 0, nan, 0, 0, 0, 1, 0}, uvs, still, "{\"mesh\": 0}", "vertex 1 lies at nan" + bound},
+      {"an infinite position", {0, 0, 0, 1, 0, 0, inf, 1, 0}, uvs, still, "{\"mesh\": 0}",
+       "vertex 2 lies at inf" + bound},
+      {"a position of 1e30 m", {1e30f, 0, 0, 1, 0, 0, 0, 1, 0}, uvs, still, "{\"mesh\": 0}",
+       "vertex 0 lies at 1e+30" + bound},
+      {"a node 200 km away", triangle, uvs, still, "{\"mesh\": 0, \"translation\": [200000, 0, 0]}",
+       "vertex 0 lies at 200000" + bound},
+      {"a texture coordinate of NaN", triangle, {0, 0, nan, 0, 0, 1}, still, "{\"mesh\": 0}",
+       "a texture coordinate of nan (texture coordinates must be numbers)"},
+      {"an infinite shape key", triangle, uvs, {0, 0, 0, 0, -inf, 0, 0, 0, 0}, "{\"mesh\": 0}",
+       "a shape key that moves a vertex by -inf (shape keys must be numbers)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Port::ClearGltfCache();
+    GltfBuilder gltf;
+    const int p = gltf.Floats(c.positions, "VEC3"), t = gltf.Floats(c.uvs, "VEC2"), k = gltf.Floats(c.shapeKey, "VEC3");
+    gltf.Set("nodes", std::string("[") + c.node + "]")
+        .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(p) +
+                           ", \"TEXCOORD_0\": " + std::to_string(t) + "}, \"targets\": [{\"POSITION\": " +
+                           std::to_string(k) + "}]}]}]");
+    Add("values.glb", gltf.Glb());
+    const Port::GltfConversion* record = Convert("values");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->error, c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(lines, "veldrakken: glTF: error: values.glb: " + c.error + "\n");
+    }
+  }
+}
+
+// glTF ignores a channel whose target names no node; the conversion says
+// once that it passed one over.
+TEST_F(GltfConversionTest, AChannelWithoutANodeIsPassedOverWithALine) {
+  GltfBuilder gltf;
+  const int p = gltf.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+  const int keys = gltf.Floats({0, 1}, "SCALAR");
+  const int moves = gltf.Floats({0, 0, 0, 0, 1, 0}, "VEC3");
+  const std::string sampler =
+      "\"samplers\": [{\"input\": " + std::to_string(keys) + ", \"output\": " + std::to_string(moves) + "}]";
+  gltf.Set("nodes", "[{\"mesh\": 0}]")
+      .Set("meshes", "[{\"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(p) + "}}]}]")
+      .Set("animations", "[{\"name\": \"Walk\", " + sampler +
+                             ", \"channels\": [{\"sampler\": 0, \"target\": {\"path\": \"translation\"}},"
+                             " {\"sampler\": 0, \"target\": {\"node\": 0, \"path\": \"translation\"}}]}]");
+  Add("walker.glb", gltf.Glb());
+  const Port::GltfConversion* record = Convert("walker");
+  ASSERT_TRUE(record && record->error.empty()) << lines;
+  EXPECT_EQ(lines,
+            "veldrakken: glTF: walker.glb: animation walk: 1 channel without a node is passed over\n"
+            "veldrakken: glTF: walker.glb: 3 points, 1 faces, 1 animations (walk), texture 4x4\n");
 }
 
 TEST_F(GltfConversionTest, FacesOfTheGameModel) {
@@ -349,6 +518,31 @@ TEST_F(GltfModFilesTest, AModsModelWinsOverTheGamesOwn) {
   files.Init(data.c_str());
   EXPECT_EQ(Read("raptor.3dn"), "the ");
   EXPECT_EQ(Read("raptor.pkm"), "the ");
+}
+
+// A model of the mod that cannot be converted is one of the mod's
+// problems, named below its folder, also after the mods are indexed again
+// (as opening the Mods window does), until the file is mended.
+TEST_F(GltfModFilesTest, AModelThatCannotBeConvertedIsAProblemOfItsMod) {
+  const std::string bad = dir / "mods/Raptors/models/bad.glb";
+  vktest::WriteFile(bad, "no glTF");
+  Index();
+  EXPECT_EQ(Read("bad.3dn"), "<none>");
+  ASSERT_EQ(Port::LoadedMods().size(), 1u);
+  const std::vector<std::string> problems = Port::ModProblems(Port::LoadedMods()[0]);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("models/bad.glb cannot be converted: its JSON cannot be read", 0), 0u) << problems[0];
+  EXPECT_EQ(Port::ModDetailLines(Port::LoadedMods()[0]).back().text, "This mod may not work: " + problems[0] + ".");
+  Index();
+  EXPECT_EQ(Port::ModProblems(Port::LoadedMods()[0]), problems);
+
+  const samplepack::Bytes glb = ConvModel(1);
+  vktest::WriteFile(bad, std::string(glb.begin(), glb.end()));
+  EXPECT_TRUE(Port::ModProblems(Port::LoadedMods()[0]).empty()) << "a changed file";
+  Index();
+  EXPECT_NE(Read("bad.3dn"), "<none>");
+  vktest::WriteFile(bad, "no glTF again");
+  EXPECT_TRUE(Port::ModProblems(Port::LoadedMods()[0]).empty()) << "converted since";
 }
 
 TEST_F(GltfModFilesTest, AnOpenFileOutlivesAReindex) {

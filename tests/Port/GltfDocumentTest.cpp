@@ -293,6 +293,14 @@ TEST(GltfBuffers, FindsFilesByTheirNameInTheIndex) {
   std::filesystem::remove(vktest::Utf8(mod.folder() + "/plain.bin"));
   EXPECT_FALSE(Port::ReadGltfUri(document, "plain.bin", bytes));
   EXPECT_EQ(document.error, "its file plain.bin is not there (it must sit in the same mod)");
+
+  // A web address is no file of the mod, even when one of its name is.
+  const std::size_t asked = mod.asked().size();
+  for (const char* uri : {"http://example.com/my%20model.bin", "HTTPS://example.com/plain.bin"}) {
+    EXPECT_FALSE(Port::ReadGltfUri(document, uri, bytes)) << uri;
+    EXPECT_EQ(document.error, "buffer uri is a web address (only files inside the mod are read)");
+  }
+  EXPECT_EQ(mod.asked().size(), asked);
 }
 
 // A uri's folders lead nowhere: "../../x.bin" is the index's x.bin or

@@ -365,6 +365,8 @@ TEST(GltfTexture, AMissingOrUnreadableImageFailsAndIsNotReplacedByAColour) {
       {"an empty view", ", \"images\": [{\"bufferView\": 3}]" + views, wrapped({})},
       {"a uri of a file not in the mod", ", \"images\": [{\"uri\": \"skin.png\"}]",
        "its file skin.png is not there (it must sit in the same mod)"},
+      {"a web address", ", \"images\": [{\"uri\": \"https://example.com/skin.png\"}]",
+       "image uri is a web address (only files inside the mod are read)"},
       {"neither a view nor a uri", ", \"images\": [{\"bufferView\": -1}]",
        "its file  is not there (it must sit in the same mod)"},
       {"damaged base64", ", \"images\": [{\"uri\": \"data:image/png;base64,iVBO*\"}]", "a damaged base64 data: URI"},
@@ -384,15 +386,14 @@ TEST(GltfTexture, AMissingOrUnreadableImageFailsAndIsNotReplacedByAColour) {
     EXPECT_EQ(note, "");
   }
 
-  // A JPEG's phrase as a user reads it: ReadImage takes it for a TGA.
+  // A JPEG's phrase as a user reads it: what the file is and why it is
+  // not used.
   Port::GltfDocument document;
   TextureDocument(document, {}, TextureImages({jpeg}));
   const TextureResult result = TextureRun(document);
   EXPECT_FALSE(result.read);
-  EXPECT_EQ(result.error.rfind(kTextureUnreadable, 0), 0u) << result.error;
-  ASSERT_GT(result.error.size(), std::string(kTextureAdvice).size());
-  EXPECT_EQ(result.error.substr(result.error.size() - std::string(kTextureAdvice).size()), kTextureAdvice);
-  EXPECT_NE(result.error.find("TGA"), std::string::npos) << result.error;
+  EXPECT_EQ(result.error,
+            std::string(kTextureUnreadable) + "a JPEG image (only PNG and TGA are read)" + kTextureAdvice);
 }
 
 }  // namespace

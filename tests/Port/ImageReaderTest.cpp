@@ -336,7 +336,10 @@ std::vector<ImgCase> ImgPngCases() {
   refused("17 bytes", ImgBytes(17, 2), kImgNotAnImage);
   const ImgBytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
                          0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xD9};
-  refused("a JPEG", jpeg, kImgTgaUnsupported);
+  refused("a JPEG", jpeg, "a JPEG image (only PNG and TGA are read)");
+  const ImgBytes webp = {'R', 'I', 'F', 'F', 0x1A, 0x00, 0x00, 0x00, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L',
+                         0x0D, 0x00, 0x00, 0x00, 0x2F, 0x00, 0x00, 0x00};
+  refused("a WebP", webp, "a WebP image (only PNG and TGA are read)");
   return cases;
 }
 

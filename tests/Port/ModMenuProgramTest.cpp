@@ -25,10 +25,7 @@ namespace {
 
 // Where the clicks go in a 640 x 400 window: the question's Allow, the mod
 // menu's Settings tab and a point on the sampler's Pace slider, right of
-// its middle. Dear ImGui takes a click on a tab only when the pointer was
-// over the tab the frame before, and a click moves the pointer in its own
-// frame: the tab is clicked twice, the second time at the first one's
-// release, while the pointer is still there.
+// its middle.
 constexpr const char* kMmAllow = "0.109 0.555";
 constexpr const char* kMmSettingsTab = "0.33 0.2";
 constexpr const char* kMmPaceSlider = "0.30 0.395";
@@ -80,9 +77,8 @@ TEST_F(ModMenuProgram, AllowIsRememberedAndTheSamplersSliderWritesItsSettings) {
 
   vktest::ProgramResult first =
       Run(std::string("40 shot ") + Shot("question") + "\n50 click " + kMmAllow + "\n60 click 0.5 0.75\n70 shot " +
-          Shot("allowed") + "\n80 key F1\n100 click " + kMmSettingsTab + "\n103 click " + kMmSettingsTab +
-          "\n120 shot " + Shot("settings") + "\n130 click " + kMmPaceSlider + "\n150 shot " + Shot("moved") +
-          "\n151 quit\n");
+          Shot("allowed") + "\n80 key F1\n100 click " + kMmSettingsTab + "\n120 shot " + Shot("settings") +
+          "\n130 click " + kMmPaceSlider + "\n150 shot " + Shot("moved") + "\n151 quit\n");
   ASSERT_EQ(first.exitCode, 0) << first.err;
   EXPECT_NE(first.err.find("lua: [Net Asker] asked: false\n"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("lua: [Net Asker] net_consent Net Asker true\n"), std::string::npos) << first.err;

@@ -98,6 +98,11 @@ TEST_F(ModOverridesTest, TheModLowestInTheListWinsAndTheOneAboveIsTold) {
   EXPECT_EQ(b.fileCount, 1);
   EXPECT_EQ(b.gameFileCount, 1);
   EXPECT_TRUE(b.shadowedFiles.empty());
+  // The game never asks for Tree.PNG: the mod is told.
+  const std::string kCase =
+      "textures/Tree.PNG: the game's file is tree.png, and names count their letter case (rename it)";
+  EXPECT_EQ(a.fileProblems, std::vector<std::string>{kCase});
+  EXPECT_NE(err.find("mods: A: " + kCase + "\n"), std::string::npos) << err;
 
   EXPECT_EQ(ModLines(err), (std::vector<std::string>{
                                "A (A): 2 files, 1 replace game files",
@@ -163,6 +168,48 @@ TEST_F(ModOverridesTest, ASwitchedOffModAddsNothingAndPrintsNothing) {
   EXPECT_TRUE(Mod("A").shadowedFiles.empty());
   EXPECT_EQ(files.LookupPath("tree.png"), ModPath("A", "tree.png"));
   EXPECT_EQ(ModLines(err), std::vector<std::string>{"A (A): 1 files, 1 replace game files"}) << err;
+}
+
+// The script runtime's reload scans the mods again without indexing: the
+// records of that scan keep what the table holds for them, until a mod is
+// switched on or off.
+TEST_F(ModOverridesTest, WhatTheTableFoundOutlivesTheNextScan) {
+  ModFile("A", "tree.png");
+  ModFile("A", "models/PAR2.GLB");
+  ModFile("B", "tree.png");
+  ModFile("B", "new.png");
+  Index();
+  const std::string kModel =
+      "models/PAR2.GLB: a glTF model is read only with the extension .glb in small letters (rename it PAR2.glb)";
+  auto join = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+  };
+  auto findings = [&] {
+    std::vector<std::string> lines;
+    for (const Port::ModRecord& m : Port::LoadedMods()) {
+      lines.push_back(m.folder + " " + std::to_string(m.fileCount) + " " + std::to_string(m.gameFileCount) + " [" +
+                      join(m.shadowedFiles) + "] [" + join(m.fileProblems) + "]");
+    }
+    return lines;
+  };
+  const std::vector<std::string> built = {"A 2 1 [tree.png] [" + kModel + "]", "B 2 1 [] []"};
+  ASSERT_EQ(findings(), built);
+  {
+    vktest::StderrCapture quiet;
+    Port::ScanMods();
+  }
+  EXPECT_EQ(findings(), built);
+
+  // Switched off in the list, and scanned: the table is not built again,
+  // and a switched-off mod shows nothing.
+  vktest::WriteFile(mods + "/modlist.txt", "-A\nB\n");
+  {
+    vktest::StderrCapture quiet;
+    Port::ScanMods();
+  }
+  EXPECT_EQ(findings(), (std::vector<std::string>{"A 0 0 [] []", "B 2 1 [] []"}));
 }
 
 TEST_F(ModOverridesTest, ElevenNamesTakenOverShowEightAndAnEllipsis) {

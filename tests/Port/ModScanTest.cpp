@@ -250,12 +250,31 @@ TEST_F(ModScanTest, WhichEntriesOfTheModsFolderAreMods) {
   vktest::WriteFile(mods_ + "/Good.zip", zip);
   vktest::WriteFile(mods_ + "/Pack.ZIP", zip);
   vktest::WriteFile(mods_ + "/notes.txt", "--");
-  vktest::WriteFile(mods_ + "/Broken.zip", "not a zip");
+  // A zip cut short, switched off in the list: the way a download that
+  // broke off, or an unpacked copy of one, arrives.
+  std::string cut = zip;
+  cut.resize(cut.size() / 2);
+  vktest::WriteFile(mods_ + "/Broken.zip", cut);
+  vktest::WriteFile(mods_ + "/modlist.txt", "-Broken.zip\nGood.zip\n");
   const std::string err = Scan();
+  const std::string kCase =
+      "the game reads a zipped mod only when its name ends in .zip in small letters (rename it Pack.zip)";
   EXPECT_EQ(err, "mods: cannot open " + Port::NativePath(mods_ + "/Broken.zip") + " (libzip error " +
-                     std::to_string(ZIP_ER_NOZIP) + ")\n");
-  EXPECT_EQ(ModScanFolders(Port::LoadedMods()), (std::vector<std::string>{"Good.zip", "Plain", "__MACOSX"}));
-  EXPECT_EQ(vktest::ReadFile(mods_ + "/modlist.txt"), std::string(Port::kModListHeader) + "Good.zip\nPlain\n__MACOSX\n");
+                     std::to_string(ZIP_ER_NOZIP) + ")\nmods: Broken.zip: cannot be read: not a zip archive\nmods: "
+                     "Pack.ZIP: " + kCase + "\n");
+  // The zips that are not read are rows of their own, their lines and
+  // switches kept, with nothing to read and no folder in the store.
+  EXPECT_EQ(vktest::ModOrderLines(Port::LoadedMods()),
+            (std::vector<std::string>{"-Broken.zip", "Good.zip", "Pack.ZIP", "Plain", "__MACOSX"}));
+  EXPECT_EQ(vktest::ReadFile(mods_ + "/modlist.txt"),
+            std::string(Port::kModListHeader) + "-Broken.zip\nGood.zip\nPack.ZIP\nPlain\n__MACOSX\n");
+  const Port::ModRecord& broken = Port::LoadedMods()[0];
+  EXPECT_TRUE(broken.Unread());
+  EXPECT_TRUE(broken.zip);
+  EXPECT_EQ(broken.name, "Broken.zip");
+  EXPECT_EQ(broken.problems, std::vector<std::string>{"cannot be read: not a zip archive"});
+  EXPECT_EQ(Port::LoadedMods()[2].problems, std::vector<std::string>{kCase});
+  EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/.unpacked/Broken")));
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods_ + "/.unpacked/Pack")));
   EXPECT_TRUE(Port::ModsScanned());
 }
@@ -379,6 +398,27 @@ TEST_P(ModScanPerGame, ModsOfTheOtherGameAreSetAside) {
                : std::vector<std::string>{"Frost | Rimefall | on", "Both games | Fernmoor Chase, Rimefall | on",
                                           "Fern (grey) | Fernmoor Chase | other game"};
   EXPECT_EQ(rows, expected);
+}
+
+// A zip that cannot be read tells no games: each game lists it, as a row
+// that says why. Two mods of one name are told apart by their folders.
+TEST_P(ModScanPerGame, UnreadZipsAreListedInBothGamesAndSharedNamesShowTheirFolders) {
+  const std::string json = "{\"name\": \"Fern Pack\", \"games\": [\"fernmoor\", \"rimefall\"]}";
+  vktest::WriteFile(mods_ + "/Fern Pack/mod.json", json);
+  vktest::WriteFile(mods_ + "/Fern Pack.zip", ModScanZip({{"mod.json", json}, {"tree.png", "x"}}));
+  vktest::WriteFile(mods_ + "/Broken.zip", "PK\x03\x04 and no more");
+  vktest::WriteFile(mods_ + "/Lone/mod.json", "{\"name\": \"Lone\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  Scan();
+  std::vector<std::string> rows;
+  for (const Port::InstalledRow& row : Port::InstalledRows())
+    rows.push_back(row.name + " | " + row.games + " | " + row.here);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Broken.zip |  | not read",
+                                            "Fern Pack  (Fern Pack) | Fernmoor Chase, Rimefall | on",
+                                            "Fern Pack  (Fern Pack.zip) | Fernmoor Chase, Rimefall | on",
+                                            "Lone | Fernmoor Chase, Rimefall | on"}));
+  EXPECT_EQ(Port::ModDetailTitle(Port::LoadedMods()[2]), "Fern Pack  (Fern Pack.zip)  (zip)");
+  EXPECT_EQ(Port::ModDetailTitle(Port::LoadedMods()[0]), "Broken.zip  (zip)");
+  EXPECT_TRUE(Port::OtherGameMods().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ModScanPerGame, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -1,9 +1,11 @@
 // The mods folder beside the program, as a player fills it: the sample
 // mods next to a copy of the program, the Mods window opened by the main
-// screen's MODS button, a mod switched off there and applied, and the next
-// start of the game without it.
+// screen's MODS button, a mod switched off there and applied, another
+// selected and removed, the mod menu's tabs, and the next start of the
+// game without the mod switched off.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,12 +27,19 @@ namespace {
 
 // Where the clicks go in a 640 x 400 window: the main screen's MODS button,
 // and in the Mods window the "On" box of Green Fern (the mods in byte
-// order: first in the first game, after Frost Only in the second), Apply
-// and Close.
+// order: first in the first game, after Frost Only in the second) and
+// Apply.
 constexpr const char* kModsButton = "0.6375 0.6175";
 const char* GreenFernOnBox(int game) { return game == 0 ? "0.170 0.3925" : "0.170 0.4575"; }
 constexpr const char* kApplyButton = "0.189 0.715";
-constexpr const char* kCloseButton = "0.273 0.715";
+// The name of Missing Script in its row; with a row selected the details
+// show its Remove... button, which asks in a popup; the mod menu's first
+// two tabs.
+const char* MissingScriptRow(int game) { return game == 0 ? "0.28 0.4575" : "0.28 0.5225"; }
+constexpr const char* kRemoveButton = "0.375 0.7075";
+constexpr const char* kRemoveInPopup = "0.147 0.5825";
+constexpr const char* kScriptsTab = "0.1125 0.2025";
+constexpr const char* kInstalledTab = "0.219 0.2025";
 
 class ModsProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
  protected:
@@ -54,6 +63,22 @@ int ProblemPixels(const vktest::Picture& picture) {
   return count;
 }
 
+// One pixel's colour, and the pixels of a rectangle, as R, G, B.
+std::array<int, 3> PixelAt(const vktest::Picture& picture, int x, int y) {
+  const std::size_t at = 4 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + x);
+  return {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]};
+}
+std::vector<std::array<int, 3>> PixelsIn(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
+  std::vector<std::array<int, 3>> pixels;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) pixels.push_back(PixelAt(picture, x, y));
+  return pixels;
+}
+// A blue of Dear ImGui's selection: a selected row's or tab's background
+// (61, 128, 207), never that of one that is not selected (43, 80, 131 a
+// tab's, at most 52, 88, 136 hovered).
+bool SelectionBlue(const std::array<int, 3>& c) { return c[2] > 180 && c[1] > 110 && c[0] < 80; }
+
 TEST_P(ModsProgram, ScriptModsStartAndTheConsoleRunsALine) {
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
@@ -74,10 +99,14 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
 
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
-  vktest::ProgramResult first = Run("60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " +
-                                    Shot("window") + "\n110 click " + GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton +
-                                    "\n150 shot " + Shot("applied") + "\n160 click " + kCloseButton + "\n190 shot " +
-                                    Shot("closed") + "\n191 quit\n");
+  const std::string lines =
+      "60 shot " + Shot("green") + "\n70 click " + kModsButton + "\n100 shot " + Shot("window") + "\n110 click " +
+      GreenFernOnBox(GetParam()) + "\n130 click " + kApplyButton + "\n150 shot " + Shot("applied") + "\n160 click " +
+      MissingScriptRow(GetParam()) + "\n180 shot " + Shot("selected") + "\n190 click " + kRemoveButton +
+      "\n210 shot " + Shot("asked") + "\n220 click " + kRemoveInPopup + "\n250 shot " + Shot("removed") +
+      "\n260 key Escape\n280 shot " + Shot("closed") + "\n290 key F1\n310 click " + kInstalledTab + "\n330 shot " +
+      Shot("installed") + "\n340 click " + kScriptsTab + "\n360 shot " + Shot("scripts") + "\n361 quit\n";
+  vktest::ProgramResult first = Run(lines);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   // The scan's lines: the packing mistakes, the wrapped zip, the other game's mod.
   EXPECT_NE(first.err.find("mods: Packing Mistakes: Mod.json.txt: the game reads only a file named exactly mod.json"),
@@ -112,9 +141,36 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   EXPECT_NE(window.rgba, greenMenu.rgba);
   EXPECT_GT(ProblemPixels(window), 20);
   EXPECT_EQ(ProblemPixels(greenMenu), 0);
-  EXPECT_NE(applied.rgba, window.rgba);
+  // Applied, and the scripts reloaded with a new scan: the Files counts of
+  // the rows that are neither switched off nor under the pointer are as
+  // before (Packing Mistakes' 2 in the first game).
+  ASSERT_EQ(applied.width, 640);
+  const int fileRows[2][2] = {{1, 2}, {0, 2}};  // rows 0 to 3 shown, 26 pixels apart
+  for (int row : fileRows[GetParam()]) {
+    SCOPED_TRACE(row);
+    const int top = 145 + 26 * row;
+    EXPECT_EQ(PixelsIn(applied, 433, top, 470, top + 24), PixelsIn(window, 433, top, 470, top + 24));
+  }
+  EXPECT_NE(PixelsIn(applied, 433, 145, 470, 248), PixelsIn(window, 433, 145, 470, 248)) << "Green Fern's count";
+  // A click on a mod's name selects its row, whose Remove... asks before
+  // the mod is removed; removed, the mods are applied again.
+  const vktest::Picture selected = Load("selected"), asked = Load("asked"), removed = Load("removed");
+  const int missingScript = 157 + 26 * (GetParam() == 0 ? 1 : 2);
+  EXPECT_TRUE(SelectionBlue(PixelAt(selected, 280, missingScript)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(applied, 280, missingScript)));
+  const std::array<int, 3> popupTitle = {41, 74, 122};
+  EXPECT_EQ(PixelAt(asked, 300, 158), popupTitle);
+  EXPECT_NE(PixelAt(removed, 300, 158), popupTitle);
+  EXPECT_NE(first.err.find("mods: Missing Script removed\n"), std::string::npos) << first.err;
+  EXPECT_FALSE(fs::exists(vktest::Utf8(mods() + "/Missing Script")));
   // Closed again: the menu as it was (what is loaded keeps its files).
   EXPECT_EQ(closed.rgba, greenMenu.rgba);
+  // The mod menu's tabs, each taken by one click.
+  const vktest::Picture installed = Load("installed"), scripts = Load("scripts");
+  EXPECT_TRUE(SelectionBlue(PixelAt(installed, 140, 86)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(installed, 72, 86)));
+  EXPECT_TRUE(SelectionBlue(PixelAt(scripts, 72, 86)));
+  EXPECT_FALSE(SelectionBlue(PixelAt(scripts, 140, 86)));
 
   const std::string list = vktest::ReadFile(mods() + "/modlist.txt");
   EXPECT_NE(list.find("\n-Green Fern\n"), std::string::npos) << list;
@@ -126,7 +182,8 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   EXPECT_EQ(Load("again").rgba, plainMenu.rgba);
   EXPECT_EQ(vktest::ReadFile(mods() + "/modlist.txt"), list);
   if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
-    for (const char* name : {"plain", "green", "window", "applied", "closed", "again"}) {
+    for (const char* name : {"plain", "green", "window", "applied", "selected", "asked", "removed", "closed",
+                             "installed", "scripts", "again"}) {
       std::error_code ignored;
       fs::copy_file(vktest::Utf8(Shot(name)),
                     vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-" + name + ".bmp"),
@@ -135,60 +192,95 @@ TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) 
   }
 }
 
-// Pixels of the sample glTF tree's crown, a checker of yellow (216, 224, 64)
-// and green, lit brighter by the game's shading; nothing of the game's
-// own tree, its grass or its sky is this yellow.
-int CrownPixels(const vktest::Picture& picture) {
+// Pixels of the sample glTF creature's dark stripes (48, 24, 8), which the
+// hunt's light shows burnt orange (192, 96, 32), in a rectangle; the light
+// shows the game's own creature (200, 120, 40 and 150, 70, 30) and the
+// carving's light stripes pale yellow alike, and nothing of the ground or
+// the sky is this colour.
+int CarvingPixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
   int count = 0;
-  for (std::size_t i = 0; i + 3 < picture.rgba.size(); i += 4) {
-    const int r = picture.rgba[i], g = picture.rgba[i + 1], b = picture.rgba[i + 2];
-    if (r > 200 && g > 200 && b < 160 && r - b > 70) ++count;
-  }
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> c = PixelAt(picture, x, y);
+      if (c[0] > 140 && c[1] > 55 && 10 * c[1] < 6 * c[0] && 10 * c[2] < 3 * c[0]) ++count;
+    }
+  return count;
+}
+// Pale yellow pixels (255, 255, 158 up close, 204, 206, 70 in the second
+// game's light): a creature of the game's own, or the carving's light
+// stripes.
+int PaleYellowPixels(const vktest::Picture& picture, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::array<int, 3> c = PixelAt(picture, x, y);
+      if (c[0] > 170 && c[1] > 170 && c[2] < 170 && std::abs(c[0] - c[1]) < 40) ++count;
+    }
   return count;
 }
 
-// The glTF models of a mod in a hunt, run in the first game alone: the
-// conversion does not depend on the game, and each game's sample models
-// are converted in GltfConversionTest.
 class ModsGltfProgram : public ModsProgram {};
 
 // A hunt on the first area (started by clicks in a 320 x 200 window, as
-// the game's own hunt tests do), the hunter turned a little and walked up
-// to a tree: with the sample mods the tree and the first species are the
-// mod's glTF models, converted once each with their summary lines, and the
-// tree stands textured where the game's own stood.
-TEST_P(ModsGltfProgram, AModsGltfModelsStandInForTheGamesOwn) {
+// the game's own hunt tests do) in which the first species stands still in
+// front of the hunter, who looks at it. With the sample mods the tree and
+// the creature are the mod's glTF models, converted once each with their
+// summary lines; with the mod switched off the same frame shows the game's
+// own creature in the same place, and nothing of the carving.
+TEST_P(ModsGltfProgram, AModsGltfCreatureStandsWhereTheGamesOwnStood) {
   const bool first = GetParam() == 0;
   std::string error;
   ASSERT_TRUE(samplepack::WriteModsFolder(mods(), &error)) << error;
-  vktest::WriteGraphicsPreset(saves(GetParam()), 2);  // the tree as a model, up close
-  const char* next = "0.8398 0.9656";
-  const std::string species = first ? "0.0889 0.2566" : "0.1664 0.2100";
-  const int frame = first ? 550 : 650;  // the crown fills the view
-  vktest::ProgramResult r = Run("40 click 0.36 0.515\n80 click " + std::string(next) + "\n120 click " + species +
-                                    "\n160 click " + next + "\n200 click " + next +
-                                    "\n230 keydown right\n240 keyup right\n250 keydown w\n" + std::to_string(frame) +
-                                    " shot " + Shot("tree") + "\n" + std::to_string(frame + 1) + " quit\n",
-                                320, 200);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  vktest::WriteGraphicsPreset(saves(GetParam()), 2);  // the trees as models
+  const std::string species = first ? "16" : "116";  // par2, bronto: the hunt's first species
+  auto script = [&](const char* shot) {
+    return HuntByClicks(GetParam()) + "330 removeall\n331 frozen on\n340 spawn " + species +
+           " 1200\n342 lookat last\n370 shot " + Shot(shot) + "\n371 quit\n";
+  };
+  vktest::ProgramResult with = ModdedProgram::Run(GetParam(), script("carved"));
+  ASSERT_EQ(with.exitCode, 0) << with.err;
   const std::string tree = "veldrakken: glTF: map_tree.glb: 16 points, 24 faces, 0 animations (none), texture 64x64\n";
   const std::string creature =
       first ? "veldrakken: glTF: par2.glb: 16 points, 24 faces, 6 animations (a0, a1, a2, a3, a4, a5), texture 64x64\n"
             : "veldrakken: glTF: bronto.glb: 16 points, 24 faces, 10 animations (a0, a1, a2, a3, a4, a5, a6, a7, a8, "
               "a9), texture 64x64\n";
   for (const std::string& line : {tree, creature}) {
-    const std::size_t at = r.err.find(line);
-    EXPECT_NE(at, std::string::npos) << line << r.err;
-    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "converted once: " << line;
+    const std::size_t at = with.err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << with.err;
+    EXPECT_EQ(with.err.find(line, at + 1), std::string::npos) << "converted once: " << line;
   }
-  EXPECT_EQ(r.err.find("glTF: error"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("has no animation"), std::string::npos) << r.err;
-  EXPECT_GT(CrownPixels(Load("tree")), 100) << "the mod's tree in front of the hunter";
+  EXPECT_EQ(with.err.find("glTF: error"), std::string::npos) << with.err;
+  EXPECT_EQ(with.err.find("has no animation"), std::string::npos) << with.err;
+  const vktest::Picture carved = Load("carved");
+
+  // The same hunt with the mod switched off in the load order.
+  std::string list = vktest::ReadFile(mods() + "/modlist.txt");
+  const std::size_t line = list.find("\nZoo Carvings\n");
+  ASSERT_NE(line, std::string::npos) << list;
+  list.insert(line + 1, "-");
+  vktest::WriteFile(mods() + "/modlist.txt", list);
+  vktest::ProgramResult without = ModdedProgram::Run(GetParam(), script("own"));
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_EQ(without.err.find("veldrakken: glTF:"), std::string::npos) << without.err;
+  const vktest::Picture own = Load("own");
+
+  // The creature stands in the middle of the view, which the look turned
+  // onto it (in a box of 48 x 42 pixels there): the carving's stripes in
+  // the first picture; in the second a creature there, and nothing of the
+  // carving anywhere.
+  ASSERT_EQ(carved.width, 320);
+  ASSERT_EQ(own.width, 320);
+  const int x0 = 136, y0 = 74, x1 = 184, y1 = 116;
+  EXPECT_GT(CarvingPixels(carved, x0, y0, x1, y1), 200);
+  EXPECT_EQ(CarvingPixels(own, 0, 0, 320, 200), 0);
+  EXPECT_GT(PaleYellowPixels(own, x0, y0, x1, y1), 150);
   if (const char* keep = std::getenv("VKTEST_MODS_PICTURES")) {
-    std::error_code ignored;
-    fs::copy_file(vktest::Utf8(Shot("tree")),
-                  vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-tree.bmp"),
-                  fs::copy_options::overwrite_existing, ignored);
+    for (const char* name : {"carved", "own"}) {
+      std::error_code ignored;
+      fs::copy_file(vktest::Utf8(Shot(name)),
+                    vktest::Utf8(std::string(keep) + "/" + Port::GetGameInfo(GetParam()).id + "-gltf-" + name + ".bmp"),
+                    fs::copy_options::overwrite_existing, ignored);
+    }
   }
 }
 
@@ -196,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Games, ModsProgram, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
                          });
-INSTANTIATE_TEST_SUITE_P(FirstGame, ModsGltfProgram, ::testing::Values(0),
-                         [](const ::testing::TestParamInfo<int>&) { return std::string("Fernmoor"); });
+INSTANTIATE_TEST_SUITE_P(Games, ModsGltfProgram, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0 ? "Fernmoor" : "Rimefall");
+                         });
 
 }  // namespace

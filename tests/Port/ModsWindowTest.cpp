@@ -24,6 +24,7 @@
 #include "Port/Overlay/Overlay.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Scripts.h"
 #include "Port/System/LeakCheck.h"
 #include "Port/System/Paths.h"
 #include "Support/GlTestContext.h"
@@ -97,6 +98,9 @@ TEST_F(ModRemove, AZipGoesWithItsUnpackedCopyAndAFolderWithItsFiles) {
   // A zip that never was unpacked has no copy left either.
   vktest::WriteFile(mods + "/Fresh.zip", "PK");
   EXPECT_TRUE(Port::RemoveMod("Fresh.zip", error)) << error;
+  // A file the scan passes over for its name has no copy: Other.zip's stays.
+  vktest::WriteFile(mods + "/Other.ZIP", "PK");
+  EXPECT_TRUE(Port::RemoveMod("Other.ZIP", error)) << error;
   const std::string text = err.Take();
 
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods + "/Big Rifles.zip")));
@@ -105,7 +109,7 @@ TEST_F(ModRemove, AZipGoesWithItsUnpackedCopyAndAFolderWithItsFiles) {
   EXPECT_FALSE(fs::exists(vktest::Utf8(mods + "/Plain")));
   EXPECT_EQ(vktest::LinesWith(text, "mods: "),
             (std::vector<std::string>{"Big Rifles.zip removed (its unpacked copy too)", "Plain removed",
-                                      "Fresh.zip removed (its unpacked copy too)"}))
+                                      "Fresh.zip removed (its unpacked copy too)", "Other.ZIP removed"}))
       << text;
 }
 
@@ -240,6 +244,7 @@ class ModsWindowTest : public ModsFolderTest {
   void TearDown() override {
     Port::SetModsWindowOpen(false);
     Port::ShutdownOverlay();
+    Scripts::reloadRequested = false;
     if (context) SDL_GL_DestroyContext(context);
     if (window) SDL_DestroyWindow(window);
     if (sdlUp) SDL_Quit();
@@ -277,9 +282,6 @@ class ModsWindowTest : public ModsFolderTest {
     const float x = id.rfind("row ", 0) == 0 ? found->minX + 50 : (found->minX + found->maxX) / 2;
     const float y = (found->minY + found->maxY) / 2;
     vktest::StderrCapture quiet;
-    // Dear ImGui's SDL backend reads the system's pointer while the window
-    // has the focus: it is put there too.
-    SDL_WarpMouseInWindow(window, x, y);
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = x;
@@ -415,6 +417,65 @@ TEST_F(ModsWindowTest, RemovingMovesTheSelectionAndAppliesAgainForASwitchedOnMod
   EXPECT_TRUE(Port::LoadedMods().empty());
   EXPECT_TRUE(Drawn("No mods yet"));
   EXPECT_FALSE(Drawn("Remove..."));
+}
+
+// Apply asks the scripts to reload, which scans the mods again: the Files
+// counts and the taken-over files still stand after it, and after a remove
+// that applies again.
+TEST_F(ModsWindowTest, TheCountsStandAfterApplyAndAfterARemove) {
+  InstallDataFolder();
+  for (const char* name : {"A", "B", "C"}) Mod(name);
+  Mod("C", "new.png");
+  Open();
+  auto reload = [&] {
+    vktest::StderrCapture quiet;
+    Scripts::ReloadIfRequested();
+    Scripts::Stop();
+    DrawFrame();
+  };
+  auto details = [&](int row) {
+    std::vector<std::string> lines;
+    for (const Port::ModDetailLine& line : Port::ModDetailLines(Port::LoadedMods()[static_cast<std::size_t>(row)]))
+      lines.push_back(line.text);
+    return lines;
+  };
+  const std::vector<std::string> shadowed = {"1 files: 1 replace game files, 0 are new",
+                                             "A mod lower in the list replaces 1 of its files: tree.png"};
+  ASSERT_EQ(details(0), shadowed);
+
+  Click("Apply");
+  ASSERT_TRUE(Scripts::reloadRequested);
+  reload();
+  EXPECT_EQ(details(0), shadowed);
+  EXPECT_EQ(details(2), std::vector<std::string>{"2 files: 1 replace game files, 1 are new"});
+
+  Click("row 2");
+  RemoveSelected();
+  ASSERT_EQ(Port::ModsWindowStatus(), "Removed C; the mods are applied again.");
+  reload();
+  EXPECT_EQ(details(0), shadowed);
+  EXPECT_EQ(details(1), std::vector<std::string>{"1 files: 1 replace game files, 0 are new"});
+}
+
+// A zip that cannot be read is a row of its own, orange, with its reason,
+// and two mods of one name show their folders.
+TEST_F(ModsWindowTest, AZipThatCannotBeReadAndModsOfOneName) {
+  vktest::WriteFile(mods + "/Broken.zip", "PK\x03\x04 cut off");
+  vktest::WriteFile(mods + "/Fern/mod.json", "{\"name\": \"Fern\"}");
+  vktest::WriteFile(mods + "/Fern Copy/mod.json", "{\"name\": \"Fern\"}");
+  Mod("Fern");
+  Mod("Fern Copy");
+  Open();
+  ASSERT_EQ(Folders(), (std::vector<std::string>{"Broken.zip", "Fern", "Fern Copy"}));
+  const int orange = CountNear(255, 191, 102, 10);
+  EXPECT_GT(orange, 10) << "the row of the zip";
+  Click("row 0");
+  EXPECT_GT(CountNear(255, 191, 102, 10), orange) << "its reason in the details";
+  EXPECT_EQ(Port::ModDetailTitle(Port::LoadedMods()[0]), "Broken.zip  (zip)");
+  EXPECT_EQ(Port::ModDetailLines(Port::LoadedMods()[0]).back().text,
+            "This mod may not work: cannot be read: not a zip archive.");
+  EXPECT_EQ(Port::ModListName(Port::LoadedMods()[1]), "Fern  (Fern)");
+  EXPECT_EQ(Port::ModListName(Port::LoadedMods()[2]), "Fern  (Fern Copy)");
 }
 
 TEST_F(ModsWindowTest, AModDeletedOutsideIsNotRemoved) {

@@ -394,14 +394,17 @@ class TestScriptInputTest : public ::testing::Test {
 
 }  // namespace
 
+// A press comes where the pointer went the frame before, as a hand's does.
 TEST_F(TestScriptInputTest, ClickPressesAtItsPositionAndReleasesThreeFramesLater) {
   Load("0 click 0.25 0.75\n1 rdown\n1 rup\n5 click\n6 ldown\n");
-  EXPECT_EQ(Frame(0), (Lines{"button pressed 1 down 1 clicks 0 at 320,540"}));
-  // Buttons written directly have no position.
+  // Buttons written directly have no position: the pointer goes to the
+  // top left corner.
+  EXPECT_EQ(Frame(0), (Lines{"button pressed 1 down 1 clicks 0 at 320,540", "motion rel 0,0 at 0,0 state 0"}));
   EXPECT_EQ(Frame(1), (Lines{"button pressed 3 down 1 clicks 0 at 0,0", "button released 3 down 0 clicks 0 at 0,0"}));
   EXPECT_EQ(Frame(2), Lines{});
   EXPECT_EQ(Frame(3), (Lines{"button released 1 down 0 clicks 0 at 320,540"}));
-  EXPECT_EQ(Frame(5), (Lines{"button pressed 1 down 1 clicks 0 at 640,360"}));
+  EXPECT_EQ(Frame(4), (Lines{"motion rel 0,0 at 640,360 state 0"}));
+  EXPECT_EQ(Frame(5), (Lines{"button pressed 1 down 1 clicks 0 at 640,360", "motion rel 0,0 at 0,0 state 0"}));
   EXPECT_EQ(Frame(6), (Lines{"button pressed 1 down 1 clicks 0 at 0,0"}));
   EXPECT_EQ(Frame(8), (Lines{"button released 1 down 0 clicks 0 at 640,360"}));
 }

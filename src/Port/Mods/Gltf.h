@@ -24,4 +24,13 @@ GltfBytes LoadGltfAsset(const std::string& fileName, const GltfFindFile& findFil
 // Empties the cache of converted models: the next request converts anew.
 void ClearGltfCache();
 
+// A glTF file whose last conversion failed, and why (the text of its error
+// line), while the file is as it was then; a conversion of it that
+// succeeds, or a change of the file, takes it off the list.
+struct GltfFailure {
+  std::string path;
+  std::string error;
+};
+std::vector<GltfFailure> GltfFailures();
+
 }  // namespace Port

@@ -3,6 +3,7 @@
 // turned into the points of the model's vertex table (morphs, then skins)
 // and stored as int16 in eighths of a game unit.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,14 @@ namespace {
 
 constexpr float kFramesPerSecond = 30.0f;
 constexpr float kGameUnitsPerMetre = 128.0f;
+
+// TransformPoint, of this file's own so that the bake's loop over every
+// vertex of every frame has it inline.
+std::array<float, 3> Transform(const float* m, const float* p) {
+  std::array<float, 3> out;
+  for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+  return out;
+}
 
 // "Walk Cycle!" -> "walk_cycle": lower-case letters and digits, each run of
 // anything else one '_' between them; "anim" and the index when nothing is left.
@@ -70,6 +79,7 @@ bool ReadAnimationsUnguarded(GltfDocument& document) {
       animation.samplers.push_back(std::move(sampler));
     }
 
+    std::size_t withoutNode = 0;
     for (const rapidjson::Value& c : channels->GetArray()) {
       const rapidjson::Value* target = JsonMember(c, "target");
       if (!target || !target->IsObject()) continue;
@@ -85,6 +95,12 @@ bool ReadAnimationsUnguarded(GltfDocument& document) {
         channel.path = GltfChannelPath::Weights;
       else
         continue;
+      // glTF: a channel whose target names no node is ignored (an
+      // extension may name what it animates instead).
+      if (!JsonMember(*target, "node")) {
+        ++withoutNode;
+        continue;
+      }
       channel.sampler = JsonInt(c, "sampler", -1);
       channel.node = JsonInt(*target, "node", -1);
       if (channel.sampler < 0 || static_cast<std::size_t>(channel.sampler) >= animation.samplers.size() ||
@@ -94,6 +110,10 @@ bool ReadAnimationsUnguarded(GltfDocument& document) {
       }
       animation.channels.push_back(channel);
     }
+    if (withoutNode > 0)
+      document.notes.push_back("animation " + animation.name + ": " + std::to_string(withoutNode) +
+                               (withoutNode == 1 ? " channel without a node is" : " channels without a node are") +
+                               " passed over");
     document.animations.push_back(std::move(animation));
   }
   return true;
@@ -184,8 +204,8 @@ void EvaluateAnimationSampler(const GltfAnimationSampler& sampler, float t, int 
 }
 
 void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::vector<float>& points) {
-  points.clear();
-  points.reserve(3 * document.vertexTable.size());
+  points.resize(3 * document.vertexTable.size());
+  float* out = points.data();
   // The joint matrices of every skin that a mesh node of the scene uses:
   // they depend on the skin alone, so nodes sharing one share them.
   std::vector<std::vector<GltfMatrix>> skins(document.skins.size());
@@ -224,7 +244,7 @@ void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::
         const float w = primitive.weights[4 * v + i];
         const std::uint32_t j = primitive.joints[4 * v + i];
         if (w <= 0 || j >= matrices.size()) continue;
-        const std::array<float, 3> moved = TransformPoint(matrices[j].data(), p);
+        const std::array<float, 3> moved = Transform(matrices[j].data(), p);
         for (int c = 0; c < 3; ++c) sum[c] += w * moved[c];
         total += w;
       }
@@ -233,10 +253,10 @@ void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::
         placed = true;
       }
     }
-    if (!placed) point = TransformPoint(pose.world[entry.node].data(), p);
-    points.push_back(point[0] * kGameUnitsPerMetre);
-    points.push_back(point[1] * kGameUnitsPerMetre);
-    points.push_back(-point[2] * kGameUnitsPerMetre);
+    if (!placed) point = Transform(pose.world[entry.node].data(), p);
+    *out++ = point[0] * kGameUnitsPerMetre;
+    *out++ = point[1] * kGameUnitsPerMetre;
+    *out++ = -point[2] * kGameUnitsPerMetre;
   }
 }
 
@@ -263,31 +283,35 @@ std::int16_t GltfToInt16(float value, std::int32_t& clamped) {
 
 namespace {
 
+std::atomic<std::uint64_t> g_bakeStepLimit{kGltfMaxBakeSteps};
+
 bool Bake(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
           std::vector<std::uint8_t>& out, std::string& error) {
-  const float duration = animation.end - animation.start;
-  std::int32_t frames = 2;
-  if (duration > 0) {
-    const float steps = std::ceil(kFramesPerSecond * duration - 0.001f);
-    // Compared as a float: a huge duration never reaches the conversion.
-    if (!(steps <= static_cast<float>(kGltfMaxBakeFrames - 1))) {
-      error = "animation " + animation.name + " is longer than 600 seconds (at most " +
-              std::to_string(kGltfMaxBakeFrames) + " frames are baked)";
-      return false;
-    }
-    frames = std::max<std::int32_t>(2, static_cast<std::int32_t>(steps) + 1);
+  const std::int32_t frames = GltfBakeFrames(animation);
+  if (frames == 0) {
+    error = "animation " + animation.name + " is longer than 600 seconds (at most " +
+            std::to_string(kGltfMaxBakeFrames) + " frames are baked)";
+    return false;
   }
   const std::uint64_t vertices = document.vertexTable.size();
-  const std::uint64_t bytes = 12 + 6 * static_cast<std::uint64_t>(frames) * vertices;
+  const std::uint64_t bytes = GltfBakeBytes(document, frames);
   if (bytes > kGltfMaxBakeBytes) {
     error = "animation " + animation.name + " would take more than " + std::to_string(kGltfMaxBakeBytes >> 20) +
             " MB baked (" + std::to_string(frames) + " frames of " + std::to_string(vertices) + " vertices)";
     return false;
   }
+  const std::uint64_t steps = GltfBakeSteps(document, animation, frames);
+  if (steps > GltfBakeStepLimit()) {
+    error = "animation " + animation.name + " would take " + std::to_string(steps) + " steps to bake (" +
+            std::to_string(frames) + " frames of its nodes, vertices, channels and joints); at most " +
+            std::to_string(GltfBakeStepLimit()) + " are baked for one model";
+    return false;
+  }
 
-  out.reserve(static_cast<std::size_t>(bytes));
-  auto put32 = [&out](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  out.resize(static_cast<std::size_t>(bytes));
+  std::uint8_t* at = out.data();
+  auto put32 = [&at](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(v >> (8 * i));
   };
   put32(static_cast<std::uint32_t>(kFramesPerSecond));
   put32(static_cast<std::uint32_t>(frames));
@@ -295,7 +319,6 @@ bool Bake(const GltfDocument& document, const GltfAnimation& animation, std::int
 
   GltfPose pose;
   std::vector<float> points;
-  points.reserve(3 * vertices);
   for (std::int32_t f = 0; f < frames; ++f) {
     const float t = std::min(animation.end, animation.start + static_cast<float>(f) / kFramesPerSecond);
     ResetPose(document, pose);
@@ -329,14 +352,40 @@ bool Bake(const GltfDocument& document, const GltfAnimation& animation, std::int
     ComputePosePoints(document, pose, points);
     for (float value : points) {
       const auto stored = static_cast<std::uint16_t>(GltfToInt16(value * 8.0f, clamped));
-      out.push_back(static_cast<std::uint8_t>(stored));
-      out.push_back(static_cast<std::uint8_t>(stored >> 8));
+      *at++ = static_cast<std::uint8_t>(stored);
+      *at++ = static_cast<std::uint8_t>(stored >> 8);
     }
   }
   return true;
 }
 
 }  // namespace
+
+std::uint64_t GltfBakeStepLimit() { return g_bakeStepLimit.load(std::memory_order_relaxed); }
+
+void SetGltfBakeStepLimit(std::uint64_t steps) { g_bakeStepLimit.store(steps, std::memory_order_relaxed); }
+
+std::int32_t GltfBakeFrames(const GltfAnimation& animation) {
+  const float duration = animation.end - animation.start;
+  if (!(duration > 0)) return 2;
+  const float steps = std::ceil(kFramesPerSecond * duration - 0.001f);
+  // Compared as a float: a huge duration never reaches the conversion.
+  if (!(steps <= static_cast<float>(kGltfMaxBakeFrames - 1))) return 0;
+  return std::max<std::int32_t>(2, static_cast<std::int32_t>(steps) + 1);
+}
+
+std::uint64_t GltfBakeBytes(const GltfDocument& document, std::int32_t frames) {
+  return 12 + 6 * static_cast<std::uint64_t>(frames) * document.vertexTable.size();
+}
+
+std::uint64_t GltfBakeSteps(const GltfDocument& document, const GltfAnimation& animation, std::int32_t frames) {
+  // A frame resets every node, computes the scene's world matrices, each
+  // skin's joint matrices and each vertex's point, and runs the channels.
+  std::uint64_t perFrame = document.nodes.size() + document.sceneNodes.size() + document.vertexTable.size() +
+                           animation.channels.size();
+  for (const GltfSkin& skin : document.skins) perFrame += skin.joints.size();
+  return static_cast<std::uint64_t>(frames) * perFrame;
+}
 
 bool BakeAnimation(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
                    std::vector<std::uint8_t>& out, std::string& error) {

@@ -4,12 +4,15 @@
 // one summary or error line a file, and the cache of the results.
 #include "Port/Mods/GltfConversion.h"
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 
 #include "Port/Mods/GltfDocument.h"
 #include "Port/Mods/ModelWriter.h"
+#include "Port/Package/DataInstall.h"
 
 namespace Port {
 namespace {
@@ -17,6 +20,44 @@ namespace {
 std::map<std::string, std::unique_ptr<GltfConversion>>& Cache() {
   static std::map<std::string, std::unique_ptr<GltfConversion>> cache;
   return cache;
+}
+
+// The bytes of baked animations the cache's records hold; with the cache.
+std::uint64_t g_bakedBytes = 0;
+
+// The files whose last conversion failed, by path, with their size and
+// time then, under a lock of their own: the Mods window reads them every
+// frame and never waits for a conversion. They outlive the cache, which
+// every indexing of the data empties (opening the Mods window too), and
+// count while the file is what failed.
+struct FailedFile {
+  std::string error;
+  std::string stamp;
+};
+std::mutex g_failuresLock;
+std::map<std::string, FailedFile> g_failures;
+
+// A file's size and modification time, empty when it cannot be read.
+std::string FileStamp(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path file = Utf8Path(path);
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return "";
+  const auto time = std::filesystem::last_write_time(file, ec);
+  if (ec) return "";
+  return std::to_string(size) + " " + std::to_string(static_cast<long long>(time.time_since_epoch().count()));
+}
+
+constexpr std::uint64_t kMegabyte = 1u << 20;
+
+std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + kMegabyte - 1) / kMegabyte); }
+
+// A value as "%g" writes it; NaN without a sign, as every C library spells it.
+std::string Number(double value) {
+  if (std::isnan(value)) return "nan";
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -54,6 +95,148 @@ void BuildFaces(const GltfDocument& document, std::vector<ModelFileFace>& faces,
   }
 }
 
+// The values accessor `index` holds by its JSON ("count" × components);
+// 0 for one that is missing or that its reader refuses anyway.
+std::uint64_t AccessorValues(const GltfDocument& document, std::int32_t index) {
+  const rapidjson::Value* accessors = JsonMember(document.json, "accessors");
+  if (!accessors || !accessors->IsArray() || index < 0 || static_cast<rapidjson::SizeType>(index) >= accessors->Size())
+    return 0;
+  const rapidjson::Value& accessor = (*accessors)[static_cast<rapidjson::SizeType>(index)];
+  const std::int32_t count = JsonInt(accessor, "count", 0);
+  if (count <= 0) return 0;
+  const auto components = static_cast<std::uint64_t>(GltfComponentCount(JsonString(accessor, "type")));
+  return static_cast<std::uint64_t>(count) * components;
+}
+
+// An index member ("POSITION", "indices"): a number >= 0, as the mesh reader takes it.
+bool IndexMember(const rapidjson::Value& object, const char* name, std::int32_t& index) {
+  const rapidjson::Value* member = JsonMember(object, name);
+  if (!member || !member->IsNumber() || member->GetDouble() < 0) return false;
+  index = JsonInt(object, name, -1);
+  return true;
+}
+
+// The vertices and triangles the scene's mesh nodes would hold (a mesh
+// used by two nodes counts twice, as the model would hold it twice), from
+// the accessors' counts before any mesh is read, so that neither the reads
+// nor the vertex table nor the faces of a model the game cannot hold are
+// ever made.
+bool CountScene(const GltfDocument& document, std::string& why) {
+  const rapidjson::Value* meshes = JsonMember(document.json, "meshes");
+  if (!meshes || !meshes->IsArray()) return true;  // the mesh reader says so
+  struct Counts {
+    bool counted = false;
+    std::uint64_t vertices = 0, triangles = 0;
+  };
+  std::vector<Counts> counts(meshes->Size());
+  std::uint64_t vertices = 0, triangles = 0;
+  for (std::int32_t n : document.sceneNodes) {
+    const std::int32_t m = document.nodes[n].mesh;
+    if (m < 0 || static_cast<std::size_t>(m) >= counts.size()) continue;
+    Counts& mesh = counts[static_cast<std::size_t>(m)];
+    if (!mesh.counted) {
+      mesh.counted = true;
+      const rapidjson::Value* primitives = JsonMember((*meshes)[static_cast<rapidjson::SizeType>(m)], "primitives");
+      if (primitives && primitives->IsArray()) {
+        for (const rapidjson::Value& primitive : primitives->GetArray()) {
+          const rapidjson::Value* mode = JsonMember(primitive, "mode");
+          if (mode && mode->IsNumber() && mode->GetDouble() != 4) continue;
+          const rapidjson::Value* attributes = JsonMember(primitive, "attributes");
+          std::int32_t position = -1, indices = -1;
+          if (!attributes || !IndexMember(*attributes, "POSITION", position)) continue;
+          const std::uint64_t corners = AccessorValues(document, position) / 3;
+          mesh.vertices += corners;
+          const bool indexed = IndexMember(primitive, "indices", indices);
+          mesh.triangles += (indexed ? AccessorValues(document, indices) : corners) / 3;
+        }
+      }
+    }
+    vertices += mesh.vertices;
+    triangles += mesh.triangles;
+  }
+  if (vertices > kGltfMaxSceneVertices) {
+    why = std::to_string(vertices) + " vertices in the scene's meshes (one set for each node that uses a mesh); " +
+          "the game takes at most " + std::to_string(kGltfMaxSceneVertices) + " (Blender: Decimate)";
+    return false;
+  }
+  if (triangles > kGltfMaxTriangles) {
+    why = std::to_string(triangles) + " triangles; the game draws at most " + std::to_string(kGltfMaxTriangles) +
+          " per model (Blender: Decimate)";
+    return false;
+  }
+  return true;
+}
+
+// The texture coordinates and shape keys of the scene's meshes are numbers.
+bool CheckValues(const GltfDocument& document, std::string& why) {
+  std::vector<bool> seen(document.meshes.size(), false);
+  for (std::int32_t n : document.sceneNodes) {
+    const std::int32_t m = document.nodes[n].mesh;
+    if (m < 0 || static_cast<std::size_t>(m) >= document.meshes.size() || seen[m]) continue;
+    seen[m] = true;
+    for (const GltfPrimitive& primitive : document.meshes[m].primitives) {
+      for (float value : primitive.texcoords) {
+        if (!std::isfinite(value)) {
+          why = "a texture coordinate of " + Number(value) + " (texture coordinates must be numbers)";
+          return false;
+        }
+      }
+      for (const std::vector<float>& target : primitive.targets) {
+        for (float value : target) {
+          if (!std::isfinite(value)) {
+            why = "a shape key that moves a vertex by " + Number(value) + " (shape keys must be numbers)";
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// The rest points, in game units: numbers, and within kGltfMaxVertexMetres.
+bool CheckPoints(const std::vector<float>& points, std::string& why) {
+  const float bound = kGltfMaxVertexMetres * 128.0f;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (std::fabs(points[i]) <= bound) continue;  // false for NaN too
+    why = "vertex " + std::to_string(i / 3) + " lies at " + Number(points[i] / 128.0f) +
+          " m (a model's vertices are numbers within " + Number(kGltfMaxVertexMetres) + " m of its origin)";
+    return false;
+  }
+  return true;
+}
+
+// The baked animations' memory and work, for this model and beside the
+// models the cache holds, before any is baked.
+bool CheckBakes(const GltfDocument& document, std::uint64_t& bytes, std::string& why) {
+  bytes = 0;
+  std::uint64_t steps = 0;
+  for (const GltfAnimation& animation : document.animations) {
+    const std::int32_t frames = GltfBakeFrames(animation);
+    if (frames == 0) continue;  // the bake says so
+    bytes += GltfBakeBytes(document, frames);
+    steps += GltfBakeSteps(document, animation, frames);
+  }
+  if (bytes > kGltfMaxBakedBytes) {
+    why = "its animations would take " + Megabytes(bytes) + " MB baked; a model's animations take at most " +
+          Megabytes(kGltfMaxBakedBytes) + " MB (fewer vertices, or shorter animations)";
+    return false;
+  }
+  if (steps > GltfBakeStepLimit()) {
+    why = "its animations would take " + std::to_string(steps) +
+          " steps to bake (frames of its nodes, vertices, channels and joints); at most " +
+          std::to_string(GltfBakeStepLimit()) + " are baked for one model (fewer nodes, or shorter animations)";
+    return false;
+  }
+  if (g_bakedBytes + bytes > kGltfMaxBakedBytes) {
+    why = "its animations would take " + Megabytes(bytes) + " MB baked beside the " + Megabytes(g_bakedBytes) +
+          " MB of the models converted before; the glTF models' animations take at most " +
+          Megabytes(kGltfMaxBakedBytes) + " MB in all";
+    return false;
+  }
+  return true;
+}
+
 // Steps 3 onwards; false with the reason in conversion.error.
 bool Convert(GltfDocument& document, GltfConversion& conversion, std::string& summary) {
   auto failWithDocument = [&] {
@@ -64,14 +247,18 @@ bool Convert(GltfDocument& document, GltfConversion& conversion, std::string& su
     conversion.error = std::move(why);
     return false;
   };
-  if (!ReadGltfFile(document) || !ReadGltfBuffers(document) || !ReadGltfNodes(document) ||
-      !ReadGltfMeshes(document) || !ReadGltfSkins(document))
-    return failWithDocument();
+  std::string why;
+  if (!ReadGltfFile(document) || !ReadGltfBuffers(document) || !ReadGltfNodes(document)) return failWithDocument();
+  if (!CountScene(document, why)) return fail(why);
+  if (!ReadGltfMeshes(document) || !ReadGltfSkins(document)) return failWithDocument();
   ReadGltfMaterials(document);
   if (!ReadGltfAnimations(document)) return failWithDocument();
   if (document.name.size() > kGltfMaxModelName)
     return fail("the name is longer than 27 characters (the model's texture name holds 27)");
+  if (!CheckValues(document, why)) return fail(why);
   BuildVertexTable(document);
+  std::uint64_t bakedBytes = 0;
+  if (!CheckBakes(document, bakedBytes, why)) return fail(why);
 
   std::vector<float> points;
   {
@@ -81,14 +268,12 @@ bool Convert(GltfDocument& document, GltfConversion& conversion, std::string& su
     ComputePosePoints(document, pose, points);
   }
   if (points.size() < 3) return fail("no triangles in the scene (meshes in the scene's nodes are read)");
+  if (!CheckPoints(points, why)) return fail(why);
 
   ModelFileData model;
   model.texture = document.name;
   std::int32_t clamped = 0;
-  BuildFaces(document, model.faces, clamped);
-  if (model.faces.size() > kGltfMaxTriangles)
-    return fail(std::to_string(model.faces.size()) + " triangles; the game draws at most " +
-                std::to_string(kGltfMaxTriangles) + " per model (Blender: Decimate)");
+  BuildFaces(document, model.faces, clamped);  // no more than kGltfMaxTriangles: CountScene counted them
 
   auto texture = std::make_shared<std::vector<std::uint8_t>>();
   std::string note;
@@ -99,7 +284,6 @@ bool Convert(GltfDocument& document, GltfConversion& conversion, std::string& su
   for (std::size_t v = 0; v < model.vertices.size(); ++v)
     model.vertices[v] = {points[3 * v], points[3 * v + 1], points[3 * v + 2]};
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  std::string why;
   if (!WriteModelFile(model, *bytes, &why)) return fail(why);  // the limits above keep it from refusing
 
   std::string names;
@@ -112,6 +296,7 @@ bool Convert(GltfDocument& document, GltfConversion& conversion, std::string& su
     names += (names.empty() ? "" : ", ") + name;
   }
   conversion.model = std::move(bytes);
+  g_bakedBytes += bakedBytes;
 
   char counts[96];
   std::snprintf(counts, sizeof counts, "%zu points, %zu faces, %zu animations", model.vertices.size(),
@@ -149,14 +334,21 @@ const GltfConversion* ConvertGltfModel(const std::string& model, const GltfFindF
     } catch (const std::bad_alloc&) {
       conversion->error = "not enough memory for the glTF file";
     }
+    for (const std::string& note : document.notes)
+      std::fprintf(stderr, "veldrakken: glTF: %s: %s\n", FileNameOf(path).c_str(), note.c_str());
     if (!converted) {
       // A failed record holds its reason alone.
       conversion->model.reset();
       conversion->texture.reset();
       conversion->animations.clear();
       std::fprintf(stderr, "veldrakken: glTF: error: %s: %s\n", FileNameOf(path).c_str(), conversion->error.c_str());
+      const std::string stamp = FileStamp(path);
+      std::lock_guard<std::mutex> failures(g_failuresLock);
+      g_failures[path] = {conversion->error, stamp};
     } else {
       std::fprintf(stderr, "veldrakken: glTF: %s: %s\n", FileNameOf(path).c_str(), summary.c_str());
+      std::lock_guard<std::mutex> failures(g_failuresLock);
+      g_failures.erase(path);
     }
   }
   return cache.emplace(path, std::move(conversion)).first->second.get();
@@ -192,6 +384,20 @@ GltfBytes LoadGltfAsset(const std::string& fileName, const GltfFindFile& findFil
 void ClearGltfCache() {
   std::lock_guard<std::mutex> lock(GltfConversionMutex());
   Cache().clear();
+  g_bakedBytes = 0;
+}
+
+std::vector<GltfFailure> GltfFailures() {
+  std::vector<std::pair<std::string, FailedFile>> failed;
+  {
+    std::lock_guard<std::mutex> failures(g_failuresLock);
+    failed.assign(g_failures.begin(), g_failures.end());
+  }
+  std::vector<GltfFailure> out;
+  for (const auto& [path, file] : failed) {
+    if (FileStamp(path) == file.stamp && !file.stamp.empty()) out.push_back({path, file.error});
+  }
+  return out;
 }
 
 }  // namespace Port

@@ -2,6 +2,7 @@
 // A mod's glTF model converted once into the game's model, texture and
 // vertex animations, and the cache of the conversions by file.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +22,16 @@ struct GltfConversion {
 // texture name field holds 27 characters).
 inline constexpr std::size_t kGltfMaxTriangles = 21845;
 inline constexpr std::size_t kGltfMaxModelName = 27;
+// The vertices of the scene's meshes, counted once for each node that uses
+// a mesh, that a conversion takes at most: far more than the game draws.
+inline constexpr std::uint64_t kGltfMaxSceneVertices = 1u << 20;
+// Where a model's vertices may lie, in metres from its origin: 2^24 game
+// units, beyond which a float of the model file no longer tells one game
+// unit from the next.
+inline constexpr float kGltfMaxVertexMetres = 131072.0f;
+// The baked animations all the models in the cache hold together at most,
+// in bytes (a model's own are held to the same).
+inline constexpr std::uint64_t kGltfMaxBakedBytes = 256u << 20;
 
 // Serialises conversions and the cache; ConvertGltfModel runs with it held.
 std::mutex& GltfConversionMutex();

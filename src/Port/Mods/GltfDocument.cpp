@@ -195,9 +195,20 @@ static bool ReadGltfBuffersUnguarded(GltfDocument& document) {
   return true;
 }
 
-static bool ReadGltfUriUnguarded(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out) {
+// A uri of a web scheme ("http://", "HTTPS://"): the importer reads no
+// network, only the mod's own files.
+static bool IsWebAddress(const std::string& uri) {
+  std::string scheme;
+  for (char c : uri.substr(0, 8)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0;
+}
+
+static bool ReadGltfUriUnguarded(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out,
+                                 const char* what) {
   out.clear();
   if (uri.rfind("data:", 0) == 0) return ReadDataUri(document, uri, out);
+  if (IsWebAddress(uri))
+    return Fail(document, std::string(what) + " uri is a web address (only files inside the mod are read)");
 
   // Only the bare file name counts: the index knows files by name, and a
   // uri's folders ("../..") never lead outside it.
@@ -277,6 +288,10 @@ static bool ReadAccessorUnguarded(GltfDocument& document, std::int32_t index, st
   // Elements may overlap (a byteStride below the element's size), so the
   // view's bytes alone do not bound the values.
   if (total > kGltfMaxValues) return Fail(document, AccessorPhrase(index, " has too many values"));
+  if (document.valuesRead + total > kGltfMaxDocumentValues)
+    return Fail(document, AccessorPhrase(index, ": the model's accessors would hold more than ") +
+                              std::to_string(kGltfMaxDocumentValues) + " values in all");
+  document.valuesRead += total;
 
   values.assign(static_cast<std::size_t>(total), 0.0);
   if (dense) {
@@ -517,8 +532,8 @@ bool ReadGltfBuffers(GltfDocument& document) {
   return WithinMemory(document, [&] { return ReadGltfBuffersUnguarded(document); });
 }
 
-bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out) {
-  return WithinMemory(document, [&] { return ReadGltfUriUnguarded(document, uri, out); });
+bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out, const char* what) {
+  return WithinMemory(document, [&] { return ReadGltfUriUnguarded(document, uri, out, what); });
 }
 
 bool ReadAccessor(GltfDocument& document, std::int32_t index, std::vector<double>& values, std::int32_t& components,

@@ -135,6 +135,10 @@ struct GltfDocument {
   std::map<std::pair<std::int32_t, std::uint32_t>, std::vector<std::uint32_t>> vertexRemap;
   // ReadGltfAnimations.
   std::vector<GltfAnimation> animations;
+  // Values every accessor read so far has held, against kGltfMaxDocumentValues.
+  std::uint64_t valuesRead = 0;
+  // What the steps passed over that the modder should hear of, one line each.
+  std::vector<std::string> notes;
 };
 
 // Component types of accessors.
@@ -150,6 +154,9 @@ inline constexpr std::uint32_t kGltfFloat = 5126;
 inline constexpr std::uint64_t kGltfMaxValuesWithoutView = 16u << 20;
 // The most values of any accessor: more than any model the game can hold.
 inline constexpr std::uint64_t kGltfMaxValues = 16u << 20;
+// The most values all the accessor reads of one document hold together: the
+// same accessor named by many primitives or samplers is read again each time.
+inline constexpr std::uint64_t kGltfMaxDocumentValues = 64u << 20;
 
 // Reads `path` into bytes, parses the JSON (of a .glb its JSON chunk, its
 // BIN chunks into buffers) and checks that the file is glTF 2.
@@ -157,8 +164,10 @@ bool ReadGltfFile(GltfDocument& document);
 // One byte array per element of "buffers": a uri's bytes or the next BIN chunk.
 bool ReadGltfBuffers(GltfDocument& document);
 // The bytes of a base64 data: URI, or of the file named by the uri's bare
-// file name in the file index (document.findFile).
-bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out);
+// file name in the file index (document.findFile). `what` names the uri's
+// owner in the phrase of a web address ("buffer", "image").
+bool ReadGltfUri(GltfDocument& document, const std::string& uri, std::vector<std::uint8_t>& out,
+                 const char* what = "buffer");
 
 // Buffer view `view` with `extraOffset` more bytes skipped: a pointer into
 // its buffer with `bytesLeft` bytes of the view after it, and the view's
@@ -223,7 +232,6 @@ void ResetPose(const GltfDocument& document, GltfPose& pose);
 void ComputeWorldMatrices(const GltfDocument& document, GltfPose& pose);
 // The first three rows of m × (x, y, z, 1).
 std::array<float, 3> TransformPoint(const float* m, const float* point);
-
 // --- Materials and the vertex table (GltfMaterials.cpp) ---
 
 // "materials" into materials; cannot fail.
@@ -238,6 +246,14 @@ void BuildVertexTable(GltfDocument& document);
 // most bytes one baked animation may take.
 inline constexpr std::int32_t kGltfMaxBakeFrames = 30 * 600 + 1;
 inline constexpr std::uint64_t kGltfMaxBakeBytes = 256u << 20;
+// The work of baking a model's animations, all of them together, at most:
+// for every frame each node's pose, each vertex's point, each channel and
+// each joint of the skins is a step (a few seconds of baking).
+inline constexpr std::uint64_t kGltfMaxBakeSteps = 1u << 26;
+// The bound on that work the importer uses: kGltfMaxBakeSteps unless set
+// lower (the fuzz target keeps its inputs within its time so).
+std::uint64_t GltfBakeStepLimit();
+void SetGltfBakeStepLimit(std::uint64_t steps);
 
 // "animations" appended to animations.
 bool ReadGltfAnimations(GltfDocument& document);
@@ -246,10 +262,17 @@ bool ReadGltfAnimations(GltfDocument& document);
 void EvaluateAnimationSampler(const GltfAnimationSampler& sampler, float t, int n, bool rotation, float* out);
 // Three floats a vertex-table entry, in game units (×128, z negated).
 void ComputePosePoints(const GltfDocument& document, const GltfPose& pose, std::vector<float>& points);
+// The frames a bake of the animation makes (2 at least); 0 when it would
+// make more than kGltfMaxBakeFrames.
+std::int32_t GltfBakeFrames(const GltfAnimation& animation);
+// The bytes of that bake over the document's vertex table, and its steps.
+std::uint64_t GltfBakeBytes(const GltfDocument& document, std::int32_t frames);
+std::uint64_t GltfBakeSteps(const GltfDocument& document, const GltfAnimation& animation, std::int32_t frames);
 // The animation in the game's ".ani" form, 30 frames a second over the
 // vertex table; values outside int16 are clamped and added to `clamped`.
 // False, with the phrase in error and out empty, for an animation longer
-// than the frames a bake makes or larger than kGltfMaxBakeBytes.
+// than the frames a bake makes, larger than kGltfMaxBakeBytes or of more
+// steps than GltfBakeStepLimit, each found before anything is baked.
 bool BakeAnimation(const GltfDocument& document, const GltfAnimation& animation, std::int32_t& clamped,
                    std::vector<std::uint8_t>& out, std::string& error);
 // round(value) held to int16, halves away from zero; a value outside the

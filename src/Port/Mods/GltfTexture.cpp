@@ -82,7 +82,7 @@ bool ReadImageBytes(GltfDocument& document, std::int32_t index, std::vector<std:
     bytes.assign(data, data + length);
     return true;
   }
-  return ReadGltfUri(document, JsonString(image, "uri"), bytes);
+  return ReadGltfUri(document, JsonString(image, "uri"), bytes, "image");
 }
 
 // The sampling position along one side: the two source pixels and the

@@ -465,8 +465,13 @@ bool ReadImage(std::span<const std::uint8_t> file, Image& image, std::string& er
   if (file.size() >= sizeof kPngSignature && std::memcmp(file.data(), kPngSignature, sizeof kPngSignature) == 0) {
     return ReadPng(file, image, error);
   }
-  // Anything else of a header's size is taken as a TGA, so that a JPEG gets
-  // the TGA's phrase.
+  // The other formats a glTF exporter writes are named: no TGA begins so
+  // (its image type, the third byte, would be 0xFF or 'F').
+  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF)
+    return Fail(error, "a JPEG image (only PNG and TGA are read)");
+  if (file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "WEBP", 4) == 0)
+    return Fail(error, "a WebP image (only PNG and TGA are read)");
+  // Anything else of a header's size is taken as a TGA.
   if (file.size() >= kTgaHeaderSize) return Guarded(error, [&] { return ReadTga(file, image, error); });
   return Fail(error, kNotAnImage);
 }

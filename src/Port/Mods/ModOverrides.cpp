@@ -33,14 +33,52 @@ bool IsModOwnFile(const std::string& relative, const std::string& name) {
   return ModText::LowerAscii(extension) == ".lua";
 }
 
+// What the last build of the table found for each mod, by the folder its
+// files are read from, for the records of the scans that come before the
+// next build.
+struct TableFindings {
+  bool enabled = false;
+  int fileCount = 0;
+  int gameFileCount = 0;
+  std::vector<std::string> shadowedFiles;
+  std::vector<std::string> fileProblems;
+};
+
+std::unordered_map<std::string, TableFindings>& LastTable() {
+  static std::unordered_map<std::string, TableFindings> table;
+  return table;
+}
+
+// A file name the game never asks for because of its letter case: a glTF
+// model's extension in capitals, or the name of one of the game's own
+// files spelled otherwise. The sentence, or "" for a name that is fine.
+std::string CaseProblem(const std::string& relative, const std::string& name,
+                        const std::unordered_map<std::string, std::string>& gameFilesByLowerName) {
+  const std::string lower = ModText::LowerAscii(name);
+  const std::string extension = ExtensionOf(name), lowerExtension = ModText::LowerAscii(extension);
+  if ((lowerExtension == ".glb" || lowerExtension == ".gltf") && extension != lowerExtension) {
+    return relative + ": a glTF model is read only with the extension " + lowerExtension +
+           " in small letters (rename it " + name.substr(0, name.size() - extension.size()) + lowerExtension + ")";
+  }
+  auto game = gameFilesByLowerName.find(lower);
+  if (game != gameFilesByLowerName.end() && game->second != name)
+    return relative + ": the game's file is " + game->second + ", and names count their letter case (rename it)";
+  return "";
+}
+
 }  // namespace
 
 void BuildModFileOverrides(FileIndex& index) {
   if (!ModsScanned()) ScanMods();
 
   std::unordered_set<std::string> gameFiles;
+  std::unordered_map<std::string, std::string> gameFilesByLowerName;
   gameFiles.reserve(index.size());
-  for (const auto& entry : index) gameFiles.insert(entry.first);
+  gameFilesByLowerName.reserve(index.size());
+  for (const auto& entry : index) {
+    gameFiles.insert(entry.first);
+    gameFilesByLowerName.emplace(ModText::LowerAscii(entry.first), entry.first);
+  }
   std::unordered_map<std::string, std::size_t> owners;
 
   std::vector<ModRecord>& mods = LoadedMods();
@@ -49,7 +87,8 @@ void BuildModFileOverrides(FileIndex& index) {
     mod.fileCount = 0;
     mod.gameFileCount = 0;
     mod.shadowedFiles.clear();
-    if (!mod.enabled) continue;
+    mod.fileProblems.clear();
+    if (!mod.enabled || mod.Unread()) continue;
 
     // The folder listing enters no folder twice and follows a link only
     // while it stays inside the mod's folder, so a link back up the tree
@@ -67,12 +106,18 @@ void BuildModFileOverrides(FileIndex& index) {
       ++mod.fileCount;
       auto owner = owners.find(name);
       if (owner != owners.end() && owner->second < i) mods[owner->second].shadowedFiles.push_back(name);
-      if (gameFiles.count(name) != 0) ++mod.gameFileCount;
+      if (gameFiles.count(name) != 0) {
+        ++mod.gameFileCount;
+      } else if (std::string problem = CaseProblem(relative, name, gameFilesByLowerName); !problem.empty()) {
+        mod.fileProblems.push_back(std::move(problem));
+      }
       index[name] = root + relative;
       owners[name] = i;
     }
     std::fprintf(stderr, "mods: %s (%s): %d files, %d replace game files\n", mod.folder.c_str(), mod.name.c_str(),
                  mod.fileCount, mod.gameFileCount);
+    for (const std::string& problem : mod.fileProblems)
+      std::fprintf(stderr, "mods: %s: %s\n", mod.folder.c_str(), problem.c_str());
   }
 
   for (const ModRecord& mod : mods) {
@@ -80,6 +125,25 @@ void BuildModFileOverrides(FileIndex& index) {
     std::fprintf(stderr, "mods: %s: a mod lower in the list replaces %zu of its files: %s%s\n", mod.folder.c_str(),
                  mod.shadowedFiles.size(), ModText::JoinNames(mod.shadowedFiles, kShadowedNamesShown).c_str(),
                  mod.shadowedFiles.size() > kShadowedNamesShown ? " ..." : "");
+  }
+
+  std::unordered_map<std::string, TableFindings>& last = LastTable();
+  last.clear();
+  for (const ModRecord& mod : mods) {
+    if (mod.Unread()) continue;
+    last[mod.path] = {mod.enabled, mod.fileCount, mod.gameFileCount, mod.shadowedFiles, mod.fileProblems};
+  }
+}
+
+void RestoreModFileCounts(std::vector<ModRecord>& mods) {
+  const std::unordered_map<std::string, TableFindings>& last = LastTable();
+  for (ModRecord& mod : mods) {
+    auto found = last.find(mod.path);
+    if (found == last.end() || found->second.enabled != mod.enabled) continue;
+    mod.fileCount = found->second.fileCount;
+    mod.gameFileCount = found->second.gameFileCount;
+    mod.shadowedFiles = found->second.shadowedFiles;
+    mod.fileProblems = found->second.fileProblems;
   }
 }
 

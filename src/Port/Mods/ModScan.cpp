@@ -224,7 +224,22 @@ bool IsReservedModId(const std::string& folder) {
   return id == "netconsent" || id == "console" || EndsWith(id, ".settings") || EndsWith(id, ".json");
 }
 
-bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
+namespace {
+
+// libzip's reason for an error code, its first letter made small for the
+// middle of a sentence ("not a zip archive").
+std::string ZipReason(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string reason = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  return reason;
+}
+
+}  // namespace
+
+bool UnpackModZip(const std::string& zipPath, const std::string& destination, std::string* problem) {
   const std::string marker = destination + "/" + kMarkerName;
   const std::string zipName = PathToUtf8(Utf8Path(zipPath).filename());
   std::string stamp, markerText;
@@ -235,16 +250,18 @@ bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
     return true;
   }
 
+  // The zip is opened first: one that cannot be read leaves no folder, and
+  // no copy of what the zip held before.
   std::error_code ec;
-  RemoveTree(Utf8Path(destination), ec);
-  fs::create_directories(Utf8Path(destination), ec);
-
   int zipError = 0;
   zip_t* archive = zip_open(zipPath.c_str(), ZIP_RDONLY, &zipError);
+  RemoveTree(Utf8Path(destination), ec);
   if (archive == nullptr) {
     std::fprintf(stderr, "mods: cannot open %s (libzip error %d)\n", NativePath(zipPath).c_str(), zipError);
+    if (problem) *problem = "cannot be read: " + ZipReason(zipError);
     return false;
   }
+  fs::create_directories(Utf8Path(destination), ec);
   std::vector<char> buffer(kCopyBufferSize);
   int failed = 0;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -274,8 +291,12 @@ bool UnpackModZip(const std::string& zipPath, const std::string& destination) {
   zip_close(archive);
 
   if (failed > 0) {
-    std::fprintf(stderr, "mods: %s: %d of its files could not be unpacked; the next look tries again\n",
-                 zipName.c_str(), failed);
+    const std::string why = std::to_string(failed) + " of its files could not be unpacked; the next look tries again";
+    // The scan prints its records' problems itself.
+    if (problem)
+      *problem = why;
+    else
+      std::fprintf(stderr, "mods: %s: %s\n", zipName.c_str(), why.c_str());
   } else if (stamped) {
     WriteText(marker, MarkerText(zipName, stamp));
   }
@@ -363,6 +384,7 @@ void ScanMods() {
     const std::string entry = modsFolder + "/" + name;
     ModRecord record;
     record.folder = name;
+    std::string problem;
     if (IsFolder(entry)) {
       record.path = entry;
     } else if (EndsWith(name, ".zip") && IsRegularFile(entry)) {
@@ -372,10 +394,25 @@ void ScanMods() {
         // Kept in the list (and its line in modlist.txt), with what its
         // folder holds and no fresh copy.
         record.problems.push_back("it is not unpacked: the mods folder's .unpacked is a link");
-      } else if (!UnpackModZip(entry, record.path)) {
-        continue;
+      } else if (!UnpackModZip(entry, record.path, &problem)) {
+        record.path.clear();  // a row of its own, with nothing to read
+      } else if (!problem.empty()) {
+        record.problems.push_back(problem);
       }
+    } else if (EndsWith(ModText::LowerAscii(name), ".zip") && IsRegularFile(entry)) {
+      // "Pack.ZIP" is no mod: the extension counts its letter case, as
+      // every name of the game's files does.
+      record.zip = true;
+      problem = "the game reads a zipped mod only when its name ends in .zip in small letters (rename it " +
+                name.substr(0, name.size() - 4) + ".zip)";
     } else {
+      continue;
+    }
+    if (record.Unread()) {
+      record.name = record.folder;
+      record.problems.push_back(problem);
+      std::fprintf(stderr, "mods: %s: %s\n", record.folder.c_str(), problem.c_str());
+      found[record.folder] = std::move(record);
       continue;
     }
 
@@ -413,7 +450,8 @@ void ScanMods() {
   std::string previous;
   for (ModRecord& record : ordered) {
     const std::string folder = record.folder;
-    if (record.IsForGame(gameId)) {
+    // A record that was not read cannot tell its games: both list it.
+    if (record.IsForGame(gameId) || record.Unread()) {
       LoadedMods().push_back(std::move(record));
     } else {
       std::fprintf(stderr, "mods: %s (%s) is made for %s, not loaded in %s\n", record.folder.c_str(),
@@ -423,6 +461,8 @@ void ScanMods() {
     }
     previous = folder;
   }
+
+  RestoreModFileCounts(LoadedMods());
 
   std::string error;
   if (!WriteModList(&error)) std::fprintf(stderr, "mods: %s\n", error.c_str());

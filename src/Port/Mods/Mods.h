@@ -27,8 +27,15 @@ struct ModRecord {
   int gameFileCount = 0;    // of those, files that replace one of the game's
   std::vector<std::string> shadowedFiles;  // names a mod lower in the list supplies too
   std::vector<std::string> problems;       // sentences, in the order found
+  // The override table's findings, sentences like problems: names it put in
+  // that the game never asks for, since letter case counts in them.
+  std::vector<std::string> fileProblems;
 
   bool IsForGame(const std::string& gameId) const;
+  // A record without a path holds nothing the game reads: a zip that cannot
+  // be read, or one passed over for its name. Its problem says why; it is
+  // listed in both games, with its line of modlist.txt kept.
+  bool Unread() const { return path.empty(); }
 };
 
 // For each mod of the other game, its load-order line ("-" before the
@@ -77,10 +84,12 @@ void ScanMods();
 // A scan has run since the program started.
 bool ModsScanned();
 // True when destination holds the zip's contents (up to date already, or
-// unpacked now); false when the zip cannot be opened. When an entry it
-// keeps could not be written the answer is true too (the mod is used with
-// the files written), but no marker is left and the next scan tries again.
-bool UnpackModZip(const std::string& zipPath, const std::string& destination);
+// unpacked now); false when the zip cannot be opened, and then no folder
+// is left at destination. When an entry it keeps could not be written the
+// answer is true too (the mod is used with the files written), but no
+// marker is left and the next scan tries again. What went wrong goes to
+// *problem as a sentence of the mod's problems.
+bool UnpackModZip(const std::string& zipPath, const std::string& destination, std::string* problem = nullptr);
 // The folder that holds the mod: root itself, or its one inner folder.
 std::string FindModFolder(const std::string& root);
 // True when a mod of this folder name would share a file of the mods' data
@@ -107,6 +116,11 @@ using FileIndex = std::unordered_map<std::string, std::string>;
 // (the mod lower in the load order wins) and adds names the game lacks.
 // Called by the loose file manager's indexing, after the data folder.
 void BuildModFileOverrides(FileIndex& index);
+// Gives the records of a new scan what the last build of the table found
+// for them (counts, taken-over files, file problems): the table still
+// holds those files until the next indexing. A mod switched on or off
+// since keeps the scan's empty counts.
+void RestoreModFileCounts(std::vector<ModRecord>& mods);
 
 // A new scan, then the loose data files indexed again with it.
 void RescanMods();
@@ -152,8 +166,14 @@ struct ModDetailLine {
   Kind kind;
   std::string text;
 };
-// The title: the name, "  (zip)" for a zip, "  - off" when switched off.
+// The name a list shows: the mod's name, with its folder or zip name after
+// it while another mod of either game has the same name.
+std::string ModListName(const ModRecord& record);
+// The title: the list name, "  (zip)" for a zip, "  - off" when switched off.
 std::string ModDetailTitle(const ModRecord& record);
+// The problems a mod's row shows: the scan's, the override table's and
+// those of its glTF models that could not be converted.
+std::vector<std::string> ModProblems(const ModRecord& record);
 std::vector<ModDetailLine> ModDetailLines(const ModRecord& record);
 
 // The rows of the mod menu's Installed tab: the running game's mods, then
@@ -162,7 +182,7 @@ struct InstalledRow {
   std::string name;
   bool nameGreyed = false;
   std::string games;  // ModGamesText
-  std::string here;   // "on", "off" or "other game" (greyed)
+  std::string here;   // "on", "off", "other game" or "not read" (greyed)
 };
 std::vector<InstalledRow> InstalledRows();
 

@@ -16,6 +16,7 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Port/Content/Content.h"
+#include "Port/Mods/Gltf.h"
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
@@ -124,10 +125,11 @@ void DrawModTable(std::vector<ModRecord>& mods) {
     NoteItem("row", i);
     ImGui::SameLine();
     ImGui::SetCursorPosX(cellX);
-    if (mod.problems.empty()) {
-      ImGui::TextUnformatted(mod.name.c_str());
+    const std::string name = ModListName(mod);
+    if (ModProblems(mod).empty()) {
+      ImGui::TextUnformatted(name.c_str());
     } else {
-      ImGui::TextColored(kProblemColour, "%s", mod.name.c_str());
+      ImGui::TextColored(kProblemColour, "%s", name.c_str());
     }
 
     ImGui::TableSetColumnIndex(2);
@@ -171,7 +173,7 @@ bool DrawDetails(const ModRecord& mod) {
   if (ImGui::SmallButton("Remove...")) ImGui::OpenPopup("Remove the mod?");
   NoteItem("Remove...");
   if (ImGui::BeginPopupModal("Remove the mod?", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
-    ImGui::Text("Remove \"%s\" from the game?", mod.name.c_str());
+    ImGui::Text("Remove \"%s\" from the game?", ModListName(mod).c_str());
     ImGui::TextDisabled("Its files are deleted from the mods folder; its saved data and settings stay.");
     ImGui::Spacing();
     const bool remove = ImGui::Button("Remove");
@@ -204,8 +206,32 @@ bool DrawDetails(const ModRecord& mod) {
 
 }  // namespace
 
+std::string ModListName(const ModRecord& record) {
+  for (const std::vector<ModRecord>* list : {&LoadedMods(), &OtherGameMods()}) {
+    for (const ModRecord& other : *list) {
+      if (other.name == record.name && other.folder != record.folder) return record.name + "  (" + record.folder + ")";
+    }
+  }
+  return record.name;
+}
+
 std::string ModDetailTitle(const ModRecord& record) {
-  return record.name + (record.zip ? "  (zip)" : "") + (record.enabled ? "" : "  - off");
+  return ModListName(record) + (record.zip ? "  (zip)" : "") + (record.enabled ? "" : "  - off");
+}
+
+std::vector<std::string> ModProblems(const ModRecord& record) {
+  std::vector<std::string> problems = record.problems;
+  problems.insert(problems.end(), record.fileProblems.begin(), record.fileProblems.end());
+  if (record.Unread()) return problems;
+  // The glTF models of the mod's folder that could not be converted, named
+  // below it.
+  std::string root = record.path;
+  if (root.back() != '/' && root.back() != '\\') root += '/';
+  for (const GltfFailure& failure : GltfFailures()) {
+    if (failure.path.compare(0, root.size(), root) != 0) continue;
+    problems.push_back(failure.path.substr(root.size()) + " cannot be converted: " + failure.error);
+  }
+  return problems;
 }
 
 std::vector<ModDetailLine> ModDetailLines(const ModRecord& record) {
@@ -217,7 +243,7 @@ std::vector<ModDetailLine> ModDetailLines(const ModRecord& record) {
                                                  std::to_string(record.fileCount - record.gameFileCount) +
                                                  " are new"});
   }
-  for (const std::string& problem : record.problems) {
+  for (const std::string& problem : ModProblems(record)) {
     lines.push_back({ModDetailLine::kProblem, "This mod may not work: " + problem + "."});
   }
   if (!record.shadowedFiles.empty()) {
@@ -232,9 +258,12 @@ std::vector<ModDetailLine> ModDetailLines(const ModRecord& record) {
 std::vector<InstalledRow> InstalledRows() {
   std::vector<InstalledRow> rows;
   for (const ModRecord& mod : LoadedMods()) {
-    rows.push_back({mod.name, !mod.enabled, ModGamesText(mod), mod.enabled ? "on" : "off"});
+    // A record that was not read tells no games; the Mods window says why.
+    rows.push_back({ModListName(mod), !mod.enabled, ModGamesText(mod),
+                    mod.Unread() ? "not read" : mod.enabled ? "on" : "off"});
   }
-  for (const ModRecord& mod : OtherGameMods()) rows.push_back({mod.name, true, ModGamesText(mod), "other game"});
+  for (const ModRecord& mod : OtherGameMods())
+    rows.push_back({ModListName(mod), true, ModGamesText(mod), "other game"});
   return rows;
 }
 
@@ -283,12 +312,15 @@ bool RemoveMod(const std::string& folder, std::string& error) {
     const std::size_t dot = folder.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? folder : folder.substr(0, dot);
     const fs::path unpacked = Utf8Path(modsFolder + "/.unpacked/" + stem);
+    // Only a zipped mod has a copy: "Pack.ZIP", a file the scan passes over
+    // for its name, leaves Pack.zip's alone.
+    const bool zipped = folder.size() > 4 && folder.compare(folder.size() - 4, 4, ".zip") == 0;
     std::error_code ignored;
     // Never through a link in the store's place: what it leads to is not ours.
-    if (!System::IsLink(modsFolder + "/.unpacked")) RemoveTree(unpacked, ignored);
+    if (zipped && !System::IsLink(modsFolder + "/.unpacked")) RemoveTree(unpacked, ignored);
     std::error_code statusError;
     const fs::file_status after = fs::symlink_status(unpacked, statusError);
-    if (statusError || !fs::exists(after)) suffix = " (its unpacked copy too)";
+    if (zipped && (statusError || !fs::exists(after))) suffix = " (its unpacked copy too)";
   } else if (!RemoveTree(path, ec)) {
     // A link is removed itself: RemoveTree never follows one.
     error = ec.message();

@@ -342,11 +342,26 @@ void InitOverlay(SDL_Window* window, SDL_GLContext context) {
 
   g_overlay.window = window;
   g_overlay.initialised = true;
+  // Read again at the first frame or event: a test program makes several
+  // overlays, with and without a script.
+  g_overlay.testRun = -1;
+  g_overlay.scriptPointerSet = false;
 }
 
 bool FilterOverlayEvent(const SDL_Event& event) {
   OverlayState& s = g_overlay;
   if (!s.initialised) return false;
+  if (s.testRun < 0) s.testRun = std::getenv("VELDRAKKEN_SCRIPT") ? 1 : 0;
+  // A test run's pointer is the script's alone (DrawOverlay).
+  if (s.testRun && event.type == SDL_EVENT_MOUSE_MOTION) {
+    s.scriptPointer[0] = event.motion.x;
+    s.scriptPointer[1] = event.motion.y;
+    s.scriptPointerSet = true;
+  } else if (s.testRun && (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN || event.type == SDL_EVENT_MOUSE_BUTTON_UP)) {
+    s.scriptPointer[0] = event.button.x;
+    s.scriptPointer[1] = event.button.y;
+    s.scriptPointerSet = true;
+  }
 
   // 2. A binding being captured takes keys and buttons first.
   if (s.controlsOpen && s.captureAction >= 0) {
@@ -448,6 +463,11 @@ void DrawOverlay() {
   }
 
   ImGui_ImplSDL3_NewFrame();
+  // The SDL back end reads the system's pointer while the window has the
+  // focus; in a test run the script's pointer stands after it, so that the
+  // frame's hover is where the script moved and not where the display's
+  // pointer happens to be.
+  if (s.testRun && s.scriptPointerSet) ImGui::GetIO().AddMousePosEvent(s.scriptPointer[0], s.scriptPointer[1]);
   // On recorded time the overlay's own clock (the text cursor's blink, the
   // delays) also steps 1/60 s a frame, so a replay draws it alike.
   if (IsRecording()) ImGui::GetIO().DeltaTime = 1.0f / 60.0f;

@@ -41,6 +41,9 @@ struct OverlayState {
   ConsoleHistory history;
   int consoleLineCount = 0;
   int testRun = -1;  // -1 not read yet, else whether VELDRAKKEN_SCRIPT is set
+  // In a test run: where the script's mouse events last put the pointer.
+  bool scriptPointerSet = false;
+  float scriptPointer[2] = {0, 0};
   // The window was shown on the last overlay frame (placement on opening).
   bool controlsShown = false;
   bool modsShown = false;

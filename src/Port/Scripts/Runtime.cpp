@@ -329,6 +329,7 @@ void Start() {
     // A mod whose id is a file name of the mods' data folder would write
     // that file (the scan names the problem): it gets no record.
     if (!record.enabled || Port::IsReservedModId(record.folder)) continue;
+    if (record.Unread()) continue;  // a zip that cannot be read: nothing to run
     ModState mod;
     mod.id = record.folder;
     mod.name = record.name;

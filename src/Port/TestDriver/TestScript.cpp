@@ -188,6 +188,20 @@ void TestScript::RunFrame(std::uint32_t frame, bool& quit) {
     }
     // "shot" is taken by SaveShots after the frame is drawn.
   }
+  // A press of the next frame: the pointer goes to its place in this one,
+  // as a hand moves the mouse before it clicks. Dear ImGui takes a row or
+  // a tab as hovered only when the pointer was over it the frame before.
+  if (static_cast<std::int32_t>(frame) < INT32_MAX) {
+    for (const Entry& entry : entries_) {
+      if (entry.frame != static_cast<std::int32_t>(frame) + 1 || (entry.command != "ldown" && entry.command != "rdown"))
+        continue;
+      SDL_Event motion{};
+      motion.type = SDL_EVENT_MOUSE_MOTION;
+      motion.motion.x = entry.x * static_cast<float>(width);
+      motion.motion.y = entry.y * static_cast<float>(height);
+      events_.push_back(motion);
+    }
+  }
   if (netEventLogOn_) LogNetEvents(frame);
   WatchStep();
   FreezeStep();

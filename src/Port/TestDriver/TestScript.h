@@ -61,8 +61,10 @@ class TestScript {
   void LoadText(const std::string& text);
   // A script was loaded: the run is driven by it.
   bool IsLoaded() const { return loaded_; }
-  // The entries due at this frame, then the net event log, watch and
-  // freeze steps; "quit" sets the flag (never clears it).
+  // The entries due at this frame, the pointer moved to where a button is
+  // pressed in the next frame ("click", "ldown", "rdown"), then the net
+  // event log, watch and freeze steps; "quit" sets the flag (never clears
+  // it).
   void RunFrame(std::uint32_t frame, bool& quit);
   // A pending "fps" cap goes to `cap` and is cleared: true. Else false.
   bool TakeFpsCap(int& cap);

@@ -86,9 +86,6 @@ class ModMenuHarness {
     x_ = item->minX + (item->maxX - item->minX) * across;
     y_ = below != 0 ? item->maxY + below : (item->minY + item->maxY) / 2;
     StderrCapture quiet;
-    // Dear ImGui's SDL backend reads the system's pointer while the window
-    // has the focus: it is put there too.
-    SDL_WarpMouseInWindow(window_, x_, y_);
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = x_;

@@ -30,7 +30,6 @@ class UiCursor : public vktest::ScriptModFixture {
   // The pointer to (x, y) and two frames; then whether a press there was
   // kept from the game.
   static bool PressTaken(vktest::ModMenuHarness& overlay, float x, float y) {
-    SDL_WarpMouseInWindow(Port::GetOverlayState().window, x, y);
     SDL_Event motion{};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     motion.motion.x = x;
