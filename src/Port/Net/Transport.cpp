@@ -21,6 +21,13 @@ constexpr double kFoundGameAge = 10;
 constexpr double kLongestSample = 10;
 constexpr double kLongestWait = 3.0;
 constexpr int kDoublings = 4;
+constexpr int kAckReach = 32;  // the acknowledgement bits' records beyond the acknowledged one
+// Acknowledgements come while the receiver takes records: none for this
+// many time-outs and records beyond the bits' reach may be lost too.
+constexpr double kAcknowledgementsStop = 6;
+constexpr int kMostSpeculativePieces = 64;
+constexpr double kNever = 1e30;
+constexpr double kLossEstimateStep = 1.0 / 64;
 constexpr double kPlaceAfter = 1.0;  // an unconfirmed peer keeps its place from a newcomer this long
 constexpr long kNoAnswer = -1;
 constexpr long kAnyRoom = LONG_MAX;
@@ -709,10 +716,45 @@ void Transport::Flush() {
   }
 }
 
-double Transport::ResendWait(const Channel& channel, const SendEntry& entry, double rto) const {
-  // Lost for certain: the receiver holds a later one.
-  if (channel.acknowledgementShowsLater && Ahead(channel.highestShownHeld, entry.sequence) > 0) {
-    return static_cast<double>(channel.smoothedRoundTrip);
+namespace {
+
+// The pieces of a message beyond the bits' reach that go once more before
+// anything is known of them. The first of them still missing will stop the
+// acknowledgement for a round trip once the missing ones below it are in,
+// and at a loss rate p one is missing in about every 1/p; the more are
+// lost, the fewer go unasked, as each would more likely have arrived.
+int SpeculativePieces(const Channel& channel) {
+  const double pieces = std::ceil(1.5 / std::max(channel.lossEstimate, 0.001)) - 3;
+  return static_cast<int>(std::clamp(pieces, 0.0, static_cast<double>(kMostSpeculativePieces)));
+}
+
+}  // namespace
+
+double Transport::ResendWait(const Channel& channel, const SendEntry& entry, double rto, double now) const {
+  const auto roundTrip = static_cast<double>(channel.smoothedRoundTrip);
+  const int ahead = channel.acknowledgementSeen ? Ahead(entry.sequence, channel.lastAck) : -1;
+  // Missing where the receiver holds a later one: lost.
+  if (ahead >= 0 && ahead <= kAckReach && channel.acknowledgementShowsLater &&
+      Ahead(channel.highestShownHeld, entry.sequence) > 0) {
+    return roundTrip;
+  }
+  // Beyond the bits' reach nothing is known of a record. While a missing
+  // one holds the acknowledgement back and the receiver goes on
+  // acknowledging, most such records are held there: a piece of a large
+  // message is not taken for lost (only the first few beyond the reach go
+  // once more, after a round trip), and waits for the acknowledgement to
+  // come near it even when the acknowledgements stop (the one they stopped
+  // at goes again, below). A small message's record goes again after a
+  // round trip all the same: its few bytes keep the messages' delay short.
+  // With nothing shown held the acknowledgement is not held back, and a
+  // record beyond its reach is most likely still on its way.
+  if (ahead > kAckReach && channel.acknowledgementShowsLater) {
+    const bool acknowledging = now - channel.lastAcknowledgement < kAcknowledgementsStop * rto;
+    if (entry.recordKind == kFragmentRecord) {
+      const bool speculative = acknowledging && entry.sendCount == 1 && ahead <= kAckReach + SpeculativePieces(channel);
+      return speculative ? roundTrip : kNever;
+    }
+    if (acknowledging) return roundTrip;
   }
   // The peer acknowledged something since: no reason to wait longer.
   if (entry.lastSent < channel.lastNewAcknowledgement) return rto;
@@ -743,8 +785,25 @@ void Transport::FlushPeer(Peer& peer, double now) {
     for (SendEntry& entry : channel.sendQueue) {
       if (entry.acknowledged) continue;
       if (static_cast<std::uint16_t>(entry.sequence - base) >= kWindow) break;
-      if (entry.sendCount > 0) {
-        if (now - entry.lastSent < ResendWait(channel, entry, rto)) continue;
+      if (entry.repeatDue) {
+        entry.repeatDue = false;
+      } else if (entry.sendCount > 0) {
+        if (now - entry.lastSent < ResendWait(channel, entry, rto, now)) continue;
+        const int ahead = Ahead(entry.sequence, channel.lastAck);
+        const bool shownMissing = channel.acknowledgementSeen && ahead >= 0 && ahead <= kAckReach &&
+                                  channel.acknowledgementShowsLater &&
+                                  Ahead(channel.highestShownHeld, entry.sequence) > 0;
+        if (shownMissing && !entry.countedLost) {
+          entry.countedLost = true;
+          channel.lossEstimate += (1 - channel.lossEstimate) * kLossEstimateStep;
+        }
+        // A small message's record sent again while the receiver
+        // acknowledges goes twice, in two datagrams: a second loss would
+        // cost the messages behind it another round trip.
+        if (entry.recordKind == kReliableRecord && channel.acknowledgementSeen &&
+            (shownMissing || (ahead > kAckReach && now - channel.lastAcknowledgement < kAcknowledgementsStop * rto))) {
+          entry.repeatDue = true;
+        }
       } else if (channel.bytesInFlight != 0 && channel.bytesInFlight + entry.length > kInFlightLimit) {
         break;
       }
@@ -774,7 +833,11 @@ void Transport::FlushPeer(Peer& peer, double now) {
   }
   channel.unreliableQueue.clear();
   channel.unreliableBytes = 0;
-  if (buffer.size() > kDataHeaderSize || (channel.acknowledgementDue && !sentAny)) send();
+  // A bare acknowledgement goes once more in the next flush: when one is
+  // lost, its sender would take what it had shown arrived for lost.
+  const bool due = channel.acknowledgementDue || channel.acknowledgementRepeat;
+  if (buffer.size() > kDataHeaderSize || (due && !sentAny)) send();
+  channel.acknowledgementRepeat = channel.acknowledgementDue;
   channel.acknowledgementDue = false;
 }
 
@@ -791,7 +854,8 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
       if (entry.sendCount == 0 || static_cast<std::uint16_t>(entry.sequence - base) >= kWindow) break;
       if (entry.acknowledged) continue;
       const std::int16_t d = Ahead(entry.sequence, ack);
-      if (d < 0 || (d >= 1 && d <= 32 && (bits >> (d - 1) & 1u))) {
+      if (d < 0 || (d >= 1 && d <= kAckReach && (bits >> (d - 1) & 1u))) {
+        if (entry.sendCount == 1) channel.lossEstimate *= 1 - kLossEstimateStep;
         entry.acknowledged = true;
         channel.bytesInFlight -= std::min<std::uint64_t>(channel.bytesInFlight, entry.length);
         covered = true;
@@ -803,8 +867,15 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
     }
   }
   if (covered) channel.lastNewAcknowledgement = now;
-  channel.acknowledgementShowsLater = bits != 0;
-  if (bits) channel.highestShownHeld = static_cast<std::uint16_t>(ack + std::bit_width(bits));
+  // An acknowledgement older than the newest one taken (reordered on the
+  // way) tells nothing new.
+  if (!channel.acknowledgementSeen || Ahead(ack, channel.lastAck) >= 0) {
+    channel.acknowledgementSeen = true;
+    channel.lastAck = ack;
+    channel.lastAcknowledgement = now;
+    channel.acknowledgementShowsLater = bits != 0;
+    if (bits) channel.highestShownHeld = static_cast<std::uint16_t>(ack + std::bit_width(bits));
+  }
 
   // A datagram taken before (the network repeated it, or someone replays
   // it) delivers none of its unreliable records again.

@@ -61,6 +61,8 @@ struct SendEntry {
   std::int32_t sendCount = 0;
   bool acknowledged = false;
   double firstSent = -1;
+  bool repeatDue = false;   // goes once more in the next flush, in another datagram
+  bool countedLost = false;  // in the channel's loss estimate
 
   const std::uint8_t* Data() const { return message->data() + offset; }
 };
@@ -106,6 +108,7 @@ struct Channel {
   std::uint16_t piecesReceived = 0;
   std::uint16_t piecesExpected = 0;  // 0: none under way
   bool acknowledgementDue = false;
+  bool acknowledgementRepeat = false;  // the last flush's acknowledgement goes again
   std::vector<Bytes> unreliableQueue;
   float smoothedRoundTrip = 0.2f;
   float roundTripVariation = 0.1f;
@@ -117,11 +120,17 @@ struct Channel {
   std::uint64_t queuedBytes = 0;        // data of the send queue's entries
   std::size_t unreliableBytes = 0;      // records of the unreliable queue
   std::size_t heldBytes = 0;
-  // The latest acknowledgement: when one last covered a record no earlier
-  // one had, and the highest number it showed held beyond the next expected.
+  // The newest acknowledgement: its number, when one last came, when one
+  // last covered a record no earlier one had, and the highest number it
+  // showed held beyond the next expected.
+  bool acknowledgementSeen = false;
+  std::uint16_t lastAck = 0;
+  double lastAcknowledgement = -1;
   double lastNewAcknowledgement = -1;
   bool acknowledgementShowsLater = false;
   std::uint16_t highestShownHeld = 0;
+  // The share of records lost on the way, as the acknowledgements show it.
+  double lossEstimate = 0.1;
   // Digests of the latest DATA datagrams taken, to know a repeated one.
   std::array<std::uint64_t, 64> recentData{};
   std::size_t recentDataCount = 0;
@@ -254,7 +263,7 @@ class Transport {
 
   bool QueueReliable(Peer& peer, const std::shared_ptr<const Bytes>& message, std::string* refusal);
   void FlushPeer(Peer& peer, double now);
-  double ResendWait(const Channel& channel, const SendEntry& entry, double rto) const;
+  double ResendWait(const Channel& channel, const SendEntry& entry, double rto, double now) const;
   void HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t size, double now);
   void TakeRecord(Peer& peer, const Record& record);
   void DeliverHeld(Peer& peer);

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "Port/Net/NetFixtures.h"
+#include "Support/LossyLink.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -559,6 +560,25 @@ TEST(NetChannel, ReceiveMemoryStaysWithinItsLimitAndNothingIsLost) {
   EXPECT_EQ(s.host.ReceiveMemory(), s.host.CountReceiveMemory());
 }
 
+// The largest message on a link of 1 ms each way that loses a share of the
+// datagrams in each direction: of the 7,627 pieces, those beyond the reach
+// of the acknowledgement bits go again only when they are missing, not at
+// every time-out (a sending and a quarter a piece suffice at 20 % loss, two
+// at 50 %).
+TEST(NetChannel, TheLargestMessageIsSentLittleMoreOftenThanTheLossNeeds) {
+  struct Case {
+    double loss;
+    double most;  // sendings a piece
+  };
+  for (const Case& c : {Case{0.2, 1.6}, Case{0.5, 2.5}}) {
+    SCOPED_TRACE(c.loss);
+    const vktest::LossyTransfer t = vktest::SendOverLossyLink(Net::kMessageLimit, {0.001, c.loss, 7});
+    ASSERT_TRUE(t.delivered);
+    EXPECT_EQ(t.pieces, Net::kPieceLimit);
+    EXPECT_LE(t.SendingsAPiece(), c.most);
+  }
+}
+
 TEST(NetChannel, OneMessageQueuedToTwoHundredPeersIsHeldOnce) {
   vknet::MemorySession s;
   s.Listen(254);
@@ -578,3 +598,4 @@ TEST(NetChannel, OneMessageQueuedToTwoHundredPeersIsHeldOnce) {
 }
 
 }  // namespace
+
