@@ -101,6 +101,13 @@ std::uint32_t BindAddress();
 bool StartWinsock(std::string& error);
 // How often the socket library was asked to start in this process.
 int WinsockStartCalls();
+// The system's start of its socket library: 0, or the code of its failure
+// (SocketLinux.cpp, SocketWindows.cpp).
+int StartSocketLibrary();
+// Tests: the library's start made by `start` in place of the system's
+// (null: the system's again), and the start forgotten, so that the next
+// StartWinsock asks again.
+void SetSocketLibraryStartForTest(int (*start)());
 // "error N", the last socket error of this thread.
 std::string SocketErrorText();
 // The first IPv4 address of the host text (a dotted address is itself),
@@ -126,6 +133,9 @@ std::mt19937& Generator();
 void SetGeneratorSeedForTest(std::uint32_t seed);
 // A non-zero number from the system's random source (tokens and nonces).
 std::uint32_t RandomToken();
+// Tests: the numbers RandomToken draws, from `draw` in place of the
+// system's random source (null: the system's again).
+void SetTokenDrawsForTest(std::uint32_t (*draw)());
 // Fills the bytes from the system's random source; false when it failed.
 bool SystemRandom(void* bytes, std::size_t count);
 

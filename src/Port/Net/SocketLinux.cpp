@@ -31,8 +31,8 @@ sockaddr_in ToSockaddr(std::uint32_t address, std::uint16_t port) {
 
 }  // namespace
 
-bool StartWinsock(std::string&) { return true; }
-int WinsockStartCalls() { return 0; }
+// The sockets need no start here.
+int StartSocketLibrary() { return 0; }
 
 std::string SocketErrorText() { return "error " + std::to_string(g_lastError); }
 
