@@ -52,6 +52,8 @@ bool IsBadSource(const Address& a) {
   return a.address == 0 || a.address == kBroadcastAddress || (a.address >> 28) == 0xE || a.port == 0;
 }
 
+bool IsLoopback(std::uint32_t address) { return address >> 24 == 127; }
+
 std::uint32_t Milliseconds(double now) {
   return now <= 0 ? 0 : static_cast<std::uint32_t>(static_cast<std::uint64_t>(now * 1000.0));
 }
@@ -156,7 +158,7 @@ bool Transport::HasConfirmedPeerAt(const Address& address) const {
 bool Transport::IsOwnGameSocket(const Address& sender) const {
   if (!gameSocket_->IsOpen() || sender.port != gameSocket_->Port()) return false;
   const std::uint32_t bound = gameSocket_->BoundAddress();
-  return sender.address >> 24 == 127 || (bound != 0 && sender.address == bound);
+  return IsLoopback(sender.address) || (bound != 0 && sender.address == bound);
 }
 
 void Transport::RemovePeer(int id) {
@@ -602,19 +604,42 @@ void Transport::TakeReply(const Address& sender, const std::uint8_t* data, std::
   ReplyDatagram reply;
   if (!ReadReply(data, size, reply)) return;
   if (reply.version != kProtocolVersion || discoveryNonce_ == 0 || reply.nonce != discoveryNonce_) return;
-  const Address key{sender.address, reply.gamePort};
-  const std::string name = CleanWireText(reply.name, kNameLimit, "host");
-  for (FoundGame& game : foundGames_) {
-    if (game.address == key) {
-      game.name = name;
-      game.players = reply.players;
-      game.maxPlayers = reply.maxPlayers;
-      game.lastSeen = now;
-      return;
-    }
+  const Address at{sender.address, reply.gamePort};
+  const bool loopback = IsLoopback(sender.address);
+  // A game of this machine answers on loopback and from the machine's
+  // network address: one game can hold a port here, and a game heard both
+  // ways under one name and port is one.
+  auto findGame = [&](auto&& match) {
+    return std::find_if(foundGames_.begin(), foundGames_.end(), match);
+  };
+  auto entry = loopback ? findGame([&](const FoundGame& g) { return g.local && g.address.port == at.port; })
+                        : findGame([&](const FoundGame& g) { return g.address == at; });
+  if (entry == foundGames_.end()) {
+    if (foundGames_.size() >= kFoundGameLimit) return;
+    foundGames_.push_back(FoundGame{at, {}, 0, 0, now, loopback});
+    entry = foundGames_.end() - 1;
   }
-  if (foundGames_.size() >= kFoundGameLimit) return;
-  foundGames_.push_back(FoundGame{key, name, reply.players, reply.maxPlayers, now});
+  entry->name = CleanWireText(reply.name, kNameLimit, "host");
+  entry->players = reply.players;
+  entry->maxPlayers = reply.maxPlayers;
+  entry->lastSeen = now;
+  const Address key = entry->address;
+  const std::string name = entry->name;
+  const auto twin = findGame([&](const FoundGame& g) {
+    return g.address != key && g.address.port == key.port && g.name == name &&
+           (IsLoopback(key.address) ? !g.local && !IsLoopback(g.address.address) : IsLoopback(g.address.address));
+  });
+  if (twin == foundGames_.end()) return;
+  // The entry at the network address stays, in its place.
+  const auto loopbackOne = IsLoopback(key.address) ? entry : twin;
+  const auto networkOne = IsLoopback(key.address) ? twin : entry;
+  networkOne->local = true;
+  if (loopbackOne->lastSeen > networkOne->lastSeen) {
+    networkOne->players = loopbackOne->players;
+    networkOne->maxPlayers = loopbackOne->maxPlayers;
+    networkOne->lastSeen = loopbackOne->lastSeen;
+  }
+  foundGames_.erase(loopbackOne);
 }
 
 // --- Sending ----------------------------------------------------------------

@@ -164,12 +164,16 @@ struct TransportEvent {
   Bytes data;
 };
 
+// One game a search found. A game of this machine answers the search's
+// loopback copy from 127.0.0.1 and its broadcast copy from the machine's
+// address on the network: one entry, at the network address once known.
 struct FoundGame {
   Address address;  // the REPLY's sender, with the game port it names
   std::string name;
   int players = 0;
   int maxPlayers = 0;
   double lastSeen = 0;
+  bool local = false;  // it answered on loopback
 };
 
 class Transport {
