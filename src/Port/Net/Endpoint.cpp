@@ -398,7 +398,9 @@ void Endpoint::DispatchSession(int kind, int from, bool reliable, Bytes& envelop
     return;
   }
   if (kind >= kFirstSyncKind) {
-    hooks_->Dispatch(kind, from, payload, size);
+    // Only a player's: a hunter state the host relayed after its player
+    // left would bring the hunter back.
+    if (players_.count(from)) hooks_->Dispatch(kind, from, payload, size);
     return;
   }
   if (transport_.Hosting() || from != 0) return;
