@@ -222,6 +222,8 @@ std::array<LineBudget, 256> g_lineBudgets;
 
 }  // namespace
 
+void ResetPeerLogForTest() { g_lineBudgets.fill(LineBudget{}); }
+
 void PeerLog(int peer, const std::string& line) {
   LineBudget& budget = g_lineBudgets[static_cast<std::size_t>(peer) & 0xFF];
   const double now = Now();

@@ -143,5 +143,7 @@ bool SystemRandom(void* bytes, std::size_t count);
 // error stream within that peer's budget: 50 in a burst, 20 a second, then
 // one line that says how many were left out.
 void PeerLog(int peer, const std::string& line);
+// Tests: every peer's budget as at the start of the run.
+void ResetPeerLogForTest();
 
 }  // namespace Net

@@ -161,35 +161,88 @@ bool Transport::IsOwnGameSocket(const Address& sender) const {
   return IsLoopback(sender.address) || (bound != 0 && sender.address == bound);
 }
 
+namespace {
+
+std::size_t Unused(std::size_t reserve, std::size_t used) { return reserve - std::min(reserve, used); }
+
+}  // namespace
+
+Peer& Transport::AddPeer(std::unique_ptr<Peer> peer) {
+  Peer& added = *peer;
+  added.serial = nextSerial_++;
+  unusedReserves_ += kMemoryReserve;
+  unusedEventReserves_ += kEventReserve;
+  peers_[added.id] = std::move(peer);
+  return added;
+}
+
 void Transport::RemovePeer(int id) {
   const auto it = peers_.find(id);
   if (it == peers_.end()) return;
-  const Channel& channel = it->second->channel;
-  receiveMemory_ -= channel.heldBytes + channel.reassembly.capacity();
+  Peer& peer = *it->second;
+  Channel& channel = peer.channel;
+  // Its pending events stay, in the transport's part.
+  ChangeMemory(peer, -static_cast<std::ptrdiff_t>(channel.heldBytes + channel.reassembly.capacity()), 0);
+  unusedReserves_ -= Unused(kMemoryReserve, channel.receiveBytes);
+  unusedEventReserves_ -= Unused(kEventReserve, channel.pendingEvents);
   peers_.erase(it);
 }
 
-void Transport::PushEvent(TransportEvent&& event) {
-  receiveMemory_ += event.data.capacity();
+void Transport::ChangeMemory(Peer& peer, std::ptrdiff_t bytes, int events) {
+  Channel& c = peer.channel;
+  unusedReserves_ -= Unused(kMemoryReserve, c.receiveBytes);
+  unusedEventReserves_ -= Unused(kEventReserve, c.pendingEvents);
+  c.receiveBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.receiveBytes) + bytes);
+  c.pendingEvents = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.pendingEvents) + events);
+  unusedReserves_ += Unused(kMemoryReserve, c.receiveBytes);
+  unusedEventReserves_ += Unused(kEventReserve, c.pendingEvents);
+  receiveMemory_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(receiveMemory_) + bytes);
+}
+
+void Transport::PushEvent(TransportEvent&& event, Peer* from) {
+  if (from) {
+    event.origin = from->serial;
+    ChangeMemory(*from, static_cast<std::ptrdiff_t>(event.data.capacity()), 1);
+  } else {
+    receiveMemory_ += event.data.capacity();
+  }
   events_.push_back(std::move(event));
 }
 
 bool Transport::NextEvent(TransportEvent& event) {
   if (events_.empty()) return false;
-  const std::size_t held = events_.front().data.capacity();
   event = std::move(events_.front());
   events_.pop_front();
-  receiveMemory_ -= held;
+  const auto held = static_cast<std::ptrdiff_t>(event.data.capacity());
+  Peer* from = event.origin ? FindPeerMutable(event.peer) : nullptr;
+  if (from && from->serial == event.origin) {
+    ChangeMemory(*from, -held, -1);
+  } else {
+    receiveMemory_ -= static_cast<std::size_t>(held);
+  }
   return true;
 }
 
 std::size_t Transport::CountReceiveMemory() const {
   std::size_t total = 0;
   for (const auto& [id, peer] : peers_) {
+    std::size_t own = peer->channel.reassembly.capacity();
+    std::size_t events = 0;
+    for (const auto& [sequence, record] : peer->channel.held) own += record.data.size();
+    for (const TransportEvent& event : events_) {
+      if (event.origin == peer->serial) {
+        own += event.data.capacity();
+        ++events;
+      }
+    }
+    // A part kept wrong counts as none, so that the sums differ.
+    if (own != peer->channel.receiveBytes || events != peer->channel.pendingEvents) return SIZE_MAX;
+  }
+  for (const TransportEvent& event : events_) total += event.data.capacity();
+  for (const auto& [id, peer] : peers_) {
     for (const auto& [sequence, record] : peer->channel.held) total += record.data.size();
     total += peer->channel.reassembly.capacity();
   }
-  for (const TransportEvent& event : events_) total += event.data.capacity();
   return total;
 }
 
@@ -219,7 +272,7 @@ bool Transport::Connect(const Address& host, const std::string& name, std::strin
   peer->address = host;
   peer->nonce = RandomToken();
   peer->created = peer->lastHeard = Now();
-  peers_[0] = std::move(peer);
+  AddPeer(std::move(peer));
   return true;
 }
 
@@ -296,6 +349,17 @@ void Transport::Update() {
       }
       // Records held back while the receive memory was full.
       if (peer.channel.held.count(peer.channel.nextExpected)) DeliverHeld(peer);
+      // A message whose pieces stopped coming, which would hold its memory
+      // for as long as the connection lasts.
+      Channel& channel = peer.channel;
+      if (channel.piecesExpected != 0 && now - channel.lastPiece > kReassemblyTimeout) {
+        char line[128];
+        std::snprintf(line, sizeof line, "net: peer %d: message of %u pieces dropped at piece %u: none came for %.0f s\n",
+                      id, static_cast<unsigned>(channel.piecesExpected), static_cast<unsigned>(channel.piecesReceived),
+                      kReassemblyTimeout);
+        PeerLog(id, line);
+        ClearReassembly(peer);
+      }
     } else if (now - peer.created > kGiveUpAfter) {
       noted.push_back({id, "no answer from " + FormatAddress(peer.address), false});
     } else if (peer.lastConnectSent < 0 || now - peer.lastConnectSent >= kConnectEvery) {
@@ -489,8 +553,7 @@ void Transport::AnswerConnect(const Address& sender, const std::uint8_t* data, s
   peer->token = RandomToken();
   peer->connected = true;
   peer->created = peer->lastHeard = now;
-  Peer& made = *peer;
-  peers_[id] = std::move(peer);
+  Peer& made = AddPeer(std::move(peer));
   SendAccept(made, room);
 }
 
@@ -919,20 +982,34 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
   while (reader.Next(record)) {
     if (record.kind != kUnreliableRecord) {
       TakeRecord(peer, record);
-    } else if (!repeated && RoomFor(record.size, 1, -1)) {
-      PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 0, Bytes(record.data, record.data + record.size)});
+    } else if (!repeated && RoomFor(record.size, 1, peer, false)) {
+      PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 0, Bytes(record.data, record.data + record.size)},
+                &peer);
     }
   }
 }
 
-bool Transport::RoomFor(std::size_t bytes, std::size_t events, int peer) {
-  if (receiveMemory_ + bytes <= kReceiveMemoryLimit && events_.size() + events <= kPendingEventLimit) return true;
-  if (peer >= 0) {
-    const double now = Now();
-    if (lastMemoryLine_ < 0 || now - lastMemoryLine_ >= 1 || now < lastMemoryLine_) {
-      std::fprintf(stderr, "net: receive memory full (%zu bytes): peer %d waits\n", receiveMemory_, peer);
-      lastMemoryLine_ = now;
+bool Transport::RoomFor(std::size_t bytes, std::size_t events, Peer& peer, bool say) {
+  const Channel& c = peer.channel;
+  const std::size_t peers = std::max<std::size_t>(peers_.size(), 1);
+  const std::size_t share = std::max(kReceiveMemoryLimit / peers, kLeastMemoryShare);
+  const std::size_t eventShare = std::max(kPendingEventLimit / peers, kLeastEventShare);
+  const bool withinShare = c.receiveBytes + bytes <= share && c.pendingEvents + events <= eventShare;
+  // The others' unused reserves stay free; this peer's own is its to use.
+  const std::size_t reserved = unusedReserves_ - Unused(kMemoryReserve, c.receiveBytes);
+  const std::size_t reservedEvents = unusedEventReserves_ - Unused(kEventReserve, c.pendingEvents);
+  const bool withinLimit = receiveMemory_ + bytes + reserved <= kReceiveMemoryLimit &&
+                           events_.size() + events + reservedEvents <= kPendingEventLimit;
+  if (withinShare && withinLimit) return true;
+  const double now = Now();
+  if (say && (lastMemoryLine_ < 0 || now - lastMemoryLine_ >= 1 || now < lastMemoryLine_)) {
+    if (!withinShare) {
+      std::fprintf(stderr, "net: peer %d holds its share of the receive memory (%zu of %zu bytes) and waits\n", peer.id,
+                   c.receiveBytes, share);
+    } else {
+      std::fprintf(stderr, "net: receive memory full (%zu bytes): peer %d waits\n", receiveMemory_, peer.id);
     }
+    lastMemoryLine_ = now;
   }
   return false;
 }
@@ -959,7 +1036,7 @@ void Transport::TakeRecord(Peer& peer, const Record& record) {
     const std::size_t cost = record.kind == kReliableRecord
                                  ? record.size
                                  : ReassemblyGrowth(channel, record.pieceIndex, record.pieceCount, record.size);
-    if (!RoomFor(cost, 1, peer.id)) return;
+    if (!RoomFor(cost, 1, peer, true)) return;
     channel.acknowledgementDue = true;
     DeliverRecord(peer, record.kind, record.pieceIndex, record.pieceCount, record.data, record.size);
     ++channel.nextExpected;
@@ -970,12 +1047,12 @@ void Transport::TakeRecord(Peer& peer, const Record& record) {
     channel.acknowledgementDue = true;
     return;
   }
-  if (!RoomFor(record.size, 0, peer.id)) return;
+  if (!RoomFor(record.size, 0, peer, true)) return;
   channel.acknowledgementDue = true;
   channel.held.emplace(record.sequence, HeldRecord{record.kind, record.pieceIndex, record.pieceCount,
                                                    Bytes(record.data, record.data + record.size)});
   channel.heldBytes += record.size;
-  receiveMemory_ += record.size;
+  ChangeMemory(peer, static_cast<std::ptrdiff_t>(record.size), 0);
 }
 
 void Transport::DeliverHeld(Peer& peer) {
@@ -987,19 +1064,20 @@ void Transport::DeliverHeld(Peer& peer) {
     const std::size_t cost = held.recordKind == kReliableRecord
                                  ? 0
                                  : ReassemblyGrowth(channel, held.pieceIndex, held.pieceCount, held.data.size());
-    if (!RoomFor(cost, 1, peer.id)) return;
+    if (!RoomFor(cost, 1, peer, true)) return;
     const HeldRecord record = std::move(it->second);
     channel.held.erase(it);
     channel.heldBytes -= record.data.size();
-    receiveMemory_ -= record.data.size();
+    ChangeMemory(peer, -static_cast<std::ptrdiff_t>(record.data.size()), 0);
     DeliverRecord(peer, record.recordKind, record.pieceIndex, record.pieceCount, record.data.data(),
                   record.data.size());
     ++channel.nextExpected;
   }
 }
 
-void Transport::ClearReassembly(Channel& channel) {
-  receiveMemory_ -= channel.reassembly.capacity();
+void Transport::ClearReassembly(Peer& peer) {
+  Channel& channel = peer.channel;
+  ChangeMemory(peer, -static_cast<std::ptrdiff_t>(channel.reassembly.capacity()), 0);
   channel.reassembly = Bytes();
   channel.piecesExpected = 0;
 }
@@ -1009,14 +1087,14 @@ void Transport::DeliverRecord(Peer& peer, std::uint8_t kind, std::uint16_t index
   Channel& channel = peer.channel;
   if (kind == kReliableRecord) {
     // A whole message ends one half put together, without a word.
-    if (channel.piecesExpected != 0 || channel.reassembly.capacity() != 0) ClearReassembly(channel);
-    PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 1, Bytes(data, data + size)});
+    if (channel.piecesExpected != 0 || channel.reassembly.capacity() != 0) ClearReassembly(peer);
+    PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 1, Bytes(data, data + size)}, &peer);
     return;
   }
   bool bad = count <= 1 || count > kPieceLimit || index >= count || (index + 1 < count && size != kPieceSize) ||
              (index + 1 == count && size == 0);
   if (index == 0) {
-    ClearReassembly(channel);
+    ClearReassembly(peer);
     channel.piecesExpected = count;
     channel.piecesReceived = 0;
   } else if (count <= 1 || count != channel.piecesExpected || index != channel.piecesReceived) {
@@ -1028,22 +1106,23 @@ void Transport::DeliverRecord(Peer& peer, std::uint8_t kind, std::uint16_t index
     std::snprintf(line, sizeof line, "net: peer %d: bad fragment %u / %u, message dropped\n", peer.id,
                   static_cast<unsigned>(index), static_cast<unsigned>(count));
     PeerLog(peer.id, line);
-    ClearReassembly(channel);
+    ClearReassembly(peer);
     return;
   }
   Bytes& buffer = channel.reassembly;
   const std::size_t before = buffer.capacity();
   buffer.reserve(GrownCapacity(before, buffer.size() + size, count));
   buffer.insert(buffer.end(), data, data + size);
-  receiveMemory_ += buffer.capacity() - before;
+  ChangeMemory(peer, static_cast<std::ptrdiff_t>(buffer.capacity() - before), 0);
   ++channel.piecesReceived;
+  channel.lastPiece = Now();
   if (channel.piecesReceived == channel.piecesExpected) {
     const std::size_t capacity = buffer.capacity();
     TransportEvent event{TransportEvent::kMessage, peer.id, {}, 1, std::move(buffer)};
     buffer = Bytes();
-    receiveMemory_ -= capacity;
+    ChangeMemory(peer, -static_cast<std::ptrdiff_t>(capacity), 0);
     channel.piecesExpected = 0;
-    PushEvent(std::move(event));
+    PushEvent(std::move(event), &peer);
   }
 }
 

@@ -127,6 +127,7 @@ TEST(NetServices, TheClockCountsSecondsAndTestsSetIt) {
 }
 
 TEST(NetServices, APeersLinesKeepWithinTheirBudget) {
+  Net::ResetPeerLogForTest();  // what other tests' peers wrote
   double now = 0;
   Net::SetClockForTest(&now);
   vktest::StderrCapture capture;
