@@ -136,8 +136,9 @@ bool Endpoint::Host(unsigned port, const std::string& name, int maxClients) {
     return false;
   }
   Begin(name, "host");
-  std::fprintf(stderr, "net: hosting on UDP port %d as '%s' (up to %d clients)\n", static_cast<int>(Port()),
-               ownName_.c_str(), transport_.MaxClients());
+  const int most = transport_.MaxClients();
+  std::fprintf(stderr, "net: hosting on UDP port %d as '%s' (up to %d %s)\n", static_cast<int>(Port()),
+               ownName_.c_str(), most, most == 1 ? "client" : "clients");
   hooks_->OnSessionStart();
   return true;
 }

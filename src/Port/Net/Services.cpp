@@ -63,6 +63,14 @@ std::string FormatAddress(const Address& address) {
   return text;
 }
 
+std::string BindErrorText(std::uint16_t port, bool inUse, bool refused) {
+  if (port == 0 && inUse) return "no free UDP port";
+  const std::string name = "UDP port " + std::to_string(port);
+  if (inUse) return name + " is in use by another program";
+  if (refused) return name + " is not open to this program (the system refused it)";
+  return "cannot use " + name + ": " + SocketErrorText();
+}
+
 void SetBindAddressForTest(std::uint32_t address) { g_bindAddress = address; }
 std::uint32_t BindAddress() { return g_bindAddress; }
 

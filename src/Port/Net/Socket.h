@@ -110,6 +110,10 @@ int StartSocketLibrary();
 void SetSocketLibraryStartForTest(int (*start)());
 // "error N", the last socket error of this thread.
 std::string SocketErrorText();
+// Why a port could not be bound, in words where the system's code says
+// why ("UDP port 27015 is in use by another program"), else "cannot use UDP
+// port 27015: error N" (`inUse`, `refused`: the system's code meant so).
+std::string BindErrorText(std::uint16_t port, bool inUse, bool refused);
 // The first IPv4 address of the host text (a dotted address is itself),
 // with the port. False with "cannot resolve 'HOST'", the address unchanged.
 bool Resolve(const std::string& host, std::uint16_t port, Address& address, std::string& error);

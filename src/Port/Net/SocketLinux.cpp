@@ -57,7 +57,7 @@ bool UdpSocket::Open(std::uint16_t port, std::string& error) {
   sockaddr_in at = ToSockaddr(bindAddress, port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
     g_lastError = errno;
-    error = "cannot use UDP port " + std::to_string(port) + ": " + SocketErrorText();
+    error = BindErrorText(port, g_lastError == EADDRINUSE, g_lastError == EACCES || g_lastError == EPERM);
     ::close(fd);
     return false;
   }

@@ -66,7 +66,7 @@ bool UdpSocket::Open(std::uint16_t port, std::string& error) {
   const sockaddr_in at = ToSockaddr(bindAddress, port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
     g_lastError = WSAGetLastError();
-    error = "cannot use UDP port " + std::to_string(port) + ": " + SocketErrorText();
+    error = BindErrorText(port, g_lastError == WSAEADDRINUSE, g_lastError == WSAEACCES);
     closesocket(s);
     return false;
   }

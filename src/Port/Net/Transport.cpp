@@ -181,8 +181,14 @@ void Transport::RemovePeer(int id) {
   if (it == peers_.end()) return;
   Peer& peer = *it->second;
   Channel& channel = peer.channel;
-  // Its pending events stay, in the transport's part.
+  // Its pending events stay, in the transport's part, and its traffic in
+  // the session's.
   ChangeMemory(peer, -static_cast<std::ptrdiff_t>(channel.heldBytes + channel.reassembly.capacity()), 0);
+  departed_.bytesSent += channel.traffic.bytesSent;
+  departed_.bytesReceived += channel.traffic.bytesReceived;
+  departed_.datagramsSent += channel.traffic.datagramsSent;
+  departed_.datagramsReceived += channel.traffic.datagramsReceived;
+  departed_.resends += channel.traffic.resends;
   unusedReserves_ -= Unused(kMemoryReserve, channel.receiveBytes);
   unusedEventReserves_ -= Unused(kEventReserve, channel.pendingEvents);
   peers_.erase(it);
@@ -248,9 +254,15 @@ std::size_t Transport::CountReceiveMemory() const {
 
 // --- Sessions ---------------------------------------------------------------
 
+void Transport::BeginSession() {
+  traffic_ = TrafficCounters{};
+  departed_ = TrafficCounters{};
+}
+
 bool Transport::Listen(std::uint16_t port, const std::string& name, int maxClients, std::string& error) {
   Close("restart");
   if (!gameSocket_->Open(port, error)) return false;
+  BeginSession();
   discoverySocket_->Close();
   hosting_ = true;
   selfId_ = 0;
@@ -263,6 +275,7 @@ bool Transport::Listen(std::uint16_t port, const std::string& name, int maxClien
 bool Transport::Connect(const Address& host, const std::string& name, std::string& error) {
   Close("restart");
   if (!gameSocket_->Open(0, error)) return false;
+  BeginSession();
   discoverySocket_->Close();
   hosting_ = false;
   selfId_ = -1;
@@ -1161,10 +1174,11 @@ TransportStats Transport::PeerTraffic(int id) const {
 
 TransportStats Transport::TotalTraffic() const {
   TransportStats total;
-  total.bytesSent = traffic_.bytesSent;
-  total.bytesReceived = traffic_.bytesReceived;
-  total.datagramsSent = traffic_.datagramsSent;
-  total.datagramsReceived = traffic_.datagramsReceived;
+  total.bytesSent = traffic_.bytesSent + departed_.bytesSent;
+  total.bytesReceived = traffic_.bytesReceived + departed_.bytesReceived;
+  total.datagramsSent = traffic_.datagramsSent + departed_.datagramsSent;
+  total.datagramsReceived = traffic_.datagramsReceived + departed_.datagramsReceived;
+  total.resends = departed_.resends;
   for (const auto& [id, peer] : peers_) {
     const TransportStats one = PeerTraffic(id);
     total.roundTrip = std::max(total.roundTrip, one.roundTrip);

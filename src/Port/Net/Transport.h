@@ -229,6 +229,8 @@ class Transport {
   void Flush();
   void UpdateRates(double now);
   TransportStats PeerTraffic(int id) const;
+  // What the session sent and received: the transport's own traffic, and
+  // that of its peers, those gone among them (since Listen or Connect).
   TransportStats TotalTraffic() const;
 
   // LAN discovery.
@@ -264,6 +266,8 @@ class Transport {
   static bool Live(const Peer& peer) { return peer.connected && peer.confirmed; }
   void RemovePeer(int id);
   Peer& AddPeer(std::unique_ptr<Peer> peer);
+  // The session's traffic starts again from nothing.
+  void BeginSession();
   void PushEvent(TransportEvent&& event, Peer* from = nullptr);
   // A change of a peer's part of the receive memory, kept in the totals.
   void ChangeMemory(Peer& peer, std::ptrdiff_t bytes, int events);
@@ -315,6 +319,7 @@ class Transport {
   std::vector<FoundGame> foundGames_;
   std::string advertisedName_;
   TrafficCounters traffic_;
+  TrafficCounters departed_;  // of the session's peers that are gone
   double lastRateUpdate_ = -1;
 
   std::size_t receiveMemory_ = 0;

@@ -181,7 +181,8 @@ TEST(NetConnection, AClientWithoutAnAnswerGivesUpAfterSixSeconds) {
   EXPECT_LE(connects.size(), 25u);
   EXPECT_EQ(client.SelfId(), -1);
   EXPECT_FALSE(client.IsConnected());
-  EXPECT_EQ(client.TotalTraffic().datagramsSent, 0u) << "its CONNECTs counted to its host peer, now gone";
+  // Counted to its host peer, now gone, and kept in the session's totals.
+  EXPECT_EQ(client.TotalTraffic().datagramsSent, connects.size());
 }
 
 TEST(NetConnection, KickAndLeaveAndCloseTellThePeers) {
@@ -231,6 +232,33 @@ TEST(NetConnection, KickAndLeaveAndCloseTellThePeers) {
   cy.Update();
   EXPECT_EQ(Of(MemorySession::EventsOf(cy), TransportEvent::kLeft),
             (std::vector<std::pair<int, std::string>>{{0, "the host ended the game"}}));
+}
+
+// The session's totals go on counting what a player who left sent and
+// received; a new session starts them again.
+TEST(NetConnection, TheSessionsTotalsKeepWhatPlayersWhoLeftSentAndReceived) {
+  MemorySession s;
+  s.Listen();
+  Net::Transport& ann = s.Join("Ann");
+  s.Join("Bo");
+  const Bytes message(3000, 'm');
+  ASSERT_TRUE(ann.QueueMessage(0, true, message.data(), message.size()));
+  ASSERT_TRUE(s.host.QueueMessage(1, true, message.data(), message.size()));
+  for (int i = 0; i < 30; ++i) s.Step();
+  const Net::TransportStats before = s.host.TotalTraffic();
+  ASSERT_GT(s.host.PeerTraffic(1).bytesReceived, message.size());
+  ann.Close("left");  // three LEAVEs
+  s.Step();
+  ASSERT_EQ(s.host.ClientCount(), 1);
+  const Net::TransportStats after = s.host.TotalTraffic();
+  EXPECT_GE(after.bytesSent, before.bytesSent);
+  EXPECT_GE(after.datagramsSent, before.datagramsSent);
+  EXPECT_GE(after.bytesReceived, before.bytesReceived + 3 * 8);
+  EXPECT_GE(after.datagramsReceived, before.datagramsReceived + 3);
+  EXPECT_GE(after.resends, before.resends);
+  s.Listen();
+  EXPECT_EQ(s.host.TotalTraffic().bytesReceived, 0u);
+  EXPECT_EQ(s.host.TotalTraffic().datagramsSent, 0u);
 }
 
 TEST(NetConnection, UndefinedKindsWithTheTokenOnlyRefreshLastHeardAndTheCounters) {

@@ -84,9 +84,7 @@ TEST(NetSocket, APortAnotherSocketHoldsIsRefusedAndNothingIsLeftOpen) {
   EXPECT_FALSE(second.Open(holder.Port(), error));
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.Port(), 0);
-  const std::string expected = "cannot use UDP port " + std::to_string(holder.Port()) + ": error ";
-  ASSERT_EQ(error.rfind(expected, 0), 0u) << error;
-  EXPECT_NE(error.find_first_of("0123456789", expected.size()), std::string::npos) << error;
+  EXPECT_EQ(error, "UDP port " + std::to_string(holder.Port()) + " is in use by another program");
 }
 
 TEST(NetSocket, A2047ByteDatagramIsTakenWholeAnd2048BytesAreLost) {
