@@ -27,6 +27,10 @@ constexpr int kAckReach = 32;  // the acknowledgement bits' records beyond the a
 constexpr double kAcknowledgementsStop = 6;
 constexpr int kMostSpeculativePieces = 64;
 constexpr double kNever = 1e30;
+// A flood's line: at most one in this many seconds, once this many CONNECTs
+// of strangers or datagrams ignored (or one request not answered) came.
+constexpr double kFloodLineEvery = 10;
+constexpr unsigned long long kFloodCount = 100;
 constexpr double kLossEstimateStep = 1.0 / 64;
 constexpr double kPlaceAfter = 1.0;  // an unconfirmed peer keeps its place from a newcomer this long
 constexpr long kNoAnswer = -1;
@@ -328,6 +332,7 @@ void Transport::Update() {
   const double now = Now();
   if (gameSocket_->IsOpen()) Drain(*gameSocket_, false);
   if (discoverySocket_->IsOpen()) Drain(*discoverySocket_, true);
+  SayFlood(now);
   if (peers_.empty()) {
     UpdateRates(now);
     return;
@@ -394,6 +399,22 @@ void Transport::Update() {
   UpdateRates(now);
 }
 
+void Transport::SayFlood(double now) {
+  if (flood_.since < 0 || now < flood_.since) flood_.since = now;
+  const bool flooded = flood_.unanswered > 0 || flood_.connects >= kFloodCount || flood_.ignored >= kFloodCount;
+  const bool said = flood_.lastLine >= 0 && now >= flood_.lastLine && now - flood_.lastLine < kFloodLineEvery;
+  if (flooded && !said) {
+    std::fprintf(stderr,
+                 "net: a flood of datagrams in %.1f s: CONNECTs from addresses without a player %llu, requests "
+                 "unanswered %llu, datagrams ignored %llu\n",
+                 now - flood_.since, flood_.connects, flood_.unanswered, flood_.ignored);
+    flood_ = Flood{0, 0, 0, now, now};
+  } else if (!flooded && now - flood_.since >= kFloodLineEvery) {
+    // Stray datagrams over a long time are no flood.
+    flood_ = Flood{0, 0, 0, now, flood_.lastLine};
+  }
+}
+
 // --- Receiving --------------------------------------------------------------
 
 void Transport::Drain(DatagramSocket& socket, bool repliesOnly) {
@@ -402,15 +423,24 @@ void Transport::Drain(DatagramSocket& socket, bool repliesOnly) {
     Address from;
     const int size = socket.ReceiveFrom(from, buffer, sizeof buffer);
     if (size == 0) break;
-    if (size < 0) continue;
+    if (size < 0) {
+      ++flood_.ignored;
+      continue;
+    }
     const auto length = static_cast<std::size_t>(size);
-    if (!IsDatagram(buffer, length) || (repliesOnly && buffer[2] != kReply)) continue;
+    if (!IsDatagram(buffer, length) || (repliesOnly && buffer[2] != kReply)) {
+      ++flood_.ignored;
+      continue;
+    }
     Dispatch(from, buffer, length);
   }
 }
 
 void Transport::Dispatch(const Address& sender, const std::uint8_t* data, std::size_t size) {
-  if (IsBadSource(sender)) return;
+  if (IsBadSource(sender)) {
+    ++flood_.ignored;
+    return;
+  }
   const double now = Now();
   switch (data[2]) {
     case kConnect:
@@ -437,7 +467,10 @@ void Transport::TakeTokenDatagram(const Address& sender, const std::uint8_t* dat
       break;
     }
   }
-  if (!peer) return;
+  if (!peer) {
+    ++flood_.ignored;
+    return;
+  }
   const std::uint8_t kind = data[2];
   if (!peer->confirmed) {
     if (kind == kLeave) {
@@ -480,12 +513,18 @@ void Transport::TakeTokenDatagram(const Address& sender, const std::uint8_t* dat
 
 long Transport::AnswerRoom(const Address& to, std::size_t requestSize, std::size_t leastAnswer, double now) {
   if (HasConfirmedPeerAt(to)) return kAnyRoom;
-  if (requestSize < leastAnswer) return kNoAnswer;
+  if (requestSize < leastAnswer) {
+    ++flood_.ignored;
+    return kNoAnswer;
+  }
   if (answerSecond_ < 0 || now - answerSecond_ >= 1 || now < answerSecond_) {
     answerSecond_ = now;
     answersThisSecond_ = 0;
   }
-  if (answersThisSecond_ >= kAnswersASecond) return kNoAnswer;
+  if (answersThisSecond_ >= kAnswersASecond) {
+    ++flood_.unanswered;
+    return kNoAnswer;
+  }
   ++answersThisSecond_;
   return static_cast<long>(requestSize - leastAnswer);
 }
@@ -494,6 +533,7 @@ void Transport::AnswerConnect(const Address& sender, const std::uint8_t* data, s
   traffic_.bytesReceived += size;
   ++traffic_.datagramsReceived;
   if (!hosting_) return;
+  if (!HasConfirmedPeerAt(sender)) ++flood_.connects;
   ConnectDatagram connect;
   if (!ReadConnect(data, size, connect)) return;
   if (connect.version != kProtocolVersion) {

@@ -274,6 +274,8 @@ class Transport {
   bool IsOwnGameSocket(const Address& sender) const;
 
   void Drain(DatagramSocket& socket, bool repliesOnly);
+  // One line, now and then, of the datagrams a flood brought.
+  void SayFlood(double now);
   void Dispatch(const Address& sender, const std::uint8_t* data, std::size_t size);
   void AnswerConnect(const Address& sender, const std::uint8_t* data, std::size_t size, double now);
   void TakeAccept(const Address& sender, const std::uint8_t* data, std::size_t size, double now);
@@ -326,6 +328,13 @@ class Transport {
   std::size_t unusedReserves_ = 0;       // bytes of the peers' reserves they do not use
   std::size_t unusedEventReserves_ = 0;
   std::uint64_t nextSerial_ = 1;
+  struct Flood {
+    unsigned long long connects = 0;    // from addresses without a player
+    unsigned long long unanswered = 0;  // requests, this second's answers spent
+    unsigned long long ignored = 0;     // datagrams dropped unread
+    double since = -1;                  // when these counts began
+    double lastLine = -1;
+  } flood_;
   double lastMemoryLine_ = -1;
   double answerSecond_ = -1;  // when this second of answers began
   int answersThisSecond_ = 0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Port/Net/NetFixtures.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -300,6 +302,7 @@ TEST(NetConnection, AFloodOfForgedConnectsMakesNoPlayerAndKeepsNoPlace) {
     SCOPED_TRACE(c.what);
     MemorySession s;
     s.Listen(c.maxClients);
+    vktest::StderrCapture capture;
     const double start = s.clock.now;
     std::vector<Net::Address> forged;
     Net::Transport* client = nullptr;
@@ -335,6 +338,24 @@ TEST(NetConnection, AFloodOfForgedConnectsMakesNoPlayerAndKeepsNoPlace) {
     EXPECT_EQ(Of(s.hostEvents, TransportEvent::kJoined), (std::vector<std::pair<int, std::string>>{{client->SelfId(), "Real"}}));
     EXPECT_TRUE(client->IsConnected());
     EXPECT_EQ(s.host.ClientCount(), 1) << "the forged attempts' places are free";
+    // The host says what came, at once and then once in 10 s.
+    while (s.clock.now < start + 11) s.Step();
+    unsigned long long connects = 0;
+    const std::vector<std::string> lines = vktest::LinesWith(capture.Take(), "net: a flood of datagrams in ");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      double seconds = 0;
+      unsigned long long n = 0, unanswered = 0, ignored = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(),
+                            "%lf s: CONNECTs from addresses without a player %llu, requests unanswered %llu, datagrams "
+                            "ignored %llu",
+                            &seconds, &n, &unanswered, &ignored),
+                4)
+          << line;
+      connects += n;
+    }
+    EXPECT_GE(connects, 500u);
+    EXPECT_LE(connects, 510u) << "and the real client's few before it was a player";
   }
 }
 
