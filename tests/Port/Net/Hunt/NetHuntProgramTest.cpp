@@ -113,7 +113,8 @@ TEST(NetHuntProgramHostKilled, ThePredatorThatKilledTheHostsHunterGoesOnToTheCli
   vktest::TempDir hostDir, clientDir;
   const std::string predator = std::to_string(kPredatorType);
   // The host at his start, the client 4,000 east of it, the predator 300
-  // west of the host and alerted: the host is the nearest hunter.
+  // west of the host and alerted: the host is the nearest hunter. The
+  // client's hunt has prey alone.
   vktest::RunningProgram host = vktest::StartProgram(
       VK_NETPEER,
       {"host", "--hunt", "area1", "--license", predator, "--sync", "--place", predator, "-4300", "0", "--alert",
@@ -124,8 +125,8 @@ TEST(NetHuntProgramHostKilled, ThePredatorThatKilledTheHostsHunterGoesOnToTheCli
   ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
   vktest::RunningProgram client = vktest::StartProgram(
       VK_NETPEER,
-      {"join", "127.0.0.1", std::to_string(port), "--hunt", "area1", "--license", predator, "--sync", "--away", "4000",
-       "--seconds", "150"},
+      {"join", "127.0.0.1", std::to_string(port), "--hunt", "area1", "--license", std::to_string(kPreyType), "--sync",
+       "--away", "4000", "--seconds", "150"},
       PeerEnvironment(clientDir, ""));
   ASSERT_GT(client.pid, 0);
   const vktest::ProgramResult joined = vktest::WaitForProgram(client, 180);
@@ -142,6 +143,10 @@ TEST(NetHuntProgramHostKilled, ThePredatorThatKilledTheHostsHunterGoesOnToTheCli
       << "and then the client's";
   EXPECT_LT(hostDead, static_cast<std::size_t>(kill.position(0)));
   EXPECT_TRUE(std::regex_search(c, std::regex("net: the host's character [0-9]+ killed this hunter\n")));
+  // The client's hunt has no predators of its own: it loads the species to
+  // mirror the host's, and says so.
+  EXPECT_NE(c.find(" (type " + predator + ") loaded to mirror the host's creatures\n"), std::string::npos);
+  EXPECT_EQ(vktest::CountOf(c, "devworld: spawned "), 0);
   EXPECT_GT(vktest::CountOf(c, " health 0.0 dead\n"), 0);
   EXPECT_EQ(vktest::CountOf(c, "vk_netpeer: time limit reached"), 0);
 }
