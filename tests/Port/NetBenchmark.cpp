@@ -197,7 +197,7 @@ double OracleSendingsAPiece(double loss) {
 // datagrams in each direction: the sendings a piece (the goal 1.6, where
 // about 1.25 suffice), beside the oracle's; the figures give its time to
 // deliver and both at half the datagrams lost.
-void BM_NetSendingsOfALargeMessageAtAFifthLost(benchmark::State& state) {
+void BM_NetSendingsAPieceAtAFifthLost(benchmark::State& state) {
   vktest::LossyTransfer fifth, half;
   double oracle = 0;
   const vktest::PairedTimes t = vktest::RunPaired(
@@ -218,6 +218,6 @@ void BM_NetSendingsOfALargeMessageAtAFifthLost(benchmark::State& state) {
   state.counters["figure 2 sendings a piece at 50 % lost (goal 2.5)"] = half.SendingsAPiece();
   state.counters["figure 3 seconds to deliver at 50 % lost"] = half.seconds;
 }
-BENCHMARK(BM_NetSendingsOfALargeMessageAtAFifthLost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NetSendingsAPieceAtAFifthLost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
