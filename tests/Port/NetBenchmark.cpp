@@ -8,8 +8,12 @@
 // fixed clock) over the in-memory network with 50 ms each way and a fifth
 // of the datagrams lost in each direction: the 99th percentile of the time
 // from queueing to delivery, in round trips of the link (100 ms), at most
-// 10. The label gives the median and the share of the same messages a
-// plain loop of single datagrams delivers on that link.
+// 3.5 (a message lost twice, a round trip to see each loss). The label
+// gives the median and the share of the same messages a plain loop of
+// single datagrams delivers on that link.
+//
+// An 8 MiB message on a link of 1 ms each way with a fifth of the
+// datagrams lost in each direction: its sendings a piece, at most 1.6.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "Port/Net/MemoryNetwork.h"
 #include "Port/Net/Transport.h"
 #include "Support/BenchmarkGoal.h"
+#include "Support/LossyLink.h"
 
 namespace {
 
@@ -96,16 +101,9 @@ void BM_NetReliableMessagesThroughLoopback(benchmark::State& state) {
 BENCHMARK(BM_NetReliableMessagesThroughLoopback)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 constexpr int kModelMessages = 5000;
-constexpr int kModelMessagesAFrame = 10;
-constexpr double kModelFrame = 1.0 / 60.0;
 constexpr double kModelRoundTrip = 0.1;
 constexpr std::uint32_t kSenderIp = Net::MakeAddress(10, 0, 0, 2);
 constexpr std::uint32_t kReceiverIp = Net::MakeAddress(10, 0, 0, 1);
-
-struct ModelResult {
-  double median = 0, p99 = 0;  // seconds from queueing to delivery
-  double plainShare = 0;       // of the plain loop's datagrams that arrived
-};
 
 Bytes ModelMessage(int i) {
   Bytes m(200, static_cast<std::uint8_t>(i));
@@ -113,62 +111,10 @@ Bytes ModelMessage(int i) {
   return m;
 }
 
-void LossyLink(Net::MemoryNetwork& network) {
-  const Net::MemoryLink link{0.05, 0.2, 0};
-  network.SetLink(kSenderIp, kReceiverIp, link);
-  network.SetLink(kReceiverIp, kSenderIp, link);
-}
-
-// The transport on the lossy link: the delays of every message.
-std::vector<double> RunTransportModel() {
-  double now = 100;
-  Net::SetClockForTest(&now);
-  Net::SetLossForTest(0);
-  std::vector<double> delays;
-  {
-    Net::MemoryNetwork network(7);
-    Net::Transport receiver, sender;
-    receiver.UseMemoryNetwork(network, kReceiverIp);
-    sender.UseMemoryNetwork(network, kSenderIp);
-    std::string error;
-    receiver.Listen(27015, "Hub", 7, error);
-    sender.Connect({kReceiverIp, 27015}, "Ann", error);
-    for (int i = 0; i < 100 && receiver.ConnectedPeerIds().empty(); ++i) {
-      now += kModelFrame;
-      receiver.Update();
-      sender.Update();
-    }
-    LossyLink(network);
-    std::vector<double> queuedAt(kModelMessages, -1);
-    int queued = 0, delivered = 0;
-    Net::TransportEvent e;
-    for (int frame = 0; frame < 60 * 600 && delivered < kModelMessages; ++frame) {
-      now += kModelFrame;
-      receiver.Update();
-      sender.Update();
-      while (receiver.NextEvent(e)) {
-        if (e.kind != Net::TransportEvent::kMessage || e.data.size() != 200) continue;
-        const int i = e.data[0] | e.data[1] << 8 | e.data[2] << 16 | e.data[3] << 24;
-        if (i >= 0 && i < kModelMessages && queuedAt[static_cast<std::size_t>(i)] >= 0) {
-          delays.push_back(now - queuedAt[static_cast<std::size_t>(i)]);
-          ++delivered;
-        }
-      }
-      for (int k = 0; k < kModelMessagesAFrame && queued < kModelMessages; ++k, ++queued) {
-        const Bytes m = ModelMessage(queued);
-        sender.QueueMessage(0, true, m.data(), m.size());
-        queuedAt[static_cast<std::size_t>(queued)] = now;
-      }
-      sender.Flush();
-      receiver.Flush();
-    }
-  }
-  Net::SetClockForTest(nullptr);
-  return delays;
-}
-
-// Single datagrams on the same link: the share that arrives.
+// Single datagrams on the link of the delay model: the share that arrives.
 double RunPlainModel() {
+  constexpr double kFrame = 1.0 / 60.0;
+  constexpr int kAFrame = 10;
   double now = 100;
   Net::SetClockForTest(&now);
   int arrived = 0;
@@ -178,14 +124,14 @@ double RunPlainModel() {
     std::string error;
     from.Open(0, error);
     to.Open(27015, error);
-    LossyLink(network);
+    network.SetLink(kSenderIp, kReceiverIp, Net::MemoryLink{0.05, 0.2, 0});
     std::uint8_t buffer[Net::kReceiveBuffer];
     Net::Address source;
-    for (int frame = 0; frame * kModelMessagesAFrame < kModelMessages + 60 * kModelMessagesAFrame; ++frame) {
-      now += kModelFrame;
+    for (int frame = 0; frame * kAFrame < kModelMessages + 60 * kAFrame; ++frame) {
+      now += kFrame;
       while (to.ReceiveFrom(source, buffer, sizeof buffer) > 0) ++arrived;
-      for (int k = 0; k < kModelMessagesAFrame && frame * kModelMessagesAFrame + k < kModelMessages; ++k) {
-        const Bytes m = ModelMessage(frame * kModelMessagesAFrame + k);
+      for (int k = 0; k < kAFrame && frame * kAFrame + k < kModelMessages; ++k) {
+        const Bytes m = ModelMessage(frame * kAFrame + k);
         from.SendTo({kReceiverIp, 27015}, m.data(), m.size());
       }
     }
@@ -194,35 +140,84 @@ double RunPlainModel() {
   return static_cast<double>(arrived) / kModelMessages;
 }
 
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
-  return values[at];
-}
-
 void BM_NetDelayAtAFifthLost(benchmark::State& state) {
-  ModelResult result;
+  double median = 0, p99 = 0, plainShare = 0;
   std::size_t delivered = 0;
   const vktest::PairedTimes t = vktest::RunPaired(
       state,
       [&] {
-        const std::vector<double> delays = RunTransportModel();
+        const std::vector<double> delays = vktest::DelaysOverLossyLink(kModelMessages, {0.05, 0.2, 7});
         delivered = delays.size();
-        result.median = Percentile(delays, 0.5);
-        result.p99 = Percentile(delays, 0.99);
+        median = vktest::Percentile(delays, 0.5);
+        p99 = vktest::Percentile(delays, 0.99);
       },
-      [&] { result.plainShare = RunPlainModel(); });
+      [&] { plainShare = RunPlainModel(); });
   if (delivered != static_cast<std::size_t>(kModelMessages)) {
     state.SkipWithError("not every message was delivered");
     return;
   }
   char label[160];
   std::snprintf(label, sizeof label,
-                "99th percentile in round trips (median %.1f; the plain loop delivers %.0f %%)",
-                result.median / kModelRoundTrip, result.plainShare * 100);
-  vktest::ReportGoal(state, t, label, result.p99 / kModelRoundTrip, vktest::Goal::kAtMost, 10);
+                "99th percentile in round trips (median %.1f; the plain loop delivers %.0f %%)", median / kModelRoundTrip,
+                plainShare * 100);
+  vktest::ReportGoal(state, t, label, p99 / kModelRoundTrip, vktest::Goal::kAtMost, 3.5);
 }
 BENCHMARK(BM_NetDelayAtAFifthLost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The pieces of an 8 MiB message sent until each has arrived once, as an
+// oracle that knows which datagrams the link lost would send them.
+double OracleSendingsAPiece(double loss) {
+  Net::MemoryNetwork network(7);
+  double now = 100;
+  Net::SetClockForTest(&now);
+  std::uint64_t sendings = 0;
+  {
+    Net::MemorySocket from(network, kSenderIp), to(network, kReceiverIp);
+    std::string error;
+    from.Open(0, error);
+    to.Open(27015, error);
+    network.SetLink(kSenderIp, kReceiverIp, Net::MemoryLink{0.001, loss, 0});
+    const Bytes piece(1109, 'p');
+    std::uint8_t buffer[Net::kReceiveBuffer];
+    Net::Address source;
+    for (std::size_t i = 0; i < Net::kPieceLimit; ++i) {
+      for (;;) {
+        from.SendTo({kReceiverIp, 27015}, piece.data(), piece.size());
+        ++sendings;
+        now += 0.01;
+        if (to.ReceiveFrom(source, buffer, sizeof buffer) > 0) break;
+      }
+    }
+  }
+  Net::SetClockForTest(nullptr);
+  return static_cast<double>(sendings) / static_cast<double>(Net::kPieceLimit);
+}
+
+// The largest message on a link of 1 ms each way that loses a fifth of the
+// datagrams in each direction: the sendings a piece (the goal 1.6, where
+// about 1.25 suffice), beside the oracle's; the figures give its time to
+// deliver and both at half the datagrams lost.
+void BM_NetSendingsAPieceAtAFifthLost(benchmark::State& state) {
+  vktest::LossyTransfer fifth, half;
+  double oracle = 0;
+  const vktest::PairedTimes t = vktest::RunPaired(
+      state,
+      [&] {
+        fifth = vktest::SendOverLossyLink(Net::kMessageLimit, {0.001, 0.2, 7});
+        half = vktest::SendOverLossyLink(Net::kMessageLimit, {0.001, 0.5, 7});
+      },
+      [&] { oracle = OracleSendingsAPiece(0.2); });
+  if (!fifth.delivered || !half.delivered) {
+    state.SkipWithError("the message was not delivered");
+    return;
+  }
+  char label[128];
+  std::snprintf(label, sizeof label, "sendings a piece of an 8 MiB message (an oracle's %.2f)", oracle);
+  vktest::ReportGoal(state, t, label, fifth.SendingsAPiece(), vktest::Goal::kAtMost, 1.6);
+  state.counters["figure 1 seconds to deliver at 20 % lost"] = fifth.seconds;
+  state.counters["figure 2 sendings a piece at 50 % lost (goal 2.5)"] = half.SendingsAPiece();
+  state.counters["figure 3 seconds to deliver at 50 % lost"] = half.seconds;
+}
+BENCHMARK(BM_NetSendingsAPieceAtAFifthLost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

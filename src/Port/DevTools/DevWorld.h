@@ -267,8 +267,10 @@ void ClearIdles(int type);
 
 // ---- spawning, run-time loading and removal -----------------------------
 
-// The creature's index, or -1 with a line.
-int SpawnCreature(int type, const Math::Vector3& point, float heading);
+// The creature's index, or -1 with a line. `forMirror`: spawned to load
+// the species of a host's creature that this game mirrors, which its line
+// says.
+int SpawnCreature(int type, const Math::Vector3& point, float heading, bool forMirror = false);
 int SpawnNear(int type, float distance);
 bool LoadSpeciesAtRunTime(int type);
 // Frees the slot; false (with a line) for a slot the hunt itself still

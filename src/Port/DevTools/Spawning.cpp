@@ -128,7 +128,7 @@ bool LoadSpeciesAtRunTime(int type) {
   return true;
 }
 
-int SpawnCreature(int type, const Math::Vector3& point, float heading) {
+int SpawnCreature(int type, const Math::Vector3& point, float heading, bool forMirror) {
   if (!FindFightProfile(type)) {
     std::fprintf(stderr, "devworld: spawn: %d is not a creature species\n", type);
     return -1;
@@ -168,8 +168,13 @@ int SpawnCreature(int type, const Math::Vector3& point, float heading) {
   Rows[index].inUseLastFrame = 1;
   Rows[index].aliveLastFrame = 1;
   globals.syncedRowCount = std::max(globals.syncedRowCount, std::clamp(cm->m_charactersCount, 0, kMaxCharacters));
-  std::fprintf(stderr, "devworld: spawned %s (type %d) as character %d at %.0f %.0f %.0f, health %.1f, scale %.2f\n",
-               GetSpeciesDisplayName(type).c_str(), type, index, c.pos.x, c.pos.y, c.pos.z, c.health, c.scale);
+  if (forMirror) {
+    std::fprintf(stderr, "devworld: %s (type %d) loaded to mirror the host's creatures\n",
+                 GetSpeciesDisplayName(type).c_str(), type);
+  } else {
+    std::fprintf(stderr, "devworld: spawned %s (type %d) as character %d at %.0f %.0f %.0f, health %.1f, scale %.2f\n",
+                 GetSpeciesDisplayName(type).c_str(), type, index, c.pos.x, c.pos.y, c.pos.z, c.health, c.scale);
+  }
   return index;
 }
 

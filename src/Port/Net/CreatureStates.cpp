@@ -94,7 +94,7 @@ int MakeMirror(int h, int type, const StateSample& sample) {
     // payload.
     if (s.loadTried[type]) return -1;
     s.loadTried[type] = true;
-    const int spawned = devworld::SpawnCreature(type, p, sample.alpha);
+    const int spawned = devworld::SpawnCreature(type, p, sample.alpha, true);
     if (spawned < 0) return -1;
     FreeCharacter(spawned);
     if (cm->m_characterInfos[type].modelIndex < 0) return -1;

@@ -136,8 +136,9 @@ bool Endpoint::Host(unsigned port, const std::string& name, int maxClients) {
     return false;
   }
   Begin(name, "host");
-  std::fprintf(stderr, "net: hosting on UDP port %d as '%s' (up to %d clients)\n", static_cast<int>(Port()),
-               ownName_.c_str(), transport_.MaxClients());
+  const int most = transport_.MaxClients();
+  std::fprintf(stderr, "net: hosting on UDP port %d as '%s' (up to %d %s)\n", static_cast<int>(Port()),
+               ownName_.c_str(), most, most == 1 ? "client" : "clients");
   hooks_->OnSessionStart();
   return true;
 }
@@ -398,7 +399,9 @@ void Endpoint::DispatchSession(int kind, int from, bool reliable, Bytes& envelop
     return;
   }
   if (kind >= kFirstSyncKind) {
-    hooks_->Dispatch(kind, from, payload, size);
+    // Only a player's: a hunter state the host relayed after its player
+    // left would bring the hunter back.
+    if (players_.count(from)) hooks_->Dispatch(kind, from, payload, size);
     return;
   }
   if (transport_.Hosting() || from != 0) return;

@@ -134,6 +134,15 @@ bool OnStandInKilled(int killer, int cause) {
   return true;
 }
 
+void OnHunterKilled(int killer) {
+  // The host's own hunter killed: the creature has a body to eat here, but
+  // other hunters are about. It goes on as after a remote kill, calm again
+  // in 5 s and then after the nearest living hunter.
+  SyncState& s = Sync();
+  if (!s.huntRemotes || !s.sessionActive || !IsHost() || killer < 0 || killer >= kSyncRows) return;
+  s.holdUntil[killer] = NowSeconds() + 5;
+}
+
 void ServeKillHold(int character) {
   SyncState& s = Sync();
   if (character < 0 || character >= kSyncRows) return;

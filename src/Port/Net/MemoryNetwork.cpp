@@ -41,11 +41,11 @@ bool MemoryNetwork::Bind(MemorySocket* socket, std::uint32_t host, std::uint16_t
       }
     }
     if (port == 0) {
-      error = "cannot use UDP port 0: error 98";
+      error = "no free UDP port";
       return false;
     }
   } else if (endpoints_.count({host, port})) {
-    error = "cannot use UDP port " + std::to_string(port) + ": error 98";
+    error = "UDP port " + std::to_string(port) + " is in use by another program";
     return false;
   }
   endpoints_[{host, port}].socket = socket;

@@ -87,6 +87,8 @@ std::uint16_t Port();
 bool IsActive();
 // This game hosts the running session.
 bool IsHost();
+// This game hosts a session with other players in it.
+bool HostsPlayers();
 // This game's peer id (0 on the host), -1 without a session or until the
 // host took this game in.
 int SelfId();
@@ -195,6 +197,8 @@ int StandInOf(int peer);
 void OnNewGame();
 // A creature's kill of the hunter that belongs to a peer; true when taken.
 bool OnStandInKilled(int killer, int cause);
+// A creature (or -1) killed this game's hunter.
+void OnHunterKilled(int killer);
 
 // The creature AI's hooks. Perception once for each remote hunter near
 // enough, with him standing in the local hunter's place.

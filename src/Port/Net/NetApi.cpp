@@ -56,6 +56,7 @@ bool Discover(unsigned port) { return GameEndpoint().Discover(port); }
 std::uint16_t Port() { return GameEndpoint().Port(); }
 bool IsActive() { return GameEndpoint().IsActive(); }
 bool IsHost() { return GameEndpoint().IsHost(); }
+bool HostsPlayers() { return GameEndpoint().IsHost() && !GameEndpoint().Players().empty(); }
 int SelfId() { return GameEndpoint().SelfId(); }
 bool IsConnected() { return GameEndpoint().IsConnected(); }
 std::string PlayerName() { return GameEndpoint().PlayerName(); }

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "Port/Net/Socket.h"
@@ -15,8 +16,31 @@ namespace {
 
 const double* g_testClock = nullptr;
 std::uint32_t g_bindAddress = 0;
+bool g_socketLibraryStarted = false;
+int g_socketLibraryStarts = 0;
+int (*g_socketLibraryStart)() = nullptr;
+std::uint32_t (*g_tokenDraw)() = nullptr;
 
 }  // namespace
+
+bool StartWinsock(std::string& error) {
+  if (g_socketLibraryStarted) return true;
+  ++g_socketLibraryStarts;
+  const int result = g_socketLibraryStart ? g_socketLibraryStart() : StartSocketLibrary();
+  if (result != 0) {
+    error = "WSAStartup failed (" + std::to_string(result) + ")";
+    return false;
+  }
+  g_socketLibraryStarted = true;  // never shut down: the run ends with it
+  return true;
+}
+
+int WinsockStartCalls() { return g_socketLibraryStarts; }
+
+void SetSocketLibraryStartForTest(int (*start)()) {
+  g_socketLibraryStart = start;
+  g_socketLibraryStarted = false;
+}
 
 double Now() {
   if (g_testClock) return *g_testClock;
@@ -37,6 +61,14 @@ std::string FormatAddress(const Address& address) {
                 static_cast<unsigned>(address.address >> 16 & 0xFF), static_cast<unsigned>(address.address >> 8 & 0xFF),
                 static_cast<unsigned>(address.address & 0xFF), static_cast<unsigned>(address.port));
   return text;
+}
+
+std::string BindErrorText(std::uint16_t port, bool inUse, bool refused) {
+  if (port == 0 && inUse) return "no free UDP port";
+  const std::string name = "UDP port " + std::to_string(port);
+  if (inUse) return name + " is in use by another program";
+  if (refused) return name + " is not open to this program (the system refused it)";
+  return "cannot use " + name + ": " + SocketErrorText();
 }
 
 void SetBindAddressForTest(std::uint32_t address) { g_bindAddress = address; }
@@ -170,10 +202,16 @@ void SetGeneratorSeedForTest(std::uint32_t seed) { Generator().seed(seed); }
 std::uint32_t RandomToken() {
   for (;;) {
     std::uint32_t value = 0;
-    if (!SystemRandom(&value, sizeof value)) value = std::random_device()();
+    if (g_tokenDraw) {
+      value = g_tokenDraw();
+    } else if (!SystemRandom(&value, sizeof value)) {
+      value = std::random_device()();
+    }
     if (value != 0) return value;
   }
 }
+
+void SetTokenDrawsForTest(std::uint32_t (*draw)()) { g_tokenDraw = draw; }
 
 // --- Lines a peer causes ----------------------------------------------------
 
@@ -191,6 +229,8 @@ struct LineBudget {
 std::array<LineBudget, 256> g_lineBudgets;
 
 }  // namespace
+
+void ResetPeerLogForTest() { g_lineBudgets.fill(LineBudget{}); }
 
 void PeerLog(int peer, const std::string& line) {
   LineBudget& budget = g_lineBudgets[static_cast<std::size_t>(peer) & 0xFF];

@@ -101,8 +101,19 @@ std::uint32_t BindAddress();
 bool StartWinsock(std::string& error);
 // How often the socket library was asked to start in this process.
 int WinsockStartCalls();
+// The system's start of its socket library: 0, or the code of its failure
+// (SocketLinux.cpp, SocketWindows.cpp).
+int StartSocketLibrary();
+// Tests: the library's start made by `start` in place of the system's
+// (null: the system's again), and the start forgotten, so that the next
+// StartWinsock asks again.
+void SetSocketLibraryStartForTest(int (*start)());
 // "error N", the last socket error of this thread.
 std::string SocketErrorText();
+// Why a port could not be bound, in words where the system's code says
+// why ("UDP port 27015 is in use by another program"), else "cannot use UDP
+// port 27015: error N" (`inUse`, `refused`: the system's code meant so).
+std::string BindErrorText(std::uint16_t port, bool inUse, bool refused);
 // The first IPv4 address of the host text (a dotted address is itself),
 // with the port. False with "cannot resolve 'HOST'", the address unchanged.
 bool Resolve(const std::string& host, std::uint16_t port, Address& address, std::string& error);
@@ -126,6 +137,9 @@ std::mt19937& Generator();
 void SetGeneratorSeedForTest(std::uint32_t seed);
 // A non-zero number from the system's random source (tokens and nonces).
 std::uint32_t RandomToken();
+// Tests: the numbers RandomToken draws, from `draw` in place of the
+// system's random source (null: the system's again).
+void SetTokenDrawsForTest(std::uint32_t (*draw)());
 // Fills the bytes from the system's random source; false when it failed.
 bool SystemRandom(void* bytes, std::size_t count);
 
@@ -133,5 +147,7 @@ bool SystemRandom(void* bytes, std::size_t count);
 // error stream within that peer's budget: 50 in a burst, 20 a second, then
 // one line that says how many were left out.
 void PeerLog(int peer, const std::string& line);
+// Tests: every peer's budget as at the start of the run.
+void ResetPeerLogForTest();
 
 }  // namespace Net

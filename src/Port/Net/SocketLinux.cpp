@@ -31,8 +31,8 @@ sockaddr_in ToSockaddr(std::uint32_t address, std::uint16_t port) {
 
 }  // namespace
 
-bool StartWinsock(std::string&) { return true; }
-int WinsockStartCalls() { return 0; }
+// The sockets need no start here.
+int StartSocketLibrary() { return 0; }
 
 std::string SocketErrorText() { return "error " + std::to_string(g_lastError); }
 
@@ -57,7 +57,7 @@ bool UdpSocket::Open(std::uint16_t port, std::string& error) {
   sockaddr_in at = ToSockaddr(bindAddress, port);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
     g_lastError = errno;
-    error = "cannot use UDP port " + std::to_string(port) + ": " + SocketErrorText();
+    error = BindErrorText(port, g_lastError == EADDRINUSE, g_lastError == EACCES || g_lastError == EPERM);
     ::close(fd);
     return false;
   }

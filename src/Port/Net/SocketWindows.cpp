@@ -21,8 +21,6 @@ namespace Net {
 namespace {
 
 constexpr int kBufferBytes = 1 << 20;
-bool g_started = false;
-int g_startCalls = 0;
 thread_local int g_lastError = 0;
 
 sockaddr_in ToSockaddr(std::uint32_t address, std::uint16_t port) {
@@ -37,20 +35,10 @@ SOCKET AsSocket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 
 }  // namespace
 
-bool StartWinsock(std::string& error) {
-  if (g_started) return true;
+int StartSocketLibrary() {
   WSADATA data;
-  ++g_startCalls;
-  const int result = WSAStartup(MAKEWORD(2, 2), &data);
-  if (result != 0) {
-    error = "WSAStartup failed (" + std::to_string(result) + ")";
-    return false;
-  }
-  g_started = true;  // never shut down: the run ends with it
-  return true;
+  return WSAStartup(MAKEWORD(2, 2), &data);
 }
-
-int WinsockStartCalls() { return g_startCalls; }
 
 std::string SocketErrorText() { return "error " + std::to_string(g_lastError); }
 
@@ -78,7 +66,7 @@ bool UdpSocket::Open(std::uint16_t port, std::string& error) {
   const sockaddr_in at = ToSockaddr(bindAddress, port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
     g_lastError = WSAGetLastError();
-    error = "cannot use UDP port " + std::to_string(port) + ": " + SocketErrorText();
+    error = BindErrorText(port, g_lastError == WSAEADDRINUSE, g_lastError == WSAEACCES);
     closesocket(s);
     return false;
   }

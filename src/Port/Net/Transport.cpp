@@ -21,6 +21,17 @@ constexpr double kFoundGameAge = 10;
 constexpr double kLongestSample = 10;
 constexpr double kLongestWait = 3.0;
 constexpr int kDoublings = 4;
+constexpr int kAckReach = 32;  // the acknowledgement bits' records beyond the acknowledged one
+// Acknowledgements come while the receiver takes records: none for this
+// many time-outs and records beyond the bits' reach may be lost too.
+constexpr double kAcknowledgementsStop = 6;
+constexpr int kMostSpeculativePieces = 64;
+constexpr double kNever = 1e30;
+// A flood's line: at most one in this many seconds, once this many CONNECTs
+// of strangers or datagrams ignored (or one request not answered) came.
+constexpr double kFloodLineEvery = 10;
+constexpr unsigned long long kFloodCount = 100;
+constexpr double kLossEstimateStep = 1.0 / 64;
 constexpr double kPlaceAfter = 1.0;  // an unconfirmed peer keeps its place from a newcomer this long
 constexpr long kNoAnswer = -1;
 constexpr long kAnyRoom = LONG_MAX;
@@ -44,6 +55,8 @@ std::uint32_t Get32(const std::uint8_t* p) {
 bool IsBadSource(const Address& a) {
   return a.address == 0 || a.address == kBroadcastAddress || (a.address >> 28) == 0xE || a.port == 0;
 }
+
+bool IsLoopback(std::uint32_t address) { return address >> 24 == 127; }
 
 std::uint32_t Milliseconds(double now) {
   return now <= 0 ? 0 : static_cast<std::uint32_t>(static_cast<std::uint64_t>(now * 1000.0));
@@ -149,46 +162,111 @@ bool Transport::HasConfirmedPeerAt(const Address& address) const {
 bool Transport::IsOwnGameSocket(const Address& sender) const {
   if (!gameSocket_->IsOpen() || sender.port != gameSocket_->Port()) return false;
   const std::uint32_t bound = gameSocket_->BoundAddress();
-  return sender.address >> 24 == 127 || (bound != 0 && sender.address == bound);
+  return IsLoopback(sender.address) || (bound != 0 && sender.address == bound);
+}
+
+namespace {
+
+std::size_t Unused(std::size_t reserve, std::size_t used) { return reserve - std::min(reserve, used); }
+
+}  // namespace
+
+Peer& Transport::AddPeer(std::unique_ptr<Peer> peer) {
+  Peer& added = *peer;
+  added.serial = nextSerial_++;
+  unusedReserves_ += kMemoryReserve;
+  unusedEventReserves_ += kEventReserve;
+  peers_[added.id] = std::move(peer);
+  return added;
 }
 
 void Transport::RemovePeer(int id) {
   const auto it = peers_.find(id);
   if (it == peers_.end()) return;
-  const Channel& channel = it->second->channel;
-  receiveMemory_ -= channel.heldBytes + channel.reassembly.capacity();
+  Peer& peer = *it->second;
+  Channel& channel = peer.channel;
+  // Its pending events stay, in the transport's part, and its traffic in
+  // the session's.
+  ChangeMemory(peer, -static_cast<std::ptrdiff_t>(channel.heldBytes + channel.reassembly.capacity()), 0);
+  departed_.bytesSent += channel.traffic.bytesSent;
+  departed_.bytesReceived += channel.traffic.bytesReceived;
+  departed_.datagramsSent += channel.traffic.datagramsSent;
+  departed_.datagramsReceived += channel.traffic.datagramsReceived;
+  departed_.resends += channel.traffic.resends;
+  unusedReserves_ -= Unused(kMemoryReserve, channel.receiveBytes);
+  unusedEventReserves_ -= Unused(kEventReserve, channel.pendingEvents);
   peers_.erase(it);
 }
 
-void Transport::PushEvent(TransportEvent&& event) {
-  receiveMemory_ += event.data.capacity();
+void Transport::ChangeMemory(Peer& peer, std::ptrdiff_t bytes, int events) {
+  Channel& c = peer.channel;
+  unusedReserves_ -= Unused(kMemoryReserve, c.receiveBytes);
+  unusedEventReserves_ -= Unused(kEventReserve, c.pendingEvents);
+  c.receiveBytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.receiveBytes) + bytes);
+  c.pendingEvents = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c.pendingEvents) + events);
+  unusedReserves_ += Unused(kMemoryReserve, c.receiveBytes);
+  unusedEventReserves_ += Unused(kEventReserve, c.pendingEvents);
+  receiveMemory_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(receiveMemory_) + bytes);
+}
+
+void Transport::PushEvent(TransportEvent&& event, Peer* from) {
+  if (from) {
+    event.origin = from->serial;
+    ChangeMemory(*from, static_cast<std::ptrdiff_t>(event.data.capacity()), 1);
+  } else {
+    receiveMemory_ += event.data.capacity();
+  }
   events_.push_back(std::move(event));
 }
 
 bool Transport::NextEvent(TransportEvent& event) {
   if (events_.empty()) return false;
-  const std::size_t held = events_.front().data.capacity();
   event = std::move(events_.front());
   events_.pop_front();
-  receiveMemory_ -= held;
+  const auto held = static_cast<std::ptrdiff_t>(event.data.capacity());
+  Peer* from = event.origin ? FindPeerMutable(event.peer) : nullptr;
+  if (from && from->serial == event.origin) {
+    ChangeMemory(*from, -held, -1);
+  } else {
+    receiveMemory_ -= static_cast<std::size_t>(held);
+  }
   return true;
 }
 
 std::size_t Transport::CountReceiveMemory() const {
   std::size_t total = 0;
   for (const auto& [id, peer] : peers_) {
+    std::size_t own = peer->channel.reassembly.capacity();
+    std::size_t events = 0;
+    for (const auto& [sequence, record] : peer->channel.held) own += record.data.size();
+    for (const TransportEvent& event : events_) {
+      if (event.origin == peer->serial) {
+        own += event.data.capacity();
+        ++events;
+      }
+    }
+    // A part kept wrong counts as none, so that the sums differ.
+    if (own != peer->channel.receiveBytes || events != peer->channel.pendingEvents) return SIZE_MAX;
+  }
+  for (const TransportEvent& event : events_) total += event.data.capacity();
+  for (const auto& [id, peer] : peers_) {
     for (const auto& [sequence, record] : peer->channel.held) total += record.data.size();
     total += peer->channel.reassembly.capacity();
   }
-  for (const TransportEvent& event : events_) total += event.data.capacity();
   return total;
 }
 
 // --- Sessions ---------------------------------------------------------------
 
+void Transport::BeginSession() {
+  traffic_ = TrafficCounters{};
+  departed_ = TrafficCounters{};
+}
+
 bool Transport::Listen(std::uint16_t port, const std::string& name, int maxClients, std::string& error) {
   Close("restart");
   if (!gameSocket_->Open(port, error)) return false;
+  BeginSession();
   discoverySocket_->Close();
   hosting_ = true;
   selfId_ = 0;
@@ -201,6 +279,7 @@ bool Transport::Listen(std::uint16_t port, const std::string& name, int maxClien
 bool Transport::Connect(const Address& host, const std::string& name, std::string& error) {
   Close("restart");
   if (!gameSocket_->Open(0, error)) return false;
+  BeginSession();
   discoverySocket_->Close();
   hosting_ = false;
   selfId_ = -1;
@@ -210,7 +289,7 @@ bool Transport::Connect(const Address& host, const std::string& name, std::strin
   peer->address = host;
   peer->nonce = RandomToken();
   peer->created = peer->lastHeard = Now();
-  peers_[0] = std::move(peer);
+  AddPeer(std::move(peer));
   return true;
 }
 
@@ -253,6 +332,7 @@ void Transport::Update() {
   const double now = Now();
   if (gameSocket_->IsOpen()) Drain(*gameSocket_, false);
   if (discoverySocket_->IsOpen()) Drain(*discoverySocket_, true);
+  SayFlood(now);
   if (peers_.empty()) {
     UpdateRates(now);
     return;
@@ -287,6 +367,17 @@ void Transport::Update() {
       }
       // Records held back while the receive memory was full.
       if (peer.channel.held.count(peer.channel.nextExpected)) DeliverHeld(peer);
+      // A message whose pieces stopped coming, which would hold its memory
+      // for as long as the connection lasts.
+      Channel& channel = peer.channel;
+      if (channel.piecesExpected != 0 && now - channel.lastPiece > kReassemblyTimeout) {
+        char line[128];
+        std::snprintf(line, sizeof line, "net: peer %d: message of %u pieces dropped at piece %u: none came for %.0f s\n",
+                      id, static_cast<unsigned>(channel.piecesExpected), static_cast<unsigned>(channel.piecesReceived),
+                      kReassemblyTimeout);
+        PeerLog(id, line);
+        ClearReassembly(peer);
+      }
     } else if (now - peer.created > kGiveUpAfter) {
       noted.push_back({id, "no answer from " + FormatAddress(peer.address), false});
     } else if (peer.lastConnectSent < 0 || now - peer.lastConnectSent >= kConnectEvery) {
@@ -308,6 +399,22 @@ void Transport::Update() {
   UpdateRates(now);
 }
 
+void Transport::SayFlood(double now) {
+  if (flood_.since < 0 || now < flood_.since) flood_.since = now;
+  const bool flooded = flood_.unanswered > 0 || flood_.connects >= kFloodCount || flood_.ignored >= kFloodCount;
+  const bool said = flood_.lastLine >= 0 && now >= flood_.lastLine && now - flood_.lastLine < kFloodLineEvery;
+  if (flooded && !said) {
+    std::fprintf(stderr,
+                 "net: a flood of datagrams in %.1f s: CONNECTs from addresses without a player %llu, requests "
+                 "unanswered %llu, datagrams ignored %llu\n",
+                 now - flood_.since, flood_.connects, flood_.unanswered, flood_.ignored);
+    flood_ = Flood{0, 0, 0, now, now};
+  } else if (!flooded && now - flood_.since >= kFloodLineEvery) {
+    // Stray datagrams over a long time are no flood.
+    flood_ = Flood{0, 0, 0, now, flood_.lastLine};
+  }
+}
+
 // --- Receiving --------------------------------------------------------------
 
 void Transport::Drain(DatagramSocket& socket, bool repliesOnly) {
@@ -316,15 +423,24 @@ void Transport::Drain(DatagramSocket& socket, bool repliesOnly) {
     Address from;
     const int size = socket.ReceiveFrom(from, buffer, sizeof buffer);
     if (size == 0) break;
-    if (size < 0) continue;
+    if (size < 0) {
+      ++flood_.ignored;
+      continue;
+    }
     const auto length = static_cast<std::size_t>(size);
-    if (!IsDatagram(buffer, length) || (repliesOnly && buffer[2] != kReply)) continue;
+    if (!IsDatagram(buffer, length) || (repliesOnly && buffer[2] != kReply)) {
+      ++flood_.ignored;
+      continue;
+    }
     Dispatch(from, buffer, length);
   }
 }
 
 void Transport::Dispatch(const Address& sender, const std::uint8_t* data, std::size_t size) {
-  if (IsBadSource(sender)) return;
+  if (IsBadSource(sender)) {
+    ++flood_.ignored;
+    return;
+  }
   const double now = Now();
   switch (data[2]) {
     case kConnect:
@@ -351,7 +467,10 @@ void Transport::TakeTokenDatagram(const Address& sender, const std::uint8_t* dat
       break;
     }
   }
-  if (!peer) return;
+  if (!peer) {
+    ++flood_.ignored;
+    return;
+  }
   const std::uint8_t kind = data[2];
   if (!peer->confirmed) {
     if (kind == kLeave) {
@@ -394,12 +513,18 @@ void Transport::TakeTokenDatagram(const Address& sender, const std::uint8_t* dat
 
 long Transport::AnswerRoom(const Address& to, std::size_t requestSize, std::size_t leastAnswer, double now) {
   if (HasConfirmedPeerAt(to)) return kAnyRoom;
-  if (requestSize < leastAnswer) return kNoAnswer;
+  if (requestSize < leastAnswer) {
+    ++flood_.ignored;
+    return kNoAnswer;
+  }
   if (answerSecond_ < 0 || now - answerSecond_ >= 1 || now < answerSecond_) {
     answerSecond_ = now;
     answersThisSecond_ = 0;
   }
-  if (answersThisSecond_ >= kAnswersASecond) return kNoAnswer;
+  if (answersThisSecond_ >= kAnswersASecond) {
+    ++flood_.unanswered;
+    return kNoAnswer;
+  }
   ++answersThisSecond_;
   return static_cast<long>(requestSize - leastAnswer);
 }
@@ -408,6 +533,7 @@ void Transport::AnswerConnect(const Address& sender, const std::uint8_t* data, s
   traffic_.bytesReceived += size;
   ++traffic_.datagramsReceived;
   if (!hosting_) return;
+  if (!HasConfirmedPeerAt(sender)) ++flood_.connects;
   ConnectDatagram connect;
   if (!ReadConnect(data, size, connect)) return;
   if (connect.version != kProtocolVersion) {
@@ -480,8 +606,7 @@ void Transport::AnswerConnect(const Address& sender, const std::uint8_t* data, s
   peer->token = RandomToken();
   peer->connected = true;
   peer->created = peer->lastHeard = now;
-  Peer& made = *peer;
-  peers_[id] = std::move(peer);
+  Peer& made = AddPeer(std::move(peer));
   SendAccept(made, room);
 }
 
@@ -595,19 +720,42 @@ void Transport::TakeReply(const Address& sender, const std::uint8_t* data, std::
   ReplyDatagram reply;
   if (!ReadReply(data, size, reply)) return;
   if (reply.version != kProtocolVersion || discoveryNonce_ == 0 || reply.nonce != discoveryNonce_) return;
-  const Address key{sender.address, reply.gamePort};
-  const std::string name = CleanWireText(reply.name, kNameLimit, "host");
-  for (FoundGame& game : foundGames_) {
-    if (game.address == key) {
-      game.name = name;
-      game.players = reply.players;
-      game.maxPlayers = reply.maxPlayers;
-      game.lastSeen = now;
-      return;
-    }
+  const Address at{sender.address, reply.gamePort};
+  const bool loopback = IsLoopback(sender.address);
+  // A game of this machine answers on loopback and from the machine's
+  // network address: one game can hold a port here, and a game heard both
+  // ways under one name and port is one.
+  auto findGame = [&](auto&& match) {
+    return std::find_if(foundGames_.begin(), foundGames_.end(), match);
+  };
+  auto entry = loopback ? findGame([&](const FoundGame& g) { return g.local && g.address.port == at.port; })
+                        : findGame([&](const FoundGame& g) { return g.address == at; });
+  if (entry == foundGames_.end()) {
+    if (foundGames_.size() >= kFoundGameLimit) return;
+    foundGames_.push_back(FoundGame{at, {}, 0, 0, now, loopback});
+    entry = foundGames_.end() - 1;
   }
-  if (foundGames_.size() >= kFoundGameLimit) return;
-  foundGames_.push_back(FoundGame{key, name, reply.players, reply.maxPlayers, now});
+  entry->name = CleanWireText(reply.name, kNameLimit, "host");
+  entry->players = reply.players;
+  entry->maxPlayers = reply.maxPlayers;
+  entry->lastSeen = now;
+  const Address key = entry->address;
+  const std::string name = entry->name;
+  const auto twin = findGame([&](const FoundGame& g) {
+    return g.address != key && g.address.port == key.port && g.name == name &&
+           (IsLoopback(key.address) ? !g.local && !IsLoopback(g.address.address) : IsLoopback(g.address.address));
+  });
+  if (twin == foundGames_.end()) return;
+  // The entry at the network address stays, in its place.
+  const auto loopbackOne = IsLoopback(key.address) ? entry : twin;
+  const auto networkOne = IsLoopback(key.address) ? twin : entry;
+  networkOne->local = true;
+  if (loopbackOne->lastSeen > networkOne->lastSeen) {
+    networkOne->players = loopbackOne->players;
+    networkOne->maxPlayers = loopbackOne->maxPlayers;
+    networkOne->lastSeen = loopbackOne->lastSeen;
+  }
+  foundGames_.erase(loopbackOne);
 }
 
 // --- Sending ----------------------------------------------------------------
@@ -709,10 +857,45 @@ void Transport::Flush() {
   }
 }
 
-double Transport::ResendWait(const Channel& channel, const SendEntry& entry, double rto) const {
-  // Lost for certain: the receiver holds a later one.
-  if (channel.acknowledgementShowsLater && Ahead(channel.highestShownHeld, entry.sequence) > 0) {
-    return static_cast<double>(channel.smoothedRoundTrip);
+namespace {
+
+// The pieces of a message beyond the bits' reach that go once more before
+// anything is known of them. The first of them still missing will stop the
+// acknowledgement for a round trip once the missing ones below it are in,
+// and at a loss rate p one is missing in about every 1/p; the more are
+// lost, the fewer go unasked, as each would more likely have arrived.
+int SpeculativePieces(const Channel& channel) {
+  const double pieces = std::ceil(1.5 / std::max(channel.lossEstimate, 0.001)) - 3;
+  return static_cast<int>(std::clamp(pieces, 0.0, static_cast<double>(kMostSpeculativePieces)));
+}
+
+}  // namespace
+
+double Transport::ResendWait(const Channel& channel, const SendEntry& entry, double rto, double now) const {
+  const auto roundTrip = static_cast<double>(channel.smoothedRoundTrip);
+  const int ahead = channel.acknowledgementSeen ? Ahead(entry.sequence, channel.lastAck) : -1;
+  // Missing where the receiver holds a later one: lost.
+  if (ahead >= 0 && ahead <= kAckReach && channel.acknowledgementShowsLater &&
+      Ahead(channel.highestShownHeld, entry.sequence) > 0) {
+    return roundTrip;
+  }
+  // Beyond the bits' reach nothing is known of a record. While a missing
+  // one holds the acknowledgement back and the receiver goes on
+  // acknowledging, most such records are held there: a piece of a large
+  // message is not taken for lost (only the first few beyond the reach go
+  // once more, after a round trip), and waits for the acknowledgement to
+  // come near it even when the acknowledgements stop (the one they stopped
+  // at goes again, below). A small message's record goes again after a
+  // round trip all the same: its few bytes keep the messages' delay short.
+  // With nothing shown held the acknowledgement is not held back, and a
+  // record beyond its reach is most likely still on its way.
+  if (ahead > kAckReach && channel.acknowledgementShowsLater) {
+    const bool acknowledging = now - channel.lastAcknowledgement < kAcknowledgementsStop * rto;
+    if (entry.recordKind == kFragmentRecord) {
+      const bool speculative = acknowledging && entry.sendCount == 1 && ahead <= kAckReach + SpeculativePieces(channel);
+      return speculative ? roundTrip : kNever;
+    }
+    if (acknowledging) return roundTrip;
   }
   // The peer acknowledged something since: no reason to wait longer.
   if (entry.lastSent < channel.lastNewAcknowledgement) return rto;
@@ -743,8 +926,25 @@ void Transport::FlushPeer(Peer& peer, double now) {
     for (SendEntry& entry : channel.sendQueue) {
       if (entry.acknowledged) continue;
       if (static_cast<std::uint16_t>(entry.sequence - base) >= kWindow) break;
-      if (entry.sendCount > 0) {
-        if (now - entry.lastSent < ResendWait(channel, entry, rto)) continue;
+      if (entry.repeatDue) {
+        entry.repeatDue = false;
+      } else if (entry.sendCount > 0) {
+        if (now - entry.lastSent < ResendWait(channel, entry, rto, now)) continue;
+        const int ahead = Ahead(entry.sequence, channel.lastAck);
+        const bool shownMissing = channel.acknowledgementSeen && ahead >= 0 && ahead <= kAckReach &&
+                                  channel.acknowledgementShowsLater &&
+                                  Ahead(channel.highestShownHeld, entry.sequence) > 0;
+        if (shownMissing && !entry.countedLost) {
+          entry.countedLost = true;
+          channel.lossEstimate += (1 - channel.lossEstimate) * kLossEstimateStep;
+        }
+        // A small message's record sent again while the receiver
+        // acknowledges goes twice, in two datagrams: a second loss would
+        // cost the messages behind it another round trip.
+        if (entry.recordKind == kReliableRecord && channel.acknowledgementSeen &&
+            (shownMissing || (ahead > kAckReach && now - channel.lastAcknowledgement < kAcknowledgementsStop * rto))) {
+          entry.repeatDue = true;
+        }
       } else if (channel.bytesInFlight != 0 && channel.bytesInFlight + entry.length > kInFlightLimit) {
         break;
       }
@@ -774,7 +974,11 @@ void Transport::FlushPeer(Peer& peer, double now) {
   }
   channel.unreliableQueue.clear();
   channel.unreliableBytes = 0;
-  if (buffer.size() > kDataHeaderSize || (channel.acknowledgementDue && !sentAny)) send();
+  // A bare acknowledgement goes once more in the next flush: when one is
+  // lost, its sender would take what it had shown arrived for lost.
+  const bool due = channel.acknowledgementDue || channel.acknowledgementRepeat;
+  if (buffer.size() > kDataHeaderSize || (due && !sentAny)) send();
+  channel.acknowledgementRepeat = channel.acknowledgementDue;
   channel.acknowledgementDue = false;
 }
 
@@ -791,7 +995,8 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
       if (entry.sendCount == 0 || static_cast<std::uint16_t>(entry.sequence - base) >= kWindow) break;
       if (entry.acknowledged) continue;
       const std::int16_t d = Ahead(entry.sequence, ack);
-      if (d < 0 || (d >= 1 && d <= 32 && (bits >> (d - 1) & 1u))) {
+      if (d < 0 || (d >= 1 && d <= kAckReach && (bits >> (d - 1) & 1u))) {
+        if (entry.sendCount == 1) channel.lossEstimate *= 1 - kLossEstimateStep;
         entry.acknowledged = true;
         channel.bytesInFlight -= std::min<std::uint64_t>(channel.bytesInFlight, entry.length);
         covered = true;
@@ -803,8 +1008,15 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
     }
   }
   if (covered) channel.lastNewAcknowledgement = now;
-  channel.acknowledgementShowsLater = bits != 0;
-  if (bits) channel.highestShownHeld = static_cast<std::uint16_t>(ack + std::bit_width(bits));
+  // An acknowledgement older than the newest one taken (reordered on the
+  // way) tells nothing new.
+  if (!channel.acknowledgementSeen || Ahead(ack, channel.lastAck) >= 0) {
+    channel.acknowledgementSeen = true;
+    channel.lastAck = ack;
+    channel.lastAcknowledgement = now;
+    channel.acknowledgementShowsLater = bits != 0;
+    if (bits) channel.highestShownHeld = static_cast<std::uint16_t>(ack + std::bit_width(bits));
+  }
 
   // A datagram taken before (the network repeated it, or someone replays
   // it) delivers none of its unreliable records again.
@@ -823,20 +1035,34 @@ void Transport::HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t
   while (reader.Next(record)) {
     if (record.kind != kUnreliableRecord) {
       TakeRecord(peer, record);
-    } else if (!repeated && RoomFor(record.size, 1, -1)) {
-      PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 0, Bytes(record.data, record.data + record.size)});
+    } else if (!repeated && RoomFor(record.size, 1, peer, false)) {
+      PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 0, Bytes(record.data, record.data + record.size)},
+                &peer);
     }
   }
 }
 
-bool Transport::RoomFor(std::size_t bytes, std::size_t events, int peer) {
-  if (receiveMemory_ + bytes <= kReceiveMemoryLimit && events_.size() + events <= kPendingEventLimit) return true;
-  if (peer >= 0) {
-    const double now = Now();
-    if (lastMemoryLine_ < 0 || now - lastMemoryLine_ >= 1 || now < lastMemoryLine_) {
-      std::fprintf(stderr, "net: receive memory full (%zu bytes): peer %d waits\n", receiveMemory_, peer);
-      lastMemoryLine_ = now;
+bool Transport::RoomFor(std::size_t bytes, std::size_t events, Peer& peer, bool say) {
+  const Channel& c = peer.channel;
+  const std::size_t peers = std::max<std::size_t>(peers_.size(), 1);
+  const std::size_t share = std::max(kReceiveMemoryLimit / peers, kLeastMemoryShare);
+  const std::size_t eventShare = std::max(kPendingEventLimit / peers, kLeastEventShare);
+  const bool withinShare = c.receiveBytes + bytes <= share && c.pendingEvents + events <= eventShare;
+  // The others' unused reserves stay free; this peer's own is its to use.
+  const std::size_t reserved = unusedReserves_ - Unused(kMemoryReserve, c.receiveBytes);
+  const std::size_t reservedEvents = unusedEventReserves_ - Unused(kEventReserve, c.pendingEvents);
+  const bool withinLimit = receiveMemory_ + bytes + reserved <= kReceiveMemoryLimit &&
+                           events_.size() + events + reservedEvents <= kPendingEventLimit;
+  if (withinShare && withinLimit) return true;
+  const double now = Now();
+  if (say && (lastMemoryLine_ < 0 || now - lastMemoryLine_ >= 1 || now < lastMemoryLine_)) {
+    if (!withinShare) {
+      std::fprintf(stderr, "net: peer %d holds its share of the receive memory (%zu of %zu bytes) and waits\n", peer.id,
+                   c.receiveBytes, share);
+    } else {
+      std::fprintf(stderr, "net: receive memory full (%zu bytes): peer %d waits\n", receiveMemory_, peer.id);
     }
+    lastMemoryLine_ = now;
   }
   return false;
 }
@@ -863,7 +1089,7 @@ void Transport::TakeRecord(Peer& peer, const Record& record) {
     const std::size_t cost = record.kind == kReliableRecord
                                  ? record.size
                                  : ReassemblyGrowth(channel, record.pieceIndex, record.pieceCount, record.size);
-    if (!RoomFor(cost, 1, peer.id)) return;
+    if (!RoomFor(cost, 1, peer, true)) return;
     channel.acknowledgementDue = true;
     DeliverRecord(peer, record.kind, record.pieceIndex, record.pieceCount, record.data, record.size);
     ++channel.nextExpected;
@@ -874,12 +1100,12 @@ void Transport::TakeRecord(Peer& peer, const Record& record) {
     channel.acknowledgementDue = true;
     return;
   }
-  if (!RoomFor(record.size, 0, peer.id)) return;
+  if (!RoomFor(record.size, 0, peer, true)) return;
   channel.acknowledgementDue = true;
   channel.held.emplace(record.sequence, HeldRecord{record.kind, record.pieceIndex, record.pieceCount,
                                                    Bytes(record.data, record.data + record.size)});
   channel.heldBytes += record.size;
-  receiveMemory_ += record.size;
+  ChangeMemory(peer, static_cast<std::ptrdiff_t>(record.size), 0);
 }
 
 void Transport::DeliverHeld(Peer& peer) {
@@ -891,19 +1117,20 @@ void Transport::DeliverHeld(Peer& peer) {
     const std::size_t cost = held.recordKind == kReliableRecord
                                  ? 0
                                  : ReassemblyGrowth(channel, held.pieceIndex, held.pieceCount, held.data.size());
-    if (!RoomFor(cost, 1, peer.id)) return;
+    if (!RoomFor(cost, 1, peer, true)) return;
     const HeldRecord record = std::move(it->second);
     channel.held.erase(it);
     channel.heldBytes -= record.data.size();
-    receiveMemory_ -= record.data.size();
+    ChangeMemory(peer, -static_cast<std::ptrdiff_t>(record.data.size()), 0);
     DeliverRecord(peer, record.recordKind, record.pieceIndex, record.pieceCount, record.data.data(),
                   record.data.size());
     ++channel.nextExpected;
   }
 }
 
-void Transport::ClearReassembly(Channel& channel) {
-  receiveMemory_ -= channel.reassembly.capacity();
+void Transport::ClearReassembly(Peer& peer) {
+  Channel& channel = peer.channel;
+  ChangeMemory(peer, -static_cast<std::ptrdiff_t>(channel.reassembly.capacity()), 0);
   channel.reassembly = Bytes();
   channel.piecesExpected = 0;
 }
@@ -913,14 +1140,14 @@ void Transport::DeliverRecord(Peer& peer, std::uint8_t kind, std::uint16_t index
   Channel& channel = peer.channel;
   if (kind == kReliableRecord) {
     // A whole message ends one half put together, without a word.
-    if (channel.piecesExpected != 0 || channel.reassembly.capacity() != 0) ClearReassembly(channel);
-    PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 1, Bytes(data, data + size)});
+    if (channel.piecesExpected != 0 || channel.reassembly.capacity() != 0) ClearReassembly(peer);
+    PushEvent(TransportEvent{TransportEvent::kMessage, peer.id, {}, 1, Bytes(data, data + size)}, &peer);
     return;
   }
   bool bad = count <= 1 || count > kPieceLimit || index >= count || (index + 1 < count && size != kPieceSize) ||
              (index + 1 == count && size == 0);
   if (index == 0) {
-    ClearReassembly(channel);
+    ClearReassembly(peer);
     channel.piecesExpected = count;
     channel.piecesReceived = 0;
   } else if (count <= 1 || count != channel.piecesExpected || index != channel.piecesReceived) {
@@ -932,22 +1159,23 @@ void Transport::DeliverRecord(Peer& peer, std::uint8_t kind, std::uint16_t index
     std::snprintf(line, sizeof line, "net: peer %d: bad fragment %u / %u, message dropped\n", peer.id,
                   static_cast<unsigned>(index), static_cast<unsigned>(count));
     PeerLog(peer.id, line);
-    ClearReassembly(channel);
+    ClearReassembly(peer);
     return;
   }
   Bytes& buffer = channel.reassembly;
   const std::size_t before = buffer.capacity();
   buffer.reserve(GrownCapacity(before, buffer.size() + size, count));
   buffer.insert(buffer.end(), data, data + size);
-  receiveMemory_ += buffer.capacity() - before;
+  ChangeMemory(peer, static_cast<std::ptrdiff_t>(buffer.capacity() - before), 0);
   ++channel.piecesReceived;
+  channel.lastPiece = Now();
   if (channel.piecesReceived == channel.piecesExpected) {
     const std::size_t capacity = buffer.capacity();
     TransportEvent event{TransportEvent::kMessage, peer.id, {}, 1, std::move(buffer)};
     buffer = Bytes();
-    receiveMemory_ -= capacity;
+    ChangeMemory(peer, -static_cast<std::ptrdiff_t>(capacity), 0);
     channel.piecesExpected = 0;
-    PushEvent(std::move(event));
+    PushEvent(std::move(event), &peer);
   }
 }
 
@@ -986,10 +1214,11 @@ TransportStats Transport::PeerTraffic(int id) const {
 
 TransportStats Transport::TotalTraffic() const {
   TransportStats total;
-  total.bytesSent = traffic_.bytesSent;
-  total.bytesReceived = traffic_.bytesReceived;
-  total.datagramsSent = traffic_.datagramsSent;
-  total.datagramsReceived = traffic_.datagramsReceived;
+  total.bytesSent = traffic_.bytesSent + departed_.bytesSent;
+  total.bytesReceived = traffic_.bytesReceived + departed_.bytesReceived;
+  total.datagramsSent = traffic_.datagramsSent + departed_.datagramsSent;
+  total.datagramsReceived = traffic_.datagramsReceived + departed_.datagramsReceived;
+  total.resends = departed_.resends;
   for (const auto& [id, peer] : peers_) {
     const TransportStats one = PeerTraffic(id);
     total.roundTrip = std::max(total.roundTrip, one.roundTrip);

@@ -41,6 +41,16 @@ constexpr std::uint64_t kSendQueueBytes = 16u << 20;
 constexpr std::size_t kUnreliableQueueBytes = 256u << 10;  // until the next flush
 constexpr std::size_t kReceiveMemoryLimit = 64u << 20;   // held, reassembled, pending events
 constexpr std::size_t kPendingEventLimit = 16384;
+// Each peer's share of the receive memory: the limit divided among the
+// peers, never below one largest message and a window of records held
+// beside it (the events' share likewise, never below an eighth); and what
+// a peer has not used of its reserve is kept free for it.
+constexpr std::size_t kLeastMemoryShare = (8u << 20) + 1024 * 1100;
+constexpr std::size_t kLeastEventShare = kPendingEventLimit / 8;
+constexpr std::size_t kMemoryReserve = 128u << 10;
+constexpr std::size_t kEventReserve = 32;
+// A message whose pieces stop coming is dropped after this many seconds.
+constexpr double kReassemblyTimeout = 10;
 constexpr int kDefaultMaxClients = 7;
 constexpr float kDefaultTimeout = 15;
 constexpr float kLongestTimeout = 600;
@@ -61,6 +71,8 @@ struct SendEntry {
   std::int32_t sendCount = 0;
   bool acknowledged = false;
   double firstSent = -1;
+  bool repeatDue = false;   // goes once more in the next flush, in another datagram
+  bool countedLost = false;  // in the channel's loss estimate
 
   const std::uint8_t* Data() const { return message->data() + offset; }
 };
@@ -106,6 +118,7 @@ struct Channel {
   std::uint16_t piecesReceived = 0;
   std::uint16_t piecesExpected = 0;  // 0: none under way
   bool acknowledgementDue = false;
+  bool acknowledgementRepeat = false;  // the last flush's acknowledgement goes again
   std::vector<Bytes> unreliableQueue;
   float smoothedRoundTrip = 0.2f;
   float roundTripVariation = 0.1f;
@@ -117,11 +130,22 @@ struct Channel {
   std::uint64_t queuedBytes = 0;        // data of the send queue's entries
   std::size_t unreliableBytes = 0;      // records of the unreliable queue
   std::size_t heldBytes = 0;
-  // The latest acknowledgement: when one last covered a record no earlier
-  // one had, and the highest number it showed held beyond the next expected.
+  // Its part of the receive memory: held records, the reassembly buffer and
+  // the data of its pending message events; and those events.
+  std::size_t receiveBytes = 0;
+  std::size_t pendingEvents = 0;
+  double lastPiece = 0;  // when the reassembly last took a piece
+  // The newest acknowledgement: its number, when one last came, when one
+  // last covered a record no earlier one had, and the highest number it
+  // showed held beyond the next expected.
+  bool acknowledgementSeen = false;
+  std::uint16_t lastAck = 0;
+  double lastAcknowledgement = -1;
   double lastNewAcknowledgement = -1;
   bool acknowledgementShowsLater = false;
   std::uint16_t highestShownHeld = 0;
+  // The share of records lost on the way, as the acknowledgements show it.
+  double lossEstimate = 0.1;
   // Digests of the latest DATA datagrams taken, to know a repeated one.
   std::array<std::uint64_t, 64> recentData{};
   std::size_t recentDataCount = 0;
@@ -144,6 +168,7 @@ struct Peer {
   // Until then the peer gets nothing but its ACCEPT again and raises no
   // event. A client's host peer is confirmed by its ACCEPT.
   bool confirmed = false;
+  std::uint64_t serial = 0;  // this transport's number of the peer, never reused
 };
 
 struct TransportEvent {
@@ -153,14 +178,19 @@ struct TransportEvent {
   std::string text;  // joined: the name; left: the reason
   std::uint8_t reliable = 0;
   Bytes data;
+  std::uint64_t origin = 0;  // the serial of the peer whose receive memory holds the data, 0 none
 };
 
+// One game a search found. A game of this machine answers the search's
+// loopback copy from 127.0.0.1 and its broadcast copy from the machine's
+// address on the network: one entry, at the network address once known.
 struct FoundGame {
   Address address;  // the REPLY's sender, with the game port it names
   std::string name;
   int players = 0;
   int maxPlayers = 0;
   double lastSeen = 0;
+  bool local = false;  // it answered on loopback
 };
 
 class Transport {
@@ -199,6 +229,8 @@ class Transport {
   void Flush();
   void UpdateRates(double now);
   TransportStats PeerTraffic(int id) const;
+  // What the session sent and received: the transport's own traffic, and
+  // that of its peers, those gone among them (since Listen or Connect).
   TransportStats TotalTraffic() const;
 
   // LAN discovery.
@@ -221,7 +253,8 @@ class Transport {
   int MaxClients() const { return maxClients_; }
 
   // The receive memory: held records, reassembly buffers and the data of
-  // pending events, kept as it changes and counted anew.
+  // pending events, kept as it changes and counted anew (SIZE_MAX when a
+  // peer's part of it, kept beside, is counted otherwise).
   std::size_t ReceiveMemory() const { return receiveMemory_; }
   std::size_t CountReceiveMemory() const;
   std::size_t PendingEvents() const { return events_.size(); }
@@ -232,10 +265,17 @@ class Transport {
   bool HasConfirmedPeerAt(const Address& address) const;
   static bool Live(const Peer& peer) { return peer.connected && peer.confirmed; }
   void RemovePeer(int id);
-  void PushEvent(TransportEvent&& event);
+  Peer& AddPeer(std::unique_ptr<Peer> peer);
+  // The session's traffic starts again from nothing.
+  void BeginSession();
+  void PushEvent(TransportEvent&& event, Peer* from = nullptr);
+  // A change of a peer's part of the receive memory, kept in the totals.
+  void ChangeMemory(Peer& peer, std::ptrdiff_t bytes, int events);
   bool IsOwnGameSocket(const Address& sender) const;
 
   void Drain(DatagramSocket& socket, bool repliesOnly);
+  // One line, now and then, of the datagrams a flood brought.
+  void SayFlood(double now);
   void Dispatch(const Address& sender, const std::uint8_t* data, std::size_t size);
   void AnswerConnect(const Address& sender, const std::uint8_t* data, std::size_t size, double now);
   void TakeAccept(const Address& sender, const std::uint8_t* data, std::size_t size, double now);
@@ -254,7 +294,7 @@ class Transport {
 
   bool QueueReliable(Peer& peer, const std::shared_ptr<const Bytes>& message, std::string* refusal);
   void FlushPeer(Peer& peer, double now);
-  double ResendWait(const Channel& channel, const SendEntry& entry, double rto) const;
+  double ResendWait(const Channel& channel, const SendEntry& entry, double rto, double now) const;
   void HandleData(Peer& peer, const std::uint8_t* datagram, std::size_t size, double now);
   void TakeRecord(Peer& peer, const Record& record);
   void DeliverHeld(Peer& peer);
@@ -262,8 +302,10 @@ class Transport {
                      const std::uint8_t* data, std::size_t size);
   std::size_t ReassemblyGrowth(const Channel& channel, std::uint16_t index, std::uint16_t count,
                                std::size_t size) const;
-  void ClearReassembly(Channel& channel);
-  bool RoomFor(std::size_t bytes, std::size_t events, int peer);
+  void ClearReassembly(Peer& peer);
+  // Whether the peer may keep that much more: within its share, and with
+  // the others' unused reserves left free. Says why not when `say`.
+  bool RoomFor(std::size_t bytes, std::size_t events, Peer& peer, bool say);
   void SampleRoundTrip(Channel& channel, double seconds);
 
   std::unique_ptr<DatagramSocket> gameSocket_;
@@ -279,9 +321,20 @@ class Transport {
   std::vector<FoundGame> foundGames_;
   std::string advertisedName_;
   TrafficCounters traffic_;
+  TrafficCounters departed_;  // of the session's peers that are gone
   double lastRateUpdate_ = -1;
 
   std::size_t receiveMemory_ = 0;
+  std::size_t unusedReserves_ = 0;       // bytes of the peers' reserves they do not use
+  std::size_t unusedEventReserves_ = 0;
+  std::uint64_t nextSerial_ = 1;
+  struct Flood {
+    unsigned long long connects = 0;    // from addresses without a player
+    unsigned long long unanswered = 0;  // requests, this second's answers spent
+    unsigned long long ignored = 0;     // datagrams dropped unread
+    double since = -1;                  // when these counts began
+    double lastLine = -1;
+  } flood_;
   double lastMemoryLine_ = -1;
   double answerSecond_ = -1;  // when this second of answers began
   int answersThisSecond_ = 0;

@@ -76,7 +76,8 @@ std::string TestScript::EscapeNetText(const char* text, std::size_t size) {
   out.reserve(size);
   for (std::size_t i = 0; i < size; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7F || b == '\\') {
+    // The quote delimits the texts in the lines.
+    if (b < 0x20 || b == 0x7F || b == '\\' || b == '\'') {
       char code[5];
       std::snprintf(code, sizeof code, "\\x%02X", b);
       out += code;
@@ -157,8 +158,8 @@ void TestScript::RunNetCommand(std::uint32_t frame, const Entry& entry) {
     const bool reliable = name == "netsend";
     const bool ok =
         Net::SendBytes(-1, reliable, reinterpret_cast<const std::uint8_t*>(entry.args.data()), entry.args.size());
-    std::fprintf(stderr, "veldrakken: frame %ld net sent '%s' (%s) to everyone: %s\n", f, args, Channel(reliable),
-                 OkOr(ok));
+    std::fprintf(stderr, "veldrakken: frame %ld net sent '%s' (%s) to everyone: %s\n", f, Escaped(entry.args).c_str(),
+                 Channel(reliable), OkOr(ok));
   } else if (name == "netsendto") {
     const char* at = args;
     while (IsBlank(*at)) ++at;
@@ -169,7 +170,8 @@ void TestScript::RunNetCommand(std::uint32_t frame, const Entry& entry) {
     while (IsBlank(*end)) ++end;
     const std::string text = end;
     const bool ok = Net::SendBytes(peer, true, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::fprintf(stderr, "veldrakken: frame %ld net sent '%s' to peer %d: %s\n", f, text.c_str(), peer, OkOr(ok));
+    std::fprintf(stderr, "veldrakken: frame %ld net sent '%s' to peer %d: %s\n", f, Escaped(text).c_str(), peer,
+                 OkOr(ok));
   } else if (name == "netbig") {
     const int count = ReadInt(args);
     if (count < 0 || count > kBigLimit) {

@@ -296,7 +296,10 @@ void Game::Process() {
   float sum = 0;
   for (float t : g_frameTimes) sum += t;
   g_frameTime = sum * 0.0625f * ScriptHooks::TimeScale();
-  g_gameTimeStep = (g_gamePaused || (player && player->freeFly)) ? 0.0f : g_frameTime;
+  // The hunt a host shares goes on behind its screens once its own hunter
+  // is dead: its creatures are the other players' too.
+  const bool paused = g_gamePaused && !(player && player->health <= 0 && Net::HostsPlayers());
+  g_gameTimeStep = (paused || (player && player->freeFly)) ? 0.0f : g_frameTime;
   g_gameTime += g_gameTimeStep;
 
   Menu::GetInstance()->Process();
@@ -1074,6 +1077,7 @@ void KillPlayer(int killer, int cause) {
   // a death without a killer names none, so a revive removes no creature.
   g_killerCharacter = killer >= 0 ? killer : -1;
   PlayerDeath(killer, cause);
+  Net::OnHunterKilled(killer);
 }
 
 void PlayerDeath(int killer, int cause) {

@@ -85,6 +85,13 @@ TEST(NetApi, PortsNamesAndTheHostingAndJoiningLines) {
                                 " as 'host' (up to 254 clients)\nnet: joining 127.0.0.1:" + std::to_string(port) +
                                 " as 'player'\n");
   EXPECT_EQ(game.hooks.calls, std::vector<std::string>{"start"});
+  // Another game's port is said in words; a game of one client says "client".
+  Game other;
+  EXPECT_FALSE(other.endpoint.Host(port, "Two", 7));
+  EXPECT_EQ(other.endpoint.LastError(), "UDP port " + std::to_string(port) + " is in use by another program");
+  vktest::StderrCapture lines;
+  ASSERT_TRUE(other.endpoint.Host(0, "Two", 1));
+  EXPECT_NE(lines.Take().find("as 'Two' (up to 1 client)\n"), std::string::npos);
   // The own name stays as given; the wire carries its cleaned form.
   ASSERT_TRUE(game.endpoint.Host(0, "Hub\twith a very long name of many words", 7));
   EXPECT_EQ(game.endpoint.PlayerName(), "Hub\twith a very long name of many words");

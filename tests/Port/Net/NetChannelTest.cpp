@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "Port/Net/NetFixtures.h"
+#include "Support/LossyLink.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -496,8 +497,8 @@ TEST(NetChannel, AForgedAcknowledgementLeavesRecordsNeverSentQueued) {
 }
 
 // Receive memory: two clients send the host 8 MiB messages it does not take
-// from its queue for a while; the records beyond 64 MiB are not taken and
-// come again, so every message arrives whole.
+// from its queue for a while; the records beyond each one's share (half of
+// 64 MiB) are not taken and come again, so every message arrives whole.
 TEST(NetChannel, ReceiveMemoryStaysWithinItsLimitAndNothingIsLost) {
   vknet::MemorySession s;
   s.Listen();
@@ -551,12 +552,88 @@ TEST(NetChannel, ReceiveMemoryStaysWithinItsLimitAndNothingIsLost) {
   }
   EXPECT_TRUE(full);
   EXPECT_GT(highest, Net::kReceiveMemoryLimit - 2 * Net::kMessageLimit);
-  EXPECT_NE(capture.Take().find("net: receive memory full ("), std::string::npos);
+  EXPECT_NE(capture.Take().find("of 33554432 bytes) and waits"), std::string::npos);
   for (int c = 0; c < 2; ++c) {
     ASSERT_EQ(got[c].size(), static_cast<std::size_t>(kEach));
     for (int n = 0; n < kEach; ++n) EXPECT_TRUE(got[c][n] == messageOf(c, n)) << "client " << c << " message " << n;
   }
   EXPECT_EQ(s.host.ReceiveMemory(), s.host.CountReceiveMemory());
+}
+
+// The largest message on a link of 1 ms each way that loses a share of the
+// datagrams in each direction: of the 7,627 pieces, those beyond the reach
+// of the acknowledgement bits go again only when they are missing, not at
+// every time-out (a sending and a quarter a piece suffice at 20 % loss, two
+// at 50 %).
+TEST(NetChannel, TheLargestMessageIsSentLittleMoreOftenThanTheLossNeeds) {
+  struct Case {
+    double loss;
+    double most;  // sendings a piece
+  };
+  for (const Case& c : {Case{0.2, 1.6}, Case{0.5, 2.5}}) {
+    SCOPED_TRACE(c.loss);
+    const vktest::LossyTransfer t = vktest::SendOverLossyLink(Net::kMessageLimit, {0.001, c.loss, 7});
+    ASSERT_TRUE(t.delivered);
+    EXPECT_EQ(t.pieces, Net::kPieceLimit);
+    EXPECT_LE(t.SendingsAPiece(), c.most);
+  }
+}
+
+// Nine of ten clients each send all but the last piece of an 8 MiB message
+// and 1,023 records past it: each is held to its share, and the tenth's
+// messages arrive within a second. Once no piece has come for 10 s, the
+// nine messages are dropped, each with its line.
+TEST(NetChannel, NineClientsFillingTheReceiveMemoryHoldNoneOfATenthsMessagesBack) {
+  vknet::MemorySession s;
+  s.Listen(10);
+  for (int n = 1; n <= 10; ++n) s.Join("p" + std::to_string(n), n);
+  vktest::StderrCapture capture;
+  const Bytes piece(Net::kPieceSize, 'p');
+  for (int n = 1; n <= 9; ++n) {
+    const Net::Transport& client = *s.clients[static_cast<std::size_t>(n - 1)];
+    const Net::Address from = vknet::MemorySession::AddressOf(client, n);
+    const std::uint32_t token = vknet::MemorySession::TokenOf(client);
+    for (int i = 0; i < 7626 + 1023; ++i) {
+      DataDatagram d(token);
+      if (i < 7626) {
+        d.Fragment(static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i), 7627, piece);
+      } else {
+        d.Reliable(static_cast<std::uint16_t>(i + 1), piece);  // past the missing last piece
+      }
+      s.network.Inject(from, vknet::kHostAt, d.bytes);
+      if (i % 400 == 399) s.host.Update();
+    }
+    s.host.Update();
+  }
+  for (int id : s.host.ConnectedPeerIds()) {
+    EXPECT_LE(s.host.FindPeer(id)->channel.receiveBytes, Net::kLeastMemoryShare) << "peer " << id;
+  }
+  EXPECT_GT(s.host.ReceiveMemory(), Net::kReceiveMemoryLimit - Net::kLeastMemoryShare);
+  EXPECT_LE(s.host.ReceiveMemory(), Net::kReceiveMemoryLimit);
+  s.TakeHostEvents();
+  s.hostEvents.clear();
+
+  Net::Transport& tenth = *s.clients[9];
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(tenth.QueueMessage(0, true, piece.data(), 200 + static_cast<std::size_t>(i)));
+  const double sent = s.clock.now;
+  int delivered = 0;
+  while (delivered < 20 && s.clock.now - sent < 1) {
+    s.Step();
+    for (const auto& e : s.hostEvents) delivered += e.kind == Net::TransportEvent::kMessage && e.peer == tenth.SelfId();
+    s.hostEvents.clear();
+  }
+  EXPECT_EQ(delivered, 20);
+
+  while (s.clock.now - sent < Net::kReassemblyTimeout + 0.5) s.Step();
+  const std::string lines = capture.Take();
+  for (int n = 1; n <= 9; ++n) {
+    EXPECT_NE(lines.find("net: peer " + std::to_string(n) + ": message of 7627 pieces dropped at piece "), std::string::npos)
+        << lines;
+  }
+  EXPECT_EQ(vktest::CountOf(lines, "none came for 10 s\n"), 9);
+  EXPECT_LT(s.host.ReceiveMemory(), Net::kReceiveMemoryLimit / 4);
+  EXPECT_EQ(s.host.ReceiveMemory(), s.host.CountReceiveMemory());
+  EXPECT_EQ(s.host.ConnectedPeerIds().size(), 10u);
 }
 
 TEST(NetChannel, OneMessageQueuedToTwoHundredPeersIsHeldOnce) {
@@ -578,3 +655,4 @@ TEST(NetChannel, OneMessageQueuedToTwoHundredPeersIsHeldOnce) {
 }
 
 }  // namespace
+

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Port/Net/NetFixtures.h"
+#include "Support/TestSupport.h"
 
 namespace {
 
@@ -181,7 +183,8 @@ TEST(NetConnection, AClientWithoutAnAnswerGivesUpAfterSixSeconds) {
   EXPECT_LE(connects.size(), 25u);
   EXPECT_EQ(client.SelfId(), -1);
   EXPECT_FALSE(client.IsConnected());
-  EXPECT_EQ(client.TotalTraffic().datagramsSent, 0u) << "its CONNECTs counted to its host peer, now gone";
+  // Counted to its host peer, now gone, and kept in the session's totals.
+  EXPECT_EQ(client.TotalTraffic().datagramsSent, connects.size());
 }
 
 TEST(NetConnection, KickAndLeaveAndCloseTellThePeers) {
@@ -233,6 +236,33 @@ TEST(NetConnection, KickAndLeaveAndCloseTellThePeers) {
             (std::vector<std::pair<int, std::string>>{{0, "the host ended the game"}}));
 }
 
+// The session's totals go on counting what a player who left sent and
+// received; a new session starts them again.
+TEST(NetConnection, TheSessionsTotalsKeepWhatPlayersWhoLeftSentAndReceived) {
+  MemorySession s;
+  s.Listen();
+  Net::Transport& ann = s.Join("Ann");
+  s.Join("Bo");
+  const Bytes message(3000, 'm');
+  ASSERT_TRUE(ann.QueueMessage(0, true, message.data(), message.size()));
+  ASSERT_TRUE(s.host.QueueMessage(1, true, message.data(), message.size()));
+  for (int i = 0; i < 30; ++i) s.Step();
+  const Net::TransportStats before = s.host.TotalTraffic();
+  ASSERT_GT(s.host.PeerTraffic(1).bytesReceived, message.size());
+  ann.Close("left");  // three LEAVEs
+  s.Step();
+  ASSERT_EQ(s.host.ClientCount(), 1);
+  const Net::TransportStats after = s.host.TotalTraffic();
+  EXPECT_GE(after.bytesSent, before.bytesSent);
+  EXPECT_GE(after.datagramsSent, before.datagramsSent);
+  EXPECT_GE(after.bytesReceived, before.bytesReceived + 3 * 8);
+  EXPECT_GE(after.datagramsReceived, before.datagramsReceived + 3);
+  EXPECT_GE(after.resends, before.resends);
+  s.Listen();
+  EXPECT_EQ(s.host.TotalTraffic().bytesReceived, 0u);
+  EXPECT_EQ(s.host.TotalTraffic().datagramsSent, 0u);
+}
+
 TEST(NetConnection, UndefinedKindsWithTheTokenOnlyRefreshLastHeardAndTheCounters) {
   MemorySession s;
   s.Listen();
@@ -272,6 +302,7 @@ TEST(NetConnection, AFloodOfForgedConnectsMakesNoPlayerAndKeepsNoPlace) {
     SCOPED_TRACE(c.what);
     MemorySession s;
     s.Listen(c.maxClients);
+    vktest::StderrCapture capture;
     const double start = s.clock.now;
     std::vector<Net::Address> forged;
     Net::Transport* client = nullptr;
@@ -307,6 +338,24 @@ TEST(NetConnection, AFloodOfForgedConnectsMakesNoPlayerAndKeepsNoPlace) {
     EXPECT_EQ(Of(s.hostEvents, TransportEvent::kJoined), (std::vector<std::pair<int, std::string>>{{client->SelfId(), "Real"}}));
     EXPECT_TRUE(client->IsConnected());
     EXPECT_EQ(s.host.ClientCount(), 1) << "the forged attempts' places are free";
+    // The host says what came, at once and then once in 10 s.
+    while (s.clock.now < start + 11) s.Step();
+    unsigned long long connects = 0;
+    const std::vector<std::string> lines = vktest::LinesWith(capture.Take(), "net: a flood of datagrams in ");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+      double seconds = 0;
+      unsigned long long n = 0, unanswered = 0, ignored = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(),
+                            "%lf s: CONNECTs from addresses without a player %llu, requests unanswered %llu, datagrams "
+                            "ignored %llu",
+                            &seconds, &n, &unanswered, &ignored),
+                4)
+          << line;
+      connects += n;
+    }
+    EXPECT_GE(connects, 500u);
+    EXPECT_LE(connects, 510u) << "and the real client's few before it was a player";
   }
 }
 

@@ -1,6 +1,8 @@
 // LAN discovery on the machine's own loopback sockets (bound to 127.0.0.1
 // only; the broadcast copy of a search goes nowhere from there), on the
-// fixed clock, and a flood of forged games on the in-memory network.
+// fixed clock; a game of this machine on sockets bound to every address,
+// which answers both copies of a search; which answers are one game, and a
+// flood of forged games, on the in-memory network.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -167,6 +169,94 @@ TEST(NetDiscovery, TwoGamesOfOneMachineAreTwoEntriesAndCountTheirPlayers) {
   EXPECT_EQ(games[1].players, 3);
   EXPECT_EQ(games[1].maxPlayers, 8);
   EXPECT_EQ(games[1].name, "Two");
+}
+
+// Bound to every address, as the program binds: the broadcast copy reaches
+// the game from the machine's network address, which the answer comes from.
+TEST(NetDiscovery, AGameOfThisMachineThatAnswersBothCopiesOfASearchIsOneEntry) {
+  vknet::FixedClock clock;
+  Net::SetBindAddressForTest(0);
+  Net::SetLossForTest(0);
+  Net::Transport host, seeker;
+  Host(host, "Lodge");
+  seeker.StartDiscovery(host.GamePort());
+  PumpUntil({&host, &seeker}, [&] { return seeker.TotalTraffic().datagramsReceived >= 2; });
+  Pump({&host, &seeker}, 20);
+  const std::uint64_t searches = host.TotalTraffic().datagramsReceived;
+  const std::vector<Net::FoundGame> games = seeker.FoundGames();
+  const std::uint16_t port = host.GamePort();
+  host.Close("done");
+  if (searches < 2) GTEST_SKIP() << "the broadcast copy of the search reached no game: no broadcast route here";
+  ASSERT_EQ(seeker.TotalTraffic().datagramsReceived, 2u) << "both copies were answered";
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_NE(games[0].address.address >> 24, 127u) << "the network address, at which other machines reach it too";
+  EXPECT_EQ(games[0].address.port, port);
+  EXPECT_EQ(games[0].name, "Lodge");
+}
+
+// Answers to a search written by hand, as games of this machine (from
+// 127.0.0.1 and from its network address 192.0.2.2) and of others send them.
+TEST(NetDiscovery, AnswersAreMatchedToTheGameTheyAdvertise) {
+  struct Answer {
+    std::uint32_t from;
+    std::uint16_t port;
+    const char* name;
+    int search = 0;  // the search it answers
+  };
+  struct Case {
+    const char* what;
+    std::vector<Answer> answers;
+    std::vector<std::pair<std::string, std::string>> found;  // address, name
+  };
+  const std::uint32_t self = Net::MakeAddress(192, 0, 2, 2), other = Net::MakeAddress(192, 0, 2, 5);
+  const std::uint32_t loop = Net::kLoopbackAddress;
+  const Case cases[] = {
+      {"this machine's game on loopback, then from the network",
+       {{loop, 27015, "Lodge"}, {self, 27015, "Lodge"}},
+       {{"192.0.2.2:27015", "Lodge"}}},
+      {"the other way round", {{self, 27015, "Lodge"}, {loop, 27015, "Lodge"}}, {{"192.0.2.2:27015", "Lodge"}}},
+      {"two machines' games of one name and port",
+       {{other, 27015, "Lodge"}, {Net::MakeAddress(192, 0, 2, 6), 27015, "Lodge"}},
+       {{"192.0.2.5:27015", "Lodge"}, {"192.0.2.6:27015", "Lodge"}}},
+      {"this machine's game beside another's of its name and port",
+       {{loop, 27015, "Lodge"}, {other, 27015, "Lodge"}, {self, 27015, "Lodge"}},
+       {{"192.0.2.5:27015", "Lodge"}, {"192.0.2.2:27015", "Lodge"}}},
+      {"another machine's game is not this machine's of another name",
+       {{loop, 27015, "Den"}, {other, 27015, "Lodge"}},
+       {{"127.0.0.1:27015", "Den"}, {"192.0.2.5:27015", "Lodge"}}},
+      {"two games of this machine", {{loop, 27015, "A"}, {loop, 27016, "B"}}, {{"127.0.0.1:27015", "A"}, {"127.0.0.1:27016", "B"}}},
+      {"a later search's answers update the entry, renamed",
+       {{loop, 27015, "Lodge"}, {self, 27015, "Lodge"}, {loop, 27015, "Den", 1}, {self, 27015, "Den", 1}},
+       {{"192.0.2.2:27015", "Den"}}},
+      {"and in the other order", {{self, 27015, "Lodge"}, {loop, 27015, "Den", 1}, {self, 27015, "Den", 1}},
+       {{"192.0.2.2:27015", "Den"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vknet::MemorySession s;
+    Net::Transport& seeker = *s.clients.emplace_back(std::make_unique<Net::Transport>());
+    seeker.UseMemoryNetwork(s.network, vknet::ClientIp(1));
+    Net::MemorySocket listener(s.network, Net::MakeAddress(10, 9, 9, 9));
+    std::string error;
+    ASSERT_TRUE(listener.Open(vknet::kGamePort, error)) << error;
+    Net::Address from;
+    std::vector<std::uint32_t> nonces;
+    for (const Answer& a : c.answers) {
+      while (static_cast<int>(nonces.size()) <= a.search) {
+        seeker.StartDiscovery(vknet::kGamePort);
+        std::uint8_t buffer[Net::kReceiveBuffer];
+        const int n = listener.ReceiveFrom(from, buffer, sizeof buffer);  // the broadcast copy
+        Net::DiscoverDatagram d;
+        ASSERT_TRUE(n > 0 && Net::ReadDiscover(buffer, static_cast<std::size_t>(n), d));
+        nonces.push_back(d.nonce);
+      }
+      s.network.Inject({a.from, a.port}, from, Net::WriteReply({1, nonces[static_cast<std::size_t>(a.search)], a.port, 1, 8, a.name}));
+      seeker.Update();
+    }
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const Net::FoundGame& g : seeker.FoundGames()) found.emplace_back(Net::FormatAddress(g.address), g.name);
+    EXPECT_EQ(found, c.found);
+  }
 }
 
 TEST(NetDiscovery, AClientSearchesFromItsGameSocketAndOnlyAHostAnswers) {

@@ -50,26 +50,51 @@ TEST(NetServices, NamesAndWireTextsAreCleaned) {
   EXPECT_EQ(Net::CleanWireText("", 255, "left"), "left");
 }
 
+// Draws of the token source a test gives, counted.
+int g_draws = 0;
+std::uint32_t ZeroThreeTimesThenSeven() { return ++g_draws <= 3 ? 0u : 7u; }
+
 TEST(NetServices, TokensAreNeverZero) {
-  for (int i = 0; i < 100000; ++i) ASSERT_NE(Net::RandomToken(), 0u);
-  // Two draws are not the generator's: it is left alone.
+  // A zero drawn is drawn again.
+  g_draws = 0;
+  Net::SetTokenDrawsForTest(ZeroThreeTimesThenSeven);
+  const std::uint32_t token = Net::RandomToken();
+  Net::SetTokenDrawsForTest(nullptr);
+  EXPECT_EQ(token, 7u);
+  EXPECT_EQ(g_draws, 4);
+  // Tokens come from the system's source: the network's generator, which
+  // the loss test draws from, is left alone.
   Net::SetGeneratorSeedForTest(5);
   const std::uint32_t first = Net::Generator()();
   Net::SetGeneratorSeedForTest(5);
-  Net::RandomToken();
+  EXPECT_NE(Net::RandomToken(), 0u);
   EXPECT_EQ(Net::Generator()(), first);
 }
 
+// A socket library that fails its first start (WSASYSNOTREADY) and then starts.
+int g_starts = 0;
+int NotReadyOnce() { return ++g_starts == 1 ? 10091 : 0; }
+
 TEST(NetServices, TheSocketLibraryStartsOnce) {
-  std::string error;
+  g_starts = 0;
+  Net::SetSocketLibraryStartForTest(NotReadyOnce);
   const int before = Net::WinsockStartCalls();
+  std::string error;
+  EXPECT_FALSE(Net::StartWinsock(error));
+  EXPECT_EQ(error, "WSAStartup failed (10091)");
+  // The next call tries again; after a success none asks the library.
+  EXPECT_TRUE(Net::StartWinsock(error));
+  EXPECT_TRUE(Net::StartWinsock(error));
+  Net::SetBindAddressForTest(Net::kLoopbackAddress);
+  Net::UdpSocket socket;
+  EXPECT_TRUE(socket.Open(0, error)) << error;
+  Net::SetBindAddressForTest(0);
+  EXPECT_EQ(g_starts, 2);
+  EXPECT_EQ(Net::WinsockStartCalls(), before + 2);
+  Net::SetSocketLibraryStartForTest(nullptr);
+  // The system's library, started as it would be first.
   EXPECT_TRUE(Net::StartWinsock(error)) << error;
-  EXPECT_TRUE(Net::StartWinsock(error)) << error;
-#ifdef _WIN32
-  EXPECT_EQ(Net::WinsockStartCalls(), before > 0 ? before : 1);
-#else
-  EXPECT_EQ(Net::WinsockStartCalls(), before);  // nothing to start
-#endif
+  EXPECT_EQ(Net::WinsockStartCalls(), before + 3);
 }
 
 TEST(NetServices, AddressesAreWrittenAndResolved) {
@@ -102,6 +127,7 @@ TEST(NetServices, TheClockCountsSecondsAndTestsSetIt) {
 }
 
 TEST(NetServices, APeersLinesKeepWithinTheirBudget) {
+  Net::ResetPeerLogForTest();  // what other tests' peers wrote
   double now = 0;
   Net::SetClockForTest(&now);
   vktest::StderrCapture capture;

@@ -1,8 +1,10 @@
 // The system's UDP sockets on loopback (the tests bind 127.0.0.1 only),
-// and the loss test of VELDRAKKEN_NET_LOSS, each case in a process of its own.
+// and the loss test of VELDRAKKEN_NET_LOSS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -16,6 +18,21 @@ struct LoopbackOnly {
   LoopbackOnly() { Net::SetBindAddressForTest(Net::kLoopbackAddress); }
   ~LoopbackOnly() { Net::SetBindAddressForTest(0); }
 };
+
+// The receive buffer a socket gets when it asks for a megabyte.
+int ExpectedReceiveBuffer() {
+  constexpr int kAsked = 1 << 20;
+#ifdef _WIN32
+  return kAsked;
+#else
+  int most = kAsked;
+  if (std::FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+    if (std::fscanf(f, "%d", &most) != 1) most = kAsked;
+    std::fclose(f);
+  }
+  return 2 * std::min(kAsked, most);
+#endif
+}
 
 // The next datagram the socket receives, waiting up to two seconds for it.
 int ReceiveWithin(Net::UdpSocket& socket, Net::Address& from, std::uint8_t* buffer, std::size_t capacity) {
@@ -36,7 +53,13 @@ TEST(NetSocket, PortZeroBindsAFreePortThatIsReportedAndSeenBySenders) {
   EXPECT_NE(a.Port(), 0);
   EXPECT_NE(a.Port(), b.Port());
   EXPECT_FALSE(a.InheritedByChildren());  // FD_CLOEXEC set, HANDLE_FLAG_INHERIT clear
-  EXPECT_GT(a.ReceiveBufferBytes(), 0);
+  // The megabyte asked for, as far as the system grants it: Linux holds
+  // twice what it grants below net.core.rmem_max (its default is less).
+#ifdef _WIN32
+  EXPECT_GE(a.ReceiveBufferBytes(), ExpectedReceiveBuffer());
+#else
+  EXPECT_EQ(a.ReceiveBufferBytes(), ExpectedReceiveBuffer());
+#endif
   EXPECT_EQ(Net::UdpSocket().ReceiveBufferBytes(), 0);
   const std::uint8_t hello[] = {'V', 'K', 9};
   ASSERT_TRUE(a.SendTo({Net::kLoopbackAddress, b.Port()}, hello, sizeof hello));
@@ -61,9 +84,7 @@ TEST(NetSocket, APortAnotherSocketHoldsIsRefusedAndNothingIsLeftOpen) {
   EXPECT_FALSE(second.Open(holder.Port(), error));
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.Port(), 0);
-  const std::string expected = "cannot use UDP port " + std::to_string(holder.Port()) + ": error ";
-  ASSERT_EQ(error.rfind(expected, 0), 0u) << error;
-  EXPECT_NE(error.find_first_of("0123456789", expected.size()), std::string::npos) << error;
+  EXPECT_EQ(error, "UDP port " + std::to_string(holder.Port()) + " is in use by another program");
 }
 
 TEST(NetSocket, A2047ByteDatagramIsTakenWholeAnd2048BytesAreLost) {
@@ -81,7 +102,8 @@ TEST(NetSocket, A2047ByteDatagramIsTakenWholeAnd2048BytesAreLost) {
   EXPECT_EQ(Net::Bytes(buffer, buffer + 2047), whole);
 }
 
-// VELDRAKKEN_NET_LOSS, read at the first datagram of the run.
+// VELDRAKKEN_NET_LOSS, read at the first datagram of the run: each case
+// makes the next datagram read it again, and leaves it to be read again.
 struct LossCase {
   const char* name;
   const char* value;
@@ -91,7 +113,11 @@ struct LossCase {
 
 void PrintTo(const LossCase& c, std::ostream* out) { *out << "VELDRAKKEN_NET_LOSS=" << c.value; }
 
-class NetLossVariable : public ::testing::TestWithParam<LossCase> {};
+class NetLossVariable : public ::testing::TestWithParam<LossCase> {
+ protected:
+  void SetUp() override { Net::SetLossForTest(-1); }
+  void TearDown() override { Net::SetLossForTest(-1); }
+};
 
 TEST_P(NetLossVariable, DropsItsShareOfTheDatagramsAndSaysSoOnce) {
   const LossCase& c = GetParam();

@@ -11,12 +11,14 @@
 //   --away D      the own hunter D units east of his start
 //   --place TYPE DX DZ  (host) a creature at that offset from the client's
 //                 hunter once his first state has come
+//   --alert       (host) that creature alerted, a danger to the nearest hunter
 //   --then TYPE DX DZ   (host) a second one, alerted, once the first is dead
 //   --shoot TYPE  (client) fires at the nearest mirror of that type until
 //                 the host's states say it is dead
 //   Every 30 frames a line per placed or shot creature ("vk_netpeer: frame
-//   %d host %d local %d type %d health %.1f phase %d") and one of the
-//   hunter ("vk_netpeer: frame %d hunter health %.1f", " dead" once dead).
+//   %d host %d local %d type %d health %.1f phase %d at X Z state S") and
+//   one of the hunter ("vk_netpeer: frame %d hunter at X Z health %.1f",
+//   " dead" once dead).
 // One game of a network session on 127.0.0.1, with network use allowed,
 // running the receive and send steps every 1/60 s as the frame loop does.
 // A client leaves once it has every other player's reliable messages and
@@ -68,7 +70,7 @@ struct Received {
 
 int Usage() {
   std::fputs("usage: vk_netpeer host [PORT] | join ADDRESS PORT, then [--send N] [--seconds S] [--players P]"
-             " [--hunt AREA --license TYPE... [--sync] [--away D] [--place TYPE DX DZ] [--then TYPE DX DZ]"
+             " [--hunt AREA --license TYPE... [--sync] [--away D] [--place TYPE DX DZ [--alert]] [--then TYPE DX DZ]"
              " [--shoot TYPE]]\n",
              stderr);
   return 2;
@@ -116,6 +118,10 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     const std::string option = argv[at];
     if (option == "--sync") {
       h.sync = true;
+      continue;
+    }
+    if (option == "--alert") {
+      h.alert = true;
       continue;
     }
     if (option == "--license") {

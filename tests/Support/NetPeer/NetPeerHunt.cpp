@@ -130,7 +130,7 @@ class Hunt {
     Net::HunterState client;
     if (!Net::RemoteHunter(1, client) || !client.inHunt) return;
     if (first_ < 0 && o_.place.type >= 0) {
-      first_ = Add(o_.place, client, false);
+      first_ = Add(o_.place, client, o_.alert);
     } else if (first_ >= 0 && second_ < 0 && o_.then.type >= 0 && !Alive(first_)) {
       second_ = Add(o_.then, client, true);
     }
@@ -188,8 +188,9 @@ class Hunt {
   void Line(int host, int local) const {
     if (local < 0 || local >= Cm()->m_charactersCount) return;
     const Character& c = Cm()->m_characters[local];
-    std::fprintf(stderr, "vk_netpeer: frame %d host %d local %d type %d health %.1f phase %d\n", frame_, host, local,
-                 c.cType, static_cast<double>(c.health), c.phase);
+    std::fprintf(stderr, "vk_netpeer: frame %d host %d local %d type %d health %.1f phase %d at %.0f %.0f state %d\n",
+                 frame_, host, local, c.cType, static_cast<double>(c.health), c.phase, static_cast<double>(c.pos.x),
+                 static_cast<double>(c.pos.z), c.state);
   }
   void Report() {
     if (first_ >= 0) Line(first_, first_);
@@ -198,8 +199,8 @@ class Hunt {
     const Player* h = Game::GetInstance()->player;
     if (!h) return;
     if (h->health <= 0 && deadAt_ < 0) deadAt_ = frame_;
-    std::fprintf(stderr, "vk_netpeer: frame %d hunter health %.1f%s\n", frame_, static_cast<double>(h->health),
-                 h->health <= 0 ? " dead" : "");
+    std::fprintf(stderr, "vk_netpeer: frame %d hunter at %.0f %.0f health %.1f%s\n", frame_, static_cast<double>(h->x),
+                 static_cast<double>(h->z), static_cast<double>(h->health), h->health <= 0 ? " dead" : "");
   }
   // A client whose hunter died leaves two seconds later; the host once its
   // client has come and gone.

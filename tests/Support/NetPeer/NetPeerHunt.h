@@ -20,6 +20,7 @@ struct HuntOptions {
   bool sync = false;
   float away = 0;     // the own hunter this far east of his start
   PlaceOption place;  // host: once the client's first state has come
+  bool alert = false;  // that creature alerted
   PlaceOption then;   // host: once the first is dead
   int shoot = -1;     // client: the type of mirror to shoot at
   double seconds = 60;

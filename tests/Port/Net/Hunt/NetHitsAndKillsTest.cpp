@@ -187,4 +187,31 @@ TEST_F(HitsAndKills, AKillOfTheSwappedRemoteHunterIsHisAndHoldsTheCreature) {
   EXPECT_EQ(c.afraid, 0);
 }
 
+// The host's own hunter killed by a creature: it goes on as after a remote
+// kill, calm in 5 s, then after the living hunter of the client.
+TEST_F(HitsAndKills, AfterTheHostsHunterIsKilledTheCreatureCalmsDownAndHuntsTheClient) {
+  HostWithOtherJoined();
+  Net::OnNewGame();
+  ApplyHunter(1, HunterPayload(54000, -50000, now));
+  Character& c = Creature(kPredator, {50300, 640, -50000});
+  const int k = cm().m_charactersCount - 1;
+  c.phase = 3;  // its kill
+  c.state = 1;
+  KillPlayer(k, 0);
+  ASSERT_EQ(hunter.health, 0);
+  now += 1;
+  ApplyHunter(1, HunterPayload(54000, -50000, now));
+  Net::UpdateMirroredCreature(k);
+  Net::RestoreLocalHunter();
+  EXPECT_EQ(c.phase, 3) << "at the body for 5 s";
+  now += 4.5;
+  ApplyHunter(1, HunterPayload(54000, -50000, now));
+  ASSERT_TRUE(Net::UpdateMirroredCreature(k));
+  EXPECT_EQ(c.phase, 1);
+  EXPECT_EQ(c.state, 0);
+  EXPECT_EQ(hunter.x, 54000) << "its step runs against the client's hunter";
+  Net::RestoreLocalHunter();
+  EXPECT_EQ(hunter.x, 50000);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // A shared hunt of two processes of the game itself (vk_netpeer's hunt
 // mode) on 127.0.0.1: the client shoots the host's prey dead, then the
 // host's predator kills the client's hunter; once more with a fifth of
-// every game's datagrams lost.
+// every game's datagrams lost. And a predator that kills the host's hunter
+// first, with the client 4,000 units beyond it, goes after the client.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,7 +102,52 @@ TEST_P(NetHuntProgram, TheClientsShotKillsTheHostsPreyAndTheHostsPredatorKillsTh
   EXPECT_TRUE(std::regex_search(h, std::regex("net: character [0-9]+ \\(type " + predator + "\\) killed peer 1's hunter\n")));
   EXPECT_TRUE(std::regex_search(c, std::regex("net: the host's character [0-9]+ killed this hunter\n")));
   EXPECT_EQ(vktest::CountOf(h, " dead\n"), 0) << "the host's hunter lives";
-  EXPECT_GT(vktest::CountOf(c, "hunter health 0.0 dead\n"), 0);
+  EXPECT_GT(vktest::CountOf(c, " health 0.0 dead\n"), 0);
+  EXPECT_EQ(vktest::CountOf(c, "vk_netpeer: time limit reached"), 0);
+}
+
+TEST(NetHuntProgramHostKilled, ThePredatorThatKilledTheHostsHunterGoesOnToTheClient) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the hunts need the ES context of the test display, which Wine does not give";
+#endif
+  vktest::TempDir hostDir, clientDir;
+  const std::string predator = std::to_string(kPredatorType);
+  // The host at his start, the client 4,000 east of it, the predator 300
+  // west of the host and alerted: the host is the nearest hunter. The
+  // client's hunt has prey alone.
+  vktest::RunningProgram host = vktest::StartProgram(
+      VK_NETPEER,
+      {"host", "--hunt", "area1", "--license", predator, "--sync", "--place", predator, "-4300", "0", "--alert",
+       "--seconds", "150"},
+      PeerEnvironment(hostDir, ""));
+  ASSERT_GT(host.pid, 0);
+  const int port = vktest::HostedPort(host, 60);
+  ASSERT_GT(port, 0) << vktest::ErrorOutputSoFar(host);
+  vktest::RunningProgram client = vktest::StartProgram(
+      VK_NETPEER,
+      {"join", "127.0.0.1", std::to_string(port), "--hunt", "area1", "--license", std::to_string(kPreyType), "--sync",
+       "--away", "4000", "--seconds", "150"},
+      PeerEnvironment(clientDir, ""));
+  ASSERT_GT(client.pid, 0);
+  const vktest::ProgramResult joined = vktest::WaitForProgram(client, 180);
+  const vktest::ProgramResult hosted = vktest::WaitForProgram(host, 180);
+  const std::string& h = hosted.err;
+  const std::string& c = joined.err;
+  SCOPED_TRACE("host:\n" + h + "\nclient:\n" + c);
+  EXPECT_EQ(hosted.exitCode, 0);
+  EXPECT_EQ(joined.exitCode, 0);
+  const std::size_t hostDead = h.find(" health 0.0 dead\n");
+  ASSERT_NE(hostDead, std::string::npos) << "the predator kills the host's hunter";
+  std::smatch kill;
+  ASSERT_TRUE(std::regex_search(h, kill, std::regex("net: character [0-9]+ \\(type " + predator + "\\) killed peer 1's hunter\n")))
+      << "and then the client's";
+  EXPECT_LT(hostDead, static_cast<std::size_t>(kill.position(0)));
+  EXPECT_TRUE(std::regex_search(c, std::regex("net: the host's character [0-9]+ killed this hunter\n")));
+  // The client's hunt has no predators of its own: it loads the species to
+  // mirror the host's, and says so.
+  EXPECT_NE(c.find(" (type " + predator + ") loaded to mirror the host's creatures\n"), std::string::npos);
+  EXPECT_EQ(vktest::CountOf(c, "devworld: spawned "), 0);
+  EXPECT_GT(vktest::CountOf(c, " health 0.0 dead\n"), 0);
   EXPECT_EQ(vktest::CountOf(c, "vk_netpeer: time limit reached"), 0);
 }
 

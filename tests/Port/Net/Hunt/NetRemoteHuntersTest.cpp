@@ -62,16 +62,17 @@ TEST_F(RemoteHunters, ShotsAreCountedForwardsAndLateStatesTakenForNothing) {
 }
 
 TEST_F(RemoteHunters, StandInsShowPresentHuntersAliveOrDead) {
+  HostWithOtherJoined();
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(ApplyHunter(2, HunterPayload(30000, -30000, 500)));
-  const int s = Net::StandInOf(2);
+  ASSERT_TRUE(ApplyHunter(1, HunterPayload(30000, -30000, 500)));
+  const int s = Net::StandInOf(1);
   ASSERT_GE(s, 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("net: showing 2's hunter as character " + std::to_string(s)),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("net: showing 1's hunter as character " + std::to_string(s)),
             std::string::npos);
-  EXPECT_EQ(Net::StandInPeer(s), 2);
+  EXPECT_EQ(Net::StandInPeer(s), 1);
   EXPECT_EQ(cm().m_characters[s].cType, Net::kHunterType);
   EXPECT_EQ(Net::SyncCounters().standIns, 1);
-  now = 500.3;  // the state 0.1 s behind
+  now += 0.3;  // the state 0.1 s behind
   EXPECT_FALSE(Net::UpdateMirroredCreature(s));
   const Character& c = cm().m_characters[s];
   EXPECT_EQ(c.phase, 1);
@@ -79,11 +80,21 @@ TEST_F(RemoteHunters, StandInsShowPresentHuntersAliveOrDead) {
   EXPECT_FLOAT_EQ(c.alpha, -90 * 0.017453292f);
   EXPECT_EQ(c.health, 0) << "shots at a stand-in are no creature's";
 
-  // Dead: lying in animation 2 at its end, on the ground; the kill notice's
-  // time cleared.
-  sync().remotes[2].killTime = 400;
-  ASSERT_TRUE(ApplyHunter(2, HunterPayload(30000, -30000, 500.05, 0)));
-  EXPECT_EQ(Entry(2).killTime, -1);
+  // A creature of the host kills him: he is not hunted for 3 s, though his
+  // next state still shows him alive.
+  Creature(vkhunt::kPredator, {30400, 640, -30000});
+  const int killer = cm().m_charactersCount - 1;
+  ASSERT_TRUE(Net::UpdateMirroredCreature(killer));  // the creature's step against the nearest hunter
+  KillPlayer(killer, 3);
+  Net::RestoreLocalHunter();
+  EXPECT_EQ(hunter.health, 128) << "the host's hunter lives";
+  EXPECT_EQ(Entry(1).killTime, now);
+  ASSERT_TRUE(ApplyHunter(1, HunterPayload(30000, -30000, 500.02)));
+  EXPECT_FALSE(Net::RemoteHunterHuntable(Entry(1), now));
+  // Dead: lying in animation 2 at its end, on the ground; the kill's time
+  // cleared.
+  ASSERT_TRUE(ApplyHunter(1, HunterPayload(30000, -30000, 500.05, 0)));
+  EXPECT_EQ(Entry(1).killTime, -1);
   EXPECT_FALSE(Net::UpdateMirroredCreature(s));
   EXPECT_EQ(c.phase, 2);
   EXPECT_EQ(c.prevPhase, 2);
@@ -91,12 +102,12 @@ TEST_F(RemoteHunters, StandInsShowPresentHuntersAliveOrDead) {
   EXPECT_FLOAT_EQ(c.pos.y, 640);
 
   // Hidden: the stand-in goes and the hunter is not hunted.
-  ASSERT_TRUE(ApplyHunter(2, HunterPayload(30000, -30000, 500.1, 128, 0, true)));
-  EXPECT_EQ(Net::StandInOf(2), -1);
+  ASSERT_TRUE(ApplyHunter(1, HunterPayload(30000, -30000, 500.1, 128, 0, true)));
+  EXPECT_EQ(Net::StandInOf(1), -1);
   EXPECT_EQ(sync().roles[s], Net::CharacterRole::free);
-  EXPECT_FALSE(Net::RemoteHunterHuntable(Entry(2), now));
+  EXPECT_FALSE(Net::RemoteHunterHuntable(Entry(1), now));
   Net::HunterState state;
-  ASSERT_TRUE(Net::RemoteHunter(2, state));
+  ASSERT_TRUE(Net::RemoteHunter(1, state));
   EXPECT_TRUE(state.hidden);
 
   // Off the map: refused, no entry made.
@@ -104,6 +115,52 @@ TEST_F(RemoteHunters, StandInsShowPresentHuntersAliveOrDead) {
   EXPECT_FALSE(ApplyHunter(4, HunterPayload(1e30f, -30000, 500)));
   EXPECT_FALSE(Net::RemoteHunter(4, state));
   EXPECT_EQ(sync().remotes.count(4), 0u);
+}
+
+// Three games: this one and the player who leaves join the other's game.
+// The leaver's last hunter state, sent with its leaving, reaches the host
+// with it; the host relays it after its "player left", and here it brings
+// the hunter back no more.
+TEST_F(RemoteHunters, AStateRelayedAfterItsPlayerLeftIsDropped) {
+  JoinOther();
+  Net::SetAutoSync(true);
+  vkhunt::OtherGame leaver;
+  leaver.endpoint.GetTransport().UseMemoryNetwork(network, Net::MakeAddress(10, 0, 1, 2));
+  ASSERT_TRUE(leaver.endpoint.Join("10.0.0.1", vkhunt::kPort, "Leaver"));
+  auto frame = [&] {
+    now += 1 / 60.0;
+    Net::Poll();
+    other->endpoint.Poll();
+    leaver.endpoint.Poll();
+    Net::Tick();
+    other->endpoint.Tick();
+    leaver.endpoint.Tick();
+  };
+  for (int i = 0; i < 200 && !Net::GameEndpoint().Players().count(leaver.endpoint.SelfId()); ++i) frame();
+  const int id = leaver.endpoint.SelfId();
+  ASSERT_TRUE(Net::GameEndpoint().Players().count(id));
+  auto sendState = [&] {
+    const Net::Bytes state = HunterPayload(30000, -30000, now);
+    ASSERT_TRUE(leaver.endpoint.SendSession(Net::kHunterStateKind, -1, false, state.data(), state.size()));
+  };
+  sendState();
+  for (int i = 0; i < 30 && Net::StandInOf(id) < 0; ++i) frame();
+  ASSERT_GE(Net::StandInOf(id), 0) << "its states show it";
+  sendState();
+  leaver.endpoint.Tick();
+  leaver.endpoint.Leave();
+  for (int i = 0; i < 60; ++i) {
+    now += 1 / 60.0;
+    Net::Poll();
+    other->endpoint.Poll();
+    Net::Tick();
+    other->endpoint.Tick();
+  }
+  EXPECT_FALSE(Net::GameEndpoint().Players().count(id));
+  EXPECT_EQ(sync().remotes.count(id), 0u);
+  EXPECT_EQ(Net::StandInOf(id), -1);
+  EXPECT_EQ(Net::SyncCounters().standIns, 0);
+  for (int i = 0; i < cm().m_charactersCount; ++i) EXPECT_NE(sync().roles[i], Net::CharacterRole::standIn) << i;
 }
 
 TEST_F(RemoteHunters, TheHostsCreaturesHuntTheNearestLivingHunter) {

@@ -97,7 +97,8 @@ TEST(NetScriptText, BigBytesChecksumAndEscapes) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"plain text, 'quoted' ~", "plain text, 'quoted' ~"},
+      {"plain text ~", "plain text ~"},
+      {"a' joined", "a\\x27 joined"},  // the quote the lines delimit texts with
       {"a\nveldrakken: b", "a\\x0Aveldrakken: b"},
       {std::string("\0\x1F\x7F\\", 4), "\\x00\\x1F\\x7F\\x5C"},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 passes
@@ -129,7 +130,7 @@ TEST(NetScriptText, EachEventIsOneLineOfItsOwnData) {
     Net::Event event;
     std::string line;
   } cases[] = {
-      {joined, "veldrakken: frame 7 net event: peer 3 'x' joined\\x0Aveldrakken: frame 1 net event: peer 9 'y' joined\n"},
+      {joined, "veldrakken: frame 7 net event: peer 3 'x\\x27 joined\\x0Aveldrakken: frame 1 net event: peer 9 \\x27y' joined\n"},
       {left, "veldrakken: frame 7 net event: peer 3 left (time-out\\x0D)\n"},
       {message(noZero, true), "veldrakken: frame 7 net event: message from peer 2 (reliable): '" + std::string(200, 'z') +
                                   "'\n"},
@@ -223,7 +224,7 @@ TEST_F(NetScript, HostingSendingAndTheEventLog) {
   EXPECT_NE(log[0].find(" net event: message from peer 1 (reliable): '" + std::string(200, 'q') + "'"),
             std::string::npos);
   EXPECT_NE(log[1].find(" net event: message from peer 1 (reliable): "
-                        "'a\\x0Aveldrakken: frame 1 net event: peer 9 'x' joined'"),
+                        "'a\\x0Aveldrakken: frame 1 net event: peer 9 \\x27x\\x27 joined'"),
             std::string::npos);
 
   // The peers: the host itself and the client.
