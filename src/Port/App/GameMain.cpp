@@ -39,6 +39,7 @@
 #include "Port/System/LeakCheck.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/Paths.h"
+#include "Port/System/System.h"
 #include "Port/TestDriver/TestScript.h"
 
 namespace Port {
@@ -115,6 +116,15 @@ void HangUpAsTerminate(int) { std::raise(SIGTERM); }
 
 // A request to end that comes while the program ends.
 void EndRequestWhileEnding(int) {}
+
+// A request to end from outside (a signal, the console) while the program
+// runs: the frame loop ends at its next frame, the scripts' calls within
+// a short limit (Port/Scripts).
+void PushQuitEvent() {
+  SDL_Event event{};
+  event.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&event);
+}
 
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
@@ -221,6 +231,7 @@ int GameMain(int argc, char** argv) {
     std::fprintf(stderr, "veldrakken: SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
+  Port::System::WatchEndRequests(PushQuitEvent);
 #ifdef SIGHUP
   std::signal(SIGHUP, HangUpAsTerminate);
 #endif
@@ -316,6 +327,7 @@ int GameMain(int argc, char** argv) {
 
   // 7. Shutdown. It runs to its end with every save: a second request to
   // end changes nothing now, nor the exit code.
+  Port::System::EndingBegins();
   IgnoreEndRequests();
   StopRecording();
   Net::Shutdown();
