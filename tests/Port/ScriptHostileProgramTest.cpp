@@ -132,7 +132,8 @@ TEST_P(ScriptHostileProgram, SigtermEndsAProgramWhoseModIsStuck) {
   ASSERT_TRUE(stuck) << r.err;
   EXPECT_LT(seconds, 5.0) << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "the script ran for too long")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "lua: [Stuck] error in main.lua: Stuck/main.lua:1: the script was stopped: the program is ending"))
+      << r.err;
   // The scripts stop after the game's own saves, in the ordered shutdown.
   EXPECT_TRUE(Contains(r.err, "lua: [Later] unloaded\n")) << r.err;
 }

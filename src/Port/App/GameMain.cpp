@@ -126,6 +126,17 @@ void PushQuitEvent() {
   SDL_PushEvent(&event);
 }
 
+// Whether a request to end waits among the events (a closed window): asked
+// by the scripts while a call of theirs runs long. The events stay queued
+// for the frame loop.
+bool QuitWaits() {
+  SDL_PumpEvents();
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_QUIT, SDL_EVENT_QUIT) > 0 ||
+         SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_WINDOW_CLOSE_REQUESTED,
+                        SDL_EVENT_WINDOW_CLOSE_REQUESTED) > 0;
+}
+
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
   return text ? reinterpret_cast<const char*>(text) : "(unknown)";
@@ -268,6 +279,7 @@ int GameMain(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  Scripts::SetEndProbe(QuitWaits);
   Scripts::Start();
 
   LoopState loop;
@@ -338,6 +350,7 @@ int GameMain(int argc, char** argv) {
   }
   Application::Destroy();
   Scripts::Stop();
+  Scripts::SetEndProbe(nullptr);
   ShutdownOverlay();
   SDL_GL_DestroyContext(context);
   SDL_DestroyWindow(window);

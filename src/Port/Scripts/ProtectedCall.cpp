@@ -33,6 +33,10 @@ std::uint32_t strikes = 0;
 namespace {
 
 constexpr const char* kTooLong = "the script ran for too long (an endless loop?) and was stopped";
+constexpr const char* kEnding = "the script was stopped: the program is ending";
+// How long a call runs before the program's own test for a waiting request
+// to end is asked, and how often after that.
+constexpr std::uint64_t kEndProbeMs = 250;
 constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kFinalizers = "veld.finalizers";
 constexpr const char* kSentinel = "veld.sentinel";
@@ -49,9 +53,33 @@ bool g_graceGiven = false;
 std::uint64_t g_work = 0;
 std::uint64_t g_finalizerBudgetEnd = 0;
 
+// The program's test for a request to end among its waiting events, when
+// it was last asked, and whether it has seen one; when the outermost call
+// began; whether the last strike came of a request to end.
+EndProbe g_endProbe = nullptr;
+std::uint64_t g_lastProbe = 0;
+bool g_endSeen = false;
+std::uint64_t g_callStart = 0;
+bool g_endingStrike = false;
+
+bool EndKnown() { return g_endSeen || Port::System::EndRequested(); }
+
+// A request to end: from outside the program, or (asked now and then once
+// a call has run a while, since the frame loop cannot look meanwhile) a
+// closed window among the program's waiting events.
+bool EndAsked() {
+  if (EndKnown()) return true;
+  if (!g_endProbe || deadline == 0) return false;
+  const std::uint64_t now = Now();
+  if (now - g_callStart < kEndProbeMs || now - g_lastProbe < kEndProbeMs) return false;
+  g_lastProbe = now;
+  g_endSeen = g_endProbe();
+  return g_endSeen;
+}
+
 // A request to end the program shortens the running call's time.
 void ShortenForEnding() {
-  if (deadline == 0 || !Port::System::EndRequested()) return;
+  if (deadline == 0 || !EndAsked()) return;
   const std::uint64_t latest = Now() + kEndingLimitMs;
   if (deadline > latest) deadline = latest;
 }
@@ -68,15 +96,20 @@ void Strike(int mod) {
   if (!overTime) {
     struckMod = mod;
     ++strikes;
+    g_endingStrike = EndKnown();
   }
   overTime = true;
   deadline = Now() + kGraceMs;
 }
 
-// The mod's handlers, timers and brains go, with one line, once a strike.
+const char* StrikeText() { return g_endingStrike ? kEnding : kTooLong; }
+
+// The mod's handlers, timers and brains go, with one line, once a strike
+// (not when the program is ending: its "unload" handlers still run).
 void DropStruckMod() {
   if (g_handledStrike == strikes) return;
   g_handledStrike = strikes;
+  if (g_endingStrike) return;
   const int mod = struckMod;
   if (mod >= 0 && mod < static_cast<int>(mods.size()) && DropModRegistrations(mod) > 0) {
     Log(mod, "it ran for too long: its event handlers, timers and brains were removed", true);
@@ -160,8 +193,10 @@ bool RunFinalizer(lua_State* L, int maker) {
   const bool outside = deadline == 0;
   if (outside) {
     const std::uint64_t now = Now();
-    // A budget a frame; without frames, a new one a second after the last.
-    if (g_finalizerBudgetEnd == 0 || now >= g_finalizerBudgetEnd + kGraceMs) {
+    // A budget a frame; without frames, a new one a second after the last
+    // (or when the clock was set back).
+    if (g_finalizerBudgetEnd == 0 || now >= g_finalizerBudgetEnd + kGraceMs ||
+        now + kFinalizerBudgetMs < g_finalizerBudgetEnd) {
       g_finalizerBudgetEnd = now + kFinalizerBudgetMs;
     }
     if (now >= g_finalizerBudgetEnd) {
@@ -257,7 +292,7 @@ void CountHook(lua_State* L, lua_Debug*) {
   // The running function (level 0: a hook runs inside it) tells the mod.
   Strike(overTime ? struckMod : ModOfStack(L, 0));
   luaL_where(L, 0);
-  lua_pushstring(L, kTooLong);
+  lua_pushstring(L, StrikeText());
   lua_concat(L, 2);
   lua_error(L);
 }
@@ -265,7 +300,7 @@ void CountHook(lua_State* L, lua_Debug*) {
 void CheckTimeLimit(lua_State* L) {
   if (!Overdue()) return;
   Strike(overTime ? struckMod : CallingMod(L));
-  luaL_error(L, "%s", kTooLong);
+  luaL_error(L, "%s", StrikeText());
 }
 
 void CountWork(lua_State* L, std::uint64_t units) {
@@ -286,6 +321,8 @@ bool AllocationOverdue() {
 }
 
 void NewFinalizerBudget() { g_finalizerBudgetEnd = 0; }
+
+void SetEndProbe(EndProbe probe) { g_endProbe = probe; }
 
 std::string KeptErrorText(const std::string& text) {
   std::string kept;
@@ -379,9 +416,9 @@ bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what) {
     --callDepth;
     currentMod = savedMod;
   } else {
-    const std::uint64_t limit =
-        Port::System::EndRequested() ? kEndingLimitMs : mainRunning ? kMainLimitMs : kCallLimitMs;
-    deadline = Now() + limit;
+    const std::uint64_t limit = EndKnown() ? kEndingLimitMs : mainRunning ? kMainLimitMs : kCallLimitMs;
+    g_callStart = Now();
+    deadline = g_callStart + limit;
     overTime = false;
     g_graceGiven = false;
     callDepth = 1;
@@ -412,7 +449,7 @@ bool Call(lua_State* L, int nargs, int nresults, int mod, const char* what) {
   lua_pop(L, 1);
   if (struck && lastError.rfind(kNoMemory, 0) == 0) {
     // Refused by the allocator when the limit struck.
-    lastError.replace(0, std::strlen(kNoMemory), kTooLong);
+    lastError.replace(0, std::strlen(kNoMemory), StrikeText());
   }
   if (limitRepeats) {
     LogFrameError(mod, std::string("error in ") + what + ": " + lastError);

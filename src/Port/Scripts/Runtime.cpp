@@ -68,8 +68,10 @@ struct Refusal {
 };
 Refusal g_refused;
 
-// When the last reload of this chain of reloads was carried out, and
-// whether a request that came sooner has said that it waits.
+// Whether a mod asked for the waiting reload, when the last reload of this
+// chain of reloads was carried out, and whether a mod's request that came
+// sooner has said that it waits.
+bool g_modAskedReload = false;
 std::uint64_t g_lastReload = 0;
 bool g_reloadedOnce = false;
 bool g_waitLogged = false;
@@ -149,6 +151,9 @@ int Panic(lua_State* L) {
 
 int ModsReload(lua_State*) {
   reloadRequested = true;
+  // A mod's own request waits for its second; the console's is the
+  // player's.
+  if (CurrentMod() != consoleMod) g_modAskedReload = true;
   return 0;
 }
 
@@ -534,19 +539,26 @@ void Stop() {
   memoryUsed = 0;
   g_modMemory.clear();
   g_scriptedMods = 0;
+  ForgetCuts();
+  NewFinalizerBudget();
 }
 
-void RequestReload() { reloadRequested = true; }
+void RequestReload() {
+  // The player's: at once, even when a mod has asked too.
+  reloadRequested = true;
+  g_modAskedReload = false;
+}
 
 void ReloadIfRequested() {
   if (!reloadRequested || callDepth > 0) return;
   const std::uint64_t now = Now();
-  if (g_reloadedOnce && now - g_lastReload < kReloadIntervalMs) {
+  if (g_modAskedReload && g_reloadedOnce && now - g_lastReload < kReloadIntervalMs) {
     if (!g_waitLogged) Log(-1, "the scripts were reloaded less than a second ago: the reload asked for waits", false);
     g_waitLogged = true;
     return;
   }
   g_waitLogged = false;
+  g_modAskedReload = false;
   reloadRequested = false;
   Log(-1, "reloading the script mods", false);
   Stop();

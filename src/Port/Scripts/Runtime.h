@@ -136,6 +136,7 @@ void CountWork(lua_State* L, std::uint64_t units);
 // refused, which ends the script with the limit's error). Past the first
 // strike it answers false, so that the error can unwind.
 bool AllocationOverdue();
+
 // The string library's pattern functions with their work counted.
 void InstallPatternFunctions(lua_State* L);
 // The other library functions that can work long inside C (string.rep,
@@ -190,6 +191,8 @@ constexpr std::size_t kMaxIdBytes = 256;
 // character that would not fit whole; the first cut of each mod's `what`
 // has a line.
 std::size_t CutText(const char* text, std::size_t size, std::size_t limit, const char* what);
+// The cuts' lines are had again after a stop.
+void ForgetCuts();
 // Argument arg as a string (luaL_checklstring) held to `limit` bytes by
 // CutText: the cut text takes the argument's place.
 const char* CheckCutText(lua_State* L, int arg, std::size_t limit, const char* what, std::size_t* size = nullptr);
@@ -265,8 +268,9 @@ std::string ModDataFile(int mod, const char* suffix);
 
 void UndoScriptChanges();
 void ClearConsentPrompts();
-// Carries out a requested reload when no script call runs (the frame tick),
-// at most once in kReloadIntervalMs: a request that comes sooner waits.
+// Carries out a requested reload when no script call runs (the frame tick);
+// one that a mod asked for (mods.reload) at most once in kReloadIntervalMs
+// after the last: a request that comes sooner waits.
 constexpr std::uint64_t kReloadIntervalMs = 1000;
 void ReloadIfRequested();
 // A new frame: the finalizers that run outside calls have their budget

@@ -10,8 +10,8 @@ namespace Scripts {
 
 namespace {
 
-// The mods' ids and the functions that have had their line (a few dozen
-// at most: one a mod and function).
+// The mods' ids and the functions that have had their line since the
+// scripts started (one a mod and function).
 std::vector<std::string> g_cutsLogged;
 
 }  // namespace
@@ -32,6 +32,8 @@ std::size_t CutText(const char* text, std::size_t size, std::size_t limit, const
   }
   return cut;
 }
+
+void ForgetCuts() { g_cutsLogged.clear(); }
 
 const char* CheckCutText(lua_State* L, int arg, std::size_t limit, const char* what, std::size_t* size) {
   arg = lua_absindex(L, arg);
