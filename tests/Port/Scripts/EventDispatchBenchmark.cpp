@@ -33,8 +33,11 @@ struct OneHandler {
     record.path = folder;
     Port::LoadedMods().push_back(record);
     vktest::StderrCapture quiet;
+    // A runtime of its own, whatever an earlier benchmark left running.
+    Scripts::Stop();
     Scripts::Start();
-    handler = Scripts::handlers.at("bench").front().ref;
+    const auto it = Scripts::handlers.find("bench");
+    if (it != Scripts::handlers.end() && !it->second.empty()) handler = it->second.front().ref;
   }
   ~OneHandler() {
     vktest::StderrCapture quiet;
@@ -58,9 +61,13 @@ struct OneHandler {
 };
 
 void BM_EventDispatchBesideARawPcall(benchmark::State& state) {
-  static OneHandler bench;
+  OneHandler bench;
+  if (bench.handler == LUA_NOREF) {
+    state.SkipWithError("the mod's handler was not registered");
+    return;
+  }
   const vktest::PairedTimes t =
-      vktest::RunPaired(state, [] { OneHandler::Emit(); }, [] { bench.Raw(); });
+      vktest::RunPaired(state, [] { OneHandler::Emit(); }, [&bench] { bench.Raw(); });
   vktest::ReportGoal(state, t, "an event to one handler / lua_pcall of it with a fresh table",
                      t.baseline > 0 ? t.measured / t.baseline : 0, vktest::Goal::kAtMost, 2.0);
   state.counters["figure 1 ns an event"] = t.MeanMeasured() * 1e9 / kEvents;
