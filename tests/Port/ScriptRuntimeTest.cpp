@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -790,6 +791,22 @@ TEST_F(ScriptRuntime, RealClockEndsEndlessLoops) {
   EXPECT_NE(lines[0].find("error in srLoop: "), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("too long"), std::string::npos) << lines[0];
   EXPECT_FALSE(Scripts::HasHandlers("srLoop"));
+
+  // Long work inside the library's C ends within the limit and a second.
+  const char* longWork[] = {
+      "os.date(string.rep('%%', 2^26))",
+      "local t = {} for i = 1, 2^16 do t[i] = i * 1e300 end "
+      "while true do string.format(string.rep('%99.99f', 2^16), table.unpack(t)) end",
+      "load(string.rep('x = 1 ', 2^24))",
+      "local t = {} for i = 1, 2^22 do t[i] = (i * 7919) % 1000003 end while true do table.sort(t) end",
+  };
+  for (const char* line : longWork) {
+    SCOPED_TRACE(line);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(Run(line).find("too long"), std::string::npos);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, (Scripts::kCallLimitMs + Scripts::kGraceMs) / 1000.0);
+  }
 }
 
 // The hostile mods' ways round the time limit, the memory cap and the
