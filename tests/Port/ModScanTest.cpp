@@ -282,12 +282,14 @@ TEST_F(ModScanTest, WhichEntriesOfTheModsFolderAreMods) {
 TEST_F(ModScanTest, IdsThatMeetTheModsDataFilesAreRefused) {
   // netconsent would save over the consent file, X.Settings over the
   // settings of a mod X, a.json's data folder would stand where a's save is,
+  // netconsent.json.tmp's where the consent file's temporary copy is written,
   // Console into the console's files.
-  const std::vector<std::string> refused = {"Console", "X.Settings", "a.json", "netconsent"};
+  const std::vector<std::string> refused = {"Console", "X.Settings", "a.json", "netconsent", "netconsent.json.tmp"};
   for (const std::string& name : refused) vktest::WriteFile(mods_ + "/" + name + "/main.lua", "mod.save(true)");
   vktest::WriteFile(mods_ + "/ok/main.lua", "mod.save(true)");
   const std::string err = Scan();
-  ASSERT_EQ(ModScanFolders(Port::LoadedMods()), (std::vector<std::string>{"Console", "X.Settings", "a.json", "netconsent", "ok"}));
+  ASSERT_EQ(ModScanFolders(Port::LoadedMods()),
+            (std::vector<std::string>{"Console", "X.Settings", "a.json", "netconsent", "netconsent.json.tmp", "ok"}));
   for (const Port::ModRecord& record : Port::LoadedMods()) {
     SCOPED_TRACE(record.folder);
     if (record.folder == "ok") {
@@ -309,7 +311,7 @@ TEST_F(ModScanTest, IdsThatMeetTheModsDataFilesAreRefused) {
   }
   Port::SetUserDataPath(oldUser);
   EXPECT_TRUE(fs::exists(vktest::Utf8(user / "moddata/ok.json")));
-  for (const char* file : {"netconsent.json", "Console.json", "X.Settings.json", "a.json.json"}) {
+  for (const char* file : {"netconsent.json", "Console.json", "X.Settings.json", "a.json.json", "netconsent.json.tmp.json"}) {
     EXPECT_FALSE(fs::exists(vktest::Utf8(user / "moddata/" + file))) << file;
   }
 }

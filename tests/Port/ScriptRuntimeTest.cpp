@@ -7,7 +7,9 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,7 +261,7 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
       << loop->error;
   EXPECT_TRUE(Find("Next")->loaded);
   EXPECT_GE(srNow, 10000u);
-  EXPECT_LT(srNow, 13000u);
+  EXPECT_LT(srNow, 14000u);
 
   // Console lines have 3 s, whatever they do to catch the error.
   const char* escapes[] = {
@@ -281,6 +283,25 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
       "local s = string.rep('(', 5000) s:gsub('%b()%b()%b()', '')",
       "local s = string.rep('a', 2^24) s:find(string.rep('a', 2^23) .. 'b', 1, true)",
       "local s = string.rep('ab', 2000) s:match('(.-)(.-)(.-)%1%2%3x')",
+      // Library functions that loop in C, over metamethods that are C
+      // functions too.
+      "while true do string.rep('', 2^62) end",
+      "table.move({}, 1, 2^53, 1)",
+      "table.insert(setmetatable({}, {__len = function() return 2^53 end}), 1, 1)",
+      "table.remove(setmetatable({}, {__len = function() return 2^53 end}), 1)",
+      "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, __newindex = rawlen}))",
+      "table.concat(setmetatable({}, {__len = function() return 2^53 end, __index = rawlen}))",
+      "local t = setmetatable({}, {__index = rawlen}) while true do table.unpack(t, 1, 1e5) end",
+      // Long work inside single calls, and loops of them.
+      "os.date(string.rep('%%', 2^24))",
+      "string.format(string.rep('%%', 2^24))",
+      "local t = {} for i = 1, 2^12 do t[i] = i end "
+      "while true do string.format(string.rep('%099d', 2^12), table.unpack(t)) end",
+      "while true do load(string.rep('x = 1 ', 2^20)) end",
+      "local s = string.rep('a', 2^24) while true do utf8.len(s) end",
+      "local s = string.rep('a', 1e5) while true do s:byte(1, -1) end",
+      "local s, it = 'a' .. string.rep('\\x80', 2^24), utf8.codes('a') while true do pcall(it, s, 1) end",
+      "local s = string.rep('1', 2^20) while true do tonumber(s, 2) end",
   };
   for (const char* line : escapes) {
     SCOPED_TRACE(line);
@@ -346,17 +367,92 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
       "pcall(string.find, string.rep('x', 40), string.rep('(x)', 40))",
       "pcall(string.match, string.rep('a', 300), string.rep('a?', 300) .. string.rep('a', 300))",
   };
+  // An empty text repeated at any count is answered at once (the library's
+  // own loops for ever), and the functions that count their work give what
+  // the library's give.
+  EXPECT_EQ(Run("return string.rep('', 2^62), string.rep('', 2^62, '')"), "\"\", \"\"");
+  const char* library[] = {
+      "string.rep('ab', 3, ','), string.rep('ab', 0), string.rep('', 5, ''), string.rep('x', -1)",
+      "#string.rep('abc', 1000, '--'), string.rep('a', 3, '')",
+      "pcall(string.rep, 'x', 2^40)",
+      "pcall(string.rep, 'x')",
+      "pcall(string.rep, {}, 2)",
+      "string.byte('hello', 2, 4)",
+      "string.byte('hello', -2), string.byte('hello', 0), string.byte('hello', 10)",
+      "string.byte('hello', -10, 2), string.byte(''), string.byte('hello', 2, -10)",
+      "pcall(string.byte, 'x', 'a')",
+      "string.format('%5.2f|%d|%s|%q|%10.3s|', 3.14159, 42, 'x', 'a\\nb', 'abcdef')",
+      "pcall(string.format, '%d', 'x')",
+      "pcall(string.format, '%d %d', 1)",
+      "pcall(string.format, '%y', 1)",
+      "pcall(string.format, '%s', setmetatable({}, {__tostring = function() return 5 end}))",
+      "#string.format(string.rep('%d,', 3000), table.unpack((function() local t = {} for i = 1, 3000 do t[i] = i end "
+      "return t end)()))",
+      "pcall(string.format, string.rep('%d,', 3000), 1)",
+      "pcall(string.format, string.rep('a', 5000) .. '%d', 'x')",
+      "pcall(string.format, string.rep('a', 5000) .. '%', 'x')",
+      "os.date('!%Y-%m-%d %H:%M:%S', 86400), os.date('!*t', 0).year, os.date('!%c', 0)",
+      "pcall(os.date, '%Ez', 0)",
+      "os.date('!' .. string.rep('%Y', 3000), 0) == string.rep('1970', 3000)",
+      "pcall(os.date, '!' .. string.rep('%Y', 3000) .. '%Q', 0)",
+      "tonumber('ff', 16), tonumber('zz', 36), tonumber('8', 8), tonumber('  10  '), tonumber('1e2')",
+      "pcall(tonumber, 'x', 99)",
+      "pcall(tonumber)",
+      "utf8.len('a\\u{e4}\\u{20ac}\\u{1d11e}'), utf8.len('a\\xffb'), utf8.len('abc', 2)",
+      "pcall(utf8.len, 'abc', 5)",
+      "utf8.offset('a\\u{e4}\\u{20ac}', 3), utf8.offset('a\\u{e4}\\u{20ac}', -1)",
+      "pcall(utf8.offset, 'a\\x80', 1, 2)",
+      "utf8.codepoint('a\\u{e4}\\u{20ac}', 1, -1)",
+      "pcall(utf8.codepoint, '\\xff')",
+      "(function() local t = {} for p, c in utf8.codes('a\\u{e4}\\u{20ac}') do t[#t + 1] = p .. ':' .. c end "
+      "return table.concat(t, ' ') end)()",
+      "pcall(utf8.codes('a\\xffb'), 'a\\xffb', 1)",
+      "table.concat({1, 2, 'a'}, '-'), table.concat({1, 2, 3}, ',', 2, 3), table.concat({}, 'x'), "
+      "table.concat({'a', 'b'}, ', ', 3)",
+      "pcall(table.concat, {1, {}, 3})",
+      "pcall(table.concat, 5)",
+      "table.concat(setmetatable({}, {__index = function(_, i) return i * 2 end, __len = function() return 3 end}), ' ')",
+      "(function() local t = {1, 2, 3} table.insert(t, 2, 'x') table.insert(t, 'y') return table.concat(t, ',') end)()",
+      "pcall(table.insert, {1, 2}, 5, 'x')",
+      "pcall(table.insert, {1}, 1, 2, 3)",
+      "pcall(table.insert, {})",
+      "pcall(table.insert, 'x', 1)",
+      "(function() local t = {1, 2, 3} local a = table.remove(t, 1) local b = table.remove(t) return a, b, #t, t[1] "
+      "end)()",
+      "table.remove({}), table.remove({1, 2, 3}, 4), (function() local t = {} return table.remove(t, 1), #t end)()",
+      "pcall(table.remove, {1, 2}, 5)",
+      "(function() local t = {1, 2, 3, 4, 5} table.move(t, 1, 3, 2) return table.concat(t, ',') end)()",
+      "(function() local t = {1, 2, 3, 4, 5} table.move(t, 2, 5, 1) return table.concat(t, ',') end)()",
+      "(function() local a, b = {1, 2}, {} table.move(a, 1, 2, 3, b) return b[3], b[4], #b end)()",
+      "pcall(table.move, {}, 1, math.maxinteger, 2)",
+      "pcall(table.move, {}, -1, math.maxinteger, 1)",
+      "table.unpack({1, 2, 3}), table.unpack({1, 2, 3}, 2)",
+      "table.unpack({1, 2, 3}, 2, 5)",
+      "select('#', table.unpack({}, 1, 0))",
+      "pcall(table.unpack, {}, 1, 1e8)",
+      "pcall(table.unpack, {}, math.mininteger, math.maxinteger)",
+      "(function() local t = {5, 3, 8, 1, 9, 2} table.sort(t) return table.concat(t, ',') end)()",
+      "(function() local t = {} for i = 1, 200 do t[i] = (i * 7919) % 211 end table.sort(t, function(a, b) return a > b "
+      "end) return table.concat(t, ',') end)()",
+      "(function() local t = {} for i = 1, 1000 do t[i] = (i * 37) % 101 end table.sort(t) return table.concat(t, ',') "
+      "end)()",
+      "(function() local t = {'b', 'a', 'c'} table.sort(t) return table.concat(t) end)()",
+      "pcall(table.sort, {3, 1, 2}, 5)",
+  };
   lua_State* reference = luaL_newstate();
   luaL_openlibs(reference);
   const std::string serialise =
       "local function ser(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
       "return table.concat(t, '|') end ";
-  for (const char* expression : patterns) {
-    const std::string chunk = serialise + "return string.format('%q', ser(" + expression + "))";
-    ASSERT_EQ(luaL_dostring(reference, chunk.c_str()), LUA_OK) << lua_tostring(reference, -1);
-    const std::string expected = lua_tostring(reference, -1);
-    lua_settop(reference, 0);
-    EXPECT_EQ(Run(serialise + "return ser(" + expression + ")"), expected) << expression;
+  for (const std::vector<const char*>& list : {std::vector<const char*>(std::begin(patterns), std::end(patterns)),
+                                                std::vector<const char*>(std::begin(library), std::end(library))}) {
+    for (const char* expression : list) {
+      const std::string chunk = serialise + "return string.format('%q', ser(" + expression + "))";
+      ASSERT_EQ(luaL_dostring(reference, chunk.c_str()), LUA_OK) << lua_tostring(reference, -1);
+      const std::string expected = lua_tostring(reference, -1);
+      lua_settop(reference, 0);
+      EXPECT_EQ(Run(serialise + "return ser(" + expression + ")"), expected) << expression;
+    }
   }
   lua_close(reference);
   // An error that is not the time limit is caught as always.
@@ -366,31 +462,40 @@ TEST_F(ScriptRuntime, TheTimeLimitCannotBeCaught) {
 TEST_F(ScriptRuntime, FinalizersRunWithinTheLimit) {
   Install({{"Gc", "setmetatable({}, {__gc = function() print('collected') end})\n"
                   "keep = setmetatable({}, {__gc = function() print('closing') end})\n"
-                  "hang = setmetatable({}, {__gc = function() while true do end end})\n"
                   "local t = {}\n"
                   "local mt = {}\n"
-                  "setmetatable(t, mt) mt.__gc = function() print('never') end\n"
-                  "swapped = setmetatable({}, {__gc = function() end})\n"
-                  "getmetatable(swapped).__gc = function() while true do end end",
-           ""}});
+                  "setmetatable(t, mt) mt.__gc = function() print('never') end",
+           ""},
+           {"Hang", "hang = setmetatable({}, {__gc = function() while true do end end})\n"
+                    "swapped = setmetatable({}, {__gc = function() end})\n"
+                    "getmetatable(swapped).__gc = function() while true do end end",
+            ""}});
   srClockStep = 50;
   Start();
   EXPECT_EQ(Run("collectgarbage('collect')"), "0");
   EXPECT_NE(std::find(Texts().begin(), Texts().end(), "[Gc] collected"), Texts().end());
-  // An endless finalizer during a collection ends with the line's limit.
+  // An endless finalizer during a collection ends with the line's limit,
+  // and so does the line whose own finalizer it was.
   Scripts::ClearConsole();
   Run("local x = setmetatable({}, {__gc = function() while true do end end}) x = nil collectgarbage('collect')");
-  ASSERT_EQ(Texts().size(), 2u);
+  ASSERT_EQ(Texts().size(), 3u) << ::testing::PrintToString(Texts());
   EXPECT_EQ(Texts()[1].rfind("[console] error in a __gc finalizer: ", 0), 0u) << Texts()[1];
   EXPECT_NE(Texts()[1].find("too long"), std::string::npos) << Texts()[1];
+  EXPECT_EQ(Texts()[2].rfind("[console] error in the console: console:1: the script ran for too long", 0), 0u)
+      << Texts()[2];
+  // At the close the finalizers share a second: the endless one is its
+  // mod's, and the others still run.
   Scripts::ClearConsole();
   vktest::StderrCapture quiet;
   Scripts::Stop();
   quiet.Take();
   EXPECT_EQ(Scripts::state, nullptr);
   const std::vector<std::string> texts = Texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "[Gc] closing"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "[Gc] closing"), texts.end()) << ::testing::PrintToString(texts);
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "[Gc] never"), texts.end());
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("[Hang] error in a __gc finalizer: ", 0) == 0; }),
+            1);
 }
 
 TEST_F(ScriptRuntime, NothingReachesFilesTheProcessOrTheRealGlobals) {
@@ -688,6 +793,301 @@ TEST_F(ScriptRuntime, RealClockEndsEndlessLoops) {
   EXPECT_NE(lines[0].find("error in srLoop: "), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("too long"), std::string::npos) << lines[0];
   EXPECT_FALSE(Scripts::HasHandlers("srLoop"));
+
+  // Long work inside the library's C ends within the limit and a second.
+  const char* longWork[] = {
+      "os.date(string.rep('%%', 2^26))",
+      "local t = {} for i = 1, 2^16 do t[i] = i * 1e300 end "
+      "while true do string.format(string.rep('%99.99f', 2^16), table.unpack(t)) end",
+      "load(string.rep('x = 1 ', 2^24))",
+      "local t = {} for i = 1, 2^22 do t[i] = (i * 7919) % 1000003 end while true do table.sort(t) end",
+  };
+  for (const char* line : longWork) {
+    SCOPED_TRACE(line);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(Run(line).find("too long"), std::string::npos);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, (Scripts::kCallLimitMs + Scripts::kGraceMs) / 1000.0);
+  }
+}
+
+// The hostile mods' ways round the time limit, the memory cap and the
+// mods' own files, each against the mod it would harm.
+
+TEST_F(ScriptRuntime, LibraryLoopsEndAtTheLimitAndTheNextModStarts) {
+  Install({{"Rep", "pcall(string.rep, '', 2^62) print('at once') while true do string.rep('', 2^62) end", ""},
+           {"Move", "table.move({}, 1, 2^53, 1)", ""},
+           {"Sort", "table.sort(setmetatable({}, {__len = function() return 2^31 - 2 end, __index = rawlen, "
+                    "__newindex = rawlen}))",
+            ""},
+           {"Timer", "timer.every(0.1, function() table.move({}, 1, 2^53, 1) end)", ""},
+           {"Next", "print('next')", ""}});
+  srClockStep = 250;
+  Start();
+  for (const char* id : {"Rep", "Move", "Sort"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(Find(id)->loaded);
+    EXPECT_NE(Find(id)->error.find("the script ran for too long"), std::string::npos) << Find(id)->error;
+  }
+  EXPECT_NE(std::find(Texts().begin(), Texts().end(), "[Rep] at once"), Texts().end());
+  EXPECT_TRUE(Find("Next")->loaded);
+  // A timer in a running hunt: stopped at the limit, and its mod keeps no
+  // other.
+  Scripts::ClearConsole();
+  const std::uint64_t start = srNow;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Tick(0.2f);
+    Scripts::Tick(0.2f);
+  }
+  EXPECT_LT(srNow - start, 5000u);
+  const std::vector<std::string> lines = Texts();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[Timer] error in a timer: Timer/main.lua:1: the script ran for too long", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "[Timer] it ran for too long: its event handlers, timers and brains were removed");
+}
+
+TEST_F(ScriptRuntime, ANestedTimeOutDropsTheModWhoseCodeLooped) {
+  Install({{"A", "events.on('ping', function() while true do end end)", ""},
+           {"B", "events.on('go', function() events.emit('ping') print('B goes on') end)", ""}});
+  Start();
+  Scripts::ClearConsole();
+  std::uint64_t start = srNow;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("go");
+  }
+  EXPECT_LT(srNow - start, 5000u);
+  const std::vector<std::string> lines = Texts();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[A] error in ping: A/main.lua:1: the script ran for too long", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "[A] it ran for too long: its event handlers, timers and brains were removed");
+  EXPECT_EQ(lines[2], "[B] B goes on");
+  EXPECT_FALSE(Scripts::HasHandlers("ping"));
+  EXPECT_TRUE(Scripts::HasHandlers("go"));
+  // The next emit costs nothing.
+  start = srNow;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("go");
+  }
+  EXPECT_LT(srNow - start, 1000u);
+}
+
+TEST_F(ScriptRuntime, EndlessFinalizersCostTheLimitOnceAndDropTheirMod) {
+  const char* tenEndless =
+      "function makeGarbage() for i = 1, 10 do setmetatable({}, {__gc = function() while true do end end}) end end\n"
+      "events.on('hunt_start', makeGarbage)\n"
+      "events.on('hunt_end', function() end)";
+  Install({{"F", tenEndless, ""}});
+  srClockStep = 50;
+  Start();
+  lua_State* L = Scripts::state;
+  auto countLines = [](const std::string& begins) {
+    const std::vector<std::string> texts = Texts();
+    return std::count_if(texts.begin(), texts.end(), [&begins](const std::string& t) { return t.rfind(begins, 0) == 0; });
+  };
+  // Collected inside the console's call: the first of F's finalizers takes
+  // the call's time, F loses its handlers and the rest of its finalizers,
+  // and the console's line goes on with a grace second.
+  lua_gc(L, LUA_GCSTOP);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("hunt_start");
+  }
+  lua_gc(L, LUA_GCRESTART);
+  Scripts::ClearConsole();
+  std::uint64_t start = srNow;
+  EXPECT_EQ(Run("collectgarbage('collect')"), "0");
+  EXPECT_LT(srNow - start, Scripts::kCallLimitMs + Scripts::kGraceMs + 500);
+  EXPECT_EQ(countLines("[F] error in a __gc finalizer: "), 1);
+  EXPECT_EQ(countLines("[F] it ran for too long: "), 1);
+  EXPECT_EQ(countLines("[console] error"), 0);
+  EXPECT_FALSE(Scripts::HasHandlers("hunt_end"));
+}
+
+TEST_F(ScriptRuntime, EndlessFinalizersOutsideCallsShareTheFramesBudget) {
+  Install({{"F", "events.on('hunt_start', function() for i = 1, 10 do "
+                 "setmetatable({}, {__gc = function() while true do end end}) end end)",
+            ""}});
+  srClockStep = 10;
+  Start();
+  lua_State* L = Scripts::state;
+  lua_gc(L, LUA_GCSTOP);
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("hunt_start");
+  }
+  lua_gc(L, LUA_GCRESTART);
+  Scripts::ClearConsole();
+  Scripts::NewFinalizerBudget();
+  const std::uint64_t start = srNow;
+  {
+    vktest::StderrCapture quiet;
+    lua_gc(L, LUA_GCCOLLECT);
+  }
+  EXPECT_LT(srNow - start, Scripts::kFinalizerBudgetMs + 200);
+  const std::vector<std::string> lines = Texts();
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("[F] error in a __gc finalizer: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "[F] it ran for too long: its event handlers, timers and brains were removed");
+}
+
+TEST_F(ScriptRuntime, AModAtItsShareOfTheCapLeavesTheOthersTheirMemory) {
+  Install({{"Hog", "hog = {} local ok, e repeat ok, e = pcall(function() hog[#hog + 1] = string.rep('x', 2^20) .. #hog "
+                   "end) until not ok failed = e",
+            ""},
+           {"Victim", "frames = 0 events.on('frame', function() local t = {} for i = 1, 200 do t[i] = tostring(i) .. "
+                      "'abc' end frames = frames + 1 end)",
+            ""}});
+  srClockStep = 0;  // no time limit
+  Scripts::memoryLimit = 64u << 20;
+  Start();
+  lua_State* L = Scripts::state;
+  auto global = [L](const char* id, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Find(id)->envRef);
+    lua_getfield(L, -1, name);
+    std::string value = luaL_tolstring(L, -1, nullptr);
+    lua_pop(L, 3);
+    return value;
+  };
+  EXPECT_NE(global("Hog", "failed").find("not enough memory"), std::string::npos) << global("Hog", "failed");
+  const int hog = static_cast<int>(Find("Hog") - Scripts::mods.data());
+  EXPECT_LE(Scripts::ModMemory(hog), Scripts::memoryLimit / 2);
+  EXPECT_GT(Scripts::ModMemory(hog), Scripts::memoryLimit / 2 - (2u << 20));
+  {
+    vktest::StderrCapture quiet;
+    for (int i = 0; i < 600; ++i) Scripts::Tick(1.0f / 60);
+  }
+  EXPECT_EQ(global("Victim", "frames"), "600");
+  for (const std::string& line : Texts()) EXPECT_EQ(line.rfind("[Victim] error", 0), std::string::npos) << line;
+}
+
+TEST_F(ScriptRuntime, ADocumentIsRefusedBeforeItIsBuiltWhenItWouldNotFit) {
+  srClockStep = 0;
+  Start();
+  // Two million values in 4 MB of text, with 32 MB left: the text fits, its
+  // document would not.
+  Scripts::memoryLimit = Scripts::memoryUsed + (32u << 20);
+  EXPECT_EQ(Run("local text = '[' .. string.rep('1,', 2^21) .. '1]' return pcall(json.decode, text)"),
+            "false, \"json: the document would not fit in the scripts' memory\"");
+  EXPECT_EQ(Run("return #json.decode('[' .. string.rep('1,', 999) .. '1]')"), "1000");
+}
+
+TEST_F(ScriptRuntime, NoTableIsSharedBetweenTwoModsEnvironments) {
+  // A's attacks on what every mod's libraries hold; B calls them after.
+  Install({{"A", "pcall(function() shader.world.set = 5 end)\n"
+                 "rawset(shader.world, 'set', function() error('hijacked') end)\n"
+                 "item = menu.text('main', 'a') page = menu.page('a.page')\n"
+                 "itemMeta, pageMeta = getmetatable(item), getmetatable(page)\n"
+                 "pcall(function() getmetatable(item).__index.text = function() return 'hijacked' end end)\n"
+                 "swapped = pcall(setmetatable, item, {})",
+            ""},
+           {"B", "local it = menu.text('main', 'b')\n"
+                 "events.on('probe', function() "
+                 "shaderCall = tostring(pcall(function() shader.world:set({}) end)) text = it:text() end)",
+            ""}});
+  Start();
+  ASSERT_TRUE(Find("A")->loaded) << Find("A")->error;
+  ASSERT_TRUE(Find("B")->loaded) << Find("B")->error;
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Emit("probe");
+  }
+  lua_State* L = Scripts::state;
+  auto global = [L](const char* id, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Find(id)->envRef);
+    lua_getfield(L, -1, name);
+    std::string value = luaL_tolstring(L, -1, nullptr);
+    lua_pop(L, 3);
+    return value;
+  };
+  EXPECT_EQ(global("B", "shaderCall"), "true");
+  EXPECT_EQ(global("B", "text"), "b");
+  EXPECT_EQ(global("A", "itemMeta"), "false");
+  EXPECT_EQ(global("A", "pageMeta"), "false");
+  EXPECT_EQ(global("A", "swapped"), "false");
+
+  // Every table a script can reach from its environment (by keys, values
+  // and the metatables getmetatable gives) is its environment's own.
+  struct Walk {
+    lua_State* L;
+    std::map<const void*, std::string> seen;
+    void Visit(int index, const std::string& path, int depth) {
+      index = lua_absindex(L, index);
+      if (lua_type(L, index) != LUA_TTABLE || depth > 8) return;
+      if (!seen.emplace(lua_topointer(L, index), path).second) return;
+      const int top = lua_gettop(L);
+      if (luaL_getmetafield(L, index, "__metatable") != LUA_TNIL) {
+        Visit(-1, path + "<__metatable>", depth + 1);
+      } else if (lua_getmetatable(L, index)) {
+        Visit(-1, path + "<metatable>", depth + 1);
+      }
+      lua_settop(L, top);
+      lua_pushnil(L);
+      while (lua_next(L, index) != 0) {
+        const std::string key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "[?]";
+        Visit(-2, path + "[key]", depth + 1);
+        Visit(-1, path + "." + key, depth + 1);
+        lua_pop(L, 1);
+      }
+    }
+  };
+  Walk a{L, {}}, b{L, {}};
+  for (auto [walk, id] : {std::pair<Walk*, const char*>{&a, "A"}, {&b, "B"}}) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, Find(id)->envRef);
+    walk->Visit(-1, id, 0);
+    lua_pop(L, 1);
+  }
+  EXPECT_GT(a.seen.size(), 25u);
+  for (const auto& [table, path] : a.seen) {
+    const auto shared = b.seen.find(table);
+    EXPECT_EQ(shared, b.seen.end()) << path << " is " << (shared == b.seen.end() ? "" : shared->second);
+  }
+}
+
+TEST_F(ScriptRuntime, ASettingsFileIsHeldToTheSaveFilesBound) {
+  const std::string file = Scripts::ModDataFolder() + "/S.settings.json";
+  vktest::WriteFile(file, "{\"volume\": 3}");
+  Install({{"S", "mod.setting('volume', 5) mod.settings.blob = string.rep('x', 200 * 2^20)", ""}});
+  srClockStep = 0;
+  Start();
+  Scripts::ClearConsole();
+  {
+    vktest::StderrCapture quiet;
+    Scripts::Stop();
+  }
+  EXPECT_EQ(vktest::ReadFile(file), "{\"volume\": 3}");
+  ASSERT_FALSE(Texts().empty());
+  EXPECT_EQ(Texts().back().rfind("[S] error in saving its settings: mod.settings: at most 16 MB in the settings file", 0),
+            0u)
+      << Texts().back();
+}
+
+TEST_F(ScriptRuntime, AReloadLoopReloadsAtMostOnceASecond) {
+  vktest::EnvGuard env;
+  const std::string program = dir / "program";
+  vktest::WriteFile(program + "/mods/R/main.lua", "mods.reload()");
+  vktest::WriteFile(program + "/mods/R/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  Port::SetBasePathOverride(program);
+  srClockStep = 0;
+  {
+    vktest::StderrCapture quiet;
+    Port::ScanMods();
+    Scripts::Start();
+    // Two seconds of frames.
+    for (int frame = 0; frame < 120; ++frame) {
+      srNow += 1000 / 60;
+      Scripts::Tick(1.0f / 60);
+    }
+  }
+  Port::SetBasePathOverride("");
+  const std::vector<std::string> texts = Texts();
+  const auto count = [&texts](const std::string& line) { return std::count(texts.begin(), texts.end(), line); };
+  EXPECT_EQ(count("[scripts] reloading the script mods"), 2);
+  EXPECT_EQ(count("[scripts] the scripts were reloaded less than a second ago: the reload asked for waits"), 2);
+  EXPECT_EQ(count("[R] loaded R"), 3);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "Port/System/LeakCheck.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/Paths.h"
+#include "Port/System/System.h"
 #include "Port/TestDriver/TestScript.h"
 
 namespace Port {
@@ -115,6 +116,26 @@ void HangUpAsTerminate(int) { std::raise(SIGTERM); }
 
 // A request to end that comes while the program ends.
 void EndRequestWhileEnding(int) {}
+
+// A request to end from outside (a signal, the console) while the program
+// runs: the frame loop ends at its next frame, the scripts' calls within
+// a short limit (Port/Scripts).
+void PushQuitEvent() {
+  SDL_Event event{};
+  event.type = SDL_EVENT_QUIT;
+  SDL_PushEvent(&event);
+}
+
+// Whether a request to end waits among the events (a closed window): asked
+// by the scripts while a call of theirs runs long. The events stay queued
+// for the frame loop.
+bool QuitWaits() {
+  SDL_PumpEvents();
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_QUIT, SDL_EVENT_QUIT) > 0 ||
+         SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_EVENT_WINDOW_CLOSE_REQUESTED,
+                        SDL_EVENT_WINDOW_CLOSE_REQUESTED) > 0;
+}
 
 const char* GlText(GLenum name) {
   const GLubyte* text = glGetString(name);
@@ -221,6 +242,7 @@ int GameMain(int argc, char** argv) {
     std::fprintf(stderr, "veldrakken: SDL_Init failed: %s\n", SDL_GetError());
     return 1;
   }
+  Port::System::WatchEndRequests(PushQuitEvent);
 #ifdef SIGHUP
   std::signal(SIGHUP, HangUpAsTerminate);
 #endif
@@ -257,6 +279,7 @@ int GameMain(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
+  Scripts::SetEndProbe(QuitWaits);
   Scripts::Start();
 
   LoopState loop;
@@ -316,6 +339,7 @@ int GameMain(int argc, char** argv) {
 
   // 7. Shutdown. It runs to its end with every save: a second request to
   // end changes nothing now, nor the exit code.
+  Port::System::EndingBegins();
   IgnoreEndRequests();
   StopRecording();
   Net::Shutdown();
@@ -326,6 +350,7 @@ int GameMain(int argc, char** argv) {
   }
   Application::Destroy();
   Scripts::Stop();
+  Scripts::SetEndProbe(nullptr);
   ShutdownOverlay();
   SDL_GL_DestroyContext(context);
   SDL_DestroyWindow(window);

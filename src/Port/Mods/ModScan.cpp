@@ -214,14 +214,19 @@ bool ModsScanned() { return g_scanned; }
 
 const char kReservedModIdProblem[] =
     "its folder name is one the game keeps for its files of mods (netconsent, console, or a name ending in "
-    ".settings or .json): its script does not run (rename the folder)";
+    ".settings, .json, .tmp, .bak or .damaged): its script does not run (rename the folder)";
 
 bool IsReservedModId(const std::string& folder) {
   std::string id = ModText::LowerAscii(folder);
   while (!id.empty() && (id.back() == '.' || id.back() == ' ')) id.pop_back();
   // "console" is the console's own record, whose save and data files the
-  // player's typed lines keep.
-  return id == "netconsent" || id == "console" || EndsWith(id, ".settings") || EndsWith(id, ".json");
+  // player's typed lines keep. The endings are those of the other files'
+  // temporary and kept-aside copies (".tmp" of every safe write, ".damaged"
+  // of the consent file), which a mod's data folder would stand in for.
+  for (const char* ending : {".settings", ".json", ".tmp", ".bak", ".damaged"}) {
+    if (EndsWith(id, ending)) return true;
+  }
+  return id == "netconsent" || id == "console";
 }
 
 namespace {

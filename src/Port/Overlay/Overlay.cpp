@@ -14,16 +14,20 @@
 #include "Port/Input/KeyBindings.h"
 #include "Port/Mods/Mods.h"
 #include "Port/App/Recording.h"
+#include "Port/Overlay/OverlayKeys.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
 
 namespace Port {
 namespace {
 
-constexpr SDL_Scancode kEscape = SDL_SCANCODE_ESCAPE;     // 41
-constexpr SDL_Scancode kGrave = SDL_SCANCODE_GRAVE;       // 53
-constexpr SDL_Scancode kModMenuKey = SDL_SCANCODE_F1;     // 58
-constexpr SDL_Scancode kReloadKey = SDL_SCANCODE_F9;      // 66
+constexpr SDL_Scancode kEscape = SDL_SCANCODE_ESCAPE;  // 41
+// The keys it always takes (OverlayKeys.h, which the scripts' keys.bind
+// refuses).
+constexpr SDL_Scancode kGrave = kOverlayKeys[0].scancode;       // 53
+constexpr SDL_Scancode kModMenuKey = kOverlayKeys[1].scancode;  // 58
+constexpr SDL_Scancode kReloadKey = kOverlayKeys[2].scancode;   // 66
+static_assert(kGrave == SDL_SCANCODE_GRAVE && kModMenuKey == SDL_SCANCODE_F1 && kReloadKey == SDL_SCANCODE_F9);
 
 #ifdef _WIN32
 constexpr const char* kFontFiles[] = {

@@ -261,7 +261,14 @@ void DrawMessages() {
     const double fade = std::min({(now - it->startTime) / 0.15 + 0.2, (it->endTime - now) / 0.4, 1.0});
     const char* text = it->text.c_str();
     const char* end = text + it->text.size();
-    const ImVec2 size = ImGui::CalcTextSize(text, end, false, wrap);
+    if (it->measuredWrap != wrap || it->measuredFont != ImGui::GetFontSize()) {
+      const ImVec2 measured = ImGui::CalcTextSize(text, end, false, wrap);
+      it->measuredWrap = wrap;
+      it->measuredFont = ImGui::GetFontSize();
+      it->width = measured.x;
+      it->height = measured.y;
+    }
+    const ImVec2 size(it->width, it->height);
     const ImVec2 from(display.x - m - size.x - m, bottom - size.y - m);
     const ImVec2 to(display.x - m, bottom);
     const auto boxAlpha = static_cast<unsigned>(std::clamp(static_cast<int>(215 * fade), 0, 255));

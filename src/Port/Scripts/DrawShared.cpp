@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
 
 namespace Scripts {
@@ -29,11 +30,12 @@ unsigned OptColorField(lua_State* L, int arg, const char* field, unsigned fallba
 }
 
 int DrawScreen(lua_State* L) {
-  // No guard: outside a frame it answers the last frame's size (Dear
-  // ImGui's first value before any); nothing without a context.
-  const ImVec2 size = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize : ImVec2(0, 0);
-  lua_pushnumber(L, size.x);
-  lua_pushnumber(L, size.y);
+  // No guard: the window's size wherever game.screen knows it, also before
+  // the overlay's first frame (Dear ImGui's display size is -1 x -1 then).
+  float width = 0, height = 0;
+  OverlayScreenSize(&width, &height);
+  lua_pushnumber(L, width);
+  lua_pushnumber(L, height);
   return 2;
 }
 

@@ -87,7 +87,7 @@ int AddHandler(lua_State* L, const char* event, int index, int mod, int priority
   luaL_checktype(L, index, LUA_TFUNCTION);
   const std::string_view name(event);
   const bool newName = Find(name) == nullptr;
-  ChargeMemory(L, sizeof(Handler) + (newName ? kNameEntryBytes + name.size() : 0));
+  ChargeMemory(L, sizeof(Handler) + (newName ? kNameEntryBytes + name.size() : 0), mod);
   lua_pushvalue(L, index);
   const Handler handler{TakeId(), mod, 0, priority, once, key, 0};
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -106,8 +106,8 @@ bool RemoveHandler(int id) {
     for (auto it = list.begin(); it != list.end(); ++it) {
       if (it->id != id) continue;
       if (state) luaL_unref(state, LUA_REGISTRYINDEX, it->ref);
+      ReleaseMemory(sizeof(Handler), it->mod);
       list.erase(it);
-      ReleaseMemory(sizeof(Handler));
       ++handlersVersion;
       return true;
     }
@@ -253,7 +253,7 @@ int DropModRegistrations(int mod) {
       }
       if (state) luaL_unref(state, LUA_REGISTRYINDEX, it->ref);
       it = list.erase(it);
-      ReleaseMemory(sizeof(Handler));
+      ReleaseMemory(sizeof(Handler), mod);
       ++handlersVersion;
       ++dropped;
     }

@@ -26,6 +26,10 @@ struct ScreenMessage {
   double startTime = 0;     // and at which it was first drawn
   double seconds = 0;       // how long it shows once drawn
   bool started = false;     // the two times are set
+  // Its size as last measured, for the wrap width and font size it was
+  // measured at (the text is laid out once, not in every frame).
+  float measuredWrap = -1, measuredFont = -1;
+  float width = 0, height = 0;
 };
 constexpr std::size_t kMaxScreenMessages = 6;
 // Oldest first; a stop or reload leaves it alone.

@@ -147,7 +147,7 @@ int Message(lua_State* L) {
   const std::uint32_t color = CheckColor(L, 3, PackColor(255, 255, 255, 255));
   const auto seconds = static_cast<float>(OptNumberIn(L, 2, "game.message", 4, Data::kNoBound, Data::kNoBound));
   std::size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
+  const char* text = CheckCutText(L, 1, kMaxShownTextBytes, "game.message", &size);
   ShowMessage(std::string(text, size), seconds, color);
   return 0;
 }

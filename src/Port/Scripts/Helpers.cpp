@@ -313,19 +313,21 @@ int ShaderGroupSet(lua_State* L) {
   return 0;
 }
 
-void ChargeTouchButton(lua_State* L, const TouchButton& button) { ChargeMemory(L, TouchButtonBytes(button)); }
+void ChargeTouchButton(lua_State* L, const TouchButton& button) {
+  ChargeMemory(L, TouchButtonBytes(button), button.mod);
+}
 
 int TouchLabel(lua_State* L) {
   const lua_Integer id = luaL_checkinteger(L, 1);
   const char* text = luaL_checklstring(L, 2, nullptr);
-  const std::size_t size = std::strlen(text);
+  const std::size_t size = CutText(text, std::strlen(text), kMaxLabelBytes, "touch.label");
   for (std::size_t i = 0; i < touchButtons.size(); ++i) {
     TouchButton& button = touchButtons[i];
     if (button.id != id) continue;
     const std::size_t old = button.label.size();
-    if (size > old) ChargeMemory(L, size - old);
+    if (size > old) ChargeMemory(L, size - old, button.mod);
     button.label.assign(text, size);
-    if (size < old) ReleaseMemory(old - size);
+    if (size < old) ReleaseMemory(old - size, button.mod);
   }
   return 0;
 }
@@ -335,7 +337,7 @@ int TouchRemove(lua_State* L) {
   for (std::size_t i = 0; i < touchButtons.size(); ++i) {
     if (touchButtons[i].id != id) continue;
     luaL_unref(L, LUA_REGISTRYINDEX, touchButtons[i].onTap);
-    ReleaseMemory(TouchButtonBytes(touchButtons[i]));
+    ReleaseMemory(TouchButtonBytes(touchButtons[i]), touchButtons[i].mod);
     touchButtons.erase(touchButtons.begin() + static_cast<std::ptrdiff_t>(i));
     lua_pushboolean(L, 1);
     return 1;
@@ -394,7 +396,7 @@ void ClearPanels() {
   if (state) {
     for (const UiPanel& panel : panels) luaL_unref(state, LUA_REGISTRYINDEX, panel.functionRef);
   }
-  for (const UiPanel& panel : panels) ReleaseMemory(UiPanelBytes(panel));
+  for (const UiPanel& panel : panels) ReleaseMemory(UiPanelBytes(panel), panel.mod);
   panels.clear();
   cursorRequests.clear();
   uiDepth = 0;

@@ -15,6 +15,7 @@
 #include "Port/Content/Content.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Input/KeyBindings.h"
+#include "Port/Overlay/OverlayKeys.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/GameLibraries.h"
@@ -164,6 +165,10 @@ int KeysBind(lua_State* L) {
   const char* name = luaL_checkstring(L, 1);
   const int scancode = ScancodeOfName(name);
   if (scancode == SDL_SCANCODE_UNKNOWN) luaL_error(L, "keys.bind: unknown key \"%s\" (key names: see the reference)", name);
+  // Its handler would never run: the overlay takes the key first.
+  if (const char* use = Port::OverlayKeyUse(scancode)) {
+    luaL_error(L, "keys.bind: the key \"%s\" is the tool overlay's (it %s): choose another", name, use);
+  }
   luaL_checktype(L, 2, LUA_TFUNCTION);
   int priority = 0;
   int touch = 0;
@@ -269,6 +274,7 @@ int AddTouchButton(lua_State* L, int options, int mod, int defaultKey, const cha
     if (key == SDL_SCANCODE_UNKNOWN) luaL_error(L, "%s: unknown key \"%s\" (key names: see the reference)", what, name);
     if (labelSize == 0) label = lua_tolstring(L, -1, &labelSize);
   }
+  labelSize = CutText(label, labelSize, kMaxLabelBytes, what);
   lua_getfield(L, options, "onTap");
   const bool tap = lua_isfunction(L, -1);
   if (key < 0 && !tap) luaL_error(L, "%s: give the button a key or an onTap function", what);
@@ -289,7 +295,7 @@ int AddTouchButton(lua_State* L, int options, int mod, int defaultKey, const cha
     when = std::strcmp(text, "always") == 0 ? 2 : std::strcmp(text, "menus") == 0 ? 1 : 0;
   }
   lua_pop(L, 1);
-  ChargeMemory(L, sizeof(TouchButton) + labelSize);
+  ChargeMemory(L, sizeof(TouchButton) + labelSize, mod);
   // The onTap value is on the stack top now.
   int ref = -2;
   if (tap) {

@@ -33,6 +33,10 @@ constexpr unsigned kParseFlags = rapidjson::kParseCommentsFlag | rapidjson::kPar
 constexpr const char* kTooDeepToRead = "json: nested too deeply";
 constexpr const char* kTooDeepToWrite = "json: nested too deeply (a cycle?)";
 constexpr const char* kTextTooLarge = "json: the text would not fit in the scripts' memory";
+constexpr const char* kDocumentTooLarge = "json: the document would not fit in the scripts' memory";
+// What a parsed value takes while it is read (the document's value and its
+// place on the parser's stack), beside the bytes of the strings.
+constexpr std::uint64_t kValueBytes = 32;
 // How many values pass between two looks at the clock.
 constexpr std::uint32_t kStepsPerTimeCheck = 1u << 16;
 
@@ -40,20 +44,49 @@ constexpr std::uint32_t kStepsPerTimeCheck = 1u << 16;
 // stream; its positions still count from the text's first byte.
 using TextStream = rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream>;
 
-// Two passes: the first only reads, counting the nesting, so that a text
-// too deep is refused before any of it is kept; the second fills the
-// document. Both are iterative, so no text can exhaust the C stack.
-bool ParseText(rapidjson::Document& document, const char* text, std::size_t size, std::size_t& errorOffset) {
-  {
-    rapidjson::MemoryStream bytes(text, size);
-    TextStream stream(bytes);
-    rapidjson::Reader reader;
-    JsonText::detail::DepthCounter counter;
-    if (!reader.Parse<kParseFlags>(stream, counter)) {
-      errorOffset = reader.GetErrorOffset();
-      return false;
-    }
+// The first pass: the nesting, and what the document will take.
+struct Measure : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Measure> {
+  int depth = 0;
+  std::uint64_t values = 0;
+  std::uint64_t bytes = 0;
+  bool Default() {
+    ++values;
+    return true;
   }
+  bool String(const char*, rapidjson::SizeType size, bool) {
+    bytes += size;
+    return Default();
+  }
+  bool Key(const char* text, rapidjson::SizeType size, bool copy) { return String(text, size, copy); }
+  bool Open() { return ++depth <= JsonText::kMaxJsonNesting && Default(); }
+  bool StartObject() { return Open(); }
+  bool StartArray() { return Open(); }
+  bool EndObject(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth;
+    return true;
+  }
+  std::uint64_t DocumentBytes() const { return values * kValueBytes + bytes; }
+};
+
+// Two passes: the first only reads, counting the nesting and the values,
+// so that a text too deep is refused before any of it is kept, and one too
+// large for the scripts' memory before its document is built; the second
+// fills the document. Both are iterative, so no text can exhaust the C
+// stack.
+bool MeasureText(const char* text, std::size_t size, Measure& measure, std::size_t& errorOffset) {
+  rapidjson::MemoryStream bytes(text, size);
+  TextStream stream(bytes);
+  rapidjson::Reader reader;
+  if (reader.Parse<kParseFlags>(stream, measure)) return true;
+  errorOffset = reader.GetErrorOffset();
+  return false;
+}
+
+bool ParseText(rapidjson::Document& document, const char* text, std::size_t size, std::size_t& errorOffset) {
   rapidjson::MemoryStream bytes(text, size);
   TextStream stream(bytes);
   document.ParseStream<kParseFlags, rapidjson::UTF8<>>(stream);
@@ -118,21 +151,39 @@ int PushDocument(lua_State* L) {
   return 1;
 }
 
-std::size_t RoomLeft() { return memoryLimit > memoryUsed ? static_cast<std::size_t>(memoryLimit - memoryUsed) : 0; }
+std::size_t RoomLeft() {
+  const std::uint64_t room = MemoryRoom(CurrentMod());
+  return room > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(room);
+}
 
 // After every step of the writer: the text still fits, and the time limit
 // has not struck.
+// The text may grow to what the memory cap leaves, or to the writer's own
+// limit when that is lower (then its message is the error).
+template <typename Writer>
+void SetBound(Writer& writer) {
+  const std::size_t room = RoomLeft();
+  writer.text.bound = writer.limit < room ? writer.limit + 1 : room;
+}
+
+template <typename Writer>
+void RaiseTooLarge(lua_State* L, Writer& writer) {
+  luaL_error(L, "%s", writer.limit < RoomLeft() && writer.tooLarge ? writer.tooLarge : kTextTooLarge);
+}
+
 template <typename Writer>
 void CheckProgress(lua_State* L, Writer& writer) {
-  writer.text.bound = RoomLeft();
-  if (writer.text.overflowed || writer.text.GetSize() > writer.text.bound) luaL_error(L, "%s", kTextTooLarge);
+  SetBound(writer);
+  if (writer.text.overflowed || writer.text.GetSize() > writer.text.bound || writer.text.GetSize() > writer.limit) {
+    RaiseTooLarge(L, writer);
+  }
   if (++writer.steps % kStepsPerTimeCheck == 0) CheckTimeLimit(L);
 }
 
 // A string's length as RapidJSON takes it (32 bits).
 template <typename Writer>
 rapidjson::SizeType StringLength(lua_State* L, Writer& writer, std::size_t size) {
-  if (size >= writer.text.bound || size > static_cast<std::size_t>(UINT32_MAX)) luaL_error(L, "%s", kTextTooLarge);
+  if (size >= writer.text.bound || size > static_cast<std::size_t>(UINT32_MAX)) RaiseTooLarge(L, writer);
   return static_cast<rapidjson::SizeType>(size);
 }
 
@@ -203,8 +254,10 @@ int WriteProtected(lua_State* L) {
 }
 
 template <typename Writer>
-int CallWriter(lua_State* L, Writer& writer, int index) {
-  writer.text.bound = RoomLeft();
+int CallWriter(lua_State* L, Writer& writer, int index, std::size_t limit, const char* tooLarge) {
+  writer.limit = limit;
+  writer.tooLarge = tooLarge;
+  SetBound(writer);
   lua_pushcfunction(L, WriteProtected<Writer>);
   lua_pushlightuserdata(L, &writer);
   lua_pushvalue(L, index);
@@ -233,13 +286,30 @@ int JsonEncode(lua_State* L) {
 bool PushJsonBytes(lua_State* L, const char* text, std::size_t size, std::size_t& errorOffset) {
   luaL_checkstack(L, 3, kTooDeepToRead);
   int status = LUA_OK;
+  // The document counts against the running mod's memory while it lives.
+  const int mod = CurrentMod();
+  std::uint64_t charged = 0;
+  bool parsed = false, refused = false;
   {
-    rapidjson::Document document;
-    if (!ParseText(document, text, size, errorOffset)) return false;
-    lua_pushcfunction(L, PushDocument);
-    lua_pushlightuserdata(L, &document);
-    status = lua_pcall(L, 1, 1, 0);
+    Measure measure;
+    if (!MeasureText(text, size, measure, errorOffset)) return false;
+    const bool scriptsRun = callDepth > 0 || deadline != 0;
+    refused = scriptsRun && !MemoryFits(mod, measure.DocumentBytes());
+    if (!refused) {
+      charged = measure.DocumentBytes();
+      AddMemory(charged, mod);
+      rapidjson::Document document;
+      parsed = ParseText(document, text, size, errorOffset);
+      if (parsed) {
+        lua_pushcfunction(L, PushDocument);
+        lua_pushlightuserdata(L, &document);
+        status = lua_pcall(L, 1, 1, 0);
+      }
+    }
   }
+  ReleaseMemory(charged, mod);
+  if (refused) luaL_error(L, "%s", kDocumentTooLarge);
+  if (!parsed) return false;
   if (status != LUA_OK) lua_error(L);
   return true;
 }
@@ -295,7 +365,7 @@ void WriteJson(lua_State* L, int index, Writer& writer, int depth) {
 template void WriteJson<CompactJsonWriter>(lua_State*, int, CompactJsonWriter&, int);
 template void WriteJson<PrettyJsonWriter>(lua_State*, int, PrettyJsonWriter&, int);
 
-void PushJsonText(lua_State* L, int index, bool pretty) {
+void PushJsonText(lua_State* L, int index, bool pretty, std::size_t limit, const char* tooLarge) {
   index = lua_absindex(L, index);
   luaL_checkstack(L, 4, kTooDeepToWrite);
   int status = LUA_OK;
@@ -304,10 +374,10 @@ void PushJsonText(lua_State* L, int index, bool pretty) {
     if (pretty) {
       PrettyJsonWriter writer(buffer);
       writer.SetIndent(' ', 2);
-      status = CallWriter(L, writer, index);
+      status = CallWriter(L, writer, index, limit, tooLarge);
     } else {
       CompactJsonWriter writer(buffer);
-      status = CallWriter(L, writer, index);
+      status = CallWriter(L, writer, index, limit, tooLarge);
     }
   }
   if (status != LUA_OK) lua_error(L);

@@ -54,8 +54,9 @@ void PushJsonValue(lua_State* L, const rapidjson::Value& value);
 // that would not fit in what the scripts' memory cap has left raise script
 // errors, so it is called from script functions only.
 std::string ToJson(lua_State* L, int index, bool pretty);
-// The same, pushed as a Lua string.
-void PushJsonText(lua_State* L, int index, bool pretty);
+// The same, pushed as a Lua string; a text longer than `limit` bytes is
+// refused with the script error `tooLarge`.
+void PushJsonText(lua_State* L, int index, bool pretty, std::size_t limit = SIZE_MAX, const char* tooLarge = nullptr);
 
 // The buffer of a text being written: it grows only up to `bound` bytes
 // and notes when the text went past that. (RapidJSON's own string buffer
@@ -83,6 +84,8 @@ class JsonWriter : public Base {
   explicit JsonWriter(JsonTextBuffer& buffer) : Base(buffer), text(buffer) {}
   JsonTextBuffer& text;
   std::uint32_t steps = 0;  // values and keys seen, for the time limit
+  std::size_t limit = SIZE_MAX;     // the longest text allowed
+  const char* tooLarge = nullptr;   // the error past it
 };
 using CompactJsonWriter = JsonWriter<rapidjson::Writer<JsonTextBuffer>>;
 using PrettyJsonWriter = JsonWriter<rapidjson::PrettyWriter<JsonTextBuffer>>;

@@ -137,6 +137,30 @@ std::string GameText(const char* text) {
   return out;
 }
 
+std::string FitLabel(const std::string& text, const char* font, float scale, const char* sprite) {
+  const int index = FindSprite(sprite);
+  if (index < 0 || text.empty()) return text;
+  Math::Vector2 size{0, 0};
+  Sprites_GetSpriteSize(index, &size);
+  // A little room at each end of the button.
+  const float room = size.x * 0.9f;
+  float width = 0, height = 0;
+  MeasureText(text.c_str(), font, scale, width, height);
+  if (!(size.x > 0) || width <= room) return text;
+  // The longest start that fits with "..." after it (one byte a letter).
+  std::size_t fits = 0, wider = text.size();
+  while (fits + 1 < wider) {
+    const std::size_t mid = (fits + wider) / 2;
+    MeasureText((text.substr(0, mid) + "...").c_str(), font, scale, width, height);
+    if (width <= room) {
+      fits = mid;
+    } else {
+      wider = mid;
+    }
+  }
+  return text.substr(0, fits) + "...";
+}
+
 void DrawSpriteRect(int sprite, float x, float y, float w, float h, float rotation, std::uint32_t colour,
                     bool centred, bool mirrorX, bool mirrorY, int layer) {
   if (sprite < 0 || sprite >= SpritesCount) return;
@@ -205,7 +229,7 @@ MenuItem& CheckMenuItem(lua_State* L) {
 void ReleaseItem(MenuItem& item, bool unref) {
   // The bytes go back to the state that was charged for them; a reset
   // after the state closed has nothing to give back.
-  if (unref && state) ReleaseMemory(ItemBytes(item));
+  if (unref && state) ReleaseMemory(ItemBytes(item), item.mod);
   for (int MenuItem::*ref : {&MenuItem::handlerRef, &MenuItem::tableRef}) {
     if (unref && state && item.*ref != -2) luaL_unref(state, LUA_REGISTRYINDEX, item.*ref);
     item.*ref = -2;
@@ -274,12 +298,13 @@ void SetItemString(lua_State* L, int id, std::string MenuItem::*field, const cha
   const std::size_t size = std::strlen(text);
   MenuItem& item = Again(L, id);
   const std::size_t old = (item.*field).size();
-  if (size > old) ChargeMemory(L, size - old);
+  const int mod = item.mod;
+  if (size > old) ChargeMemory(L, size - old, mod);
   if (!Assign(item.*field, text, size)) {
-    if (size > old) ReleaseMemory(size - old);
+    if (size > old) ReleaseMemory(size - old, mod);
     luaL_error(L, "not enough memory");
   }
-  if (size < old) ReleaseMemory(old - size);
+  if (size < old) ReleaseMemory(old - size, mod);
 }
 
 // A number field of the options: true with the value when it holds one; a
@@ -356,6 +381,7 @@ namespace {
 struct RowsRead {
   std::vector<std::string>* rows;
   std::size_t* bytes;  // what the rows were charged
+  int mod;             // to whom
 };
 
 // The text of the row value at the top: a string as it is, a number as
@@ -420,7 +446,7 @@ void ReadRowsHeld(lua_State* L, const void* data) {
     total += RowBytes(size);
     lua_pop(L, pushed ? 2 : 1);
   }
-  ChargeMemory(L, total);
+  ChargeMemory(L, total, read.mod);
   bool copied = ReserveRows(rows, static_cast<std::size_t>(count));
   for (lua_Unsigned i = 1; copied && i <= count; ++i) {
     const int type = lua_rawgeti(L, 1, static_cast<lua_Integer>(i));
@@ -431,7 +457,7 @@ void ReadRowsHeld(lua_State* L, const void* data) {
     lua_pop(L, pushed ? 2 : 1);
   }
   if (!copied) {
-    ReleaseMemory(total);
+    ReleaseMemory(total, read.mod);
     rows.clear();
     rows.shrink_to_fit();
     luaL_error(L, "not enough memory");
@@ -451,15 +477,17 @@ std::vector<std::string>& RowsScratch() {
 // read; raises when it is gone.
 void StoreRows(lua_State* L, int id) {
   std::vector<std::string>& rows = RowsScratch();
-  const std::size_t bytes = ReadRows(L, rows);
+  const MenuItem* owner = FindItem(id);
+  const int mod = owner ? owner->mod : CurrentMod();
+  const std::size_t bytes = ReadRows(L, rows, mod);
   MenuItem* item = FindItem(id);
   if (!item) {
-    ReleaseMemory(bytes);
+    ReleaseMemory(bytes, mod);
     rows.clear();
     luaL_error(L, "menu: this item was removed");
   }
   // The old rows' bytes go back.
-  ReleaseMemory(RowsBytes(item->rows));
+  ReleaseMemory(RowsBytes(item->rows), item->mod);
   item->rows.swap(rows);
   rows.clear();
   rows.shrink_to_fit();
@@ -467,10 +495,10 @@ void StoreRows(lua_State* L, int id) {
 
 }  // namespace
 
-std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows) {
+std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows, int mod) {
   luaL_checktype(L, 2, LUA_TTABLE);
   std::size_t bytes = 0;
-  const RowsRead read{&rows, &bytes};
+  const RowsRead read{&rows, &bytes, mod};
   lua_pushvalue(L, 2);
   RunHeld(L, ReadRowsHeld, &read, 1, 0);
   return bytes;
@@ -598,14 +626,14 @@ struct FirstText {
 int NewItemWithTexts(lua_State* L, int kind, const char* menu, std::initializer_list<FirstText> texts) {
   std::size_t total = 0;
   for (const FirstText& first : texts) total += std::strlen(first.text);
-  ChargeMemory(L, total);
+  ChargeMemory(L, total, CurrentMod());
   MenuItem& item = NewMenuItem(kind, menu);
   const int id = item.id;
   for (const FirstText& first : texts) {
     if (Assign(item.*first.field, first.text, std::strlen(first.text))) continue;
     const std::size_t kept = ItemBytes(item);
     RemoveMenuItem(id);
-    ReleaseMemory(total - kept);
+    ReleaseMemory(total - kept, CurrentMod());
     luaL_error(L, "not enough memory");
   }
   return id;
@@ -613,7 +641,7 @@ int NewItemWithTexts(lua_State* L, int kind, const char* menu, std::initializer_
 
 int MenuButton(lua_State* L) {
   const char* menu = CheckMenuName(L);
-  const char* text = luaL_checkstring(L, 2);
+  const char* text = CheckCutText(L, 2, kMaxLabelBytes, "menu.button");
   CheckHandler(L, 3);
   const int gameMenu = GameMenuIndex(menu);
   const char* sprite = gameMenu == 0                    ? "button_med_01"
@@ -632,7 +660,7 @@ int MenuButton(lua_State* L) {
 
 int MenuText(lua_State* L) {
   const char* menu = CheckMenuName(L);
-  const char* text = luaL_checkstring(L, 2);
+  const char* text = CheckCutText(L, 2, kMaxShownTextBytes, "menu.text");
   const char* font = "ofs15";
   lua_settop(L, 3);
   if (lua_istable(L, 3)) {
@@ -695,12 +723,14 @@ int ItemText(lua_State* L) {
 
 int ItemSetText(lua_State* L) {
   const int id = CheckMenuItem(L).id;
-  const char* text = luaL_checkstring(L, 2);
+  const bool label = CheckMenuItem(L).kind == 0;
+  const char* text = CheckCutText(L, 2, label ? kMaxLabelBytes : kMaxShownTextBytes, "setText");
   CheckMenuItem(L);
   SetItemString(L, id, &MenuItem::text, text);
   MenuItem& item = Again(L, id);
   if (item.kind == 0 && item.control >= 0 && item.control < GUIControlManager::GetInstance()->GetControlCount()) {
-    GUIControlManager::GetInstance()->SetText(item.control, GameText(text).c_str());
+    const std::string shown = FitLabel(GameText(text), item.font.c_str(), item.textScale, item.sprite.c_str());
+    GUIControlManager::GetInstance()->SetText(item.control, shown.c_str());
   }
   return 0;
 }
@@ -876,6 +906,9 @@ void RegisterMenuItems(lua_State* L, int library) {
   lua_createtable(L, 0, 13);
   luaL_setfuncs(L, kItemMethods, 0);
   lua_setfield(L, -2, "__index");
+  // Every mod's items share it: no script may reach it.
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
   static const luaL_Reg kPageCreators[] = {{"button", PageButton}, {"text", PageText}, {"image", PageImage},
                                           {"list", PageList},     {"clear", PageClear}, {nullptr, nullptr}};

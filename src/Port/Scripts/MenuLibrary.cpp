@@ -204,7 +204,9 @@ Page& PageAgain(lua_State* L, const char* id) {
 
 int MenuPage(lua_State* L) {
   GameUiTable();
-  const char* id = luaL_checkstring(L, 1);
+  std::size_t size = 0;
+  const char* id = luaL_checklstring(L, 1, &size);
+  if (size > kMaxIdBytes) luaL_error(L, "menu.page: a page id has at most %d bytes", static_cast<int>(kMaxIdBytes));
   if (id[0] == '\0' || GameMenuIndex(id) >= 0) {
     luaL_error(L, "menu.page: \"%s\" is not a page id (the game's menus have these names)", id);
   }
@@ -390,6 +392,8 @@ void RegisterMenu(lua_State* L) {
   luaL_setfuncs(L, kPageMethods, 0);
   RegisterMenuItems(L, library);
   lua_setfield(L, -2, "__index");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
   lua_pop(L, 1);
   RegisterLibrary(L, "menu");
 }

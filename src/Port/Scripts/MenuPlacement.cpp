@@ -300,7 +300,8 @@ void UpdateButton(int id, bool active, bool pageOpen, const std::string& menuNam
       item->control = MakeControl(kCentreX | kCentreY, &size, nullptr, nullptr, nullptr, nullptr, nullptr, 1000);
     } else {
       const Math::Vector2 offset{0, item->sprite.find("small") != std::string::npos ? 9.0f : 11.0f};
-      const std::string text = GameText(item->text.c_str());
+      const std::string text =
+          FitLabel(GameText(item->text.c_str()), item->font.c_str(), item->textScale, item->sprite.c_str());
       item->control = MakeControl(kCentreX, nullptr, item->sprite.c_str(),
                                   item->pressedSprite.empty() ? nullptr : item->pressedSprite.c_str(), text.c_str(),
                                   item->font.c_str(), &offset, pageOpen ? 3000 : 1000);

@@ -182,6 +182,9 @@ void MeasureText(const char* text, const char* font, float scale, float& width, 
 // The game fonts' 8-bit text of a script's text, "#" as a space, at most
 // 200 bytes.
 std::string GameText(const char* text);
+// A button's label (the game's text) as it fits on the button's sprite at
+// the text scale: cut, with "...", when it is wider.
+std::string FitLabel(const std::string& text, const char* font, float scale, const char* sprite);
 // A sprite stretched to w x h at (x, y) in script coordinates (the centre,
 // or the top-left corner unless centred); colour red in the lowest byte.
 void DrawSpriteRect(int sprite, float x, float y, float w, float h, float rotation, std::uint32_t colour,
@@ -219,7 +222,7 @@ void ReadItemOptions(lua_State* L, int index, int id);
 // a script-visible record's, which a finalizer before or after may free.
 // Their bytes are charged against the scripts' memory limit before the copy
 // (a refusal raises the memory error); returns what was charged.
-std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows);
+std::size_t ReadRows(lua_State* L, std::vector<std::string>& rows, int mod);
 // The creators, item type and sprite functions into the library at index
 // and the page methods at the top.
 void RegisterMenuItems(lua_State* L, int library);

@@ -55,7 +55,9 @@ int Load(lua_State* L) {
   const char* chunk = luaL_checklstring(L, 1, &size);
   const char* name = luaL_optstring(L, 2, "=load");
   const bool ownEnv = !lua_isnoneornil(L, 4);
-  if (luaL_loadbufferx(L, chunk, size, name, "t") != LUA_OK) {
+  if (LoadText(L, chunk, size, name) != LUA_OK) {
+    // The time limit struck while the text was read: it ends the script.
+    if (overTime) return lua_error(L);
     luaL_pushfail(L);
     lua_insert(L, -2);
     return 2;
@@ -77,17 +79,43 @@ int CollectGarbage(lua_State* L) {
     lua_pushnumber(L, static_cast<lua_Number>(kilobytes) + static_cast<lua_Number>(bytes) / 1024.0);
     return 1;
   }
+  // A collection's work grows with the memory held: the clock is read
+  // after each.
   if (std::strcmp(option, "collect") == 0) {
     lua_gc(L, LUA_GCCOLLECT, 0);
+    CheckTimeLimit(L);
     lua_pushinteger(L, 0);
     return 1;
   }
   if (std::strcmp(option, "step") == 0) {
     lua_gc(L, LUA_GCSTEP, 0);
+    CheckTimeLimit(L);
     lua_pushinteger(L, 0);
     return 1;
   }
   return luaL_error(L, "collectgarbage: only \"count\", \"step\" and \"collect\" in mods");
+}
+
+// The tables held by the table on the stack top are replaced by copies
+// (with the same metatable), down to `depth` levels: no mod can change a
+// table that another mod's library holds (the shader groups, say).
+void CopyNested(lua_State* L, int depth) {
+  if (depth == 0) return;
+  const int table = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, table) != 0) {
+    if (lua_type(L, -1) != LUA_TTABLE) {
+      lua_pop(L, 1);
+      continue;
+    }
+    CopyTable(L);  // key, value, copy
+    if (lua_getmetatable(L, -2)) lua_setmetatable(L, -2);
+    CopyNested(L, depth - 1);
+    lua_pushvalue(L, -3);  // key, value, copy, key
+    lua_insert(L, -2);     // key, value, key, copy
+    lua_rawset(L, table);  // (an existing key: the traversal goes on)
+    lua_pop(L, 1);
+  }
 }
 
 // Pops the table on the top into env[name].
@@ -143,6 +171,7 @@ int Build(lua_State* L) {
   while (lua_next(L, api) != 0) {
     if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TTABLE) {
       CopyTable(L);            // key, library, copy
+      CopyNested(L, 3);
       lua_pushvalue(L, -3);    // key, library, copy, key
       lua_insert(L, -2);       // key, library, key, copy
       lua_settable(L, env);
@@ -238,9 +267,12 @@ int UpvalueMod(lua_State* L) {
   return ok ? static_cast<int>(mod) : -1;
 }
 
-int CallingMod(lua_State* L) {
+int CallingMod(lua_State* L) { return ModOfStack(L, 1); }
+
+int ModOfStack(lua_State* L, int first) {
   lua_Debug ar;
-  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+  if (!lua_checkstack(L, 3)) return CurrentMod();
+  for (int level = first; lua_getstack(L, level, &ar); ++level) {
     if (!lua_getinfo(L, "fS", &ar)) break;
     if (ar.what && ar.what[0] == 'C') {
       lua_pop(L, 1);

@@ -66,13 +66,15 @@ fs::file_type LinkType(const std::string& path) {
 // The raising half of ModFilePath and ModDataPath: argument 1, checked.
 const char* CheckFileName(lua_State* L, int mod, std::size_t* size) {
   const char* name = luaL_checklstring(L, 1, size);
-  if (ModAt(mod).folder.empty() || !IsModFileName(name, *size)) luaL_error(L, kNotInFolder, name);
+  if (ModAt(mod).folder.empty() || !IsModFileName(name, *size)) {
+    luaL_error(L, kNotInFolder, PushShownName(L, name, *size));
+  }
   return name;
 }
 
 const char* CheckDataName(lua_State* L, std::size_t* size) {
   const char* name = luaL_checklstring(L, 1, size);
-  if (!IsModFileName(name, *size)) luaL_error(L, kNotInData, name);
+  if (!IsModFileName(name, *size)) luaL_error(L, kNotInData, PushShownName(L, name, *size));
   return name;
 }
 

@@ -16,10 +16,13 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Port/Mods/Mods.h"
+#include "Port/Package/DataInstall.h"
 #include "Port/Scripts/Events.h"
 #include "Port/Scripts/Json.h"
 #include "Port/Scripts/Runtime.h"
@@ -220,7 +223,8 @@ bool IsObject(lua_State* L) {
 int EncodeSettings(lua_State* L) {
   const int mod = static_cast<int>(lua_tointeger(L, 1));
   if (!PushSettingsTable(L, mod)) return luaL_error(L, "mod.settings is not a table");
-  PushJsonText(L, -1, true);
+  // Held to the save file's bound: the file is read at every start.
+  PushJsonText(L, -1, true, kMaxSettingsBytes, "mod.settings: at most 16 MB in the settings file");
   return 1;
 }
 
@@ -548,9 +552,9 @@ int ModSetting(lua_State* L) {
     const SettingInfo* existing = FindDeclaration(mod, name, size);
     const std::size_t before = existing ? DeclarationBytes(*existing) : 0;
     if (bytes > before) {
-      ChargeMemory(L, bytes - before);
+      ChargeMemory(L, bytes - before, mod);
     } else {
-      ReleaseMemory(before - bytes);
+      ReleaseMemory(before - bytes, mod);
     }
     Declare(L, mod, kind, hasRange, min, max, options);
   }
@@ -563,9 +567,14 @@ void PushModSettings(lua_State* L, int mod) {
   bool read = false;
   int status = LUA_OK;
   SettingsText text{nullptr, 0, 0, false};
+  bool tooLarge = false;
   {
+    const std::string path = ModDataFile(mod, kSettingsFile);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(Port::Utf8Path(path), error);
+    tooLarge = !error && size > kMaxSettingsBytes;
     std::string bytes;
-    read = ReadFile(ModDataFile(mod, kSettingsFile), bytes);
+    read = !tooLarge && ReadFile(path, bytes);
     if (read) {
       text.bytes = bytes.data();
       text.size = bytes.size();
@@ -575,6 +584,8 @@ void PushModSettings(lua_State* L, int mod) {
     }
   }
   if (!read) {
+    // (Only an older version wrote one so large; the next save replaces it.)
+    if (tooLarge) Log(mod, "its settings file is larger than 16 MB and was not read: the settings start empty", true);
     lua_newtable(L);
     return;
   }

@@ -112,21 +112,32 @@ int Require(lua_State* L) {
   }
   if (status != LUA_OK) return lua_error(L);
 
+  if (search != ModuleSearch::kFound) {
+    // The names as the messages show them: 5 the name, 6 the owner, 7 the
+    // module.
+    PushShownName(L, name, size);
+    for (int slot : {3, 4}) {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, slot, &length);
+      PushShownName(L, text, length);
+    }
+  }
   switch (search) {
     case ModuleSearch::kNoSlash:
-      return luaL_error(L, "require \"%s\": expected \"@modid/module\"", name);
+      return luaL_error(L, "require \"%s\": expected \"@modid/module\"", lua_tostring(L, 5));
     case ModuleSearch::kNoMod:
-      return luaL_error(L, "require \"%s\": no enabled mod \"%s\"", name, lua_tostring(L, 3));
+      return luaL_error(L, "require \"%s\": no enabled mod \"%s\"", lua_tostring(L, 5), lua_tostring(L, 6));
     case ModuleSearch::kNotModuleName:
-      return luaL_error(L, "require \"%s\": not a module name of this mod", name);
+      return luaL_error(L, "require \"%s\": not a module name of this mod", lua_tostring(L, 5));
     case ModuleSearch::kNoFile:
-      return luaL_error(L, "require \"%s\": no %s.lua in mod \"%s\"", name, lua_tostring(L, 4), lua_tostring(L, 3));
+      return luaL_error(L, "require \"%s\": no %s.lua in mod \"%s\"", lua_tostring(L, 5), lua_tostring(L, 7),
+                        lua_tostring(L, 6));
     case ModuleSearch::kFound:
       break;
   }
   std::size_t textSize = 0;
   const char* text = lua_tolstring(L, 4, &textSize);
-  if (luaL_loadbufferx(L, text, textSize, lua_tostring(L, 3), "t") != LUA_OK) return lua_error(L);
+  if (LoadText(L, text, textSize, lua_tostring(L, 3)) != LUA_OK) return lua_error(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, ModAt(mod).envRef);
   if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
   lua_pushvalue(L, 1);

@@ -106,8 +106,9 @@ int NetSend(lua_State* L) {
   const char* topic = luaL_checklstring(L, 2, &topicSize);
   luaL_checkany(L, 3);
   const bool reliable = lua_isnone(L, 4) ? true : lua_toboolean(L, 4) != 0;
-  if (topicSize > kMaxTopic) return luaL_error(L, "net.send: the topic is longer than 255 bytes");
-  if (std::memchr(topic, 0, topicSize)) return luaL_error(L, "net.send: the topic holds a zero byte");
+  // A topic no message can carry is refused as the other sends are.
+  if (topicSize > kMaxTopic) return Refuse(L, "the topic is longer than 255 bytes");
+  if (std::memchr(topic, 0, topicSize)) return Refuse(L, "the topic holds a zero byte");
   std::vector<std::uint8_t> payload;
   if (lua_type(L, 3) == LUA_TSTRING) {
     std::size_t size = 0;

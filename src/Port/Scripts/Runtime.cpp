@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,60 @@ std::uint64_t memoryLimit = kMemoryLimit;
 std::vector<ConsentRequest> consentQueue;
 
 namespace {
+
+// Every block of the state begins with the index of the record it is
+// charged to (-1: none), in a header that keeps the block's alignment.
+struct alignas(16) BlockHeader {
+  std::int32_t owner;
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+// What each record holds, and how many records are scripted (a mod's share
+// is half the cap while another runs).
+std::vector<std::uint64_t> g_modMemory;
+int g_scriptedMods = 0;
+
+// Bytes allocated since the clock was last read, and the allocation the
+// limit refused (Lua asks again after its emergency collection).
+constexpr std::uint64_t kAllocatedPerClockRead = 16u << 20;
+std::uint64_t g_allocated = 0;
+struct Refusal {
+  bool pending = false;
+  std::size_t oldSize = 0;
+  std::size_t newSize = 0;
+};
+Refusal g_refused;
+
+// Whether a mod asked for the waiting reload, when the last reload of this
+// chain of reloads was carried out, and whether a mod's request that came
+// sooner has said that it waits.
+bool g_modAskedReload = false;
+std::uint64_t g_lastReload = 0;
+bool g_reloadedOnce = false;
+bool g_waitLogged = false;
+
+void Charge(int mod, std::uint64_t bytes) {
+  memoryUsed += bytes;
+  if (mod >= 0 && mod < static_cast<int>(g_modMemory.size())) g_modMemory[mod] += bytes;
+}
+
+void Uncharge(int mod, std::uint64_t bytes) {
+  memoryUsed = bytes > memoryUsed ? 0 : memoryUsed - bytes;
+  if (mod >= 0 && mod < static_cast<int>(g_modMemory.size())) {
+    std::uint64_t& held = g_modMemory[mod];
+    held = bytes > held ? 0 : held - bytes;
+  }
+}
+
+// What the mod may still take by its share (no record: no share of its
+// own).
+std::uint64_t ShareLeft(int mod) {
+  if (mod < 0 || mod >= static_cast<int>(g_modMemory.size())) return UINT64_MAX;
+  const int others = g_scriptedMods - (mods[mod].scripted ? 1 : 0);
+  if (others <= 0) return UINT64_MAX;
+  const std::uint64_t half = memoryLimit / 2;
+  return g_modMemory[mod] < half ? half - g_modMemory[mod] : 0;
+}
 
 ModState& Fallback() {
   static ModState fallback;
@@ -96,6 +151,9 @@ int Panic(lua_State* L) {
 
 int ModsReload(lua_State*) {
   reloadRequested = true;
+  // A mod's own request waits for its second; the console's is the
+  // player's.
+  if (CurrentMod() != consoleMod) g_modAskedReload = true;
   return 0;
 }
 
@@ -113,6 +171,7 @@ int OpenRuntime(lua_State* L) {
   }
   lua_settop(L, 0);
   InstallPatternFunctions(L);
+  InstallBoundedFunctions(L);
 
   // Compiled functions never leave the state (nothing loads them anyway),
   // and the strings' metatable stays out of reach: its __index is the
@@ -258,7 +317,14 @@ bool StartMod(int index) {
     return true;
   }
   const std::string chunk = "@" + mod.id + "/" + mod.main;
-  if (luaL_loadbufferx(L, text.data(), text.size(), chunk.c_str(), "t") != LUA_OK) {
+  // The text is read under the main script's limit and memory share.
+  deadline = Now() + kMainLimitMs;
+  currentMod = index;
+  const int loaded = LoadText(L, text.data(), text.size(), chunk.c_str());
+  currentMod = -1;
+  deadline = 0;
+  overTime = false;
+  if (loaded != LUA_OK) {
     mod.error = lua_type(L, -1) == LUA_TSTRING ? KeptErrorText(lua_tostring(L, -1)) : "syntax error";
     lua_pop(L, 1);
     Log(index, mod.error, true);
@@ -296,31 +362,76 @@ int FindScriptMod(const std::string& id) {
   return -1;
 }
 
+std::uint64_t ModMemory(int mod) {
+  return mod >= 0 && mod < static_cast<int>(g_modMemory.size()) ? g_modMemory[mod] : 0;
+}
+
+bool MemoryFits(int mod, std::uint64_t bytes) {
+  if (memoryUsed > memoryLimit || bytes > memoryLimit - memoryUsed) return false;
+  return bytes <= ShareLeft(mod);
+}
+
+std::uint64_t MemoryRoom(int mod) {
+  const std::uint64_t left = memoryUsed < memoryLimit ? memoryLimit - memoryUsed : 0;
+  const std::uint64_t share = ShareLeft(mod);
+  return left < share ? left : share;
+}
+
 void* Allocate(void*, void* block, std::size_t oldSize, std::size_t newSize) {
-  if (!block) oldSize = 0;
+  BlockHeader* head = block ? static_cast<BlockHeader*>(block) - 1 : nullptr;
+  if (!head) oldSize = 0;
+  const int owner = head ? head->owner : -1;
   if (newSize == 0) {
-    memoryUsed -= oldSize;
-    std::free(block);
+    Uncharge(owner, oldSize);
+    std::free(head);
     return nullptr;
   }
-  // The limit holds the scripts: the program's own few bytes between their
+  // A new block is the running mod's; one that grows while a mod's code
+  // runs becomes that mod's.
+  const bool grows = newSize > oldSize;
+  const int charged = !head || (grows && currentMod >= 0) ? currentMod : owner;
+  // The limits hold the scripts: the program's own few bytes between their
   // calls (the event tables it raises) are never refused, since a memory
   // error outside a protected call would end the program.
   const bool scriptsRun = callDepth > 0 || deadline != 0;
-  if (scriptsRun && newSize > oldSize && memoryUsed + (newSize - oldSize) > memoryLimit) return nullptr;
-  void* grown = std::realloc(block, newSize);
+  if (grows && scriptsRun) {
+    const std::uint64_t growth = newSize - oldSize;
+    if (memoryUsed > memoryLimit || growth > memoryLimit - memoryUsed) return nullptr;
+    if ((charged == owner ? growth : newSize) > ShareLeft(charged)) return nullptr;
+    // Allocating is work too: the clock is read every few megabytes, and a
+    // refusal ends the script that has run past its time (Lua's own retry
+    // after its emergency collection is refused as well).
+    if (g_refused.pending) {
+      const bool retry = g_refused.oldSize == oldSize && g_refused.newSize == newSize;
+      g_refused.pending = false;
+      if (retry) return nullptr;
+    }
+    g_allocated += growth;
+    if (g_allocated >= kAllocatedPerClockRead) {
+      g_allocated = 0;
+      if (AllocationOverdue()) {
+        g_refused = {true, oldSize, newSize};
+        return nullptr;
+      }
+    }
+  }
+  void* grown = std::realloc(head, sizeof(BlockHeader) + newSize);
   if (!grown) return nullptr;
-  memoryUsed += newSize;
-  memoryUsed -= oldSize;
-  return grown;
+  head = static_cast<BlockHeader*>(grown);
+  Uncharge(owner, oldSize);
+  Charge(charged, newSize);
+  head->owner = charged;
+  return head + 1;
 }
 
-void ChargeMemory(lua_State* L, std::size_t bytes) {
-  if (memoryUsed + bytes > memoryLimit) luaL_error(L, "not enough memory");
-  memoryUsed += bytes;
+void ChargeMemory(lua_State* L, std::size_t bytes, int mod) {
+  if (!MemoryFits(mod, bytes)) luaL_error(L, "not enough memory");
+  Charge(mod, bytes);
 }
 
-void ReleaseMemory(std::size_t bytes) { memoryUsed = bytes > memoryUsed ? 0 : memoryUsed - bytes; }
+void ReleaseMemory(std::size_t bytes, int mod) { Uncharge(mod, bytes); }
+
+void AddMemory(std::uint64_t bytes, int mod) { Charge(mod, bytes); }
 
 void Start() {
   if (state) return;
@@ -345,6 +456,9 @@ void Start() {
   console.name = "Console";
   mods.push_back(std::move(console));
   consoleMod = static_cast<int>(mods.size()) - 1;
+  g_modMemory.assign(mods.size(), 0);
+  g_scriptedMods = 0;
+  for (const ModState& mod : mods) g_scriptedMods += mod.scripted ? 1 : 0;
 
   lua_State* L = lua_newstate(Allocate, nullptr);
   if (!L) {
@@ -386,6 +500,7 @@ void ClearConsentPrompts() { consentQueue.clear(); }
 
 void Stop() {
   if (!state) return;
+  g_reloadedOnce = false;
   Emit("unload");
   for (int i = 0; i < static_cast<int>(mods.size()); ++i) {
     if (!mods[i].settings.empty()) SaveModSettings(i);
@@ -423,17 +538,36 @@ void Stop() {
   mods.clear();
   consoleMod = -1;
   memoryUsed = 0;
+  g_modMemory.clear();
+  g_scriptedMods = 0;
+  ForgetCuts();
+  NewFinalizerBudget();
 }
 
-void RequestReload() { reloadRequested = true; }
+void RequestReload() {
+  // The player's: at once, even when a mod has asked too.
+  reloadRequested = true;
+  g_modAskedReload = false;
+}
 
 void ReloadIfRequested() {
   if (!reloadRequested || callDepth > 0) return;
+  const std::uint64_t now = Now();
+  if (g_modAskedReload && g_reloadedOnce && now - g_lastReload < kReloadIntervalMs) {
+    if (!g_waitLogged) Log(-1, "the scripts were reloaded less than a second ago: the reload asked for waits", false);
+    g_waitLogged = true;
+    return;
+  }
+  g_waitLogged = false;
+  g_modAskedReload = false;
   reloadRequested = false;
   Log(-1, "reloading the script mods", false);
   Stop();
   Port::ScanMods();
   Start();
+  // (A stop of its own, the program's end say, starts the count afresh.)
+  g_reloadedOnce = true;
+  g_lastReload = now;
 }
 
 std::vector<ModStatus>& NetworkModList() {

@@ -45,6 +45,8 @@ struct ModState {
   std::string error;      // why it did not start
   int errors = 0;         // failed protected calls charged to it
   std::vector<SettingInfo> settings;
+  // One of its finalizers ran out of time: the others are not run.
+  bool finalizersStopped = false;
 };
 
 constexpr int kApiVersion = 4;
@@ -55,6 +57,13 @@ constexpr std::uint64_t kMainLimitMs = 10000;
 constexpr std::uint64_t kGraceMs = 1000;
 // How long the finalizers of a closing state may run in all.
 constexpr std::uint64_t kCloseLimitMs = 1000;
+// How long the finalizers that run outside any script call may run in all
+// in one frame.
+constexpr std::uint64_t kFinalizerBudgetMs = 250;
+// The limit of every call once the program has been asked to end.
+constexpr std::uint64_t kEndingLimitMs = 500;
+// The bytes of a settings file, as of a save file.
+constexpr std::size_t kMaxSettingsBytes = 16u << 20;
 // Longest text kept of a log line or an error (bytes).
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 constexpr int kMaxErrorLines = 9;
@@ -66,6 +75,9 @@ extern std::uint64_t memoryUsed;
 // What the allocator lets the state hold; kMemoryLimit unless a test
 // lowers it.
 extern std::uint64_t memoryLimit;
+// What each record's code holds of memoryUsed, by record index (what runs
+// outside any mod's code is not counted here).
+std::uint64_t ModMemory(int mod);
 
 // The call state of protected calls.
 extern int currentMod;
@@ -76,6 +88,10 @@ extern std::string lastError;
 // The running outermost call ran out of time: every pcall passes the
 // error on and the hook raises it again until that call has ended.
 extern bool overTime;
+// The mod whose code was running when the time limit last struck, and how
+// many times it has struck since the program started.
+extern int struckMod;
+extern std::uint32_t strikes;
 
 // The clock the time limit reads, in milliseconds (SDL_GetTicks unless a
 // test sets another); null restores the real one.
@@ -88,20 +104,48 @@ ModState& ModAt(int index);
 int CurrentMod();
 int FindScriptMod(const std::string& id);
 
+// The state's allocator. Each block is charged to the mod whose code runs
+// when it is made or grows (or to none outside the mods' code), and a mod
+// may hold at most its share of the cap: what the others leave, and never
+// more than half while another scripted mod runs.
 void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
-// What the runtime keeps in C++ for the scripts (handlers, timers, touch
-// buttons) counts against the same limit as the state's own memory:
-// ChargeMemory raises Lua's "not enough memory" error in the calling
-// script when the bytes do not fit; ReleaseMemory gives them back.
-void ChargeMemory(lua_State* L, std::size_t bytes);
-void ReleaseMemory(std::size_t bytes);
+// Whether the mod may take `bytes` more, and how many it may still take.
+bool MemoryFits(int mod, std::uint64_t bytes);
+std::uint64_t MemoryRoom(int mod);
+// What the runtime keeps in C++ for a mod's scripts (handlers, timers,
+// touch buttons, menu items, panels) counts against the same share as the
+// state's own memory: ChargeMemory raises Lua's "not enough memory" error
+// in the calling script when the bytes do not fit the mod's share;
+// ReleaseMemory gives them back to the mod they were charged to.
+void ChargeMemory(lua_State* L, std::size_t bytes, int mod);
+void ReleaseMemory(std::size_t bytes, int mod);
+// Memory kept outside the state for a mod that only the stop gives back
+// (the pictures), counted without a check.
+void AddMemory(std::uint64_t bytes, int mod);
 void CountHook(lua_State* L, lua_Debug* ar);
 // For library functions that work long inside C, where the hook cannot
 // run: past the deadline, raises the time limit's error for the script
 // that called them.
 void CheckTimeLimit(lua_State* L);
+// Work done inside C for the scripts, in units of about a byte scanned or
+// copied: the clock is read every kWorkPerClockRead units, so that no loop
+// of library calls outlives the deadline (CheckTimeLimit).
+constexpr std::uint64_t kWorkPerClockRead = 1u << 20;
+void CountWork(lua_State* L, std::uint64_t units);
+// For the allocator: true when the limit strikes now (the allocation is
+// refused, which ends the script with the limit's error). Past the first
+// strike it answers false, so that the error can unwind.
+bool AllocationOverdue();
+
 // The string library's pattern functions with their work counted.
 void InstallPatternFunctions(lua_State* L);
+// The other library functions that can work long inside C (string.rep,
+// format and byte, the table functions, utf8, os.date, tonumber) in forms
+// whose work the time limit bounds.
+void InstallBoundedFunctions(lua_State* L);
+// Loads script text as lua_load does in text mode, reading it in pieces
+// with the time limit looked at between them.
+int LoadText(lua_State* L, const char* text, std::size_t size, const char* chunkName);
 
 // The one way into script code (ProtectedCall.cpp): the function lies below
 // its nargs arguments; on success nresults results remain in its place, on
@@ -136,6 +180,26 @@ void CloseState(lua_State* L);
 
 // "[id] text" into the console buffer and as "lua: %s" on the error stream.
 void Log(int mod, const std::string& text, bool error);
+
+// The longest texts the scripts may have shown: a message, a toast or a
+// menu text as ui.input takes a text; a label (of a button, a touch button);
+// an id (of a page).
+constexpr std::size_t kMaxShownTextBytes = 4096;
+constexpr std::size_t kMaxLabelBytes = 256;
+constexpr std::size_t kMaxIdBytes = 256;
+// The length of the text held to `limit` bytes, cut before a UTF-8
+// character that would not fit whole; the first cut of each mod's `what`
+// has a line.
+std::size_t CutText(const char* text, std::size_t size, std::size_t limit, const char* what);
+// The cuts' lines are had again after a stop.
+void ForgetCuts();
+// Argument arg as a string (luaL_checklstring) held to `limit` bytes by
+// CutText: the cut text takes the argument's place.
+const char* CheckCutText(lua_State* L, int arg, std::size_t limit, const char* what, std::size_t* size = nullptr);
+// Pushes a text for an error message and returns it: the bytes as they
+// are, except that control bytes are escaped ("\0", "\n", "\x1f") and a
+// long text is cut with "...".
+const char* PushShownName(lua_State* L, const char* text, std::size_t size);
 std::string ConsoleInspect(lua_State* L, int index);
 
 void RegisterLibrary(lua_State* L, const char* name);
@@ -183,6 +247,8 @@ int UpvalueMod(lua_State* L);
 // whichever mod's call started the collection, its own code is still its
 // mod's.
 int CallingMod(lua_State* L);
+// The same from a stack level on (0: the running function itself).
+int ModOfStack(lua_State* L, int level);
 // Pushes a shallow copy of the table on the stack top.
 void CopyTable(lua_State* L);
 // The environment's guarded setmetatable: a __gc finalizer of a script
@@ -202,8 +268,14 @@ std::string ModDataFile(int mod, const char* suffix);
 
 void UndoScriptChanges();
 void ClearConsentPrompts();
-// Carries out a requested reload when no script call runs (the frame tick).
+// Carries out a requested reload when no script call runs (the frame tick);
+// one that a mod asked for (mods.reload) at most once in kReloadIntervalMs
+// after the last: a request that comes sooner waits.
+constexpr std::uint64_t kReloadIntervalMs = 1000;
 void ReloadIfRequested();
+// A new frame: the finalizers that run outside calls have their budget
+// again.
+void NewFinalizerBudget();
 
 // A queued network-consent question.
 struct ConsentRequest {

@@ -47,8 +47,8 @@ std::uint64_t TextureBytes(int width, int height) {
 std::uint64_t EntryBytes(const std::string& key, const ScriptImage& image) {
   return kNodeBytes + key.size() + (image.texture != 0 ? TextureBytes(image.width, image.height) : 0);
 }
-// The bytes fit in what the memory limit leaves.
-bool Fits(std::uint64_t bytes) { return memoryUsed <= memoryLimit && bytes <= memoryLimit - memoryUsed; }
+// The bytes fit in what the memory limit leaves the running mod.
+bool Fits(std::uint64_t bytes) { return MemoryFits(CurrentMod(), bytes); }
 // The same, after a full collection when they do not fit at once, as
 // Lua's own allocator does before it gives up: what the scripts no longer
 // reach is not held against them. (Inside a finalizer Lua does not collect.)
@@ -180,7 +180,7 @@ ScriptImage& LoadScriptImage(const char* name) {
   }
   // A finalizer run by the collection may have asked for the same picture.
   if (const auto again = images.find(key); again != images.end()) return again->second;
-  memoryUsed += entryBytes;
+  AddMemory(entryBytes, mod);
   ScriptImage& record = images[key];
 
   std::string reason;
@@ -208,7 +208,7 @@ ScriptImage& LoadScriptImage(const char* name) {
                       picture.width, picture.height);
         reason = text;
       } else if (Upload(picture, record, reason)) {
-        memoryUsed += pixelBytes;
+        AddMemory(pixelBytes, mod);
       }
     }
   } else {
@@ -221,7 +221,8 @@ ScriptImage& LoadScriptImage(const char* name) {
 void ReleaseImages() {
   const bool context = SDL_GL_GetCurrentContext() != nullptr;
   for (auto& [key, image] : images) {
-    ReleaseMemory(static_cast<std::size_t>(EntryBytes(key, image)));
+    // (What the mods hold by name goes with the records at the stop.)
+    ReleaseMemory(static_cast<std::size_t>(EntryBytes(key, image)), -1);
     if (context && image.texture != 0) glDeleteTextures(1, &image.texture);
   }
   images.clear();

@@ -28,6 +28,13 @@ void PushObject(lua_State* L, const char* table, const char* type, int id);
 void Start();
 // Stops the runtime at exit and undoes the scripts' changes.
 void Stop();
+// The program's own test for a request to end that waits among its events
+// (a closed window, its quit event): asked every quarter of a second once a
+// script call has run that long, since the frame loop cannot look
+// meanwhile. Once it has answered true, as after a request from outside
+// (Port::System::EndRequested), every call has half a second. Null: none.
+using EndProbe = bool (*)();
+void SetEndProbe(EndProbe probe);
 
 struct ConsoleLine {
   std::string text;

@@ -39,11 +39,12 @@ double CheckDelay(lua_State* L, const char* function) {
 }
 
 int AddTimer(lua_State* L, double due, double interval) {
-  ChargeMemory(L, sizeof(Timer));
+  const int mod = UpvalueMod(L);
+  ChargeMemory(L, sizeof(Timer), mod);
   const std::int32_t id = TakeId();
   lua_pushvalue(L, 2);
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  timers.push_back(Timer{id, UpvalueMod(L), ref, due, interval, false});
+  timers.push_back(Timer{id, mod, ref, due, interval, false});
   lua_pushinteger(L, id);
   return 1;
 }
@@ -112,7 +113,7 @@ void SweepTimers() {
   for (std::size_t i = 0; i < timers.size(); ++i) {
     if (timers[i].cancelled) {
       if (state) luaL_unref(state, LUA_REGISTRYINDEX, timers[i].ref);
-      ReleaseMemory(sizeof(Timer));
+      ReleaseMemory(sizeof(Timer), timers[i].mod);
       continue;
     }
     timers[kept++] = timers[i];
@@ -142,6 +143,7 @@ void RunQueuedCreatureActions() {
 
 void Tick(float seconds) {
   ++ticks;
+  NewFinalizerBudget();
   ReloadIfRequested();
   if (!state) return;
   clock += seconds;

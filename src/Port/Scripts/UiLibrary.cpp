@@ -332,7 +332,7 @@ std::string PanelLabel(const std::string& title, int mod) {
 void RemovePanelAt(int index) {
   UiPanel& panel = panels[static_cast<std::size_t>(index)];
   if (state) luaL_unref(state, LUA_REGISTRYINDEX, panel.functionRef);
-  ReleaseMemory(UiPanelBytes(panel));
+  ReleaseMemory(UiPanelBytes(panel), panel.mod);
   panels.erase(panels.begin() + index);
 }
 
@@ -354,11 +354,11 @@ int Panel(lua_State* L) {
     panel.functionRef = ref;
     panel.failures = 0;
   } else {
-    if (memoryUsed + bytes > memoryLimit) {
+    if (!MemoryFits(mod, bytes)) {
       luaL_unref(L, LUA_REGISTRYINDEX, ref);
       return luaL_error(L, "not enough memory");
     }
-    ChargeMemory(L, bytes);
+    ChargeMemory(L, bytes, mod);
     panels.push_back(UiPanel{mod, std::string(title, size), ref, 0});
   }
   return 0;

@@ -475,7 +475,7 @@ int UiToast(lua_State* L) {
   const std::uint32_t color = CheckColor(L, 3, kWhite);
   const auto seconds = static_cast<float>(luaL_optnumber(L, 2, 4));
   std::size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
+  const char* text = CheckCutText(L, 1, kMaxShownTextBytes, "ui.toast", &size);
   ShowMessage(std::string(text, size), seconds, color);
   return 0;
 }

@@ -177,6 +177,19 @@ bool IsLink(const std::string& path);
 // when it cannot be resolved (a link that leads nowhere, a missing path).
 std::string ResolvedPath(const std::string& path);
 
+// Requests to end the program from outside it: on Linux SIGTERM and SIGINT,
+// on Windows the console's Ctrl+C, Ctrl+Break, closing, log-off and
+// shut-down. WatchEndRequests takes them over: the first request sets
+// EndRequested and calls onRequest on a thread of its own (the program's
+// quit event), and when the program has not begun to end (EndingBegins)
+// kEndGraceMs later, a line is written and the process ends at once,
+// without its saves: a program stuck somewhere still ends.
+constexpr unsigned kEndGraceMs = 3000;
+void WatchEndRequests(void (*onRequest)());
+bool EndRequested();
+// The program's own ending has begun (its saves); the watch stands down.
+void EndingBegins();
+
 #ifdef _WIN32
 // UTF-8 and the wide (UTF-16) form of Windows' interfaces; invalid sequences
 // become U+FFFD.

@@ -12,12 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <semaphore.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -358,6 +363,55 @@ std::unique_ptr<InputPipe> StartProcessWithInput(const std::string& program, con
 }
 
 std::string ErrorText(unsigned long error) { return std::strerror(static_cast<int>(error)); }
+
+namespace {
+
+std::atomic<bool> g_endRequested{false};
+std::atomic<bool> g_endingBegun{false};
+void (*g_onEndRequest)() = nullptr;
+// Posted by the signal handler (sem_post may be called there), waited for
+// by the watch.
+sem_t g_endRequest;
+
+void OnEndSignal(int) {
+  if (!g_endRequested.exchange(true)) sem_post(&g_endRequest);
+}
+
+void WatchForTheEnd() {
+  while (sem_wait(&g_endRequest) != 0) {
+  }
+  if (g_onEndRequest) g_onEndRequest();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndGraceMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (g_endingBegun) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (g_endingBegun) return;
+  std::fprintf(stderr, "veldrakken: the program did not end within %u s of the request to end: it ends now, "
+                       "without its saves\n", kEndGraceMs / 1000);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void WatchEndRequests(void (*onRequest)()) {
+  static std::once_flag once;
+  std::call_once(once, [onRequest] {
+    g_onEndRequest = onRequest;
+    sem_init(&g_endRequest, 0, 0);
+    std::thread(WatchForTheEnd).detach();
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+  });
+}
+
+bool EndRequested() { return g_endRequested.load(std::memory_order_relaxed); }
+
+void EndingBegins() { g_endingBegun = true; }
 
 }  // namespace Port::System
 

@@ -10,10 +10,13 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "Port/System/CommandLine.h"
@@ -440,6 +443,65 @@ std::string ErrorText(unsigned long error) {
   if (wide.empty()) return "error " + std::to_string(error);
   return Narrow(wide);
 }
+
+namespace {
+
+std::atomic<bool> g_endRequested{false};
+std::atomic<bool> g_endingBegun{false};
+void (*g_onEndRequest)() = nullptr;
+HANDLE g_endRequest = nullptr;
+
+// The console's handler runs on a thread the system makes for it.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  if (!g_endRequested.exchange(true)) SetEvent(g_endRequest);
+  // The system ends the process once the handler of a closed console, a
+  // log-off or a shut-down returns: it waits for the program's own end (or
+  // the watch's).
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+    for (;;) Sleep(1000);
+  }
+  return TRUE;
+}
+
+void WatchForTheEnd() {
+  WaitForSingleObject(g_endRequest, INFINITE);
+  if (g_onEndRequest) g_onEndRequest();
+  const ULONGLONG until = GetTickCount64() + kEndGraceMs;
+  while (GetTickCount64() < until) {
+    if (g_endingBegun) return;
+    Sleep(20);
+  }
+  if (g_endingBegun) return;
+  std::fprintf(stderr, "veldrakken: the program did not end within %u s of the request to end: it ends now, "
+                       "without its saves\n", kEndGraceMs / 1000);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void WatchEndRequests(void (*onRequest)()) {
+  static std::once_flag once;
+  std::call_once(once, [onRequest] {
+    g_onEndRequest = onRequest;
+    g_endRequest = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread(WatchForTheEnd).detach();
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  });
+}
+
+bool EndRequested() { return g_endRequested.load(std::memory_order_relaxed); }
+
+void EndingBegins() { g_endingBegun = true; }
 
 }  // namespace Port::System
 

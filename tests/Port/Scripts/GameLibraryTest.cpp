@@ -7,12 +7,14 @@
 #include <imgui.h>
 
 #include <string>
+#include <vector>
 
 #include "Core/LocalizationManager.h"
 #include "Game/Render.h"
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
 #include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Scripts.h"
 #include "Port/Scripts/ScriptWorld.h"
 
 namespace {
@@ -163,6 +165,22 @@ TEST_P(GameLibrary, MessagesKeepTheLastSixForHalfASecondAtLeast) {
   EXPECT_NE(Lua("game.message(nil)").find("bad argument #1"), std::string::npos);
   Reload();
   EXPECT_EQ(Scripts::screenMessages.size(), 3u) << "a reload leaves the messages";
+  // A text is held to 4 KB, cut before a character that would not fit, with
+  // one line.
+  Scripts::screenMessages.clear();
+  Scripts::ClearConsole();
+  EXPECT_EQ(Lua("local t = 'a' .. string.rep('\\u{e9}', 3000) game.message(t) game.message(t) ui.toast(t)"), "");
+  ASSERT_EQ(Scripts::screenMessages.size(), 3u);
+  for (const Scripts::ScreenMessage& message : Scripts::screenMessages) {
+    EXPECT_EQ(message.text.size(), 4095u);
+    EXPECT_EQ(message.text.substr(4093), "\xC3\xA9");
+  }
+  std::vector<std::string> cut;
+  for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) {
+    if (line.text.find("was cut") != std::string::npos) cut.push_back(line.text);
+  }
+  EXPECT_EQ(cut, (std::vector<std::string>{"[console] game.message: a text of 6001 bytes was cut to 4095 (at most 4096)",
+                                           "[console] ui.toast: a text of 6001 bytes was cut to 4095 (at most 4096)"}));
   ImGui::DestroyContext(context);
 }
 

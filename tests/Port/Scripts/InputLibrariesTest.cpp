@@ -160,6 +160,13 @@ TEST_P(InputLibraries, KeysNamesBindingsAndPriorities) {
   EXPECT_EQ(Lua("return keys.bind('nosuchkey', print)"),
             "keys.bind: unknown key \"nosuchkey\" (key names: see the reference)");
   EXPECT_NE(Lua("return keys.bind('F5', 1)").find("function expected"), std::string::npos);
+  // The overlay's keys never reach a binding: refused, naming the key.
+  EXPECT_EQ(Lua("return keys.bind('F1', print)"),
+            "keys.bind: the key \"F1\" is the tool overlay's (it opens the mod menu): choose another");
+  EXPECT_EQ(Lua("return keys.bind('F9', print)"),
+            "keys.bind: the key \"F9\" is the tool overlay's (it reloads the script mods): choose another");
+  EXPECT_EQ(Lua("return keys.bind('`', print)"),
+            "keys.bind: the key \"`\" is the tool overlay's (it opens the console): choose another");
 
   struct Case {
     const char* priority;

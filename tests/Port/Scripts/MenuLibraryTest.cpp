@@ -495,7 +495,7 @@ TEST_P(MenuLibrary, HandlersRemovingPagesAndItemsDuringTheSteps) {
 TEST_P(MenuLibrary, FinalizersRemovingAPageWhileItIsDefined) {
   lua_State* L = Scripts::state;
   lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
-  EXPECT_EQ(Lua("local remove, armed, ran, made = getmetatable(menu.page('X')).__index.remove, true, 0, 0 "
+  EXPECT_EQ(Lua("local remove, armed, ran, made = menu.page('X').remove, true, 0, 0 "
                 "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 pcall(remove, 'P') "
                 "  if armed then arm() end end}) end "
                 "local function f() end "
@@ -791,9 +791,20 @@ TEST_P(MenuItems, HostileTablesAreRefusedOrBounded) {
   EXPECT_EQ(Lua("mine = menu.text('main', 'x') return 'made'"), "made");
   Scripts::menuItems.rbegin()->second.mod = Scripts::consoleMod + 1;
   EXPECT_EQ(Lua("return mine:text()"), "menu: this item belongs to another mod");
-  EXPECT_EQ(Lua("return setmetatable({__item = mine.__item}, getmetatable(mine)):remove()"),
-            "menu: this item belongs to another mod");
+  EXPECT_EQ(Lua("return mine.remove({__item = mine.__item})"), "menu: this item belongs to another mod");
+  // The items' metatable is out of reach.
+  EXPECT_EQ(Lua("return getmetatable(mine)"), "false");
+  EXPECT_EQ(Lua("return select(2, pcall(setmetatable, mine, {}))"), "cannot change a protected metatable");
   EXPECT_EQ(Lua("return mine:valid()"), "true");
+
+  // A button's label is held to 256 bytes and a text to 4 KB (cut); a page
+  // id is held to 256 bytes (refused: a cut one would name another).
+  EXPECT_EQ(Lua("return menu.button('main', string.rep('b', 10000)):text():len(), "
+                "menu.text('main', string.rep('t', 10000)):text():len()"),
+            "256\t4096");
+  EXPECT_EQ(Lua("local t = menu.text('main', 'x') t:setText(string.rep('s', 5000)) return #t:text()"), "4096");
+  EXPECT_EQ(Lua("return menu.page(string.rep('p', 257))"), "menu.page: a page id has at most 256 bytes");
+  EXPECT_EQ(Lua("return menu.page(string.rep('p', 256)).id:len()"), "256");
 
   // A picture name of 300 characters is no sprite.
   EXPECT_EQ(Lua("return menu.image('main', string.rep('p', 296) .. '.tga')"),
@@ -827,15 +838,16 @@ TEST_P(MenuItems, RowsAndTextsCountAgainstTheMemoryLimit) {
 
   // Texts too, at creation and on change.
   Scripts::memoryLimit = Scripts::memoryUsed + (8u << 20);
-  EXPECT_NE(Lua("local s = string.rep('y', 1 << 20) for i = 1, 100 do menu.text('main', s .. i) end")
+  // (A text is held to 4 KB: more of them.)
+  EXPECT_NE(Lua("local s = string.rep('y', 4000) for i = 1, 4000 do menu.text('main', s .. i) end")
                 .find("not enough memory"),
             std::string::npos);
   EXPECT_NE(Lua("local s = string.rep('z', 1 << 20) for i = 1, 100 do "
                 "menu.button('main', 'b', nil, {sound = s .. i, sprite = 'logo'}) end")
                 .find("not enough memory"),
             std::string::npos);
-  EXPECT_NE(Lua("local t = menu.text('main', 'small') local s = string.rep('w', 1 << 20) "
-                "for i = 1, 100 do menu.text('main', 'x'):setText(s .. i) end")
+  EXPECT_NE(Lua("local t = menu.text('main', 'small') local s = string.rep('w', 4000) "
+                "for i = 1, 4000 do menu.text('main', 'x'):setText(s .. i) end")
                 .find("not enough memory"),
             std::string::npos);
   EXPECT_LE(Scripts::memoryUsed, Scripts::memoryLimit);
@@ -857,10 +869,11 @@ TEST_P(MenuItems, FinalizersRemovingAListWhileItsRowsAreRead) {
   lua_gc(L, LUA_GCINC, 4, 400, 1);  // cycle after cycle, a step at nearly every allocation
   // A finalizer that makes the next one, so that every cycle runs one: it
   // removes the lists after base, the ones being made and filled.
-  EXPECT_EQ(Lua("local mt, base, armed, ran, refused = getmetatable(menu.text('main', 'x')), 0, true, 0, 0 "
+  EXPECT_EQ(Lua("local probe, base, armed, ran, refused = menu.text('main', 'x'), 0, true, 0, 0 "
+                "local valid, remove = probe.valid, probe.remove "
                 "local function arm() setmetatable({}, {__gc = function() ran = ran + 1 "
-                "  for id = base + 1, base + 2 do local t = setmetatable({__item = id}, mt) "
-                "    if t:valid() then t:remove() end end "
+                "  for id = base + 1, base + 2 do local t = {__item = id} "
+                "    if valid(t) then remove(t) end end "
                 "  if armed then arm() end end}) end "
                 "local function rows(round) local r = {} for i = 1, 200 do r[i] = round * 1000 + i + 0.5 end return r end "
                 "arm() "
@@ -881,10 +894,11 @@ TEST_P(MenuItems, FinalizersRemovingAnItemWhileItsTableIsMade) {
   Ready();
   lua_State* L = Scripts::state;
   lua_gc(L, LUA_GCINC, 4, 400, 1);
-  EXPECT_EQ(Lua("local mt, base, armed = getmetatable(menu.text('main', 'x')), 0, true "
+  EXPECT_EQ(Lua("local probe, base, armed = menu.text('main', 'x'), 0, true "
+                "local valid, remove = probe.valid, probe.remove "
                 "local function arm() setmetatable({}, {__gc = function() "
-                "  for id = base + 1, base + 3 do local t = setmetatable({__item = id}, mt) "
-                "    if t:valid() then t:remove() end end "
+                "  for id = base + 1, base + 3 do local t = {__item = id} "
+                "    if valid(t) then remove(t) end end "
                 "  if armed then arm() end end}) end "
                 "arm() "
                 "for round = 1, 300 do base = menu.text('main', 'base').__item "
@@ -942,9 +956,9 @@ TEST_P(MenuItems, FinalizersActForTheModThatMadeThem) {
   EXPECT_EQ(Lua("return okA"), "true");
   EXPECT_EQ(Scripts::menuItems.at(mine).text, "by A");
   // A finalizer of mod b's with forged tables, run under the console's call.
-  const std::string forge = "local item = setmetatable({__item = " + std::to_string(mine) +
-                            "}, getmetatable(menu.text('main', 'b'))) "
-                            "local page = setmetatable({id = 'P'}, getmetatable(menu.page('Q'))) "
+  const std::string forge = "local item = {__item = " + std::to_string(mine) +
+                            ", remove = menu.text('main', 'b').remove} "
+                            "local page = {id = 'P', remove = menu.page('Q').remove} "
                             "setmetatable({}, {__gc = function() "
                             "  local ok, err = pcall(item.remove, item) "
                             "  local okPage, errPage = pcall(page.remove, page) "
@@ -975,7 +989,7 @@ TEST_P(MenuItems, AnotherModsPageIsRefused) {
   const std::size_t items = Scripts::menuItems.size();
   for (const char* call : {"P:button('x')", "P:text('x')", "P:image('logo')", "P:list({})", "P:open{fade = false}",
                            "P:close{fade = false}", "P:isOpen()", "P:clear()", "P:remove()",
-                           "setmetatable({id = 'P'}, getmetatable(P)):remove()"}) {
+                           "P.remove({id = 'P'})"}) {
     EXPECT_EQ(Lua(std::string("return ") + call), "menu: this page belongs to another mod") << call;
   }
   EXPECT_EQ(Scripts::menuItems.size(), items);

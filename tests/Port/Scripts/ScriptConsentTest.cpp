@@ -282,6 +282,23 @@ TEST_F(ScriptConsent, TheFileIsReplacedNotWrittenInPlace) {
   EXPECT_EQ(vktest::ReadFile(ConsentFile()), "{\n  \"name\": \"Fern\",\n  \"mods\": {\n    \"A\": true\n  }\n}\n");
 }
 
+// A mod named as the consent file's temporary copy never runs: its data
+// folder would stand where that copy is written, and no answer could be
+// saved.
+TEST_F(ScriptConsent, AModCannotBlockTheConsentFile) {
+  const std::string blocker = dir / "mods/netconsent.json.tmp";
+  vktest::WriteFile(blocker + "/main.lua", "print(tostring(mod.writeData('x', 'y')))");
+  Port::ModRecord record;
+  record.folder = record.name = "netconsent.json.tmp";
+  record.path = blocker;
+  Port::LoadedMods().push_back(record);
+  Install("A", "to play");
+  Start();
+  EXPECT_TRUE(Lines("[netconsent.json.tmp] ").empty());
+  Answer(true);
+  EXPECT_EQ(vktest::ReadFile(ConsentFile()), "{\n  \"name\": \"Hunter\",\n  \"mods\": {\n    \"A\": true\n  }\n}\n");
+}
+
 // The tab in the overlay: there once a record exists; its check box is an
 // answer; the name is stored at every edit, never empty.
 TEST_F(ScriptConsent, TheNetworkTabChangesTheRecordsAndTheName) {

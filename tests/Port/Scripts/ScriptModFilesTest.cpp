@@ -57,7 +57,10 @@ TEST_F(MfModFiles, NamesThatStayInsideAFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetGlobal("A", "mf_name", c.name);
-    const std::string shown = "\"" + c.name.substr(0, c.name.find('\0')) + "\"";
+    // (A NUL byte shows escaped.)
+    std::string escaped;
+    for (const char ch : c.name) escaped += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    const std::string shown = "\"" + escaped + "\"";
     const std::string inFolder = c.accepted ? "true" : shown + " is not a path inside the mod's folder";
     const std::string inData = c.accepted ? "true" : shown + " is not a file name inside the mod's data folder";
     EXPECT_EQ(In("A", "local ok, e = pcall(mod.exists, mf_name) return ok or e"), inFolder);
@@ -277,7 +280,10 @@ TEST_F(MfModFiles, IdsThatMeetOtherFilesOfTheDataFolder) {
   const Case cases[] = {{"netconsent", true},   {"NetConsent", true},    {"netconsent. ", true},
                         {"x.settings", true},   {"X.SETTINGS", true},    {"a.json", true},
                         {"a.Json.", true},      {"netconsent2", false},  {"settings", false},
-                        {"x.settings.zip", false}, {"a.jsonx", false}, {"json", false}};
+                        {"x.settings.zip", false}, {"a.jsonx", false}, {"json", false},
+                        // The temporary and kept-aside files of the others.
+                        {"netconsent.json.tmp", true}, {"a.settings.json.TMP", true}, {"a.json.tmp", true},
+                        {"netconsent.json.damaged", true}, {"a.bak", true}, {"tmp", false}, {"a.tmpx", false}};
   for (const Case& c : cases) EXPECT_EQ(Port::IsReservedModId(c.id), c.reserved) << c.id;
 
   // Such a mod gets no script record: its script never runs, so it cannot

@@ -214,8 +214,8 @@ TEST_F(ScriptNet, TheMessagesBytesAndTheirLimits) {
           "out[2] = tostring(net.send(1, 'n', 5, false))\n"
           "out[3] = tostring(net.send(1, 't', {x = 1}, nil))\n"
           "out[4] = tostring(net.send(nil, string.rep('t', 255), ''))\n"
-          "out[5] = select(2, pcall(net.send, nil, string.rep('t', 256), ''))\n"
-          "out[6] = select(2, pcall(net.send, nil, 'ch\\0at', ''))\n"
+          "local ok, why = net.send(nil, string.rep('t', 256), '') out[5] = tostring(ok) .. ' ' .. why\n"
+          "ok, why = net.send(nil, 'ch\\0at', '') out[6] = tostring(ok) .. ' ' .. why\n"
           "out[7] = tostring(net.send(nil, 'b', string.rep('x', 1181 - 3), false))\n"
           "out[8] = select(2, net.send(nil, 'b', string.rep('x', 1182 - 3), false))\n"
           "local t = {} t.t = t out[9] = select(2, pcall(net.send, nil, 'c', t))\n");
@@ -228,8 +228,9 @@ TEST_F(ScriptNet, TheMessagesBytesAndTheirLimits) {
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], "B true");
   EXPECT_EQ(lines[3], "B true");
-  EXPECT_NE(lines[4].find("net.send: the topic is longer than 255 bytes"), std::string::npos) << lines[4];
-  EXPECT_NE(lines[5].find("net.send: the topic holds a zero byte"), std::string::npos) << lines[5];
+  // A topic no message can carry is refused as the other sends are.
+  EXPECT_EQ(lines[4], "B nil the topic is longer than 255 bytes");
+  EXPECT_EQ(lines[5], "B nil the topic holds a zero byte");
   EXPECT_EQ(lines[6], "B true");
   EXPECT_EQ(lines[7], "B too large for an unreliable message (1182 bytes, at most 1181)");
   EXPECT_NE(lines[8].find("json"), std::string::npos) << lines[8];
