@@ -850,13 +850,13 @@ TEST_F(ScriptRuntime, LibraryLoopsEndAtTheLimitAndTheNextModStarts) {
 
 TEST_F(ScriptRuntime, ANestedTimeOutDropsTheModWhoseCodeLooped) {
   Install({{"A", "events.on('ping', function() while true do end end)", ""},
-           {"B", "events.on('go', function() events.emit('ping') print('B goes on') end)", ""}});
+           {"B", "events.on('hunt_start', function() events.emit('ping') print('B goes on') end)", ""}});
   Start();
   Scripts::ClearConsole();
   std::uint64_t start = srNow;
   {
     vktest::StderrCapture quiet;
-    Scripts::Emit("go");
+    Scripts::Emit("hunt_start");
   }
   EXPECT_LT(srNow - start, 5000u);
   const std::vector<std::string> lines = Texts();
@@ -865,12 +865,12 @@ TEST_F(ScriptRuntime, ANestedTimeOutDropsTheModWhoseCodeLooped) {
   EXPECT_EQ(lines[1], "[A] it ran for too long: its event handlers, timers and brains were removed");
   EXPECT_EQ(lines[2], "[B] B goes on");
   EXPECT_FALSE(Scripts::HasHandlers("ping"));
-  EXPECT_TRUE(Scripts::HasHandlers("go"));
+  EXPECT_TRUE(Scripts::HasHandlers("hunt_start"));
   // The next emit costs nothing.
   start = srNow;
   {
     vktest::StderrCapture quiet;
-    Scripts::Emit("go");
+    Scripts::Emit("hunt_start");
   }
   EXPECT_LT(srNow - start, 1000u);
 }
@@ -985,7 +985,7 @@ TEST_F(ScriptRuntime, NoTableIsSharedBetweenTwoModsEnvironments) {
                  "swapped = pcall(setmetatable, item, {})",
             ""},
            {"B", "local it = menu.text('main', 'b')\n"
-                 "events.on('probe', function() "
+                 "events.on('hunt_end', function() "
                  "shaderCall = tostring(pcall(function() shader.world:set({}) end)) text = it:text() end)",
             ""}});
   Start();
@@ -993,7 +993,7 @@ TEST_F(ScriptRuntime, NoTableIsSharedBetweenTwoModsEnvironments) {
   ASSERT_TRUE(Find("B")->loaded) << Find("B")->error;
   {
     vktest::StderrCapture quiet;
-    Scripts::Emit("probe");
+    Scripts::Emit("hunt_end");
   }
   lua_State* L = Scripts::state;
   auto global = [L](const char* id, const char* name) {

@@ -27,7 +27,7 @@ struct OneHandler {
     Port::SetUserDataPath(dir / "user");
     Port::LoadedMods().clear();
     const std::string folder = dir / "mods/Counter";
-    vktest::WriteFile(folder + "/main.lua", "n = 0 events.on('bench', function(e) n = n + 1 end)");
+    vktest::WriteFile(folder + "/main.lua", "n = 0 events.on('hunt_start', function(e) n = n + 1 end)");
     Port::ModRecord record;
     record.folder = record.name = "Counter";
     record.path = folder;
@@ -46,7 +46,7 @@ struct OneHandler {
   }
 
   static void Emit() {
-    for (int i = 0; i < kEvents; ++i) Scripts::Emit("bench");
+    for (int i = 0; i < kEvents; ++i) Scripts::Emit("hunt_start");
   }
   void Raw() const {
     lua_State* L = Scripts::state;
