@@ -15,6 +15,8 @@ namespace {
 bool KnownPhrase(const std::string& error) {
   static const char* const kPhrases[] = {
       "not an image file (PNG or TGA)",
+      "a JPEG image (only PNG and TGA are read)",
+      "a WebP image (only PNG and TGA are read)",
       "an unsupported TGA (only 8-bit grey and 24 / 32-bit colour, uncompressed or RLE)",
       "a damaged TGA (too short)",
       "a damaged TGA (RLE data too short)",

@@ -36,7 +36,7 @@ struct OneHandler {
     // A runtime of its own, whatever an earlier benchmark left running.
     Scripts::Stop();
     Scripts::Start();
-    const auto it = Scripts::handlers.find("bench");
+    const auto it = Scripts::handlers.find("hunt_start");
     if (it != Scripts::handlers.end() && !it->second.empty()) handler = it->second.front().ref;
   }
   ~OneHandler() {
@@ -53,7 +53,7 @@ struct OneHandler {
     for (int i = 0; i < kEvents; ++i) {
       lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
       lua_createtable(L, 0, 0);
-      lua_pushstring(L, "bench");
+      lua_pushstring(L, "hunt_start");
       lua_setfield(L, -2, "name");
       lua_pcall(L, 1, 0, 0);
     }
