@@ -232,7 +232,10 @@ TEST_P(ScriptCreatures, FightPossessionAndTheCreatureList) {
   EXPECT_EQ(Run("possess 1"), "devworld: possessing " + devworld::DescribeSpecies(species.prey) + " #1\n");
   EXPECT_EQ(devworld::GetPossessedCharacter(), 1);
   EXPECT_EQ(Run("possess 11"), "devworld: possess: 11 is not a living creature in a hunt\n");
-  EXPECT_EQ(Run("possess 12"), "veldrakken: frame " + std::to_string(frame()) + ": possess: no character 12\n");
+  // The command runs at the next frame, read before it runs: the order in
+  // which a comparison's two sides are worked out is the compiler's.
+  const std::string unknown = "veldrakken: frame " + std::to_string(frame() + 1) + ": possess: no character 12\n";
+  EXPECT_EQ(Run("possess 12"), unknown);
   EXPECT_EQ(Run("unpossess"), "devworld: unpossessed " + devworld::DescribeSpecies(species.prey) + " #1\n");
   EXPECT_EQ(Run("unpossess"), "");
   EXPECT_EQ(Run("fights off"), "devworld: fights off\n");

@@ -71,9 +71,10 @@ TEST(NetServices, TokensAreNeverZero) {
   EXPECT_EQ(Net::Generator()(), first);
 }
 
-// A socket library that fails its first start (WSASYSNOTREADY) and then starts.
+// A socket library that fails its first start (WSASYSNOTREADY) and then
+// starts: the system's own start, which a socket needs on Windows.
 int g_starts = 0;
-int NotReadyOnce() { return ++g_starts == 1 ? 10091 : 0; }
+int NotReadyOnce() { return ++g_starts == 1 ? 10091 : Net::StartSocketLibrary(); }
 
 TEST(NetServices, TheSocketLibraryStartsOnce) {
   g_starts = 0;
