@@ -1,10 +1,14 @@
 // A herd of five on the sample's first map, made a group in line formation
-// with a spacing of 700 and sent across the map, run through the game's
-// frame order (the group tick, the creatures' own AI, the groups' movement)
-// and drawn through the world pass from above and behind: after 20 s the
-// five stand about 700 apart across their way, and 5 s later the row has
-// moved on with its spacing kept, five silhouettes side by side. The
-// pictures go to $VELDRAKKEN_TEST_SHOTS when it is set.
+// with a spacing of 700 and sent on across the map 3000 ahead of its leader
+// each second, run through the game's frame order (the group tick, the
+// creatures' own AI, the groups' movement) and drawn through the world pass
+// from above and behind, the row across the picture: the leader walks (it
+// would run only with its point more than 4000 away), so the members that
+// ran to catch up stand in its row. After 20 s the five walk about 700
+// apart across their way, none much farther ahead or behind the leader than
+// the catch-up distance, five silhouettes side by side, and 5 s later the
+// row has moved on as it was. The pictures go to $VELDRAKKEN_TEST_SHOTS when it
+// is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +106,7 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
     c.lookx = c.lookz = 0;
     ASSERT_TRUE(world3::AddGroupMember(id, index));
   }
-  // Sent 30000 towards the middle of the map: still on its way after 25 s.
+  // Its way: towards the middle of the map.
   const float mid = 512 * 256;
   float sendX = 0, sendZ = 0;
   if (std::fabs(mid - sx) > std::fabs(-mid - sz)) {
@@ -110,10 +114,13 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
   } else {
     sendZ = -mid > sz ? 1.0f : -1.0f;
   }
-  ASSERT_NE(world3::MoveGroupTo(id, sx + 30000 * sendX, sz + 30000 * sendZ), nullptr);
 
   auto run = [&](float seconds) {
     for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+      if (f % 60 == 0) {
+        const Character& l = m.m_characters[0];
+        ASSERT_NE(world3::MoveGroupTo(id, l.pos.x + 3000 * sendX, l.pos.z + 3000 * sendZ), nullptr);
+      }
       g_gameTimeStep = vktest::HuntScene::kFrameTime;
       world3::UpdateGroups();
       UpdateAI();
@@ -144,12 +151,16 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
     scene.Draw();
     return scene.Read();
   };
-  // Neighbours across the way, in world units.
-  auto spacings = [&] {
+  // Neighbours across the way, in world units; and the farthest any
+  // member stands ahead of the leader or behind it.
+  auto spacings = [&](float& farthestAlong) {
     std::vector<float> across;
+    farthestAlong = 0;
     for (const world3::GroupMember& member : g->members) {
       const Character& c = m.m_characters[member.index];
       across.push_back((c.pos.x - leader.pos.x) * -hz + (c.pos.z - leader.pos.z) * hx);
+      farthestAlong =
+          std::max(farthestAlong, std::fabs((c.pos.x - leader.pos.x) * hx + (c.pos.z - leader.pos.z) * hz));
     }
     std::sort(across.begin(), across.end());
     std::vector<float> gaps;
@@ -159,23 +170,26 @@ TEST_P(GroupPicture, AHerdInLineWalksOnInItsRow) {
 
   const std::vector<std::uint8_t> empty = picture(false);
   const std::vector<std::uint8_t> first = picture(true);
-  const std::vector<float> gaps1 = spacings();
+  float along1 = 0, along2 = 0;
+  const std::vector<float> gaps1 = spacings(along1);
   const Math::Vector3 leaderAt = leader.pos;
   run(5);
   const std::vector<std::uint8_t> second = picture(true);
-  const std::vector<float> gaps2 = spacings();
+  const std::vector<float> gaps2 = spacings(along2);
   vktest::SaveFramePicture(folder + "/" + prefix + "_empty.ppm", empty, kWidth, kHeight);
   vktest::SaveFramePicture(folder + "/" + prefix + "_20s.ppm", first, kWidth, kHeight);
   vktest::SaveFramePicture(folder + "/" + prefix + "_25s.ppm", second, kWidth, kHeight);
 
   for (float gap : gaps1) EXPECT_NEAR(gap, 700, 300) << "at 20 s";
   for (float gap : gaps2) EXPECT_NEAR(gap, 700, 300) << "at 25 s";
-  // At 20 s members that ran to catch up still stand behind the leader,
-  // near the camera and partly out of the view; 5 s later the five walk
-  // side by side, five silhouettes in a row.
-  EXPECT_GE(Silhouettes(empty, first).size(), 3u);
-  EXPECT_EQ(Silhouettes(empty, second).size(), 5u);
-  EXPECT_GT((leader.pos.x - leaderAt.x) * hx + (leader.pos.z - leaderAt.z) * hz, 300) << "the row moved on";
+  // The line's catch-up distance is 1500 for a spacing of 700; a member
+  // beyond it runs once its walking step is over.
+  EXPECT_LE(along1, 2000) << "at 20 s";
+  EXPECT_LE(along2, 2000) << "at 25 s";
+  EXPECT_EQ(Silhouettes(empty, first).size(), 5u) << "at 20 s";
+  EXPECT_EQ(Silhouettes(empty, second).size(), 5u) << "at 25 s";
+  // Walking, not standing: about 2000 in 5 s.
+  EXPECT_GT((leader.pos.x - leaderAt.x) * hx + (leader.pos.z - leaderAt.z) * hz, 1000) << "the row moved on";
   world3::DisbandAllGroups();
   m.ClearCharacters();
   m.CharacterInfo_Release(type);

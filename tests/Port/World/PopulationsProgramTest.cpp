@@ -7,13 +7,16 @@
 // after the first reads the files again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -161,16 +164,91 @@ Sightings SightingsOf(const std::string& err) {
 
 float Away(float x, float z, float cx, float cz) { return std::hypot(x - cx, z - cz); }
 
+// The sample herd's line: a spacing of 700, the line's slot tolerance of
+// 350 and its catch-up distance of 1500.
+constexpr float kSpacing = 700, kSlotTolerance = 350, kCatchUp = 1500;
+
+// The five (slots 0 to 4, the leader first) walk in their row at a sample:
+// the leader moved at least 100 since the sample before, which gives its
+// way; across that way the five stand side by side a spacing apart within
+// the slot tolerance, and none stands farther ahead of the leader or
+// behind it than the catch-up distance and the walking step a member ends
+// before it runs to catch up (500).
+bool WalksInARow(const std::map<int, Seen>& before, const std::map<int, Seen>& now, float& wayX, float& wayZ) {
+  if (before.size() < 5 || now.size() < 5 || !before.count(0) || !now.count(0)) return false;
+  const Seen& from = before.at(0);
+  const Seen& leader = now.at(0);
+  const float step = Away(leader.x, leader.z, from.x, from.z);
+  if (!(step >= 100)) return false;
+  wayX = (leader.x - from.x) / step;
+  wayZ = (leader.z - from.z) / step;
+  std::vector<float> across;
+  for (int slot = 0; slot < 5; ++slot) {
+    const auto it = now.find(slot);
+    if (it == now.end()) return false;
+    const float dx = it->second.x - leader.x, dz = it->second.z - leader.z;
+    if (std::fabs(dx * wayX + dz * wayZ) > kCatchUp + 500) return false;
+    across.push_back(dx * -wayZ + dz * wayX);
+  }
+  std::sort(across.begin(), across.end());
+  for (std::size_t i = 1; i < across.size(); ++i) {
+    if (std::fabs(across[i] - across[i - 1] - kSpacing) > kSlotTolerance) return false;
+  }
+  return true;
+}
+
+// The test driver's "hunter" lines: frame -> (x, z).
+std::map<int, std::pair<float, float>> HunterPlaces(const std::string& err) {
+  std::map<int, std::pair<float, float>> out;
+  for (const std::string& line : vktest::LinesWith(err, "veldrakken: frame ")) {
+    int frame = 0, dead = 0;
+    float health = 0, x = 0, y = 0, z = 0;
+    if (std::sscanf(line.c_str(), "%d hunter health %f dead %d pos %f %f %f", &frame, &health, &dead, &x, &y, &z) == 6) {
+      out[frame] = {x, z};
+    }
+  }
+  return out;
+}
+
+// The sample creatures' silhouettes in a picture: runs of columns that hold
+// their yellow or brown (the grass, the sky and the trees hold neither),
+// two or more columns apart.
+int CreatureSilhouettes(const vktest::Picture& picture) {
+  std::vector<int> count(static_cast<std::size_t>(std::max(picture.width, 0)), 0);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+      const bool yellow = p[0] >= 230 && p[1] >= 230 && p[2] >= 90 && p[2] <= 170;
+      const bool brown = p[0] >= 150 && p[0] <= 240 && p[1] >= 70 && p[1] <= 130 && p[2] <= 70;
+      if (yellow || brown) ++count[static_cast<std::size_t>(x)];
+    }
+  }
+  int runs = 0, weight = 0, gap = 2;
+  for (std::size_t x = 0; x <= count.size(); ++x) {
+    const int c = x < count.size() ? count[x] : 0;
+    if (c > 0) {
+      weight += c;
+      gap = 0;
+    } else if (++gap == 2 && weight > 0) {
+      if (weight >= 4) ++runs;
+      weight = 0;
+    }
+  }
+  return runs;
+}
+
 // The sample's zones (tools/samplepack/Mods.cpp).
 constexpr float kMeadowX = 136200, kMeadowZ = -131200, kMeadowRadius = 2000;
 constexpr float kPastureX = 131200, kPastureZ = -120200, kPastureRadius = 3000;
 
 // The herd of the sample in a hunt of its own: the game's own creatures
 // left out by sample-quiet, so that the herd takes the first five slots
-// (the camp's three the next), and the hunter unseen. The herd stands in
-// the meadow at the first hunt frame and its leader walks it to its
-// pasture; after "killall" the event script prints its five deaths and,
-// 2 s later, its one respawn of five.
+// (the camp's three the next), and the hunter unseen and far from it. The
+// herd stands in the meadow at the first hunt frame, its leader walks it
+// to its pasture, and in line formation it walks in its row for a while
+// (its members run to catch up: the hunter is never near); after
+// "killall" the event script prints its five deaths and, 2 s later, its
+// one respawn of five.
 TEST_P(PopulationsProgram, TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKillall) {
   const bool fernmoor = GetParam() == 0;
   const std::string herd = fernmoor ? "parasaurolophus" : "deer";
@@ -181,13 +259,27 @@ TEST_P(PopulationsProgram, TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKi
   list.erase(off + 1, 1);
   vktest::WriteFile(mods() + "/modlist.txt", list);
 
-  constexpr int kStartShot = 270, kArrival = 2700, kKill = 2710;
-  std::string script = "10 invisible on\n" + HuntByClicks(GetParam()) + "150 watch 0 3000\n";
+  // The herd is placed at the hunt's first frame (215); from then on the
+  // watch holds the hunter 25000 from its leader, where no creature sees
+  // him and the members may run to catch up (never within 8000 of him).
+  // For each shot he stands 3000 from the leader for a few frames, unseen.
+  constexpr int kWatch = 230, kStartShot = 270, kFirstRowShot = 620, kArrival = 2700, kKill = 2710;
+  std::string script = "10 invisible on\n" + HuntByClicks(GetParam()) + std::to_string(kWatch) + " watch 0 25000\n" +
+                       std::to_string(kWatch + 1) + " invisible off\n";
   for (int frame = 150; frame <= kArrival; frame += frame < 260 ? 1 : 30) {
     for (int slot = 0; slot < 5; ++slot) script += std::to_string(frame) + " character " + std::to_string(slot) + "\n";
   }
-  // The shots: once the hunt's fade from black is over, and at the arrival.
-  script += std::to_string(kStartShot) + " shot " + Shot("start") + "\n" + std::to_string(kArrival) + " shot " + Shot("arrived") + "\n" + std::to_string(kKill) + " killall\n";
+  auto shoot = [&](int frame, const std::string& name) {
+    script += std::to_string(frame - 3) + " invisible on\n" + std::to_string(frame - 3) + " watch 0 3000\n" +
+              std::to_string(frame) + " shot " + Shot(name) + "\n" + std::to_string(frame) + " hunter\n" +
+              std::to_string(frame + 1) + " watch 0 25000\n" + std::to_string(frame + 2) + " invisible off\n";
+  };
+  // The shots: once the hunt's fade from black is over, every 1.5 s of the
+  // walk (on the frames the five are seen), and at the arrival.
+  shoot(kStartShot, "start");
+  for (int frame = kFirstRowShot; frame < kArrival; frame += 90) shoot(frame, "walk" + std::to_string(frame));
+  shoot(kArrival, "arrived");
+  script += std::to_string(kKill) + " killall\n";
   // The respawn's slots, after 1.5 s still free, after 3.5 s the herd's.
   script += std::to_string(kKill + 90) + " character 8\n" + std::to_string(kKill + 210) + " character 8\n" +
             std::to_string(kKill + 240) + " quit\n";
@@ -259,14 +351,56 @@ TEST_P(PopulationsProgram, TheSampleHerdWalksToItsPastureAndComesBackOnceAfterKi
   const std::string newHerd = " as herd ";
   EXPECT_EQ(after.find(newHerd + std::to_string(id) + "\n", respawn), std::string::npos) << "a herd of its own";
 
+  // The watch named the herd's leader: at each shot of the walk the
+  // hunter stood 3000 from it.
+  EXPECT_EQ(vktest::CountOf(err, ": watch: "), 0) << err;
+  const auto hunterAt = HunterPlaces(err);
+  for (int frame = kFirstRowShot; frame < kArrival; frame += 90) {
+    const auto h = hunterAt.find(frame);
+    const auto sample = seen.find(frame);
+    ASSERT_TRUE(h != hunterAt.end() && sample != seen.end() && sample->second.count(0)) << "frame " << frame;
+    const Seen& l = sample->second.at(0);
+    EXPECT_NEAR(Away(l.x, l.z, h->second.first, h->second.second), 3000, 200) << "frame " << frame;
+  }
+  // The herd walks in its row, one sample after the other for 1.5 s or
+  // more, before the hunt ends it.
+  int longest = 0, inRow = 0;
+  std::map<int, std::pair<float, float>> rowWays;
+  for (auto it = seen.begin(); it != seen.end(); ++it) {
+    if (it->first <= start || it->first >= kKill || it == seen.begin()) continue;
+    float wx = 0, wz = 0;
+    if (WalksInARow(std::prev(it)->second, it->second, wx, wz)) {
+      longest = std::max(longest, ++inRow);
+      rowWays[it->first] = {wx, wz};
+    } else {
+      inRow = 0;
+    }
+  }
+  EXPECT_GE(longest, 4) << err;
+  // A shot of the row seen along its way (within 30 degrees, from ahead
+  // or behind) shows the five side by side.
+  for (const auto& [frame, way] : rowWays) {
+    const auto h = hunterAt.find(frame);
+    if (h == hunterAt.end()) continue;
+    const Seen& l = seen.at(frame).at(0);
+    const float d = Away(l.x, l.z, h->second.first, h->second.second);
+    const float along = ((l.x - h->second.first) * way.first + (l.z - h->second.second) * way.second) / d;
+    if (std::fabs(along) >= 0.87f) {
+      EXPECT_EQ(CreatureSilhouettes(Load("walk" + std::to_string(frame))), 5) << "frame " << frame;
+    }
+  }
+
   // The pictures of the watched leader and the herd: at the start, and at
   // the arrival.
   EXPECT_LT(start + 30, kStartShot);
   const vktest::Picture atStart = Load("start"), atArrival = Load("arrived");
   EXPECT_FALSE(atStart.rgba.empty());
+  EXPECT_GE(CreatureSilhouettes(atStart), 1) << "the herd in the meadow";
   EXPECT_NE(atStart.rgba, atArrival.rgba);
   if (const char* keep = std::getenv("VKTEST_POPULATION_PICTURES")) {
-    for (const char* name : {"start", "arrived"}) {
+    std::vector<std::string> names{"start", "arrived"};
+    for (int frame = kFirstRowShot; frame < kArrival; frame += 90) names.push_back("walk" + std::to_string(frame));
+    for (const std::string& name : names) {
       std::error_code ignored;
       std::filesystem::copy_file(vktest::Utf8(Shot(name)),
                                  vktest::Utf8(std::string(keep) + "/" + (fernmoor ? "fernmoor-" : "rimefall-") + name +
