@@ -38,6 +38,7 @@
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Zip.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 #include "Support/TestPrograms.h"
@@ -326,10 +327,17 @@ TEST(GameMain, ScriptFpsCapReplacesTheRate) {
   EXPECT_GT(seconds, 1.9);
 }
 
+// A zip that holds none of the game's files opens a window, and the game
+// refuses its data. (A file that is no zip is refused before any window,
+// ProgramEntryTest.)
 TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
   GameRun run;
   const std::string bogus = run.path("game.apk");
-  vktest::WriteFile(bogus, "this is not a package");
+  std::vector<samplepack::ZipEntry> entries;
+  const samplepack::Bytes text = {'n', 'o', 't', 'e'};
+  entries.push_back({"notes.txt", &text, true, 0100644});
+  const samplepack::Bytes zip = samplepack::MakeZip(entries);
+  vktest::WriteFile(bogus, std::string(zip.begin(), zip.end()));
   ProgramResult r = run.Start("1 quit\n", {"NO-DATA", bogus});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + Port::NativePath(bogus) + "\n"))
@@ -350,7 +358,8 @@ TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOther
                                {"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
                                {"VELDRAKKEN_RF_DATA", other / "data"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + Port::NativePath(run.path("missing.txt")) + "\n"))
+  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script '" + Port::NativePath(run.path("missing.txt")) +
+                                       "': No such file or directory\n"))
       << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: starting --game rimefall --windowed --width 320 --height 200\n")) << r.err;
   for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {

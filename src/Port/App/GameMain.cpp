@@ -178,7 +178,7 @@ int GameMain(int argc, char** argv) {
       }
       ++i;
     } else if (!std::strcmp(arg, "--fps") && hasValue) {
-      rate = std::atoi(argv[++i]);
+      if (!ParseFrameRateOption(argv[++i], &rate, programName)) return 2;
     } else if (!std::strcmp(arg, "--fullscreen")) {
       fullscreen = true;
     } else if (!std::strcmp(arg, "--windowed")) {

@@ -3,8 +3,10 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "Port/App/GameTable.h"
@@ -23,6 +25,11 @@ bool IsInside(const std::string& resolved, const std::string& folder) {
 }
 
 namespace {
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 std::string g_userDataPath;
 std::string g_basePathOverride;
 
@@ -127,8 +134,18 @@ bool EnsureDirectory(const std::string& path) {
   if (SDL_CreateDirectory(path.c_str())) return true;
   // The reason the folder could not be made is SDL's error afterwards, not
   // the failed look at a path that is not there.
-  const std::string reason = SDL_GetError();
+  std::string reason = SDL_GetError();
   if (IsDirectory(path)) return true;
+  // A file on the way is the reason, not the folder that already "exists".
+  for (std::string above = path; !above.empty();) {
+    const std::size_t cut = above.find_last_of(kPathSeparators);
+    if (cut == std::string::npos || cut == 0) break;
+    above.erase(cut);
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(above.c_str(), &info)) continue;
+    if (info.type != SDL_PATHTYPE_DIRECTORY) reason = std::generic_category().message(ENOTDIR);
+    break;
+  }
   SDL_SetError("%s", reason.c_str());
   return false;
 }
