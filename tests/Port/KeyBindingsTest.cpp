@@ -112,7 +112,9 @@ TEST_F(KeyBindingsTest, DamagedFileReadsTheGoodBackupAndTheNextChangeKeepsIt) {
   {
     StderrCapture capture;
     Port::LoadBindings();
-    EXPECT_EQ(capture.Take(), "keys: " + Port::NativePath(path()) + " is damaged, reading its backup " +
+    EXPECT_EQ(capture.Take(), "keys: " + Port::NativePath(path()) +
+                                  " is damaged (missing a comma or ']' after an array element at offset 14), reading "
+                                  "its backup " +
                                   Port::NativePath(path() + ".bak") + "\n");
   }
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);

@@ -138,7 +138,7 @@ TEST_P(SaveGameTest, BackupRoad) {
     vktest::StderrCapture log;
     EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
     EXPECT_NE(log.Take().find("Save game file '" + Port::NativePath(savePath()) +
-                              "' is damaged or missing, reading its backup .bak file."),
+                              "' is damaged (a record fails its check), reading its backup .bak file."),
               std::string::npos);
   }
   EXPECT_EQ(profile()->playerProfile.score, 111);
