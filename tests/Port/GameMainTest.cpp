@@ -866,6 +866,50 @@ TEST_P(GameMainMenu, OpensFadingInOnTheMainScreenWithTheGamesButtons) {
   EXPECT_TRUE(Lit(shown, game == 0 ? kMainRight[2] : kMainBelowCentre));
 }
 
+// A saves folder that cannot be written (a file in its place) is said once
+// at start in plain words, and the menus show it once on the notification
+// bar, which hangs from the top edge for 4.8 s: two seconds after the start
+// the top of the main screen is brighter than once the bar has gone up
+// again. A run whose saves can be written shows no bar.
+TEST_P(GameMainMenu, ASavesFolderThatCannotBeWrittenIsSaidAtStartAndInTheMenus) {
+  const int game = GetParam();
+  const Port::GameInfo& info = Port::GetGameInfo(game);
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable" : "a file in the folder's place");
+    vktest::TempDir dir;
+    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(game, dir / "data"));
+    const std::string saves = dir / "xdg" + Port::System::kAppDataSeparator + info.savesFolderName;
+    if (writable) vktest::UseLowestGraphicsPreset(saves);
+    else vktest::WriteFile(saves, "not a folder\n");
+    const std::string shown = dir / "shown.bmp", gone = dir / "gone.bmp";
+    vktest::WriteFile(dir / "script.txt", Shot(120, shown) + Shot(400, gone) + "401 quit\n");
+    std::map<std::string, std::optional<std::string>> env = {
+        {vktest::kAppDataVariable, dir / "xdg"},      {"HOME", dir.path()},
+        {"VELDRAKKEN_SCRIPT", dir / "script.txt"},    {"VELDRAKKEN_RECORD", dir / "take"},
+        {"VELDRAKKEN_LOG_LEVEL", "6"},                {"VELDRAKKEN_TEST_SWITCH", std::nullopt},
+        {"ASAN_OPTIONS", "detect_leaks=0"}};
+    vktest::UseStandInEncoder(env, dir / "encoder");
+    ProgramResult r = vktest::RunProgram(
+        VK_PROGRAM, {"--game", game == 0 ? "fernmoor" : "rimefall", "--windowed", "--width", "320", "--height", "200",
+                     dir / "data"},
+        env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string line = "veldrakken: saves cannot be written in " + Port::NativePath(saves) +
+                             ": it is a file, not a folder; nothing of this session will be kept\n";
+    EXPECT_EQ(vktest::CountOf(r.err, line), writable ? 0 : 1) << r.err;
+    EXPECT_EQ(vktest::CountOf(r.err, "saves cannot be written"), writable ? 0 : 1) << r.err;
+    BmpPicture withBar, afterBar;
+    ASSERT_TRUE(withBar.Read(shown));
+    ASSERT_TRUE(afterBar.Read(gone));
+    const double top = Brightness(withBar, 0.3, 0.7, 0.0, 0.1), later = Brightness(afterBar, 0.3, 0.7, 0.0, 0.1);
+    if (writable) {
+      EXPECT_NEAR(top, later, 3);
+    } else {
+      EXPECT_GT(top, later + 15) << top << " " << later;
+    }
+  }
+}
+
 // More opens the More screen; its back button brings the main screen back
 // as it was. Opening and closing the tool overlay over it leaves the same
 // picture too. On recorded time: on a busy machine's real time a click has

@@ -116,6 +116,40 @@ std::string GetPrefPath() {
   return path;
 }
 
+bool CanWriteInFolder(const std::string& folder, std::string& why) {
+  SDL_PathInfo info;
+  if (SDL_GetPathInfo(folder.c_str(), &info) && info.type != SDL_PATHTYPE_DIRECTORY) {
+    why = "it is a file, not a folder";
+    return false;
+  }
+  if (!EnsureDirectory(folder)) {
+    why = SDL_GetError();
+    return false;
+  }
+  const std::string probe = folder + "/.veldrakken-write-probe";
+  errno = 0;
+  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  if (file == nullptr) {
+    why = std::generic_category().message(errno ? errno : EACCES);
+    return false;
+  }
+  const bool written = std::fputc('1', file) != EOF && std::fclose(file) == 0;
+  const int error = errno;
+  std::remove(probe.c_str());
+  if (!written) {
+    why = std::generic_category().message(error ? error : EIO);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+std::string g_savesProblem;
+}  // namespace
+
+void SetSavesProblem(const std::string& why) { g_savesProblem = why; }
+const std::string& SavesProblem() { return g_savesProblem; }
+
 void SetUserDataPath(const std::string& path) { g_userDataPath = path; }
 const std::string& GetUserDataPath() { return g_userDataPath; }
 
