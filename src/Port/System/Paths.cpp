@@ -126,21 +126,26 @@ bool CanWriteInFolder(const std::string& folder, std::string& why) {
     why = SDL_GetError();
     return false;
   }
+  // Through SDL's files, which take UTF-8 paths on every system.
+  // The system's reason alone where it has one ("Permission denied"), not
+  // SDL's sentence around it, which names the probe.
   const std::string probe = folder + "/.veldrakken-write-probe";
   errno = 0;
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  SDL_IOStream* file = SDL_IOFromFile(probe.c_str(), "wb");
   if (file == nullptr) {
-    why = std::generic_category().message(errno ? errno : EACCES);
+    const int code = errno;
+    why = code != 0 ? std::generic_category().message(code) : std::string(SDL_GetError());
     return false;
   }
-  const bool written = std::fputc('1', file) != EOF && std::fclose(file) == 0;
-  const int error = errno;
-  std::remove(probe.c_str());
-  if (!written) {
-    why = std::generic_category().message(error ? error : EIO);
-    return false;
+  const char byte = '1';
+  bool written = SDL_WriteIO(file, &byte, 1) == 1;
+  if (!written) why = SDL_GetError();
+  if (!SDL_CloseIO(file) && written) {
+    written = false;
+    why = SDL_GetError();
   }
-  return true;
+  SDL_RemovePath(probe.c_str());
+  return written;
 }
 
 namespace {
