@@ -126,6 +126,7 @@ TEST_F(KeyBindingsTest, DamagedFileReadsTheGoodBackupAndTheNextChangeKeepsIt) {
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   Port::SetBinding(Port::kActionRun, 0, 12);
   EXPECT_EQ(ReadFile(path() + ".bak"), good) << "the damaged file never replaces the good backup";
+  EXPECT_EQ(ReadFile(path() + ".damaged"), "{ \"jump\": [\"H\"") << "it is kept aside before the save";
   Port::LoadBindings();
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   EXPECT_EQ(Port::GetBinding(Port::kActionRun, 0), 12);

@@ -144,6 +144,7 @@ TEST_P(SaveGameTest, BackupRoad) {
   EXPECT_EQ(profile()->playerProfile.score, 111);
   profile()->playerProfile.score += 5;
   saves()->SaveGame();
+  EXPECT_EQ(vktest::ReadFile(savePath() + ".damaged"), main) << "the damaged file is kept before the save";
   profile()->ResetProfile();
   EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
   EXPECT_EQ(profile()->playerProfile.score, 116);
