@@ -9,8 +9,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/tools/setup.sh"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 TARGETS=(veldrakken veldrakken-samplepack)
+# JOBS=N: the build's parallel jobs (unset: Ninja's default).
+PARALLEL=()
+if [ -n "${JOBS:-}" ]; then PARALLEL=(-j "$JOBS"); fi
 mkdir -p "$BUILD_DIR"
-BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build.sh" "${TARGETS[@]}" >"$BUILD_DIR.build.log" 2>&1 \
+BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build.sh" "${PARALLEL[@]}" "${TARGETS[@]}" \
+    >"$BUILD_DIR.build.log" 2>&1 \
   || { BUILD_DIR="$BUILD_DIR" BUILD_TYPE=Release "$ROOT/tools/build.sh" -j 1 "${TARGETS[@]}" 2>&1 | tail -40
        echo "run: the build failed (whole log: $BUILD_DIR.build.log)" >&2; exit 1; }
 EXE="$BUILD_DIR/veldrakken"

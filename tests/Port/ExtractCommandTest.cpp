@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/fsuid.h>
@@ -284,13 +285,13 @@ TEST_F(ExtractCommand, ADestinationThatCannotBeMadeSaysWhy) {
   const std::string dest = sandbox.dir() / "file/data";
   ExtractOutcome o = Extract({Apk(1), dest});
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_NE(o.err.find("veldrakken: cannot create " + Port::NativePath(dest + ".partial") + ": "), std::string::npos)
+  // The file in the way is the reason ("Not a directory"), not the folder
+  // of its name that exists, nor the later look at a folder that is not there.
+  EXPECT_NE(o.err.find("veldrakken: cannot create " + Port::NativePath(dest + ".partial") + ": " +
+                       std::generic_category().message(ENOTDIR) + "\n"),
+            std::string::npos)
       << o.err;
-  // The file in the way is the reason, not the later look at a folder that is not there.
-  EXPECT_TRUE(o.err.find(std::strerror(EEXIST)) != std::string::npos ||
-              o.err.find(std::strerror(ENOTDIR)) != std::string::npos ||
-              o.err.find("File already exists") != std::string::npos)  // Windows' own text
-      << o.err;
+  EXPECT_EQ(o.err.find("exists"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("Can't stat"), std::string::npos) << o.err;
 
 #ifdef _WIN32

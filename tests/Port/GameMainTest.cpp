@@ -38,6 +38,7 @@
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Zip.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 #include "Support/TestPrograms.h"
@@ -326,10 +327,17 @@ TEST(GameMain, ScriptFpsCapReplacesTheRate) {
   EXPECT_GT(seconds, 1.9);
 }
 
+// A zip that holds none of the game's files opens a window, and the game
+// refuses its data. (A file that is no zip is refused before any window,
+// ProgramEntryTest.)
 TEST(GameMain, UnreadableDataPackageFailsTheLaunch) {
   GameRun run;
   const std::string bogus = run.path("game.apk");
-  vktest::WriteFile(bogus, "this is not a package");
+  std::vector<samplepack::ZipEntry> entries;
+  const samplepack::Bytes text = {'n', 'o', 't', 'e'};
+  entries.push_back({"notes.txt", &text, true, 0100644});
+  const samplepack::Bytes zip = samplepack::MakeZip(entries);
+  vktest::WriteFile(bogus, std::string(zip.begin(), zip.end()));
   ProgramResult r = run.Start("1 quit\n", {"NO-DATA", bogus});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: the game could not open its data in " + Port::NativePath(bogus) + "\n"))
@@ -350,7 +358,8 @@ TEST(GameMain, UnreadableScriptIsReportedAndATestSwitchInFrameZeroStartsTheOther
                                {"VELDRAKKEN_SWITCH_SCRIPT", other / "after.txt"},
                                {"VELDRAKKEN_RF_DATA", other / "data"}});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script " + Port::NativePath(run.path("missing.txt")) + "\n"))
+  EXPECT_TRUE(Contains(r.err, "veldrakken: cannot read the script '" + Port::NativePath(run.path("missing.txt")) +
+                                       "': No such file or directory\n"))
       << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: starting --game rimefall --windowed --width 320 --height 200\n")) << r.err;
   for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i) {
@@ -855,6 +864,50 @@ TEST_P(GameMainMenu, OpensFadingInOnTheMainScreenWithTheGamesButtons) {
   EXPECT_EQ(Lit(shown, kMainThirdRowEnds[0]), game == 0);
   EXPECT_EQ(Lit(shown, kMainThirdRowEnds[1]), game == 0);
   EXPECT_TRUE(Lit(shown, game == 0 ? kMainRight[2] : kMainBelowCentre));
+}
+
+// A saves folder that cannot be written (a file in its place) is said once
+// at start in plain words, and the menus show it once on the notification
+// bar, which hangs from the top edge for 4.8 s: two seconds after the start
+// the top of the main screen is brighter than once the bar has gone up
+// again. A run whose saves can be written shows no bar.
+TEST_P(GameMainMenu, ASavesFolderThatCannotBeWrittenIsSaidAtStartAndInTheMenus) {
+  const int game = GetParam();
+  const Port::GameInfo& info = Port::GetGameInfo(game);
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable" : "a file in the folder's place");
+    vktest::TempDir dir;
+    ASSERT_TRUE(vktest::LinkOrWriteSampleFolder(game, dir / "data"));
+    const std::string saves = dir / "xdg" + Port::System::kAppDataSeparator + info.savesFolderName;
+    if (writable) vktest::UseLowestGraphicsPreset(saves);
+    else vktest::WriteFile(saves, "not a folder\n");
+    const std::string shown = dir / "shown.bmp", gone = dir / "gone.bmp";
+    vktest::WriteFile(dir / "script.txt", Shot(120, shown) + Shot(400, gone) + "401 quit\n");
+    std::map<std::string, std::optional<std::string>> env = {
+        {vktest::kAppDataVariable, dir / "xdg"},      {"HOME", dir.path()},
+        {"VELDRAKKEN_SCRIPT", dir / "script.txt"},    {"VELDRAKKEN_RECORD", dir / "take"},
+        {"VELDRAKKEN_LOG_LEVEL", "6"},                {"VELDRAKKEN_TEST_SWITCH", std::nullopt},
+        {"ASAN_OPTIONS", "detect_leaks=0"}};
+    vktest::UseStandInEncoder(env, dir / "encoder");
+    ProgramResult r = vktest::RunProgram(
+        VK_PROGRAM, {"--game", game == 0 ? "fernmoor" : "rimefall", "--windowed", "--width", "320", "--height", "200",
+                     dir / "data"},
+        env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string line = "veldrakken: saves cannot be written in " + Port::NativePath(saves) +
+                             ": it is a file, not a folder; nothing of this session will be kept\n";
+    EXPECT_EQ(vktest::CountOf(r.err, line), writable ? 0 : 1) << r.err;
+    EXPECT_EQ(vktest::CountOf(r.err, "saves cannot be written"), writable ? 0 : 1) << r.err;
+    BmpPicture withBar, afterBar;
+    ASSERT_TRUE(withBar.Read(shown));
+    ASSERT_TRUE(afterBar.Read(gone));
+    const double top = Brightness(withBar, 0.3, 0.7, 0.0, 0.1), later = Brightness(afterBar, 0.3, 0.7, 0.0, 0.1);
+    if (writable) {
+      EXPECT_NEAR(top, later, 3);
+    } else {
+      EXPECT_GT(top, later + 15) << top << " " << later;
+    }
+  }
 }
 
 // More opens the More screen; its back button brings the main screen back

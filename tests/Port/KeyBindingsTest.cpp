@@ -1,15 +1,21 @@
 // The key bindings: the action table, the binding texts, keybindings.json
-// (its exact form, the load cases and the safe replacement).
+// (its exact form, the load cases and the safe replacement), and README's
+// table of the default keys.
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Port/Input/KeyBindings.h"
+#include "Port/Overlay/OverlayKeys.h"
 #include "Port/System/Paths.h"
+#include "Support/ModdingGuide.h"
 #include "Support/TestSupport.h"
 
 using vktest::ReadFile;
@@ -112,12 +118,15 @@ TEST_F(KeyBindingsTest, DamagedFileReadsTheGoodBackupAndTheNextChangeKeepsIt) {
   {
     StderrCapture capture;
     Port::LoadBindings();
-    EXPECT_EQ(capture.Take(), "keys: " + Port::NativePath(path()) + " is damaged, reading its backup " +
+    EXPECT_EQ(capture.Take(), "keys: " + Port::NativePath(path()) +
+                                  " is damaged (missing a comma or ']' after an array element at offset 14), reading "
+                                  "its backup " +
                                   Port::NativePath(path() + ".bak") + "\n");
   }
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   Port::SetBinding(Port::kActionRun, 0, 12);
   EXPECT_EQ(ReadFile(path() + ".bak"), good) << "the damaged file never replaces the good backup";
+  EXPECT_EQ(ReadFile(path() + ".damaged"), "{ \"jump\": [\"H\"") << "it is kept aside before the save";
   Port::LoadBindings();
   EXPECT_EQ(Port::GetBinding(Port::kActionJump, 0), 10);
   EXPECT_EQ(Port::GetBinding(Port::kActionRun, 0), 12);
@@ -276,3 +285,75 @@ TEST_F(KeyBindingsTest, HeldStateAndUpperCaseHints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the tables in README.md's section of the keys, each as its
+// cells.
+std::vector<std::vector<std::string>> ReadmeKeyRows() {
+  const std::string readme = ReadFile(vktest::GuideFolder() + "/../README.md");
+  const std::size_t begin = readme.find("\n## Keys\n");
+  EXPECT_NE(begin, std::string::npos) << "README.md has no section of the keys";
+  if (begin == std::string::npos) return {};
+  const std::size_t end = readme.find("\n## ", begin + 1);
+  std::vector<std::vector<std::string>> rows;
+  std::size_t at = begin;
+  while (at < end) {
+    const std::size_t lineEnd = std::min(readme.find('\n', at + 1), end);
+    const std::string line = readme.substr(at + 1, lineEnd - at - 1);
+    at = lineEnd;
+    if (line.size() < 2 || line[0] != '|') continue;
+    std::vector<std::string> cells;
+    std::size_t from = 1;
+    for (std::size_t bar; (bar = line.find(" |", from)) != std::string::npos; from = bar + 2) {
+      std::string cell = line.substr(from, bar - from);
+      while (!cell.empty() && cell.front() == ' ') cell.erase(0, 1);
+      cells.push_back(cell);
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The names a cell gives in backquotes: "`W` or `Up`" gives W and Up, and
+// "`` ` ``" the backquote.
+std::set<std::string> QuotedNames(const std::string& cell) {
+  std::set<std::string> names;
+  for (std::size_t at = 0; (at = cell.find('`', at)) != std::string::npos;) {
+    const bool doubled = cell.compare(at, 3, "`` ") == 0;
+    const std::size_t open = at + (doubled ? 3 : 1);
+    const std::size_t close = cell.find(doubled ? " ``" : "`", open);
+    if (close == std::string::npos) break;
+    names.insert(cell.substr(open, close - open));
+    at = close + (doubled ? 3 : 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+// README's key table is the program's: every action stands in a row with
+// each of its default keys, and every key the overlay takes has its row.
+TEST(KeyBindingsReadme, TheKeyTableNamesEveryDefaultBindingAndTheOverlaysKeys) {
+  const std::vector<std::vector<std::string>> rows = ReadmeKeyRows();
+  for (int action = 0; action < Port::kActionCount; ++action) {
+    const std::string name = Port::GetActionName(action);
+    SCOPED_TRACE(name);
+    const std::vector<std::string>* row = nullptr;
+    for (const auto& r : rows) {
+      if (r.size() == 3 && QuotedNames(r[0]).count(name)) row = &r;
+    }
+    ASSERT_NE(row, nullptr) << "no row of the action";
+    for (int slot = 0; slot < 2; ++slot) {
+      const int id = Port::GetDefaultBinding(action, slot);
+      if (id == 0) continue;
+      EXPECT_TRUE(QuotedNames((*row)[2]).count(Port::GetBindingText(id))) << Port::GetBindingText(id);
+    }
+  }
+  for (const Port::OverlayKey& key : Port::kOverlayKeys) {
+    const std::string name = SDL_GetScancodeName(key.scancode);
+    bool found = false;
+    for (const auto& r : rows) found = found || (r.size() == 2 && QuotedNames(r[0]).count(name));
+    EXPECT_TRUE(found) << "the overlay's key " << name << " (" << key.use << ")";
+  }
+}

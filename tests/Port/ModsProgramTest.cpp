@@ -90,6 +90,13 @@ TEST_P(ModsProgram, ScriptModsStartAndTheConsoleRunsALine) {
   EXPECT_NE(run.err.find("lua: [console] > 1 + 2\nlua: [console] 3\n"), std::string::npos) << run.err;
   // The console's window over the menu.
   EXPECT_FALSE(Load("console").rgba.empty());
+  // The scan's and the file table's lines come once a start.
+  std::map<std::string, int> modsLines;
+  for (std::size_t at = 0; (at = run.err.find("\nmods: ", at)) != std::string::npos; ++at) {
+    ++modsLines[run.err.substr(at + 1, run.err.find('\n', at + 1) - at - 1)];
+  }
+  EXPECT_GE(modsLines.size(), 5u) << run.err;
+  for (const auto& [line, count] : modsLines) EXPECT_EQ(count, 1) << line;
 }
 
 TEST_P(ModsProgram, TheWindowShowsTheModsAndASwitchedOffModIsGoneAfterARestart) {

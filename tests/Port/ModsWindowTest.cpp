@@ -318,6 +318,8 @@ TEST_F(ModsWindowTest, WithoutModsTheHintStandsAndApplyAndCloseStill) {
   Open();
   EXPECT_TRUE(Port::IsModsWindowOpen());
   EXPECT_TRUE(Drawn("No mods yet"));
+  // The modding guide, as this system writes its path.
+  EXPECT_TRUE(Drawn("How to make mods: " + Port::NativePath("docs/index.html")));
   EXPECT_FALSE(Drawn("row 0"));
   EXPECT_TRUE(Drawn("Apply"));
   Click("Close");

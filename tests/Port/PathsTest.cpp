@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "Port/App/GameTable.h"
 #include "Port/System/Paths.h"
@@ -119,6 +124,31 @@ TEST(Paths, FileTests) {
   EXPECT_FALSE(Port::EnsureDirectory(dir / "f"));
   EXPECT_FALSE(Port::EnsureDirectory(""));
   EXPECT_FALSE(Port::OpenUrl(nullptr));
+}
+
+// Whether the saves can be written, with the reason in plain words when not;
+// the probe it writes leaves nothing behind.
+TEST(Paths, AFolderThatCannotBeWrittenSaysWhy) {
+  TempDir dir;
+  WriteFile(dir / "f", "x");
+  std::string why;
+  EXPECT_TRUE(Port::CanWriteInFolder(dir / "saves", why)) << why;
+  EXPECT_TRUE(Port::IsDirectory(dir / "saves"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "saves"));
+  EXPECT_FALSE(Port::CanWriteInFolder(dir / "f", why));
+  EXPECT_EQ(why, "it is a file, not a folder");
+  EXPECT_FALSE(Port::CanWriteInFolder(dir / "f/saves", why));
+  EXPECT_EQ(why, std::generic_category().message(ENOTDIR));
+#ifndef _WIN32
+  if (geteuid() != 0) {  // root writes anywhere
+    const std::string locked = dir / "locked";
+    Port::EnsureDirectory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(Port::CanWriteInFolder(locked, why));
+    EXPECT_EQ(why, std::generic_category().message(EACCES));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  }
+#endif
 }
 
 TEST(Paths, PrefPathIsTheSavesFolderOfTheBuild) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 
 #include "Port/App/GameTable.h"
 #include "Port/App/ProgramEntry.h"
@@ -148,10 +150,16 @@ TEST_F(ProgramEntry, MistypedOptionIsAUsageErrorNotALocation) {
     EXPECT_FALSE(o.setupOpened) << arg;
     EXPECT_EQ(o.buildGame, -100) << arg;
   }
-  // A value is no option, whatever it looks like; the build judges it.
+  // A value is no option, whatever it looks like: it is judged as the
+  // option's value.
   EntryOutcome o = Enter({"--fps", "--30"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "veldrakken: --fps needs a whole number of frames a second from -1 to 1000, not \"--30\" (see "
+                   "veldrakken --help)\n");
+  EXPECT_EQ(o.buildGame, -100);
+  o = Enter({"--fps", "30"});
   EXPECT_EQ(o.buildGame, 0);
-  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--fps", "--30"}));
+  EXPECT_EQ(o.buildArgs, (Args{"veldrakken", "--fps", "30"}));
 }
 
 TEST_F(ProgramEntry, WholeListOptionsGoToTheBuildUnchanged) {
@@ -234,6 +242,19 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
   ASSERT_TRUE(vktest::WriteSampleApk(0, apk));
   const std::string see = " (see " + VK_PROGRAM + " --help)";
   const std::string unknownGame = "veldrakken: unknown game \"nonsense\" (--game fernmoor | rimefall)";
+  auto fps = [&see](const std::string& value) {
+    return "veldrakken: --fps needs a whole number of frames a second from -1 to 1000, not \"" + value + "\"" + see;
+  };
+  const std::string notAPackage = "That file cannot be opened as an APK (not a zip archive, or unreadable).";
+  const std::string notes = dir / "notes.txt";
+  vktest::WriteFile(notes, "some notes, not a package\n");
+  // 1 GiB with no blocks written: a file system without holes keeps less.
+  const std::string sparse = dir / "sparse.apk";
+  {
+    std::ofstream(sparse, std::ios::binary).close();
+    std::error_code ignored;
+    std::filesystem::resize_file(sparse, std::uintmax_t{1} << 30, ignored);
+  }
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -250,6 +271,16 @@ TEST(ProgramEntryProcess, EachCommandLineEndsWithItsCodeAndOneLine) {
 #ifndef _WIN32
       {{"--windowed", "/dev/null"}, 2, "veldrakken: /dev/null is neither a data folder nor a package file" + see},
 #endif
+      {{"--windowed", "--fps", "abc"}, 2, fps("abc")},
+      {{"--windowed", "--fps", "99999999999"}, 2, fps("99999999999")},
+      {{"--fps", "1001", "--windowed"}, 2, fps("1001")},
+      {{"--fps", "-2"}, 2, fps("-2")},
+      {{"--fps", "30.5"}, 2, fps("30.5")},
+      {{"--fps", ""}, 2, fps("")},
+      // A file that is no package, small or large, is refused before any
+      // window opens, in the extract command's words.
+      {{"--windowed", notes}, 2, "veldrakken: " + Port::NativePath(notes) + ": " + notAPackage},
+      {{"--game", "rimefall", "--windowed", sparse}, 2, "veldrakken: " + Port::NativePath(sparse) + ": " + notAPackage},
       {{"--game", "rimefall", dir / "nothing"},
        1,
        "veldrakken: the data location " + Port::NativePath(dir / "nothing") + " does not exist"},

@@ -96,14 +96,16 @@ TEST(TestScript, UnreadableFileIsReported) {
   TestScript script(nullptr, input);
   vktest::StderrCapture err;
   EXPECT_FALSE(script.Load("/nonexistent/script.txt"));
-  EXPECT_EQ(err.Take(), "veldrakken: cannot read the script " + Port::NativePath("/nonexistent/script.txt") + "\n");
+  EXPECT_EQ(err.Take(), "veldrakken: cannot read the script '" + Port::NativePath("/nonexistent/script.txt") +
+                            "': No such file or directory\n");
   EXPECT_TRUE(script.GetEntries().empty());
 }
 
 // Frames no frame counter reaches, numbers beyond every integer type, and
 // paths that are no script: each is refused with its line, the rest of the
 // file loads, and nothing waits or reads without end. The loaded ones run
-// their frame 0, whose "fps" caps are held to the int range.
+// their frame 0; an "fps" line whose rate cannot be read, or a touch whose
+// position cannot, is skipped with its line.
 TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
   vktest::TempDir dir;
   const std::string folder = dir / "a folder";
@@ -116,6 +118,10 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
   auto OutOfReach = [](int line, const char* frame, bool expands) {
     return "veldrakken: script line " + std::to_string(line) + ": frame " + frame + " is outside -2147483648 to " +
            (expands ? "2147483644" : "2147483647") + ", line skipped\n";
+  };
+  auto NoRate = [](int line, const char* rate) {
+    return "veldrakken: script line " + std::to_string(line) + ": fps needs a whole number from -1 to 1000, not \"" +
+           rate + "\", line skipped\n";
   };
   auto NoFile = [](const std::string& path) {
     return "veldrakken: cannot read the script '" + Port::NativePath(path) + "': not a regular file\n";
@@ -180,20 +186,29 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
        {"1 text 0,0 [" + std::string(399, 'a') + "]"},
        OutOfReach(1, "4294967296", false) + OutOfReach(2, "8589934592", false),
        kNoCap},
-      {"fps below the int range",
-       "0 fps -99999999999\n",
+      {"fps rates that are no rate, and the ends of the range",
+       "0 fps -99999999999\n0 fps 99999999999\n0 fps abc\n0 fps 30x\n0 fps -2\n0 fps 1001\n0 fps\n0 fps 1000 \n",
        "",
        true,
-       {"0 fps 0,0 [-99999999999]"},
-       "veldrakken: frame 0: fps cap -2147483648\n",
-       INT32_MIN},
-      {"fps above the int range",
-       "0 fps 99999999999\n",
+       {"0 fps 0,0 [1000 ]"},
+       NoRate(1, "-99999999999") + NoRate(2, "99999999999") + NoRate(3, "abc") + NoRate(4, "30x") + NoRate(5, "-2") +
+           NoRate(6, "1001") + NoRate(7, "") + "veldrakken: frame 0: fps cap 1000\n",
+       1000},
+      {"the lowest rate",
+       "0 fps -1\n",
        "",
        true,
-       {"0 fps 0,0 [99999999999]"},
-       "veldrakken: frame 0: fps cap 2147483647\n",
-       INT32_MAX},
+       {"0 fps 0,0 [-1]"},
+       "veldrakken: frame 0: fps cap -1\n",
+       -1},
+      {"a touch without its position",
+       "0 tap 0.5\n0 down x y\n0 up 0.5 0.25\n",
+       "",
+       true,
+       {"0 up 0.5,0.25 []"},
+       "veldrakken: script line 1: tap needs a position X Y, not \"0.5\", line skipped\n"
+       "veldrakken: script line 2: down needs a position X Y, not \"x y\", line skipped\n",
+       kNoCap},
       {"a folder", "", folder, false, {}, NoFile(folder), kNoCap},
       {"a file of more than 1 MiB",
        "",
@@ -208,7 +223,7 @@ TEST(TestScript, OutOfReachFramesAndPathsThatAreNoScriptAreRefusedWithALine) {
        missing,
        false,
        {},
-       "veldrakken: cannot read the script " + Port::NativePath(missing) + "\n",
+       "veldrakken: cannot read the script '" + Port::NativePath(missing) + "': No such file or directory\n",
        kNoCap},
   };
 #ifndef _WIN32

@@ -8,6 +8,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Port/App/WindowOptions.h"
+#include "Port/Package/Apk.h"
 #include "Port/System/Paths.h"
 
 namespace Port {
@@ -75,6 +76,7 @@ bool CheckArguments(int argc, char** argv, const char* programName) {
       if ((Is(arg, "--width") || Is(arg, "--height")) && !ParseWindowSizeOption(arg, value, nullptr, programName)) {
         return false;
       }
+      if (Is(arg, "--fps") && !ParseFrameRateOption(value, nullptr, programName)) return false;
     } else if (arg[0] == '-' && !IsKnownOption(arg)) {
       PrintUnknownOption(arg, programName);
       return false;
@@ -90,8 +92,13 @@ int CheckDataLocation(const char* path, const char* programName) {
       fs::status(fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size())), error);
   switch (status.type()) {
     case fs::file_type::directory:
-    case fs::file_type::regular:
       return 0;
+    case fs::file_type::regular:
+      // A package is read as the extract command reads it, and a file that
+      // is no package ends the run here, before any window opens.
+      if (OpensAsPackage(text)) return 0;
+      std::fprintf(stderr, "veldrakken: %s: %s\n", Port::NativePath(path).c_str(), kNotAPackage);
+      return 2;
     case fs::file_type::not_found:
       std::fprintf(stderr, "veldrakken: the data location %s does not exist\n", Port::NativePath(path).c_str());
       return 1;

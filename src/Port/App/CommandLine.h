@@ -22,8 +22,9 @@ void PrintUnknownGame(const char* id);
 bool CheckArguments(int argc, char** argv, const char* programName);
 
 // The data location named on the command line: 0 when it is a folder or a
-// file; else prints why and answers the exit code (1 when nothing is
-// there, 2 when it is neither a folder nor a file, a device for one).
+// file that opens as a package; else prints why and answers the exit code
+// (1 when nothing is there, 2 when it is neither a folder nor a package, a
+// device or a text file for one).
 int CheckDataLocation(const char* path, const char* programName);
 
 }  // namespace Port

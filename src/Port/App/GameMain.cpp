@@ -178,7 +178,7 @@ int GameMain(int argc, char** argv) {
       }
       ++i;
     } else if (!std::strcmp(arg, "--fps") && hasValue) {
-      rate = std::atoi(argv[++i]);
+      if (!ParseFrameRateOption(argv[++i], &rate, programName)) return 2;
     } else if (!std::strcmp(arg, "--fullscreen")) {
       fullscreen = true;
     } else if (!std::strcmp(arg, "--windowed")) {
@@ -234,6 +234,14 @@ int GameMain(int argc, char** argv) {
   const std::string userData = GetUserDataPath();
   std::fprintf(stderr, "veldrakken: game data %s %s (%s), saves %s\n", data.isFolder ? "folder" : "APK",
                Port::NativePath(data.path).c_str(), data.source.c_str(), Port::NativePath(userData).c_str());
+  // Saves that cannot be written are said now, in plain words, and not
+  // only by each write that fails: the player would learn it at the next
+  // start. The menus show a notice of it too.
+  if (std::string why; !CanWriteInFolder(userData, why)) {
+    std::fprintf(stderr, "veldrakken: saves cannot be written in %s: %s; nothing of this session will be kept\n",
+                 Port::NativePath(userData).c_str(), why.c_str());
+    SetSavesProblem(why);
+  }
   if (data.isFolder) FilesManager::SetInstance(std::make_unique<LooseFilesManager>());
 
   const char* title = CurrentGameInfo().windowTitle;

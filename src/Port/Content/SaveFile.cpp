@@ -92,9 +92,11 @@ std::string ReadAll(FILE* file) {
 }
 
 // A sound file parses as one object.
-bool IsSoundContentFile(FILE* file) {
+bool IsSoundContentFile(FILE* file, std::string& why) {
   std::string error;
   const JsonValue root = ParseJson(ReadAll(file), &error);
+  if (!error.empty()) why = error;
+  else if (!root.IsObject()) why = "not an object";
   return error.empty() && root.IsObject();
 }
 
@@ -259,8 +261,9 @@ void Load() {
   bool fromBackup = false;
   bool readable = false;
   JsonValue root;
+  std::string damage;
   if (FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundContentFile,
-                                                   &fromBackup)) {
+                                                   &fromBackup, &damage)) {
     const std::string text = ReadAll(file);
     std::fclose(file);
     const std::string& read = fromBackup ? backup : path;
@@ -276,8 +279,11 @@ void Load() {
       root = JsonValue{};
     } else {
       readable = true;
-      if (fromBackup) {
-        std::fprintf(stderr, "content: %s is damaged or missing, its backup is read\n", Port::NativePath(path).c_str());
+      if (fromBackup && !damage.empty()) {
+        std::fprintf(stderr, "content: %s is damaged (%s), its backup is read\n", Port::NativePath(path).c_str(),
+                     damage.c_str());
+      } else if (fromBackup) {
+        std::fprintf(stderr, "content: %s is missing, its backup is read\n", Port::NativePath(path).c_str());
       }
     }
   }

@@ -77,12 +77,7 @@ void EnsureLoaded() {
 constexpr unsigned kParseFlags = rapidjson::kParseCommentsFlag;
 
 // The file reads completely and holds a JSON object.
-bool IsSoundBindingsFile(FILE* file) {
-  std::string text;
-  if (!JsonText::ReadAll(file, text)) return false;
-  rapidjson::Document doc;
-  return JsonText::Parse<kParseFlags>(doc, text.data(), text.size()).ok && doc.IsObject();
-}
+bool IsSoundBindingsFile(FILE* file, std::string& why) { return JsonText::IsSoundObject<kParseFlags>(file, why); }
 
 // The state byte of one binding id, 0 for ids that never hold.
 std::uint8_t StateOf(const std::uint8_t* keys, const std::uint8_t* buttons, int id) {
@@ -172,12 +167,14 @@ void LoadBindings() {
   const std::string backup = path + ".bak";
   // A damaged file gives way to a sound backup, which the next save keeps.
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundBindingsFile, &fromBackup);
+  std::string damage;
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundBindingsFile, &fromBackup,
+                                              &damage);
   if (!file) return;
   const std::string& source = fromBackup ? backup : path;
-  if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
-    std::fprintf(stderr, "keys: %s is damaged, reading its backup %s\n", Port::NativePath(path).c_str(),
-                 Port::NativePath(backup).c_str());
+  if (fromBackup && !damage.empty()) {
+    std::fprintf(stderr, "keys: %s is damaged (%s), reading its backup %s\n", Port::NativePath(path).c_str(),
+                 damage.c_str(), Port::NativePath(backup).c_str());
   }
   std::string text;
   bool readOk = JsonText::ReadAll(file, text);

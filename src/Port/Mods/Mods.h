@@ -12,6 +12,14 @@
 
 namespace Port {
 
+// The modding guide's first page in the download, as this system writes a
+// path (docs\index.html in the Windows zip).
+#ifdef _WIN32
+inline constexpr const char* kModdingGuidePage = "docs\\index.html";
+#else
+inline constexpr const char* kModdingGuidePage = "docs/index.html";
+#endif
+
 // One mod of the mods folder. A plain value: copied into the lists.
 struct ModRecord {
   std::string folder;       // entry name in the mods folder ("Pack" or "Pack.zip"); the load-order key

@@ -344,7 +344,8 @@ void DrawModsWindow() {
   }
   NoteItem("Look again");
   ImGui::SameLine();
-  ImGui::TextDisabled("How to make mods: docs/index.html in the download.");
+  ImGui::TextDisabled("How to make mods: %s in the download.", kModdingGuidePage);
+  NoteItem(std::string("How to make mods: ") + kModdingGuidePage);
   ImGui::Separator();
 
   std::vector<ModRecord>& mods = LoadedMods();

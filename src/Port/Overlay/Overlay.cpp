@@ -122,7 +122,8 @@ void DrawScriptsTab() {
   if (mods.empty()) {
     ImGui::TextWrapped(
         "No script mods are on. A script mod is a mod folder with a main.lua; see the modding guide in the "
-        "download (docs/index.html).");
+        "download (%s).",
+        kModdingGuidePage);
   }
   for (const Scripts::ModStatus& mod : mods) {
     if (mod.running) {

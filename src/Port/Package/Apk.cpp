@@ -192,11 +192,13 @@ ApkCandidate OpenApk(const std::string& path, const std::string& tempFolder) {
   return OpenApk(path, tempFolder, GameKeyFileTables());
 }
 
+bool OpensAsPackage(const std::string& path) { return OpenZip(path) != nullptr; }
+
 ApkCandidate OpenApk(const std::string& path, const std::string& tempFolder, const KeyFileTables& tables) {
   ApkCandidate candidate;
   ZipHandle archive = OpenZip(path);
   if (!archive) {
-    candidate.message = "That file cannot be opened as an APK (not a zip archive, or unreadable).";
+    candidate.message = kNotAPackage;
     return candidate;
   }
   candidate.path = path;

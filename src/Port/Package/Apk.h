@@ -50,6 +50,12 @@ using KeyFileTables = std::array<KeyFileTable, kGameCount>;
 // The key-file tables of the game table.
 KeyFileTables GameKeyFileTables();
 
+// What a file that is no zip archive is told.
+inline constexpr const char* kNotAPackage = "That file cannot be opened as an APK (not a zip archive, or unreadable).";
+
+// Whether the file opens as a zip archive, as a package is read.
+bool OpensAsPackage(const std::string& path);
+
 // Opens an APK or a bundle; a bundle's game APK is copied to
 // tempFolder + "/bundle-game.apk" (the folder is created when needed).
 ApkCandidate OpenApk(const std::string& path, const std::string& tempFolder);

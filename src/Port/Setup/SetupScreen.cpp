@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
+#include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/Setup/Setup.h"
 #include "Port/Setup/SetupPages.h"
@@ -190,8 +191,9 @@ void DrawDoneCard(Screen& screen) {
   }
   ImGui::TextWrapped("%s", "You can delete your APK copy now if you like; the port does not need it again.");
   ImGui::Spacing();
-  ColouredWrapped(SetupPalette::kMutedGrey,
-                  "Mods go into the mods folder next to the game; the modding guide is docs/index.html in the download.");
+  ColouredWrapped(SetupPalette::kMutedGrey, std::string("Mods go into the mods folder next to the game; the modding "
+                                                       "guide is ") +
+                                                kModdingGuidePage + " in the download.");
   ImGui::Spacing();
   const std::vector<int> offered = OfferedGames(state, screen.addMode);
   for (std::size_t i = 0; i < offered.size(); ++i) {

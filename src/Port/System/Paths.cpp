@@ -3,8 +3,10 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "Port/App/GameTable.h"
@@ -23,6 +25,11 @@ bool IsInside(const std::string& resolved, const std::string& folder) {
 }
 
 namespace {
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 std::string g_userDataPath;
 std::string g_basePathOverride;
 
@@ -109,6 +116,45 @@ std::string GetPrefPath() {
   return path;
 }
 
+bool CanWriteInFolder(const std::string& folder, std::string& why) {
+  SDL_PathInfo info;
+  if (SDL_GetPathInfo(folder.c_str(), &info) && info.type != SDL_PATHTYPE_DIRECTORY) {
+    why = "it is a file, not a folder";
+    return false;
+  }
+  if (!EnsureDirectory(folder)) {
+    why = SDL_GetError();
+    return false;
+  }
+  // Through SDL's files, which take UTF-8 paths on every system.
+  // The system's reason alone where it has one ("Permission denied"), not
+  // SDL's sentence around it, which names the probe.
+  const std::string probe = folder + "/.veldrakken-write-probe";
+  errno = 0;
+  SDL_IOStream* file = SDL_IOFromFile(probe.c_str(), "wb");
+  if (file == nullptr) {
+    const int code = errno;
+    why = code != 0 ? std::generic_category().message(code) : std::string(SDL_GetError());
+    return false;
+  }
+  const char byte = '1';
+  bool written = SDL_WriteIO(file, &byte, 1) == 1;
+  if (!written) why = SDL_GetError();
+  if (!SDL_CloseIO(file) && written) {
+    written = false;
+    why = SDL_GetError();
+  }
+  SDL_RemovePath(probe.c_str());
+  return written;
+}
+
+namespace {
+std::string g_savesProblem;
+}  // namespace
+
+void SetSavesProblem(const std::string& why) { g_savesProblem = why; }
+const std::string& SavesProblem() { return g_savesProblem; }
+
 void SetUserDataPath(const std::string& path) { g_userDataPath = path; }
 const std::string& GetUserDataPath() { return g_userDataPath; }
 
@@ -127,8 +173,18 @@ bool EnsureDirectory(const std::string& path) {
   if (SDL_CreateDirectory(path.c_str())) return true;
   // The reason the folder could not be made is SDL's error afterwards, not
   // the failed look at a path that is not there.
-  const std::string reason = SDL_GetError();
+  std::string reason = SDL_GetError();
   if (IsDirectory(path)) return true;
+  // A file on the way is the reason, not the folder that already "exists".
+  for (std::string above = path; !above.empty();) {
+    const std::size_t cut = above.find_last_of(kPathSeparators);
+    if (cut == std::string::npos || cut == 0) break;
+    above.erase(cut);
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(above.c_str(), &info)) continue;
+    if (info.type != SDL_PATHTYPE_DIRECTORY) reason = std::generic_category().message(ENOTDIR);
+    break;
+  }
   SDL_SetError("%s", reason.c_str());
   return false;
 }

@@ -18,6 +18,14 @@ std::string GetPrefPath();
 void SetUserDataPath(const std::string& path);
 const std::string& GetUserDataPath();
 
+// Whether a file can be made in the folder (a probe is written and
+// removed); when not, why holds the reason in words.
+bool CanWriteInFolder(const std::string& folder, std::string& why);
+// Why the saves cannot be written this run, said once at start and noted
+// here for the menus' notice; empty when they can.
+void SetSavesProblem(const std::string& why);
+const std::string& SavesProblem();
+
 bool IsDirectory(const std::string& path);
 bool IsFile(const std::string& path);
 bool EnsureDirectory(const std::string& path);

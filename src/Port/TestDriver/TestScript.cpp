@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "Game/CharactersManager.h"
+#include "Port/App/WindowOptions.h"
 #include "Port/Net/Net.h"
 #include "Port/System/Paths.h"
 
@@ -57,9 +58,12 @@ bool ReadScriptText(const char* path, std::string& text) {
                  Port::NativePath(path).c_str());
     return false;
   }
+  errno = 0;
   std::FILE* file = std::fopen(path, "r");
   if (!file) {
-    std::fprintf(stderr, "veldrakken: cannot read the script %s\n", Port::NativePath(path).c_str());
+    const int why = errno;
+    std::fprintf(stderr, "veldrakken: cannot read the script '%s': %s\n", Port::NativePath(path).c_str(),
+                 why ? std::strerror(why) : "it cannot be opened");
     return false;
   }
   // Text mode, as the lines were always read: a Windows line end is one
@@ -141,9 +145,25 @@ void TestScript::LoadText(const std::string& text) {
     }
     const auto frame = static_cast<std::int32_t>(frameNumber);
 
+    if (!std::strcmp(command, "fps")) {
+      // The rate as the command line takes it; what cannot be read is no rate.
+      std::string rate = args;
+      while (!rate.empty() && std::isspace(static_cast<unsigned char>(rate.back()))) rate.pop_back();
+      long value = 0;
+      if (!Port::ReadWholeNumber(rate.c_str(), Port::kMinFrameRate, Port::kMaxFrameRate, value)) {
+        std::fprintf(stderr,
+                     "veldrakken: script line %d: fps needs a whole number from %d to %d, not \"%s\", line skipped\n",
+                     lineNumber, Port::kMinFrameRate, Port::kMaxFrameRate, rate.c_str());
+        continue;
+      }
+    }
     if (IsPositionedTouch(command)) {
       float x = 0, y = 0;
-      if (std::sscanf(args, "%f %f", &x, &y) != 2) continue;
+      if (std::sscanf(args, "%f %f", &x, &y) != 2) {
+        std::fprintf(stderr, "veldrakken: script line %d: %s needs a position X Y, not \"%s\", line skipped\n",
+                     lineNumber, command, args);
+        continue;
+      }
       if (!std::strcmp(command, "tap")) {
         entries_.push_back(MakeEntry(frame + kReleaseDelay, "up", x, y, ""));
         entries_.push_back(MakeEntry(frame, "down", x, y, ""));

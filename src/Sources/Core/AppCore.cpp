@@ -21,6 +21,8 @@
 #include "Game/SaveGameManager.h"
 #include "Ads/AdsManager.h"
 #include "Port/App/Recording.h"
+#include "Port/System/Paths.h"
+#include "Port/System/PortStrings.h"
 #include "Utils/AnalyticsEventTracker.h"
 #include "Utils/CloudManager.h"
 #include "Utils/CrashReportManager.h"
@@ -141,6 +143,11 @@ void AppCore::LateInitialize() {
   CloudManager* cloud = CloudManager::GetInstance();
   cloud->SetNewDataCallback([this] { OnCloudLoaded(); });
   cloud->LoadProgress();
+
+  // Saves that cannot be written (said at start) are told in the menus once.
+  if (!Port::SavesProblem().empty()) {
+    if (const char* notice = Port::GetPortString("STR_PORT_SAVES_NOT_KEPT")) Menu::GetInstance()->PushNotification(notice);
+  }
 
   stageFlags_ |= kLateDone;
   SettingsManager::GetInstance().SetSaveEnabled(true);

@@ -111,8 +111,9 @@ FILE* OpenFileOnly(const char* path, const char* mode) {
 }
 
 // Reads the stream through the check and puts it back at its start.
-bool CheckStream(FILE* file, const std::function<bool(FILE*)>& isIntact) {
-  bool intact = !isIntact || isIntact(file);
+bool CheckStream(FILE* file, const FilesManager::DamageCheck& isIntact, std::string& why) {
+  why.clear();
+  bool intact = !isIntact || isIntact(file, why);
   std::clearerr(file);
   std::fseek(file, 0, SEEK_SET);
   return intact;
@@ -191,20 +192,31 @@ FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath,
 
 FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
                                      const std::function<bool(FILE*)>& isIntact, bool* fromFallback) {
+  DamageCheck check;
+  if (isIntact) check = [&isIntact](FILE* file, std::string&) { return isIntact(file); };
+  return OpenWithFallback(path, fallbackPath, mode, check, fromFallback, nullptr);
+}
+
+FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
+                                     const DamageCheck& isIntact, bool* fromFallback, std::string* damage) {
   if (fromFallback) *fromFallback = false;
+  if (damage) damage->clear();
   if (!mode) return nullptr;
   if (fallbackPath) NoteDamagedBackup(fallbackPath, false);
   FILE* main = OpenFileOnly(path, mode);
+  std::string why;
   if (main) {
-    if (CheckStream(main, isIntact)) {
+    if (CheckStream(main, isIntact, why)) {
       ForgetDamaged(path);
       return main;
     }
+    const std::string mainWhy = why.empty() ? std::string("it cannot be read as a whole") : why;
     FILE* backup = OpenFileOnly(fallbackPath, mode);
-    if (backup && CheckStream(backup, isIntact)) {
+    if (backup && CheckStream(backup, isIntact, why)) {
       std::fclose(main);
       NoteDamaged(path, fallbackPath);
       if (fromFallback) *fromFallback = true;
+      if (damage) *damage = mainWhy;
       return backup;
     }
     if (backup) {
@@ -219,7 +231,7 @@ FILE* FilesManager::OpenWithFallback(const char* path, const char* fallbackPath,
   if (!backup) return nullptr;
   if (fromFallback) *fromFallback = true;
   // The only copy left: when it is damaged the next save keeps it aside.
-  if (!CheckStream(backup, isIntact)) NoteDamagedBackup(fallbackPath, true);
+  if (!CheckStream(backup, isIntact, why)) NoteDamagedBackup(fallbackPath, true);
   return backup;
 }
 
@@ -230,8 +242,10 @@ bool FilesManager::ReplaceWithBackup(const char* temporaryPath, const char* path
     return false;
   }
   if (IsNotedDamaged(path, backupPath) && IsRegularFile(backupPath)) {
-    // The backup is the sound copy the last load used: keep it and let the
-    // new file take the damaged one's place.
+    // The backup is the sound copy the last load used: it stays, and the
+    // damaged file is set aside (what it held may still be of use) before
+    // the new file takes its place.
+    if (IsRegularFile(path) && !KeepAside(path, error)) return false;
     if (!RenameOver(temporaryPath, path, error)) return false;
     ForgetDamaged(path);
     return true;

@@ -101,11 +101,18 @@ class FilesManager : public IFilesManager {
   // not opened. fromFallback, when given, tells which file it is.
   static FILE* OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
                                 const std::function<bool(FILE*)>& isIntact, bool* fromFallback = nullptr);
+  // The same with a check that says why a file is not sound: when the main
+  // file gives way to a sound fallback, damage (when given) holds why the
+  // main file was found damaged; else it is left empty.
+  using DamageCheck = std::function<bool(FILE*, std::string& why)>;
+  static FILE* OpenWithFallback(const char* path, const char* fallbackPath, const char* mode,
+                                const DamageCheck& isIntact, bool* fromFallback, std::string* damage);
   // Commits a completely written temporary file: the old backup is removed,
   // the current file becomes the backup, the temporary file becomes the
   // file. When the current file was found damaged by the checked
   // OpenWithFallback and the backup was used instead, the backup stays and
-  // only the damaged file is replaced; when it was found damaged with no
+  // the damaged file is set aside as path + ".damaged" (or ".damaged2" ...)
+  // before the new file takes its place; when it was found damaged with no
   // sound backup, it is renamed to path + ".damaged" (or ".damaged2" ...),
   // with a log line. A backup that the checked open found damaged is set
   // aside the same way, as backupPath + ".damaged": no damaged file is ever

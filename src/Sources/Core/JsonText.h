@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -138,6 +139,44 @@ inline bool ReadAll(FILE* file, std::string& out) {
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
   return !std::ferror(file);
+}
+
+// Why a text that did not parse was refused, in words, with the offset:
+// "nested deeper than 256 levels at offset 256", "missing a comma or '}'
+// after an object member at offset 12".
+inline std::string Reason(const Outcome& outcome) {
+  std::string words;
+  if (outcome.tooDeep) {
+    words = "nested deeper than 256 levels";
+  } else {
+    words = rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(outcome.errorCode));
+    while (!words.empty() && words.back() == '.') words.pop_back();
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+  }
+  return words + " at offset " + std::to_string(outcome.errorOffset);
+}
+
+// The check of a player's file that must hold one JSON object: false, with
+// why in words, for a file that cannot be read, does not parse or holds
+// something else.
+template <unsigned ParseFlags = rapidjson::kParseDefaultFlags>
+bool IsSoundObject(FILE* file, std::string& why) {
+  std::string text;
+  if (!ReadAll(file, text)) {
+    why = "it cannot be read";
+    return false;
+  }
+  rapidjson::Document document;
+  const Outcome outcome = Parse<ParseFlags>(document, text.data(), text.size());
+  if (!outcome.ok) {
+    why = Reason(outcome);
+    return false;
+  }
+  if (!document.IsObject()) {
+    why = "it holds no JSON object";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace JsonText

@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,11 +67,30 @@ float AsFloat(const Setting& s) {
   return 0.0f;
 }
 
-bool IsSoundDocument(FILE* file) {
-  std::string text;
-  if (!JsonText::ReadAll(file, text)) return false;
-  rapidjson::Document document;
-  return JsonText::Parse(document, text.data(), text.size()).ok && document.IsObject();
+// The settings whose values have bounds: the choices of a row of the
+// options screen, the ends of a slider.
+struct SettingRange {
+  const char* name;
+  double lowest, highest;
+  bool whole;
+};
+constexpr SettingRange kRanges[] = {
+    {"graphics_preset", 0, 3, true}, {"grass_preset", 0, 3, true},         {"firing_method", 0, 2, true},
+    {"sound_volume", 0, 1, false},   {"camera_sensitivity", 0.1, 8, false},
+};
+
+const SettingRange* FindRange(const char* name) {
+  for (const SettingRange& range : kRanges) {
+    if (name != nullptr && std::strcmp(name, range.name) == 0) return &range;
+  }
+  return nullptr;
+}
+
+// A loaded setting's value as a number, for its range.
+double NumberOf(const rapidjson::Value& value) {
+  if (value.IsNumber()) return value.GetDouble();
+  if (value.IsBool()) return value.GetBool() ? 1 : 0;
+  return value.IsString() ? std::atof(value.GetString()) : 0;
 }
 
 bool IsInteger(const rapidjson::Value& v) { return v.IsNumber() && !v.IsDouble(); }
@@ -104,6 +124,16 @@ bool SettingsManager::TypeFromName(const char* name, SettingType* type) {
     }
   }
   return false;
+}
+
+bool SettingsManager::IsInRange(const char* name, double value) {
+  const SettingRange* range = FindRange(name);
+  if (range == nullptr) return true;
+  if (range->whole) return value >= range->lowest && value <= range->highest && value == std::floor(value);
+  // A slider's value is a float, and so are its ends: 0.1 is taken as 0.1f.
+  if (!(std::fabs(value) <= FLT_MAX)) return false;
+  const float narrowed = static_cast<float>(value);
+  return narrowed >= static_cast<float>(range->lowest) && narrowed <= static_cast<float>(range->highest);
 }
 
 const char* SettingsManager::TypeName(int type) { return type >= 0 && type <= 4 ? kTypeNames[type] : nullptr; }
@@ -215,7 +245,9 @@ void SettingsManager::Load() {
   const std::string path = FilePath();
   const std::string backup = path + ".bak";
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundDocument, &fromBackup);
+  std::string damage;
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", JsonText::IsSoundObject<>,
+                                              &fromBackup, &damage);
   if (file == nullptr) {
     if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
       LOG_I("No settings file '%s' yet: the default settings are used.", Port::NativePath(path).c_str());
@@ -224,8 +256,9 @@ void SettingsManager::Load() {
             Port::NativePath(path).c_str());
     return;
   }
-  if (fromBackup && FilesManager::PathExists(path.c_str(), false)) {
-    LOG_W("Settings file '%s' is damaged, reading its backup .bak file.", Port::NativePath(path).c_str());
+  if (fromBackup && !damage.empty()) {
+    LOG_W("Settings file '%s' is damaged (%s), reading its backup .bak file.", Port::NativePath(path).c_str(),
+          damage.c_str());
   }
 
   std::string text;
@@ -234,8 +267,9 @@ void SettingsManager::Load() {
   const JsonText::Outcome parsed = JsonText::Parse(document, text.data(), text.size());
   if (parsed.tooDeep) LOG_E("Settings file '%s': %s", Port::NativePath(path).c_str(), JsonText::kTooDeepLine);
   if (!readOk || !parsed.ok || !document.IsObject()) {
-    LOG_E("Failed to parse settings file '%s' (or its backup .bak file). Error code: %d, position: %d.",
-          Port::NativePath(path).c_str(), parsed.errorCode, static_cast<int>(parsed.errorOffset));
+    const std::string why = !readOk ? "it cannot be read" : !parsed.ok ? JsonText::Reason(parsed) : "no JSON object";
+    LOG_E("Failed to parse settings file '%s' (or its backup .bak file): %s. Error code: %d, position: %d.",
+          Port::NativePath(path).c_str(), why.c_str(), parsed.errorCode, static_cast<int>(parsed.errorOffset));
   } else {
     auto list = document.FindMember("settings");
     if (list != document.MemberEnd() && list->value.IsArray()) {
@@ -298,6 +332,15 @@ void SettingsManager::Load() {
         if (settingType == SETTING_FLOAT && !std::isfinite(s.value.f)) {
           // 1e39 and the like: the default stays, and the next save works.
           LOG_W("Setting '%s' in the settings file is not a finite float, its default is kept.", name.GetString());
+          continue;
+        }
+        if (!IsInRange(name.GetString(), NumberOf(value))) {
+          // -7 for a preset, 99999 for the grass: the reader's default is
+          // used (and written with the next save) instead.
+          const SettingRange* range = FindRange(name.GetString());
+          LOG_W("Setting '%s' in the settings file is %g, not %s from %g to %g: its default is used.",
+                name.GetString(), NumberOf(value), range->whole ? "a whole number" : "a number", range->lowest,
+                range->highest);
           continue;
         }
         settings_.emplace(std::string(name.GetString(), name.GetStringLength()), std::move(s));

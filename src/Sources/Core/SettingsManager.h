@@ -53,6 +53,11 @@ class SettingsManager {
   bool GetType(const char* name, SettingType* type) const;
 
   static bool TypeFromName(const char* name, SettingType* type);
+  // Whether a value is one the setting of that name can hold: the presets
+  // and the firing method are whole numbers of their choices, the volume
+  // and the view's sensitivity lie within their sliders. Any value of a
+  // setting without a range is.
+  static bool IsInRange(const char* name, double value);
   static const char* TypeName(int type);
 
   // Saving is allowed once the save game has been loaded.

@@ -97,12 +97,17 @@ void ApplyKeyTemplateSetting() {
 // Fills in the settings that the settings store does not hold yet.
 void ApplyHeaderSettings(const SaveFileHeader& header, bool withGraphicsPreset) {
   SettingsManager& settings = SettingsManager::GetInstance();
-  auto missing = [&](const char* name) { return !settings.HasSetting(name); };
-  if (withGraphicsPreset && missing("graphics_preset")) settings.SetInt("graphics_preset", header.graphicsPreset);
+  // A value out of its setting's range is not taken: the reader's default is.
+  auto missing = [&](const char* name, double value = 0) {
+    return !settings.HasSetting(name) && SettingsManager::IsInRange(name, value);
+  };
+  if (withGraphicsPreset && missing("graphics_preset", header.graphicsPreset)) {
+    settings.SetInt("graphics_preset", header.graphicsPreset);
+  }
   if (missing("measurement")) settings.SetInt("measurement", header.measurement);
-  if (missing("firing_method")) settings.SetInt("firing_method", header.firingMethod);
-  if (missing("sound_volume")) settings.SetFloat("sound_volume", header.soundVolume);
-  if (missing("camera_sensitivity") && header.cameraSensitivity > 0.0f) {
+  if (missing("firing_method", header.firingMethod)) settings.SetInt("firing_method", header.firingMethod);
+  if (missing("sound_volume", header.soundVolume)) settings.SetFloat("sound_volume", header.soundVolume);
+  if (missing("camera_sensitivity", header.cameraSensitivity) && header.cameraSensitivity > 0.0f) {
     settings.SetFloat("camera_sensitivity", header.cameraSensitivity);
   }
   if (missing("camera_acceleration") && header.cameraAcceleration > 0.0f) {
@@ -247,14 +252,28 @@ SaveGameManager::LoadGameResult SaveGameManager::LoadGameInternal(const std::str
 
   // A main file that opens but is damaged gives way to a sound backup.
   const std::string backupPath = path + ".bak";
-  auto isIntact = [game](FILE* candidate) {
+  auto isIntact = [game](FILE* candidate, std::string& why) {
     SaveFileImage probe;
-    return ReadSaveFile(candidate, game, probe) && RecordsAreSound(probe);
+    if (!ReadSaveFile(candidate, game, probe)) {
+      why = "it is shorter than a save file";
+      return false;
+    }
+    if (!RecordsAreSound(probe)) {
+      why = "a record fails its check";
+      return false;
+    }
+    return true;
   };
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact, &fromBackup);
-  if (file != nullptr && fromBackup)
-    LOG_W("Save game file '%s' is damaged or missing, reading its backup .bak file.", Port::NativePath(path).c_str());
+  std::string damage;
+  FILE* file =
+      FilesManager::OpenWithFallback(path.c_str(), backupPath.c_str(), "rb", isIntact, &fromBackup, &damage);
+  if (file != nullptr && fromBackup && !damage.empty()) {
+    LOG_W("Save game file '%s' is damaged (%s), reading its backup .bak file.", Port::NativePath(path).c_str(),
+          damage.c_str());
+  } else if (file != nullptr && fromBackup) {
+    LOG_W("Save game file '%s' is missing, reading its backup .bak file.", Port::NativePath(path).c_str());
+  }
   if (file == nullptr) {
     profile->ResetProfile();
     if (game == 1) return LoadSaveGameRimefallAndroidDeprecated();

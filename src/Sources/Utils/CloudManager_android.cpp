@@ -99,13 +99,20 @@ void CloudManagerAndroid::GamesCloudManager_OnSignalSnapshotLoaded(const std::st
   if (newData_) newData_();
 }
 
+namespace {
+// No snapshot is what a first start, or a machine with no cloud, meets: the
+// line (which names the function it is written from) reads as none of the
+// failures.
+void SayNoSnapshotYet() { LOG_I("No progress saved in the cloud yet (no snapshot): nothing to load."); }
+}  // namespace
+
 void CloudManagerAndroid::GamesCloudManager_OnSignalLoadSnapshotFailed(int status) {
   busy_ = false;
   LoadingViewManager::GetInstance()->HideCloudIndicators();
   switch (status) {
     case 1: LOG_I("Failed to read data from cloud. Internal error."); break;
     case 2: LOG_I("Failed to load data from cloud, client reconnect required."); break;
-    case 4000: LOG_I("Failed to load data from cloud. Reason : snapshot not found."); break;
+    case 4000: SayNoSnapshotYet(); break;
     case 4002: LOG_I("Failed to load data from cloud. Reason: contents not available."); break;
     default: LOG_I("Failed to read data from cloud. Unexpected status: %d.", status); break;
   }

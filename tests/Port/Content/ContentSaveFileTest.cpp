@@ -344,6 +344,7 @@ TEST_P(ContentSaveFaults, ATruncatedCorruptOrMissingFileGivesWayToItsBackup) {
   // The main file cut short, made of garbage, or missing.
   for (const std::string& damaged : {good_.substr(0, good_.size() / 2), std::string("\x01\x02garbage{{"), std::string()}) {
     SCOPED_TRACE(damaged);
+    std::filesystem::remove(Path() + ".damaged");
     if (damaged.empty()) {
       std::filesystem::remove(Path());
     } else {
@@ -351,16 +352,17 @@ TEST_P(ContentSaveFaults, ATruncatedCorruptOrMissingFileGivesWayToItsBackup) {
     }
     vktest::WriteFile(Path() + ".bak", good_);
     const std::string log = Restart();
-    EXPECT_EQ(vktest::CountOf(log, "content: " + Port::NativePath(Path()) + " is damaged or missing, its backup is read"),
-              1)
-        << log;
+    const std::string said = damaged.empty() ? " is missing, its backup is read"
+                                             : " is damaged (JSON syntax error on line ";
+    EXPECT_EQ(vktest::CountOf(log, "content: " + Port::NativePath(Path()) + said), 1) << log;
     ExpectSurvived(log);
-    // The next save writes the file again; a damaged one gives way and the
-    // sound backup stays.
+    // The next save writes the file again; a damaged one is kept aside
+    // first, and the sound backup stays.
     Content::Save();
     EXPECT_EQ(vktest::ReadFile(Path()), good_);
     if (!damaged.empty()) {
       EXPECT_EQ(vktest::ReadFile(Path() + ".bak"), good_);
+      EXPECT_EQ(vktest::ReadFile(Path() + ".damaged"), damaged);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "Core/FilesManager.h"
@@ -180,7 +181,7 @@ TEST_F(Settings, FileThatIsNotAnObject) {
   std::string log = LoadLogged();
   EXPECT_NE(log.find("E/SettingsManager: SettingsManager:"), std::string::npos) << log;
   EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(Main()) +
-                     "' (or its backup .bak file). Error code: 0, position: 0."),
+                     "' (or its backup .bak file): no JSON object. Error code: 0, position: 0."),
             std::string::npos)
       << log;
 }
@@ -188,8 +189,9 @@ TEST_F(Settings, FileThatIsNotAnObject) {
 TEST_F(Settings, DamagedFileWithoutBackup) {
   vktest::WriteFile(Main(), "{\"settings\": [");
   std::string log = LoadLogged();
+  // The parse error in words, with its offset, and RapidJSON's code.
   EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(Main()) +
-                     "' (or its backup .bak file). Error code: "),
+                     "' (or its backup .bak file): invalid value at offset 14. Error code: 3, position: 14."),
             std::string::npos)
       << log;
   EXPECT_FALSE(SettingsManager::GetInstance().HasSetting("lefty_mode"));
@@ -225,7 +227,9 @@ TEST_F(Settings, DamagedFileReadsTheBackupAndKeepsItGood) {
   vktest::WriteFile(Backup(), good);
   SettingsManager& s = SettingsManager::GetInstance();
   std::string log = LoadLogged();
-  EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged (missing a name for object member at offset 2)"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(s.GetInt("measurement", 0), 1);
   EXPECT_FLOAT_EQ(s.GetFloat("sound_volume", 0.8f), 0.5f);
 
@@ -233,6 +237,7 @@ TEST_F(Settings, DamagedFileReadsTheBackupAndKeepsItGood) {
   s.SetBool("show_fps", true);
   SaveLogged(false);
   EXPECT_EQ(vktest::ReadFile(Backup()), good) << "the damaged file never becomes the backup";
+  EXPECT_EQ(vktest::ReadFile(Main() + ".damaged"), "{ damaged") << "it is kept aside";
   std::string main = vktest::ReadFile(Main());
   EXPECT_NE(main.find("\"show_fps\""), std::string::npos);
   EXPECT_NE(main.find("\"measurement\""), std::string::npos);
@@ -420,14 +425,92 @@ TEST_F(Settings, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
       std::string log = LoadLogged();
       EXPECT_EQ(SettingsManager::GetInstance().GetInt(probe.c_str(), 0), withBackup ? 7 : 0);
       if (withBackup) {
-        EXPECT_NE(log.find("'" + Port::NativePath(main) + "' is damaged"), std::string::npos) << log;
+        // The reason is said, and the next save keeps the damaged file
+        // aside before the new file takes its place.
+        EXPECT_NE(log.find("'" + Port::NativePath(main) + "' is damaged (nested deeper than 256 levels at offset "),
+                  std::string::npos)
+            << log;
+        SettingsManager::GetInstance().SetSaveEnabled(true);
+        SettingsManager::GetInstance().SetBool("show_fps", n % 2 == 0);
+        SaveLogged(false);
+        EXPECT_EQ(vktest::ReadFile(main + ".damaged"), text);
+        EXPECT_NE(vktest::ReadFile(main).find("\"" + probe + "\""), std::string::npos);
+        EXPECT_NE(vktest::ReadFile(main + ".bak").find("\"" + probe + "\""), std::string::npos);
       } else {
         EXPECT_NE(log.find("Settings file '" + Port::NativePath(main) + "': " + JsonText::kTooDeepLine),
                   std::string::npos)
             << log;
-        EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(main) + "'"), std::string::npos) << log;
+        EXPECT_NE(log.find("Failed to parse settings file '" + Port::NativePath(main) +
+                           "' (or its backup .bak file): nested deeper than 256 levels at offset "),
+                  std::string::npos)
+            << log;
       }
     }
     ++n;
+  }
+}
+
+// A value outside its setting's range is not taken, with one line naming
+// the setting and the value as the file gives it; the ends of each range
+// are taken, and a setting without a range takes any value.
+TEST_F(Settings, ValuesOutOfTheirRangeTakeTheirDefaultWithALine) {
+  struct Row {
+    const char* name;
+    const char* type;
+    const char* value;  // as written in the file
+    const char* range;  // the line's words, empty when the value is taken
+  };
+  const char* presets = "a whole number from 0 to 3";
+  const Row rows[] = {
+      {"graphics_preset", "int32", "-7", presets},
+      {"graphics_preset", "int32", "4", presets},
+      {"graphics_preset", "int32", "4294967297", presets},
+      {"graphics_preset", "float", "2.5", presets},
+      {"graphics_preset", "string", "\"9\"", presets},
+      {"graphics_preset", "int32", "0", ""},
+      {"graphics_preset", "int32", "3", ""},
+      {"grass_preset", "int32", "99999", presets},
+      {"grass_preset", "int32", "-1", presets},
+      {"grass_preset", "int32", "0", ""},
+      {"grass_preset", "int32", "3", ""},
+      {"firing_method", "int32", "3", "a whole number from 0 to 2"},
+      {"firing_method", "int32", "2", ""},
+      {"sound_volume", "float", "-50", "a number from 0 to 1"},
+      {"sound_volume", "float", "1.5", "a number from 0 to 1"},
+      {"sound_volume", "float", "0", ""},
+      {"sound_volume", "float", "1", ""},
+      {"camera_sensitivity", "float", "0.05", "a number from 0.1 to 8"},
+      {"camera_sensitivity", "float", "1e30", "a number from 0.1 to 8"},
+      {"camera_sensitivity", "float", "0.1", ""},
+      {"camera_sensitivity", "float", "8", ""},
+      {"measurement", "int32", "99999", ""},
+  };
+  const std::map<std::string, std::string> shown = {{"4294967297", "4.29497e+09"}, {"\"9\"", "9"}, {"1e30", "1e+30"}};
+  int n = 0;
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.name) + " " + row.type + " " + row.value;
+    SCOPED_TRACE(what);
+    const std::string folder = dir_ / ("range" + std::to_string(n++));
+    Port::SetUserDataPath(folder);
+    vktest::WriteFile(folder + "/config_settings.json",
+                      File(std::string(R"({"name": ")") + row.name + R"(", "type": ")" + row.type +
+                           R"(", "value": )" + row.value + "}"));
+    const std::string log = LoadLogged();
+    const auto alias = shown.find(row.value);
+    const std::string line = std::string("Setting '") + row.name + "' in the settings file is " +
+                             (alias != shown.end() ? alias->second : row.value) + ", not " + row.range +
+                             ": its default is used.";
+    if (*row.range) {
+      EXPECT_EQ(vktest::CountOf(log, line), 1) << log;
+      EXPECT_EQ(vktest::CountOf(log, "W/SettingsManager"), 1) << log;
+      if (std::string(row.type) == "float") {
+        EXPECT_NE(SettingsManager::GetInstance().GetFloat(row.name, 0.5f), std::stof(row.value));
+      } else if (std::string(row.type) == "int32") {
+        EXPECT_NE(SettingsManager::GetInstance().GetInt(row.name, 1), std::stoll(row.value));
+      }
+    } else {
+      EXPECT_EQ(log.find("W/SettingsManager"), std::string::npos) << log;
+      EXPECT_TRUE(SettingsManager::GetInstance().HasSetting(row.name));
+    }
   }
 }

@@ -168,13 +168,17 @@ TEST_F(Privacy, ADamagedFileGivesWayToItsBackupAndTheBackupIsKept) {
   vktest::WriteFile(Main() + ".bak", good);
   std::string log;
   auto privacy = Open(&log);
-  EXPECT_NE(log.find("is damaged, reading its backup .bak file."), std::string::npos) << log;
+  EXPECT_NE(log.find("is damaged (missing a closing quotation mark in string at offset 30), reading its backup .bak file."),
+            std::string::npos)
+      << log;
   EXPECT_EQ(privacy->GetPolicyUserDecisionState("TermsOfUseAndPrivacy"), IUserPrivacyManager::Accepted);
   EXPECT_EQ(privacy->GetPolicyUserDecisionState("DataUsage"), IUserPrivacyManager::Accepted);
 
-  // The next write replaces the damaged file and leaves the good backup alone.
+  // The next write keeps the damaged file aside, puts the new one in its
+  // place and leaves the good backup alone.
   privacy->SetPolicyUserDecisionState("UnderageStatus", IUserPrivacyManager::Declined);
   EXPECT_EQ(vktest::ReadFile(Main() + ".bak"), good);
+  EXPECT_EQ(vktest::ReadFile(Main() + ".damaged"), "{\"policies\": [{\"name\": \"DataUs");
   auto again = Open();
   EXPECT_EQ(again->GetPolicyUserDecisionState("DataUsage"), IUserPrivacyManager::Accepted);
   EXPECT_EQ(again->GetPolicyUserDecisionState("UnderageStatus"), IUserPrivacyManager::Declined);
@@ -184,7 +188,7 @@ TEST_F(Privacy, ADamagedFileGivesWayToItsBackupAndTheBackupIsKept) {
   vktest::WriteFile(Main() + ".bak", "");
   auto broken = Open(&log);
   EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Port::NativePath(Main()) +
-                     "'. Error code: 0, position: 0."),
+                     "': no JSON object. Error code: 0, position: 0."),
             std::string::npos)
       << log;
   EXPECT_EQ(broken->GetPolicyUserDecisionState("DataUsage"), IUserPrivacyManager::Undecided);
@@ -224,15 +228,22 @@ TEST_F(Privacy, DeeplyNestedFilesAreDamagedAndTheBackupIsRead) {
       EXPECT_EQ(privacy->GetPolicyUserDecisionState("DataUsage"),
                 withBackup ? IUserPrivacyManager::Accepted : IUserPrivacyManager::Undecided);
       if (withBackup) {
-        EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged, reading its backup .bak file."),
+        // The reason is said, and the damaged file is kept before the next
+        // write takes its place: the decision it held is not lost.
+        EXPECT_NE(log.find("'" + Port::NativePath(Main()) + "' is damaged (nested deeper than 256 levels at offset "),
                   std::string::npos)
             << log;
+        privacy->SetPolicyUserDecisionState("UnderageStatus", IUserPrivacyManager::Declined);
+        EXPECT_EQ(vktest::ReadFile(Main() + ".damaged"), text);
+        EXPECT_EQ(vktest::ReadFile(Main() + ".bak"), good);
+        EXPECT_EQ(Open()->GetPolicyUserDecisionState("UnderageStatus"), IUserPrivacyManager::Declined);
         continue;
       }
       EXPECT_NE(log.find("User Privacy settings file '" + Port::NativePath(Main()) + "': " + JsonText::kTooDeepLine),
                 std::string::npos)
           << log;
-      EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Port::NativePath(Main()) + "'."),
+      EXPECT_NE(log.find("Failed to parse User Privacy settings file '" + Port::NativePath(Main()) +
+                         "': nested deeper than 256 levels at offset "),
                 std::string::npos)
           << log;
       // The next write keeps the damaged file aside, as it was.

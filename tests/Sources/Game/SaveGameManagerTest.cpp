@@ -138,12 +138,13 @@ TEST_P(SaveGameTest, BackupRoad) {
     vktest::StderrCapture log;
     EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
     EXPECT_NE(log.Take().find("Save game file '" + Port::NativePath(savePath()) +
-                              "' is damaged or missing, reading its backup .bak file."),
+                              "' is damaged (a record fails its check), reading its backup .bak file."),
               std::string::npos);
   }
   EXPECT_EQ(profile()->playerProfile.score, 111);
   profile()->playerProfile.score += 5;
   saves()->SaveGame();
+  EXPECT_EQ(vktest::ReadFile(savePath() + ".damaged"), main) << "the damaged file is kept before the save";
   profile()->ResetProfile();
   EXPECT_EQ(saves()->LoadGame(), SaveGameManager::Loaded);
   EXPECT_EQ(profile()->playerProfile.score, 116);

@@ -30,7 +30,8 @@ class Cloud : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Cloud, ALoadFailsInTheNextTaskRunWithSnapshotNotFound) {
+// No snapshot is the normal case of a first start: it is no failure.
+TEST_F(Cloud, ALoadWithoutASnapshotEndsInTheNextTaskRunAndSaysNoFailure) {
   int newData = 0;
   cloud->SetNewDataCallback([&newData] { ++newData; });
   cloud->LoadProgress();
@@ -41,7 +42,9 @@ TEST_F(Cloud, ALoadFailsInTheNextTaskRunWithSnapshotNotFound) {
   vktest::StderrCapture capture;
   Port::RunMainThreadTasks();
   const std::string log = capture.Take();
-  EXPECT_EQ(vktest::CountOf(log, "Failed to load data from cloud. Reason : snapshot not found."), 1) << log;
+  EXPECT_EQ(vktest::CountOf(log, "I/CloudManager_android"), 1) << log;
+  EXPECT_EQ(vktest::CountOf(log, "No progress saved in the cloud yet (no snapshot): nothing to load."), 1) << log;
+  EXPECT_EQ(log.find("ail"), std::string::npos) << log;
   EXPECT_FALSE(cloud->IsBusy());
   EXPECT_FALSE(Menu::GetInstance()->cloudLoadActive);
   EXPECT_EQ(newData, 0);

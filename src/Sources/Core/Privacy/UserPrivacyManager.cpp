@@ -29,14 +29,6 @@ const char* StringMember(const rapidjson::Value& object, const char* key) {
   return value && value->IsString() ? value->GetString() : nullptr;
 }
 
-// A settings file that parses into an object; anything else is damaged,
-// and its backup is read instead.
-bool IsSoundSettingsFile(FILE* file) {
-  std::string text;
-  if (!JsonText::ReadAll(file, text)) return false;
-  rapidjson::Document document;
-  return JsonText::Parse(document, text.data(), text.size()).ok && document.IsObject();
-}
 
 }  // namespace
 
@@ -156,8 +148,12 @@ void UserPrivacyManager::LoadMetaConfigFile() {
 void UserPrivacyManager::LoadSettingsFile() {
   const std::string path = SettingsPath();
   const std::string backup = path + ".bak";
+  // A settings file that parses into an object; anything else is damaged,
+  // and its backup is read instead.
   bool fromBackup = false;
-  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", IsSoundSettingsFile, &fromBackup);
+  std::string damage;
+  FILE* file = FilesManager::OpenWithFallback(path.c_str(), backup.c_str(), "rb", JsonText::IsSoundObject<>,
+                                              &fromBackup, &damage);
   if (file == nullptr) {
     // A first start has no file yet: that is no failure.
     if (FilesManager::IsAbsent(path.c_str()) && FilesManager::IsAbsent(backup.c_str()))
@@ -167,8 +163,9 @@ void UserPrivacyManager::LoadSettingsFile() {
             Port::NativePath(path).c_str());
     return;
   }
-  if (fromBackup && FilesManager::PathExists(path.c_str(), false))
-    LOG_W("User Privacy settings file '%s' is damaged, reading its backup .bak file.", Port::NativePath(path).c_str());
+  if (fromBackup && !damage.empty())
+    LOG_W("User Privacy settings file '%s' is damaged (%s), reading its backup .bak file.",
+          Port::NativePath(path).c_str(), damage.c_str());
 
   std::string text;
   const bool readOk = JsonText::ReadAll(file, text);
@@ -178,8 +175,9 @@ void UserPrivacyManager::LoadSettingsFile() {
   if (parsed.tooDeep)
     LOG_E("User Privacy settings file '%s': %s", Port::NativePath(path).c_str(), JsonText::kTooDeepLine);
   if (!readOk || !parsed.ok || !document.IsObject()) {
-    LOG_E("Failed to parse User Privacy settings file '%s'. Error code: %d, position: %d.",
-          Port::NativePath(path).c_str(), parsed.ok ? 0 : parsed.errorCode,
+    const std::string why = !readOk ? "it cannot be read" : !parsed.ok ? JsonText::Reason(parsed) : "no JSON object";
+    LOG_E("Failed to parse User Privacy settings file '%s': %s. Error code: %d, position: %d.",
+          Port::NativePath(path).c_str(), why.c_str(), parsed.ok ? 0 : parsed.errorCode,
           parsed.ok ? 0 : static_cast<int>(parsed.errorOffset));
     return;
   }
