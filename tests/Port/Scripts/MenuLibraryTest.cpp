@@ -20,6 +20,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/MenuCellButton.h"
 #include "Port/App/DesktopMenus.h"
+#include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
@@ -114,7 +115,8 @@ TEST_P(MenuLibrary, AButtonMovedToNoPlaceStaysShownWhereItIs) {
     shown.push_back(row.control);
     names.push_back(row.id);
   }
-  ASSERT_EQ(names.size(), GetParam() == 0 ? 6u : 5u);
+  // The first game's menu has its survival hunt besides.
+  ASSERT_EQ(names.size(), Port::GetCurrentGame() == 0 ? 6u : 5u);
   std::vector<Math::Vector2> places;
   for (const int control : shown) places.push_back(At(control).position);
 
