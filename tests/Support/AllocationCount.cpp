@@ -14,7 +14,9 @@
 #endif
 
 #ifdef VKTEST_SANITIZED_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' common interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, std::size_t),
+                                                         void (*onRelease)(const volatile void*));
 #endif
 
 namespace {
