@@ -238,10 +238,6 @@ TEST_P(HostileNumbers, EveryFieldTakesOnlyWhatItsMemberHolds) {
   EXPECT_GT(refused, 2000);
 }
 
-// The overrides block through its setters, and every setter and creator of
-// the libraries that takes a number: a refusal names the call and the
-// value as given; whatever is taken leaves every member the tables
-// describe finite.
 // What a setter makes of a finite number beyond a float's range.
 enum BeyondFloat { kRefused, kAngle, kWholeSum };
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -254,6 +250,10 @@ struct Row {
   BeyondFloat beyondFloat = kRefused;
 };
 
+// The overrides block through its setters, and every setter and creator of
+// the libraries that takes a number: a refusal names the call and the
+// value as given; whatever is taken leaves every member the tables
+// describe finite.
 TEST_P(HostileNumbers, EverySetterAndCreatorRefusesWhatItCannotUse) {
   const std::string prey = std::to_string(species.prey);
   ASSERT_EQ(Lua("hz = zone.circle('hz', 1000, -1000, 100) hg = group.create{members = {c}} "
