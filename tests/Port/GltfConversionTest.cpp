@@ -22,6 +22,7 @@
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
+#include "Support/AllocationCount.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -191,7 +192,8 @@ samplepack::Bytes ConvAnimated(std::size_t vertices, int count, float seconds, i
 // What a model asks for is counted before it is built: the triangles and
 // vertices of every node's mesh before a mesh is read, the baked
 // animations' bytes and steps before one is baked. A file of a few KB
-// asked for tens of GB before.
+// asked for tens of GB before; the refusal comes before the work, within a
+// few MB of allocations.
 TEST_F(GltfConversionTest, BoundsAreCountedBeforeTheWorkTheyBound) {
   const std::string position = "{\"componentType\": 5126, \"type\": \"VEC3\", \"count\": ";
   const std::string indices = "{\"componentType\": 5125, \"type\": \"SCALAR\", \"count\": ";
@@ -223,7 +225,15 @@ TEST_F(GltfConversionTest, BoundsAreCountedBeforeTheWorkTheyBound) {
     Port::ClearGltfCache();
     const bool glb = c.file.rfind("glTF", 0) == 0;
     Add(std::string("bomb") + (glb ? ".glb" : ".gltf"), samplepack::Bytes(c.file.begin(), c.file.end()));
-    const Port::GltfConversion* record = Convert("bomb");
+    const Port::GltfConversion* record = nullptr;
+    std::size_t allocated = 0;
+    {
+      const vktest::AllocationCount count;
+      record = Convert("bomb");
+      allocated = count.Bytes();
+    }
+    EXPECT_GT(allocated, 0u) << "the count sees the conversion";
+    EXPECT_LT(allocated, std::size_t{100} << 20);
     index.clear();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->error, c.error);

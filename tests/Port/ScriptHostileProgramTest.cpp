@@ -3,8 +3,9 @@
 // screen's size is known to ui.screen and draw.screen in a main script and
 // at "menu_ready" as it is to game.screen; a message of 10 MB in a hunt is
 // cut to 4 KB and the hunt goes on; and (on Linux) SIGTERM ends a program
-// whose mod is stuck in its main script within 5 s, through the ordered
-// shutdown.
+// whose mod is stuck in its main script within 5 s: through the ordered
+// shutdown where the time limit reaches the script, 3 s after the request
+// where it cannot.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,6 +137,33 @@ TEST_P(ScriptHostileProgram, SigtermEndsAProgramWhoseModIsStuck) {
       << r.err;
   // The scripts stop after the game's own saves, in the ordered shutdown.
   EXPECT_TRUE(Contains(r.err, "lua: [Later] unloaded\n")) << r.err;
+}
+
+// Where the time limit's count never comes: one step of Lua's machine
+// that compares two strings of 128 MB, thousands of times between two
+// counts. A request to end cannot stop the script; the program ends 3 s
+// after it, with its line, without the saves.
+TEST_P(ScriptHostileProgram, SigtermEndsAProgramStuckWhereTheLimitCannotReach) {
+  Mod("Stuck", "local a, b = string.rep('a', 2^27) .. 'x', string.rep('a', 2^27) .. 'y'\n"
+               "print('stuck') while true do local same = a == b end");
+  vktest::RunningProgram program = Start(GetParam(), "3000 quit\n");
+  ASSERT_GT(program.pid, 0);
+  bool stuck = false;
+  for (int i = 0; i < 600 && !stuck; ++i) {
+    stuck = Contains(vktest::ErrorOutputSoFar(program), "lua: [Stuck] stuck\n");
+    if (!stuck) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  kill(program.pid, stuck ? SIGTERM : SIGKILL);
+  const vktest::ProgramResult r = vktest::WaitForProgram(program, 60);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_TRUE(stuck) << r.err;
+  EXPECT_LT(seconds, 5.0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "veldrakken: the program did not end within 3 s of the request to end: it ends now, "
+                              "without its saves\n"))
+      << r.err;
+  EXPECT_FALSE(Contains(r.err, "the script was stopped")) << r.err;
 }
 #endif
 

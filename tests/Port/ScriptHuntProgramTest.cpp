@@ -357,9 +357,10 @@ TEST_P(ScriptHuntProgram, AModsFogVeilsTheSkyAndTheDistanceUntilTheScriptsReload
 
 // A mod that makes every write of numbers no member can hold, a frame into
 // the hunt, and whose content rules give numbers the game cannot hold; then
-// three creatures in front of the hunter, tame. The hunt goes on: the
-// hunter's place stays finite, and the pictures at the start and 300
-// frames later hold sky, ground and creatures as a hunt without the mod.
+// three creatures in front of the hunter, tame and standing still. The
+// hunt goes on: the hunter's place stays finite, and the pictures at the
+// start and 300 frames later hold sky, ground and creatures as a hunt
+// without the mod.
 constexpr const char* kShHostile =
     "local frames, refused, taken = nil, 0, 0\n"
     "local c\n"
@@ -406,6 +407,17 @@ constexpr const char* kShHostile =
     "    try(function() menu.move('main', 'quit', 0/0, 0/0) end)\n"
     "    try(function() menu.move('main', 'trophy', math.huge, -math.huge) end)\n"
     "    try(function() camera.orbit(1e39) end)\n"
+    "    local it = menu.button('main', 'hostile')\n"
+    "    try(function() it:move(1e39, 0) end)\n"
+    "    try(function() it:move(0, 0/0) end)\n"
+    "    try(function() menu.button('main', 'hx', nil, {x = 1e39, y = 0}) end)\n"
+    "    try(function() menu.button('main', 'hy', nil, {x = 0, y = -math.huge}) end)\n"
+    "    try(function() c:face(1e300, c.z) end)\n"
+    "    try(function() c:face(c.x + 1000, c.z) end)\n"
+    "    try(function() c.yaw = 270 end)\n"
+    "    try(function() zone.circle('hostile', c.x, c.z, 1e39) end)\n"
+    "    local z = zone.circle('held', c.x, c.z, 100)\n"
+    "    try(function() z.radius = 1e39 end)\n"
     "    try(function() zone.polygon('p', {{0, 0}, {1, 0/0}, {0, 1}}) end)\n"
     "    try(function() world.randomPoint{maxHunterDistance = 0/0} end)\n"
     "    try(function() population.spawn('x', 0/0) end)\n"
@@ -421,6 +433,7 @@ constexpr const char* kShHostile =
     "      local t = world.spawnNear(pick, 900)\n"
     "      t:teleport(t.x - dz * across, t.z + dx * across)\n"
     "      t.tame = true\n"
+    "      t.speed = 0\n"
     "    end\n"
     "  end\n"
     "  if frames <= 60 then ai.begin(c) ai.thinkSpeed(c, 5) end\n"
@@ -450,7 +463,7 @@ TEST_P(ScriptHuntProgram, AModsHostileNumbersLeaveTheHuntAsItWas) {
   ASSERT_EQ(said.size(), 1u) << run.err;
   int refused = 0, taken = 0;
   ASSERT_EQ(std::sscanf(said[0].c_str(), "%d refused, %d taken", &refused, &taken), 2) << said[0];
-  EXPECT_GE(refused, 35) << said[0];
+  EXPECT_GE(refused, 42) << said[0];
   EXPECT_GE(vktest::CountOf(run.err, ", not taken\n"), 8) << run.err;
   // The hunter's place, every 100 frames of the hunt.
   const std::vector<std::string> places = vktest::LinesWith(run.err, "lua: [Hostile] pos ");
@@ -475,16 +488,19 @@ TEST_P(ScriptHuntProgram, AModsHostileNumbersLeaveTheHuntAsItWas) {
     EXPECT_LT(ShDifference(ground, ShBandMean(*plainShot, 0.75, 0.95)), 40);
     EXPECT_GT(ground.g, ground.b) << "the ground";
   }
-  // The creatures' pale yellow (as the three ahead's in their test).
-  int pale = 0;
-  for (int y = start.height / 10; y < start.height; ++y) {
-    for (int x = 0; x < start.width; ++x) {
-      const std::size_t k = (static_cast<std::size_t>(y) * start.width + x) * 4;
-      const int r = start.rgba[k], g = start.rgba[k + 1], b = start.rgba[k + 2];
-      if (r > 200 && g > 200 && b < 190 && r - b > 60) ++pale;
+  // The creatures' pale yellow (as the three ahead's in their test), at
+  // the start and 300 frames later.
+  for (const vktest::Picture* shot : {&start, &later}) {
+    int pale = 0;
+    for (int y = shot->height / 10; y < shot->height; ++y) {
+      for (int x = 0; x < shot->width; ++x) {
+        const std::size_t k = (static_cast<std::size_t>(y) * shot->width + x) * 4;
+        const int r = shot->rgba[k], g = shot->rgba[k + 1], b = shot->rgba[k + 2];
+        if (r > 200 && g > 200 && b < 190 && r - b > 60) ++pale;
+      }
     }
+    EXPECT_GT(pale, 100) << (shot == &start ? "start" : "later");
   }
-  EXPECT_GT(pale, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

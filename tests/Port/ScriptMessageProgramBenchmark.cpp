@@ -1,8 +1,8 @@
 // The program's hunt with a mod that shows a message of 10 MB at the hunt's
 // start and another whose main-menu button has a label of 10 KB, beside
-// the same hunt without them: the first game's sample data in the test
-// programs' 320 x 200 window on the virtual display (Mesa's software
-// renderer), the hunt started by clicks on recorded time. The program
+// the same hunt without them: each game's sample data (the benchmark's
+// argument) in the test programs' 320 x 200 window on the virtual display
+// (Mesa's software renderer), the hunt started by clicks on recorded time. The program
 // writes the main thread's time of every frame (VELDRAKKEN_FRAME_STAGES);
 // the goal is about the longest hunt frame after the first ones: with the
 // mods at most 50 ms more than without them. One program run of each a
@@ -44,6 +44,7 @@ double LongestHuntFrame(const std::string& path) {
 }
 
 struct Hunt : vktest::ModdedProgram {
+  int game = 0;
   // The longest hunt frame of one run, with the mods or without.
   double Longest(bool mods, std::string& error) {
     const std::string folder = this->mods();
@@ -60,7 +61,7 @@ struct Hunt : vktest::ModdedProgram {
     }
     const std::string stages = dir_ / "stages.txt";
     const vktest::ProgramResult r =
-        Run(0, HuntByClicks(0) + "330 quit\n", {{"VELDRAKKEN_FRAME_STAGES", stages}, {"VELDRAKKEN_LOG_LEVEL", "6"}});
+        Run(game, HuntByClicks(game) + "330 quit\n", {{"VELDRAKKEN_FRAME_STAGES", stages}, {"VELDRAKKEN_LOG_LEVEL", "6"}});
     const double longest = LongestHuntFrame(stages);
     if (r.exitCode != 0 || longest < 0) {
       error = "the program's hunt did not run (exit " + std::to_string(r.exitCode) + "): " +
@@ -72,7 +73,8 @@ struct Hunt : vktest::ModdedProgram {
 
 void BM_HuntFrameWithAHugeMessageAndLabel(benchmark::State& state) {
   Hunt hunt;
-  if (!hunt.Prepare(0)) {
+  hunt.game = static_cast<int>(state.range(0));
+  if (!hunt.Prepare(hunt.game)) {
     state.SkipWithError("the program or the sample data could not be prepared");
     return;
   }
@@ -101,6 +103,12 @@ void BM_HuntFrameWithAHugeMessageAndLabel(benchmark::State& state) {
   state.counters["figure 1 ms the longest hunt frame with the mods"] = t.MeanMeasured() * 1e3;
   state.counters["figure 2 ms the longest hunt frame without"] = t.MeanBaseline() * 1e3;
 }
-BENCHMARK(BM_HuntFrameWithAHugeMessageAndLabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HuntFrameWithAHugeMessageAndLabel)
+    ->ArgName("game")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

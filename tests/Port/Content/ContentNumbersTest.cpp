@@ -1,16 +1,24 @@
 // A mod's numbers that the game cannot hold, both games: each refused
 // with a line that names the mod, the file, the definition and the key,
 // the value before it kept; a new profile starts, and the hunt menu's
-// texts are built, with what was kept.
+// texts are built, with what was kept. Rules at the ends of their ranges
+// and beyond them, a kill and the hunt's pay: the save read back holds
+// credits within their bound.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Game/BalanceManager.h"
+#include "Game/CharactersManager.h"
+#include "Game/Game.h"
 #include "Game/Menu/Menu.h"
+#include "Game/Player.h"
 #include "Game/ProfileManager.h"
+#include "Game/SaveGameManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/ContentFixture.h"
+#include "Port/Content/Definitions.h"
+#include "Port/Data/Numbers.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -104,6 +112,93 @@ TEST_P(ContentNumbers, OutsideTheirRangesTheyAreRefusedByMemberAndTheGamesValues
   profile->playerProfile = saved;
   Content::EquipmentInfoTexts();
   EXPECT_EQ(Menu::GetInstance()->weaponTexts.at(flare.menuCode).description, "+0% score");
+}
+
+// Every score rule at the top of its range (a kill's points far past
+// 2^31), the start credits at the bound and the values beyond their
+// ranges beside them: a new player, two kills of an unlicensed trophy
+// through the game's kill, the hunt paid and saved, the save read back.
+TEST_P(ContentNumbers, RulesAtTheirEndsAKillAndTheSaveReadBackKeepTheCreditsWithinTheirBound) {
+  const std::string huntable = Fernmoor() ? "trex" : "bear";
+  ModFile("big/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
+  ModFile("big/content/rules.json", R"({
+    "startCredits": 999999999,
+    "score": {"multiplier": 1000, "unlicensed": 1000, "combo": 1000, "bonus": {"noRadar": 3e9}},
+    "balance": {"DEFAULT_CREDITS": 3e9, "SCORE_BONUS_NO_RADAR": 10000, "SCORE_BONUS_CAMOUFLAGE": 10000,
+                "SCORE_BONUS_COVER_SCENT": 1e39, "SCORE_BONUS_TRANQUILIZER": -1e300}
+  })");
+  ModFile("big/content/species/big.json", R"([{"id": ")" + huntable + R"(", "score": 1000000}])");
+  const std::string log = Reload();
+  for (const char* line : {"content: big: rules.json: rules: balance.DEFAULT_CREDITS 3000000000 is outside 0..999999999, "
+                           "not taken\n",
+                           "content: big: rules.json: rules: balance.SCORE_BONUS_COVER_SCENT 1e+39 is not a usable "
+                           "number, not taken\n",
+                           "content: big: rules.json: rules: balance.SCORE_BONUS_TRANQUILIZER -1e+300 is not a usable "
+                           "number, not taken\n"}) {
+    EXPECT_EQ(vktest::CountOf(log, line), 1) << line << log;
+  }
+  ASSERT_EQ(Content::HuntRules().multiplier, 1000.0f) << log;
+  ASSERT_EQ(BalanceManager_GetValue("SCORE_BONUS_NO_RADAR"), 10000) << log;
+
+  vktest::UserDataFolder saves;
+  SaveGameManager* manager = SaveGameManager::GetInstance();
+  ProfileManager* profile = ProfileManager::GetInstance();
+  const PlayerProfile kept = profile->playerProfile;
+  vktest::StderrCapture quiet;
+  // As at a start: the (missing) save read, a new player.
+  manager->LoadGame();
+  profile->ResetProfile();
+  ASSERT_EQ(profile->playerProfile.score, Data::kMostCredits);
+
+  // A hunt of one hunter without radar, camouflaged, and two creatures of
+  // the species, not licensed.
+  CharactersManager* cm = CharactersManager::GetInstance();
+  Game* game = Game::GetInstance();
+  Player hunter;
+  hunter.health = 128;
+  hunter.radar = 0;
+  hunter.camouflage = 1;
+  game->player = &hunter;
+  game->ResetHuntResults();
+  game->resultsPaid = false;
+  cm->InitCharacterInfos();
+  const int type = Content::FindSpecies(huntable.c_str())->type;
+  Content::ApplySpeciesInfo(type);
+  ASSERT_EQ(cm->m_characterInfos[type].score, 1000000.0f);
+  cm->m_licensedSpeciesCount = 0;
+  cm->m_charactersCount = 2;
+  for (int i = 0; i < 2; ++i) {
+    Character& c = cm->m_characters[i];
+    c = Character{};
+    c.cType = type;
+    c.inUse = true;
+    c.scale = 1;
+    c.health = 100;
+  }
+  for (int i = 0; i < 2; ++i) {
+    cm->KillCharacter(i);
+    EXPECT_EQ(game->credits, Data::kMostCredits) << i;
+    EXPECT_EQ(game->huntTrophies[i].score, Data::kMostCredits) << i;
+  }
+  game->FinishHunt(true);
+  EXPECT_EQ(profile->playerProfile.score, Data::kMostCredits);
+
+  // What the file holds, read into a profile that held something else.
+  profile->playerProfile.score = 5;
+  ASSERT_EQ(manager->LoadGame(), SaveGameManager::Loaded);
+  EXPECT_EQ(profile->playerProfile.score, Data::kMostCredits);
+  int trophies = 0;
+  for (const TrophyItem& t : profile->playerProfile.trophies) {
+    if (t.ctype < 0) continue;
+    ++trophies;
+    EXPECT_TRUE(t.score >= 0 && t.score <= Data::kMostCredits) << t.score;
+  }
+  EXPECT_GE(trophies, 1);
+
+  game->player = nullptr;
+  game->ResetHuntResults();
+  cm->m_charactersCount = 0;
+  profile->playerProfile = kept;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentNumbers, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,18 @@ TEST_P(HostileNumbers, EveryFieldTakesOnlyWhatItsMemberHolds) {
   EXPECT_GT(refused, 2000);
 }
 
+// What a setter makes of a finite number beyond a float's range.
+enum BeyondFloat { kRefused, kAngle, kWholeSum };
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSide = Data::kMapSide, kReach = 2 * Data::kMapSide, kMillion = 1e6, kCredits = Data::kMostCredits;
+constexpr double kIntLow = -2147483648.0, kIntHigh = 2147483647.0;
+struct Row {
+  std::string form;
+  const char* label;
+  double low = kNone, high = kNone;
+  BeyondFloat beyondFloat = kRefused;
+};
+
 // The overrides block through its setters, and every setter and creator of
 // the libraries that takes a number: a refusal names the call and the
 // value as given; whatever is taken leaves every member the tables
@@ -247,84 +260,88 @@ TEST_P(HostileNumbers, EverySetterAndCreatorRefusesWhatItCannotUse) {
                 "hp = population.add{species = " + prey + ", cap = 2, size = 1} "
                 "hi = menu.button('main', 'b') return hz ~= nil, hg ~= nil, hp ~= nil, hi ~= nil"),
             "true\ttrue\ttrue\ttrue");
-  // Each call with %s for the number, and the label its refusals begin with.
-  const char* const calls[][2] = {
-      {"player.speed(%s)", "player.speed"},
-      {"player.runScale(%s)", "player.runScale"},
-      {"player.jumpPower(%s)", "player.jumpPower"},
-      {"player.gravity(%s)", "player.gravity"},
-      {"player.eyeHeight(%s)", "player.eyeHeight"},
-      {"player.regenRate(%s)", "player.regenRate"},
-      {"player.drownRate(%s)", "player.drownRate"},
-      {"player.fogRate(%s)", "player.fogRate"},
-      {"player.maxHealth(%s)", "player.maxHealth"},
-      {"weapons.spreadScale(%s)", "weapons.spreadScale"},
-      {"weapons.rangeScale(%s)", "weapons.rangeScale"},
-      {"weapons.recoilScale(%s)", "weapons.recoilScale"},
-      {"world.weather.viewDistance = %s", "weather.viewDistance"},
-      {"hunt.rules.relocateDelay = %s", "hunt.rules.relocateDelay"},
-      {"hunt.rules.evacuateDelay = %s", "hunt.rules.evacuateDelay"},
-      {"hunt.rules.resupplyThreshold = %s", "hunt.rules.resupplyThreshold"},
-      {"hunt.rules.scoreMultiplier = %s", "hunt.rules.scoreMultiplier"},
-      {"hunt.rules.unlicensedScore = %s", "hunt.rules.unlicensedScore"},
-      {"hunt.rules.comboBonus = %s", "hunt.rules.comboBonus"},
-      {"hunt.rules.flyerCredits = %s", "hunt.rules.flyerCredits"},
-      {"player.setPos(%s, -1000)", "player.setPos"},
-      {"player.setPos(1000, %s, -1000)", "player.setPos"},
-      {"player.setYaw(%s)", "player.setYaw"},
+  // Each call with %s for the number, the label its refusals begin with,
+  // the range the call states (values beyond it are refused, its ends
+  // taken) and what it makes of a finite number beyond a float: refused,
+  // but for a heading (its remainder of a turn) and credits added (a whole
+  // amount; the sum is held to the bound).
+  const Row rows[] = {
+      {"player.speed(%s)", "player.speed", 0, 20},
+      {"player.runScale(%s)", "player.runScale", 0, 20},
+      {"player.jumpPower(%s)", "player.jumpPower", 0, 20},
+      {"player.gravity(%s)", "player.gravity", 0, 100000},
+      {"player.eyeHeight(%s)", "player.eyeHeight", 16, 2048},
+      {"player.regenRate(%s)", "player.regenRate", 0, 10000},
+      {"player.drownRate(%s)", "player.drownRate", 0, 10000},
+      {"player.fogRate(%s)", "player.fogRate", 0, 10000},
+      {"player.maxHealth(%s)", "player.maxHealth", 1, 100000},
+      {"weapons.spreadScale(%s)", "weapons.spreadScale", 0, 100},
+      {"weapons.rangeScale(%s)", "weapons.rangeScale", 0.01, 10},
+      {"weapons.recoilScale(%s)", "weapons.recoilScale", 0, 100},
+      {"world.weather.viewDistance = %s", "weather.viewDistance", 512, 19456},
+      {"hunt.rules.relocateDelay = %s", "hunt.rules.relocateDelay", 0, kMillion},
+      {"hunt.rules.evacuateDelay = %s", "hunt.rules.evacuateDelay", 0, kMillion},
+      {"hunt.rules.resupplyThreshold = %s", "hunt.rules.resupplyThreshold", 0, kMillion},
+      {"hunt.rules.scoreMultiplier = %s", "hunt.rules.scoreMultiplier", 0, 1000},
+      {"hunt.rules.unlicensedScore = %s", "hunt.rules.unlicensedScore", 0, 1000},
+      {"hunt.rules.comboBonus = %s", "hunt.rules.comboBonus", 0, 1000},
+      {"hunt.rules.flyerCredits = %s", "hunt.rules.flyerCredits", 0, kCredits},
+      {"player.setPos(%s, -1000)", "player.setPos", 0, kSide},
+      {"player.setPos(1000, %s, -1000)", "player.setPos", -kSide, kSide},
+      {"player.setYaw(%s)", "player.setYaw", kNone, kNone, kAngle},
       {"player.setPitch(%s)", "player.setPitch"},
       {"player.setHealth(%s)", "player.setHealth"},
       {"player.kick(%s)", "player.kick"},
-      {"player.jump(%s)", "player.jump"},
+      {"player.jump(%s)", "player.jump", -kSide, kSide},
       {"player.aim(%s)", "player.aim"},
-      {"player.addCredits(%s)", "player.addCredits"},
-      {"profile.credits(%s)", "profile.credits"},
-      {"profile.relocations(%s)", "profile.relocations"},
-      {"hunt.credits(%s)", "hunt.credits"},
-      {"hunt.relocateCooldown(%s)", "hunt.relocateCooldown"},
-      {"hunt.callCooldown(%s)", "hunt.callCooldown"},
-      {"hunt.resupplies(%s)", "hunt.resupplies"},
-      {"c.x = %s", "c.x"},
-      {"c.y = %s", "c.y"},
-      {"c.z = %s", "c.z"},
-      {"c.yaw = %s", "c.yaw"},
+      {"player.addCredits(%s)", "player.addCredits", kNone, kNone, kWholeSum},
+      {"profile.credits(%s)", "profile.credits", 0, kCredits},
+      {"profile.relocations(%s)", "profile.relocations", 0, 999999},
+      {"hunt.credits(%s)", "hunt.credits", 0, kCredits},
+      {"hunt.relocateCooldown(%s)", "hunt.relocateCooldown", 0, kMillion},
+      {"hunt.callCooldown(%s)", "hunt.callCooldown", 0, kMillion},
+      {"hunt.resupplies(%s)", "hunt.resupplies", 0, 999999},
+      {"c.x = %s", "c.x", 0, kSide},
+      {"c.y = %s", "c.y", -kSide, kSide},
+      {"c.z = %s", "c.z", -kSide, 0},
+      {"c.yaw = %s", "c.yaw", kNone, kNone, kAngle},
       {"c.scale = %s", "c.scale"},
       {"c.afraid = %s", "c.afraid"},
-      {"c.targetX = %s", "c.targetX"},
-      {"c.targetZ = %s", "c.targetZ"},
+      {"c.targetX = %s", "c.targetX", 0, kSide},
+      {"c.targetZ = %s", "c.targetZ", -kSide, 0},
       {"c.speed = %s", "c.speed"},
       {"c.sight = %s", "c.sight"},
       {"c.hearing = %s", "c.hearing"},
       {"c.bleeding = %s", "c.bleeding"},
       {"c.targetTime = %s", "c.targetTime"},
       {"c.skid = {time = %s, x = %s, z = %s}", "c.skid"},
-      {"c.team = %s", "c.team"},
-      {"c.state = %s", "c.state"},
+      {"c.team = %s", "c.team", kIntLow, kIntHigh},
+      {"c.state = %s", "c.state", kIntLow, kIntHigh},
       {"c.armor = %s", "c.armor"},
-      {"c:teleport(1000, -1000, %s)", "c:teleport"},
-      {"c:teleport(%s, -1000)", "c:teleport"},
+      {"c:teleport(1000, -1000, %s)", "c:teleport", -kSide, kSide},
+      {"c:teleport(%s, -1000)", "c:teleport", 0, kSide},
       {"c:face(%s, -1000)", "c:face"},
       {"c:move(%s)", "c:move"},
-      {"c:move(10, %s)", "c:move"},
+      {"c:move(10, %s)", "c:move", kNone, kNone, kAngle},
       {"c:alert(%s)", "c:alert"},
       {"c:animate(%s)", "c:animate"},
       {"c:follow(%s)", "c:follow"},
-      {"c:turnToward(1000, -1000, %s)", "c:turnToward"},
-      {"c:fleeFrom(1000, -1000, %s)", "c:fleeFrom"},
-      {"c:wander(%s)", "c:wander"},
+      {"c:turnToward(1000, -1000, %s)", "c:turnToward", -kMillion, kMillion},
+      {"c:fleeFrom(1000, -1000, %s)", "c:fleeFrom", -kMillion, kMillion},
+      {"c:wander(%s)", "c:wander", -kMillion, kMillion},
       {"c:walkTo(%s, -1000)", "c:walkTo"},
       {"c:runTo(1000, -1000, {speed = %s})", "c:runTo"},
-      {"ai.begin(c, %s)", "ai.begin"},
-      {"ai.thinkSpeed(c, %s)", "ai.thinkSpeed"},
-      {"ai.thinkSpeed(c, 0, %s, %s, %s, %s)", "ai.thinkSpeed"},
-      {"ai.rotate(c, true, %s, %s, %s, %s, %s)", "ai.rotate"},
+      {"ai.begin(c, %s)", "ai.begin", -kReach, kReach},
+      {"ai.thinkSpeed(c, %s)", "ai.thinkSpeed", -1000, 1000},
+      {"ai.thinkSpeed(c, 0, %s, %s, %s, %s)", "ai.thinkSpeed", -1000, 1000},
+      {"ai.rotate(c, true, %s, %s, %s, %s, %s)", "ai.rotate", 0, 3},
       {"ai.phaseChanging(c, nil, false, %s)", "ai.phaseChanging"},
-      {"ai.moveCharacter(c, %s, %s)", "ai.moveCharacter"},
-      {"ai.selectWay(c, %s, true, %s, %s, true, %s, %s, %s)", "ai.selectWay"},
-      {"ai.exploreArea(c, %s)", "ai.exploreArea"},
-      {"ai.tilt(c, %s, %s, %s, %s)", "ai.tilt"},
+      {"ai.moveCharacter(c, %s, %s)", "ai.moveCharacter", -kMillion, kMillion},
+      {"ai.selectWay(c, %s, true, %s, %s, true, %s, %s, %s)", "ai.selectWay", -kMillion, kMillion},
+      {"ai.exploreArea(c, %s)", "ai.exploreArea", -kMillion, kMillion},
+      {"ai.tilt(c, %s, %s, %s, %s)", "ai.tilt", -kMillion, kMillion},
       {"ai.goodPlace(%s, %s)", "ai.goodPlace"},
-      {"world.inFront(%s)", "world.inFront"},
+      {"world.inFront(%s)", "world.inFront", -kReach, kReach},
       {"world.ground(%s, %s)", "world.ground"},
       {"world.water(%s, %s)", "world.water"},
       {"world.slope(%s, %s)", "world.slope"},
@@ -332,20 +349,20 @@ TEST_P(HostileNumbers, EverySetterAndCreatorRefusesWhatItCannotUse) {
       {"world.nearWater(1000, -1000, %s)", "world.nearWater"},
       {"world.creatures{radius = %s}", "filter.radius"},
       {"world.creatures{x = %s, z = 0}", "filter.x"},
-      {"world.count{team = %s}", "filter.team"},
+      {"world.count{team = %s}", "filter.team", kIntLow, kIntHigh},
       {"world.randomPoint{maxHunterDistance = %s}", "randomPoint"},
       {"world.randomPoint{minHunterDistance = %s}", "randomPoint"},
       {"world.trace(%s, 0, 0, 1, 1, 1)", "world.trace"},
       {"world.weather.fogStart = %s", "weather.fogStart"},
       {"world.weather.fogEnd = %s", "weather.fogEnd"},
       {"world.weather.cloudsSpeed = %s", "weather.cloudsSpeed"},
-      {"world.weather:setFog(1, %s)", "weather:setFog"},
-      {"world.weather:setWater(1, nil, %s)", "weather:setWater"},
-      {"world.weather.snow = %s", "weather.snow"},
+      {"world.weather:setFog(1, %s)", "weather:setFog", -kSide, kSide},
+      {"world.weather:setWater(1, nil, %s)", "weather:setWater", 0, 1},
+      {"world.weather.snow = %s", "weather.snow", 0, 1},
       {"weather.strike(%s, -1000)", "weather.strike"},
-      {"weather.rain(%s)", "weather.rain"},
-      {"world.wind.yaw = %s", "wind.yaw"},
-      {"world.wind.speed = %s", "wind.speed"},
+      {"weather.rain(%s)", "weather.rain", 0, 1},
+      {"world.wind.yaw = %s", "wind.yaw", kNone, kNone, kAngle},
+      {"world.wind.speed = %s", "wind.speed", 0, 100},
       {"zone.circle('hc', %s, -1000, 100):remove()", "zone.circle"},
       {"zone.circle('hc', 1000, -1000, %s):remove()", "zone.circle"},
       {"zone.box('hb', %s, 0, 10, -10):remove()", "zone.box"},
@@ -356,36 +373,57 @@ TEST_P(HostileNumbers, EverySetterAndCreatorRefusesWhatItCannotUse) {
       {"hz:contains(%s, 0)", "z:contains"},
       {"hg:moveTo(%s, -1000)", "g:moveTo"},
       {"population.spawn(hp, %s)", "population.spawn"},
-      {"menu.move('main', 'quit', %s, %s)", "menu.move"},
-      {"hi:move(%s, 0)", "it:move"},
-      {"menu.button('main', 'x', nil, {x = %s, y = 0}):remove()", "menu: x"},
+      {"menu.move('main', 'quit', %s, %s)", "menu.move", -kMillion, kMillion},
+      {"hi:move(%s, 0)", "it:move", -kMillion, kMillion},
+      {"menu.button('main', 'x', nil, {x = %s, y = 0}):remove()", "menu: x", -kMillion, kMillion},
       {"camera.orbit(%s)", "camera.orbit"},
       {"camera.distance(%s)", "camera.distance"},
-      {"hud.offset('ammo', %s, 0)", "hud.offset"},
+      {"hud.offset('ammo', %s, 0)", "hud.offset", -kMillion, kMillion},
       {"hud.scale('ammo', %s)", "hud.scale"},
       {"game.timeScale(%s)", "game.timeScale"},
-      {"content.setPrice('species', sp.id, %s)", "content.setPrice"},
+      {"content.setPrice('species', sp.id, %s)", "content.setPrice", 0, kCredits},
   };
-  std::vector<std::pair<std::string, std::string>> all;
-  for (const auto& call : calls) all.emplace_back(call[0], call[1]);
-  all.emplace_back("world.spawn(" + prey + ", %s, -1000)", "world.spawn");
-  all.emplace_back("world.spawn(" + prey + ", 1000, -1000, %s)", "world.spawn");
-  all.emplace_back("world.spawnNear(" + prey + ", %s)", "world.spawnNear");
-  for (const auto& [form, label] : all) {
-    for (const char* value : kHostile) {
-      std::string call = form;
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  const std::string species = "world.spawn(" + prey;
+  all.push_back({species + ", %s, -1000)", "world.spawn"});
+  all.push_back({species + ", 1000, -1000, %s)", "world.spawn", kNone, kNone, kAngle});
+  all.push_back({"world.spawnNear(" + prey + ", %s)", "world.spawnNear", -kReach, kReach});
+  int refused = 0;
+  for (const Row& row : all) {
+    std::vector<std::string> values(std::begin(kHostile), std::end(kHostile));
+    const bool ranged = !std::isnan(row.low);
+    if (ranged) {
+      for (const double end : {row.low, row.high}) {
+        const double step = std::max(1e-3, std::fabs(end) * 1e-3);
+        values.push_back(LuaNumber(end));
+        values.push_back(LuaNumber(end == row.low ? end - step : end + step));
+      }
+    }
+    for (const std::string& value : values) {
+      std::string call = row.form;
       for (std::size_t at = call.find("%s"); at != std::string::npos; at = call.find("%s")) call.replace(at, 2, value);
       SCOPED_TRACE(call);
+      const double v = std::stod(Lua("return string.format('%.17g', " + value + ")"));
+      // NaN and the infinities are never taken; a finite number beyond a
+      // float only as a heading or an amount of credits; nothing beyond
+      // the call's range.
+      const bool unusable = !std::isfinite(v) || (row.beyondFloat == kRefused && !Data::FitsFloat(v));
+      const bool outside = ranged && !(v >= row.low && v <= row.high);
       const std::string error = Lua(call);
-      if (!error.empty()) {
-        EXPECT_TRUE(Has(error, label)) << error;
-        const double v = std::stod(Lua(std::string("return string.format('%.17g', ") + value + ")"));
-        // NaN and infinities beyond the float's range are never taken.
-        EXPECT_TRUE(Has(error, Data::FormatNumber(v))) << error;
+      if (unusable || outside) {
+        EXPECT_NE(error, "") << "taken silently";
+        ++refused;
+      } else if (ranged) {
+        EXPECT_EQ(error, "") << "within the range the call states";
       }
+      // A refusal names the call, and the number as given where it is
+      // the number that is refused (a step off the map names the step).
+      if (!error.empty()) EXPECT_TRUE(Has(error, row.label)) << error;
+      if (unusable || outside) EXPECT_TRUE(Has(error, Data::FormatNumber(v))) << error;
       ExpectAllFinite(call);
     }
   }
+  EXPECT_GT(refused, 1000);
   EXPECT_EQ(Lua("camera.follow() hz:remove() hg:remove() population.remove(hp) hi:remove()"), "");
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
@@ -19,6 +20,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/MenuCellButton.h"
 #include "Port/App/DesktopMenus.h"
+#include "Port/App/GameTable.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Scripts/Layer.h"
@@ -37,7 +39,9 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     ScriptConsoleWorld::SetUp();
     controls = GUIControlManager::GetInstance();
     menu = Menu::GetInstance();
-    saved_ = {menu->huntButton, menu->dawnToggle, menu->dawnIcon, menu->stepMask, menu->speciesNextButton};
+    saved_ = {menu->huntButton,    menu->dawnToggle,   menu->dawnIcon,           menu->stepMask,
+              menu->speciesNextButton, menu->surviveButton, menu->trophyButton, menu->achievementsButton,
+              menu->moreButton};
     savedQuit_ = Port::g_quitButton;
     savedScreen_ = VirtualScreenSize;
     VirtualScreenSize = {480, 320};
@@ -59,6 +63,10 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
     menu->dawnIcon = saved_.dawnIcon;
     menu->stepMask = saved_.step;
     menu->speciesNextButton = saved_.speciesNext;
+    menu->surviveButton = saved_.survive;
+    menu->trophyButton = saved_.trophy;
+    menu->achievementsButton = saved_.achievements;
+    menu->moreButton = saved_.more;
     VirtualScreenSize = savedScreen_;
     ScriptConsoleWorld::TearDown();
   }
@@ -81,7 +89,7 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
 
  private:
   struct Buttons {
-    int hunt, dawn, dawnIcon, step, speciesNext;
+    int hunt, dawn, dawnIcon, step, speciesNext, survive, trophy, achievements, more;
   };
   Buttons saved_{};
   int savedQuit_ = -1;
@@ -89,27 +97,49 @@ class MenuLibrary : public scripttest::ScriptConsoleWorld {
 };
 
 // A place no float holds, or beyond the interface's extent, is refused:
-// the buttons stay where they are, shown, at finite places.
+// every button of the main menu, as the menu builds it, stays where it is,
+// shown, at a finite place.
 TEST_P(MenuLibrary, AButtonMovedToNoPlaceStaysShownWhereItIs) {
-  Port::g_quitButton = Control(100, 50);
-  const std::string where = "local b = menu.buttons('main') for _, r in ipairs(b) do if r.name == 'quit' then "
-                            "return r.x, r.y, r.shown end end";
+  menu->CreateMainButtons();
+  menu->PlaceDesktopMainButtons();
+  const std::string where = "local t = {} for _, r in ipairs(menu.buttons('main')) do t[#t + 1] = "
+                            "string.format('%s %g %g %s', r.name, r.x, r.y, tostring(r.shown)) end "
+                            "return table.concat(t, ', ')";
   const std::string before = Lua(where);
-  ASSERT_EQ(before, "130.0\t255.0\ttrue");
+  std::vector<int> shown;
+  std::vector<std::string> names;
+  for (const Scripts::MenuButtonRow& row : Scripts::MenuButtons()) {
+    if (row.menu != 0) continue;
+    ASSERT_GE(row.control, 0) << row.id;
+    ASSERT_TRUE(At(row.control).visible) << row.id;
+    shown.push_back(row.control);
+    names.push_back(row.id);
+  }
+  // The first game's menu has its survival hunt besides.
+  ASSERT_EQ(names.size(), Port::GetCurrentGame() == 0 ? 6u : 5u);
+  std::vector<Math::Vector2> places;
+  for (const int control : shown) places.push_back(At(control).position);
+
   const char* const moves[][2] = {
-      {"menu.move('main', 'quit', 0/0, 0/0)", "menu.move: nan is not a usable number"},
-      {"menu.move('main', 'quit', math.huge, -math.huge)", "menu.move: inf is not a usable number"},
-      {"menu.move('main', 'quit', 1e39, 0)", "menu.move: 1e+39 is not a usable number"},
-      {"menu.move('main', 'quit', 240, 3e38)", "menu.move: 3e+38 is outside -1000000..1000000"},
+      {"0/0, 0/0", "menu.move: nan is not a usable number"},
+      {"math.huge, -math.huge", "menu.move: inf is not a usable number"},
+      {"-math.huge, 0", "menu.move: -inf is not a usable number"},
+      {"1e39, 0", "menu.move: 1e+39 is not a usable number"},
+      {"240, 3e38", "menu.move: 3e+38 is outside -1000000..1000000"},
   };
-  for (const auto& m : moves) {
-    SCOPED_TRACE(m[0]);
-    EXPECT_EQ(Lua(m[0]), m[1]);
-    Frame();
-    EXPECT_TRUE(Scripts::buttonOverrides.empty());
-    EXPECT_TRUE(At(Port::g_quitButton).visible);
-    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.x, 100);
-    EXPECT_FLOAT_EQ(At(Port::g_quitButton).position.y, 50);
+  for (const std::string& name : names) {
+    for (const auto& m : moves) {
+      const std::string call = "menu.move('main', '" + name + "', " + m[0] + ")";
+      SCOPED_TRACE(call);
+      EXPECT_EQ(Lua(call), m[1]);
+      Frame();
+      EXPECT_TRUE(Scripts::buttonOverrides.empty());
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(At(shown[i]).visible) << names[i];
+        EXPECT_FLOAT_EQ(At(shown[i]).position.x, places[i].x) << names[i];
+        EXPECT_FLOAT_EQ(At(shown[i]).position.y, places[i].y) << names[i];
+      }
+    }
   }
   EXPECT_EQ(Lua(where), before);
 }
