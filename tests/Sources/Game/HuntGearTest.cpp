@@ -27,6 +27,7 @@
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/Content/Content.h"
 #include "Port/Data/Numbers.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -39,7 +40,7 @@ class HuntGear : public ::testing::Test {
  protected:
   virtual int GameIndex() const { return 0; }
   void SetUp() override {
-    Port::SetCurrentGame(GameIndex());
+    VKTEST_USE_GAME(GameIndex());
     BalanceManager_Init();
     cm = CharactersManager::GetInstance();
     cm->InitCharacterInfos();
@@ -787,6 +788,7 @@ TEST_F(HuntGear, ASupplyDropLandsAndRefillsTheWeapons) {
 class HuntShots : public HuntGear {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     data_ = std::make_unique<vktest::SampleData>(0);
     HuntGear::SetUp();
     cm->CharacterInfo_Load(20, "mosh");  // a box body 220 long, 77 high
