@@ -91,6 +91,7 @@ class HuntGear : public ::testing::Test {
     game->m_shotsMade = game->m_shotsHit = game->m_dinosFlags = 0;
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     game->player = nullptr;
     g_gameTimeStep = 0;
     g_gameTime = 0;
@@ -525,6 +526,7 @@ class HuntCall : public HuntGear, public ::testing::WithParamInterface<int> {
     cm->ResetCall();
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     cm->ReleaseCallSounds();
     sounds->releaseAll();
     HuntGear::TearDown();
@@ -798,6 +800,7 @@ class HuntShots : public HuntGear {
     Slot(1).state = 1;
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     cm->CharacterInfo_Release(20);
     HuntGear::TearDown();
   }

@@ -63,6 +63,7 @@ class HunterTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (data_ == nullptr) return;  // skipped in a process of the other game: nothing was set up
     Data::GetOverrides() = Data::Overrides{};
     g_survivalMode = false;
     g_gamePaused = false;
