@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer build and runs the whole
 # test suite under a virtual display; the concurrency tests run again
-# under ThreadSanitizer. Prints a line as each stage starts (with the time
+# under ThreadSanitizer, and every test program of the sanitizer build once
+# more as one process for each game (tools/test-programs.sh). Prints a line as each stage starts (with the time
 # the one before took) and ends with one summary of both test runs.
 #   tools/test.sh                 everything
 #   tools/test.sh -R REGEX        only the tests whose names match (both runs)
@@ -26,7 +27,8 @@ RUN_START=$SECONDS
 STAGE_NO=0
 STAGE_START=$SECONDS
 STAGE_LAST=""
-STAGES=5
+STAGES=6
+if [ "$#" != 0 ] || [ "${VK_PROGRAMS_RUN:-1}" = 0 ]; then STAGES=5; fi
 stage() { # title
   local took=""
   if [ -n "$STAGE_LAST" ]; then
@@ -152,11 +154,31 @@ stage "concurrency tests under ThreadSanitizer"
 run_ctest "ThreadSanitizer" "$ROOT/build-tsan" -L concurrency "$@"
 stage "whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 run_ctest "sanitizer" "$ROOT/build-test" "$@"
+# CTest runs each test in a process of its own, which hides what one test
+# leaves for the next: each program runs again whole, once for each game
+# (a run of some tests, -R, leaves this out, and so does VK_PROGRAMS_RUN=0:
+# .ci/run runs it beside the Windows part instead).
+if [ "$#" = 0 ] && [ "${VK_PROGRAMS_RUN:-1}" != 0 ]; then
+  stage "every test program as one process a game (tools/test-programs.sh)"
+  log="$ROOT/build-test.programs.log"
+  rc=0
+  JOBS="$JOBS" "$ROOT/tools/test-programs.sh" "$ROOT/build-test" 2>&1 | tee "$log" || rc=$?
+  line="$(grep -E '^programs: [0-9]+ passed, [0-9]+ failed' "$log" | tail -1 || true)"
+  # Its passes are the same tests as CTest's, counted there; its failures
+  # count here.
+  if [ -n "$line" ]; then
+    FAILED=$((FAILED + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+  else
+    FAILED=$((FAILED + 1))
+  fi
+  [ "$rc" = 0 ] && [ -n "$line" ] || FAILED_RUNS="$FAILED_RUNS one-process"
+fi
 
 echo "test: the last stage took $((SECONDS - STAGE_START)) s; the whole run $((SECONDS - RUN_START)) s"
 vk_stage_done "$STAGE_LAST" $((SECONDS - STAGE_START))
 if [ -n "$FAILED_RUNS" ]; then
-  echo "test: failures in the run(s):$FAILED_RUNS (logs: build-tsan.ctest.log, build-test.ctest.log)"
+  echo "test: failures in the run(s):$FAILED_RUNS (logs: build-tsan.ctest.log, build-test.ctest.log," \
+    "build-test.programs.log)"
 fi
 echo "test: $PASSED passed, $FAILED failed"
 [ -z "$FAILED_RUNS" ]

@@ -33,6 +33,8 @@ std::vector<Target>& Registry() {
 }
 
 std::string g_sandbox;
+// The data folder's files ServeFiles wrote last.
+std::set<std::string> g_served;
 
 void RemoveSandbox() {
   if (g_sandbox.empty()) return;
@@ -181,10 +183,14 @@ void Start(const Target& target) {
     g_sandbox = buffer.data();
     std::atexit(RemoveSandbox);
   }
-  std::filesystem::create_directories(UserFolder());
-  std::filesystem::create_directories(DataFolder());
-  std::filesystem::create_directories(ScratchFolder());
-  std::filesystem::create_directories(g_sandbox + "/home");
+  // Empty, whatever a target run before in this process left there (the
+  // kept inputs' replay runs every target's inputs in one process).
+  std::error_code ignored;
+  for (const std::string& folder : {UserFolder(), DataFolder(), ScratchFolder(), g_sandbox + "/home"}) {
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+  }
+  g_served.clear();
   Port::System::SetEnvironmentValue("XDG_DATA_HOME", UserFolder().c_str());
   Port::System::SetEnvironmentValue("HOME", (g_sandbox + "/home").c_str());
   Port::SetUserDataPath(UserFolder());
@@ -237,7 +243,6 @@ void RemoveFile(const std::string& path) {
 }
 
 void ServeFiles(const std::map<std::string, std::string_view>& files, const char* input, const char* reader) {
-  static std::set<std::string> served;
   std::set<std::string> names;
   for (const auto& [name, contents] : files) {
     names.insert(name);
@@ -249,10 +254,10 @@ void ServeFiles(const std::map<std::string, std::string_view>& files, const char
   }
   const std::string inputName = input ? input : files.size() == 1 ? files.begin()->first : "";
   if (input) Check(names.count(inputName) != 0, "ServeFiles names an input file it does not serve");
-  if (names != served || !FilesManager::GetInstalled()) {
-    for (const std::string& old : served)
+  if (names != g_served || !FilesManager::GetInstalled()) {
+    for (const std::string& old : g_served)
       if (!names.count(old)) RemoveFile(DataFolder() + "/" + old);
-    served = names;
+    g_served = names;
     // The indexer takes a folder for game data by its tag files.
     std::vector<std::string> tags = {"common.tag", "common_android.tag"};
     for (int game : {0, 1}) {

@@ -16,6 +16,7 @@
 
 #include "Port/App/GameTable.h"
 #include "Support/FuzzTarget.h"
+#include "Support/GameChoice.h"
 #include "Support/TestPrograms.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,8 +69,9 @@ class FuzzReplay : public ::testing::TestWithParam<Input> {};
 TEST_P(FuzzReplay, TheReaderTakesTheInput) {
   const vkfuzz::Target* target = vkfuzz::FindTarget(GetParam().target);
   ASSERT_NE(target, nullptr) << "tests/Fuzz/" << GetParam().target << " names no fuzz target";
+  // The target's game; in a process of the other game its inputs skip.
+  VKTEST_USE_GAME(target->game);
   vkfuzz::Start(*target);
-  ASSERT_EQ(Port::GetCurrentGame(), target->game) << "each input needs a process of its own";
   const vkfuzz::Bytes bytes = vkfuzz::ReadFile(GetParam().path);
   target->run(bytes.data(), bytes.size());
   // An input that no longer reaches its reader would pass however the

@@ -21,6 +21,7 @@
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/System.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/GameEnv.h"
 #include "Support/TestPrograms.h"
@@ -61,7 +62,7 @@ std::string WaitForFile(const std::string& path) {
 
 TEST(GameSwitch, RequestsAndTheirArguments) {
   vktest::GameEnv sandbox;
-  ASSERT_TRUE(Port::SetCurrentGame(0));
+  VKTEST_USE_GAME(0);
   EXPECT_TRUE(Port::CanSwitchGames());
   EXPECT_STREQ(Port::OtherGameShortTitle(), "Rimefall");
 
@@ -81,7 +82,7 @@ TEST(GameSwitch, RequestsAndTheirArguments) {
 
 TEST(GameSwitch, OptionsStoredBeforeAnyWindow) {
   vktest::GameEnv sandbox;
-  ASSERT_TRUE(Port::SetCurrentGame(1));
+  VKTEST_USE_GAME(1);
   Port::LaunchOptions options;
   options.desktopLayout = false;
   options.fps = 30;
@@ -98,7 +99,7 @@ TEST(GameSwitch, OptionsStoredBeforeAnyWindow) {
 
 TEST(GameSwitch, WindowStateOfTheGameWindow) {
   vktest::GameEnv sandbox;
-  ASSERT_TRUE(Port::SetCurrentGame(0));
+  VKTEST_USE_GAME(0);
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("game", 1000, 700, 0);
   ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -125,7 +126,7 @@ TEST(GameSwitch, WindowStateOfTheGameWindow) {
 
 TEST(GameSwitch, TheHandlerIsQueuedOnceAndSwitches) {
   vktest::GameEnv sandbox;
-  ASSERT_TRUE(Port::SetCurrentGame(0));
+  VKTEST_USE_GAME(0);
   Port::RegisterGameSwitchCallback();
   {
     vktest::StderrCapture err;
@@ -147,7 +148,7 @@ TEST(GameSwitch, TheHandlerIsQueuedOnceAndSwitches) {
 
 TEST(GameSwitch, StartsTheOtherGamesProcess) {
   vktest::GameEnv sandbox;
-  ASSERT_TRUE(Port::SetCurrentGame(1));
+  VKTEST_USE_GAME(1);
   sandbox.InstallNextToProgram(0);
   const std::string record = sandbox.dir() / "started.txt";
   sandbox.env().Set("VKTEST_PROBE_RECORD", record);
@@ -191,7 +192,7 @@ TEST(GameSwitch, StartsTheOtherGamesProcess) {
 class AddGameSetup : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(0));
+    VKTEST_USE_GAME(0);
     sandbox.InstallNextToProgram(0);
     sandbox.env().Set(vktest::kTempVariable, temp.path());
     sandbox.env().Set("VELDRAKKEN_SETUP_SHOT", shots / "shot");

@@ -23,6 +23,7 @@
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
 #include "Support/AllocationCount.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -477,7 +478,7 @@ TEST_F(GltfConversionTest, TheSampleModsModelsConvert) {
 class GltfModFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    VKTEST_USE_GAME(0);
     Port::SetBasePathOverride(dir.path());
     for (const char* tag : {"common", "fernchase", "fernchase_android", "common_android"})
       vktest::WriteFile(data + "/" + tag + ".tag", tag);
@@ -574,6 +575,7 @@ TEST_F(GltfModFilesTest, AnOpenFileOutlivesAReindex) {
 // texture) through the model manager, the animations through the
 // character loader, all of one vertex count.
 TEST(GltfConversionGame, TheGamesLoadersReadAConvertedCreature) {
+  VKTEST_USE_GAME(0);
   std::string why;
   if (!vktest::GlKindAvailable("desktop", &why)) GTEST_SKIP() << why;
   vktest::GlTestContext gl("desktop");

@@ -21,6 +21,7 @@
 #include "Port/Input/Input.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
@@ -420,7 +421,7 @@ TEST_F(InputTest, WhatKeepsTheMouseOutOfLookingMode) {
 class InputPerGame : public InputTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(InputPerGame, MenuPopupBlocksLookingOnlyInTheFirstGame) {
-  Port::SetCurrentGame(GetParam());
+  VKTEST_USE_GAME(GetParam());
   StartHunt();
   Menu::GetInstance()->popup96Shown = true;
   EXPECT_EQ(Port::MayCaptureMouse(), GetParam() == 1);

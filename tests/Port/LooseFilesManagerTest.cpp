@@ -10,6 +10,7 @@
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 using vktest::TempDir;
@@ -42,7 +43,7 @@ TEST(LooseFilesManager, ComparePathsPutsSlashFirst) {
 }
 
 TEST(LooseFilesManager, FirstFileInSortedOrderWinsWithAWarning) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   std::string folder = dir / "data";
   WriteTags(folder);
@@ -76,7 +77,7 @@ TEST(LooseFilesManager, FirstFileInSortedOrderWinsWithAWarning) {
 }
 
 TEST(LooseFilesManager, FolderTextWithATrailingSlash) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   std::string folder = dir / "data/";
   WriteTags(folder);
@@ -89,7 +90,7 @@ TEST(LooseFilesManager, FolderTextWithATrailingSlash) {
 }
 
 TEST(LooseFilesManager, ReindexingForgetsRemovedFiles) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   std::string folder = dir / "data";
   WriteTags(folder);
@@ -106,7 +107,7 @@ TEST(LooseFilesManager, ReindexingForgetsRemovedFiles) {
 }
 
 TEST(LooseFilesManager, UnreadableFolderAndMissingTag) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   Port::LooseFilesManager fm;
   {
@@ -127,7 +128,7 @@ TEST(LooseFilesManager, UnreadableFolderAndMissingTag) {
 }
 
 TEST(LooseFilesManager, AFolderWithoutTheTagsIsRefusedBeforeItIsIndexed) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   struct Case {
     std::vector<std::string> files;
@@ -152,7 +153,7 @@ TEST(LooseFilesManager, MissingNameLogsAtDebugPriority) {
   // The threshold is read once per process; each test runs in its own.
   Port::System::SetEnvironmentValue("VELDRAKKEN_LOG_LEVEL", "3");
   if (Log_GetLevel() != 3) GTEST_SKIP() << "the log threshold was read before this test";
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   TempDir dir;
   std::string folder = dir / "data";
   WriteTags(folder);

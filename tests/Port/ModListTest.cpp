@@ -12,6 +12,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool NoListTemporary(const std::string& folder) {
 class ModListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Port::SetCurrentGame(0)) GTEST_SKIP() << "this process runs Rimefall";
+    VKTEST_USE_GAME(0);
     Port::SetBasePathOverride(dir_.path());
     mods_ = dir_ / "mods";
   }

@@ -13,6 +13,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class ModOverridesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    VKTEST_USE_GAME(0);
     Port::SetBasePathOverride(dir.path());
     for (const char* tag : {"common", "fernchase", "fernchase_android", "common_android"}) {
       vktest::WriteFile(data + "/" + tag + ".tag", tag);

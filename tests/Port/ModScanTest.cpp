@@ -14,6 +14,7 @@
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 #include "Zip.h"
 
@@ -67,7 +68,7 @@ std::vector<std::string> ModScanFolders(const std::vector<Port::ModRecord>& mods
 class ModScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Port::SetCurrentGame(0)) GTEST_SKIP() << "this process runs Rimefall";
+    VKTEST_USE_GAME(0);
     Port::SetBasePathOverride(root_ / "app");
     mods_ = root_ / "app/mods";
   }
@@ -348,7 +349,7 @@ TEST_F(ModScanTest, SampleModsFolder) {
 class ModScanPerGame : public ModScanTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    if (!Port::SetCurrentGame(GetParam())) GTEST_SKIP() << "this process runs the other game";
+    VKTEST_USE_GAME(GetParam());
     Port::SetBasePathOverride(root_ / "app");
     mods_ = root_ / "app/mods";
   }

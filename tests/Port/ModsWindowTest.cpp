@@ -27,6 +27,7 @@
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/LeakCheck.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SdlEvents.h"
 #include "Support/TestSupport.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 class ModsFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    VKTEST_USE_GAME(0);
     Port::SetBasePathOverride(dir.path());
     Port::LoadedMods().clear();
     Port::ResetModsWindowStatus();

@@ -19,6 +19,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Support/FlatGround.h"
+#include "Support/GameChoice.h"
 #include "Interim/InterimCalls.h"
 #include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
@@ -31,7 +32,7 @@ class AiWorld : public ::testing::Test {
   static constexpr std::uint8_t kGround = 10;  // 640 world units
 
   void SetUp() override {
-    Port::SetCurrentGame(worldGame);
+    VKTEST_USE_GAME(worldGame);
     Terrain& t = vktest::FlatGround(kGround);
     std::fill(std::begin(t.m_waterFogMap), std::end(t.m_waterFogMap), std::uint8_t{0});
     t.m_waters[0].level = 0;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Game/Render.h"
 #include "Port/App/GameWindow.h"
 
 namespace vktest {
@@ -133,6 +135,16 @@ std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height) {
     std::memcpy(&pixels[static_cast<std::size_t>(y) * row], &raw[static_cast<std::size_t>(height - 1 - y) * row], row);
   }
   return pixels;
+}
+
+void ReleaseRenderPrograms() {
+  RenderPipeline& pipeline = *RenderPipeline::GetInstance();
+  pipeline.Release(false);
+  for (GraphicsEffect*& program : pipeline.programs) {
+    delete program;
+    program = nullptr;
+  }
+  pipeline.initialized = false;
 }
 
 }  // namespace vktest

@@ -47,6 +47,11 @@ class GlTestContext {
 // after the drawing has finished: RGBA rows, the top row first.
 std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height);
 
+// The renderer's programs (RenderPipeline's) belong to the context they
+// were made in: deletes them while that context is still current, so that
+// the next test's context makes its own at the pipeline's next Initialize.
+void ReleaseRenderPrograms();
+
 // A framebuffer with an RGBA colour texture (and depth), bound while it lives.
 class OffscreenTarget {
  public:

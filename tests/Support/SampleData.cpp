@@ -1,5 +1,6 @@
 #include "Support/SampleData.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -120,13 +121,20 @@ bool LinkOrWriteSampleFolder(int game, const std::string& folder) {
 }
 
 SampleData::SampleData(int game, const std::map<std::string, std::string>& extra) : folder_(dir_ / "data") {
-  Port::SetCurrentGame(game);
+  // A process runs one game: a test of the other one says so first
+  // (Support/GameChoice.h) and skips; one that does not finds no data.
+  if (!Port::SetCurrentGame(game)) {
+    std::fprintf(stderr, "test: the sample package of %s in a process of %s: the test does not choose its game\n",
+                 GameCaseName(game).c_str(), GameCaseName(Port::GetCurrentGame()).c_str());
+    return;
+  }
   // The package as it is: the cache's own folder, which nothing writes.
   const std::string cached = extra.empty() ? CachedName(game, "data") : std::string{};
   if (!cached.empty()) {
     folder_ = cached;
     auto files = std::make_unique<Port::LooseFilesManager>();
     initialised_ = files->Init(folder_.c_str());
+    installed_ = files.get();
     FilesManager::SetInstance(std::move(files));
     return;
   }
@@ -153,7 +161,12 @@ SampleData::SampleData(int game, const std::map<std::string, std::string>& extra
   }
   auto files = std::make_unique<Port::LooseFilesManager>();
   initialised_ = files->Init(folder_.c_str());
+  installed_ = files.get();
   FilesManager::SetInstance(std::move(files));
+}
+
+SampleData::~SampleData() {
+  if (installed_ != nullptr && FilesManager::GetInstalled() == installed_) FilesManager::SetInstance(nullptr);
 }
 
 }  // namespace vktest

@@ -1,7 +1,8 @@
 #pragma once
 // A game's sample package unpacked into a temporary data folder, with extra
-// files of a test, served by an installed Port::LooseFilesManager. Sets the
-// process's game, so use it once per test. Under CTest the folder is the
+// files of a test, served by an installed Port::LooseFilesManager while it
+// lives (a later test of the process finds no files). Sets the process's
+// game, so use it once per test. Under CTest the folder is the
 // run's cache of the package itself when there are no extra files, else a
 // folder of links to the cache's files: a test changes a sample file
 // through `extra` (which replaces it), never by writing into the folder,
@@ -20,6 +21,9 @@ class SampleData {
   // extra: path below the data folder -> contents; an empty contents
   // removes the sample file of that path.
   explicit SampleData(int game, const std::map<std::string, std::string>& extra = {});
+  ~SampleData();
+  SampleData(const SampleData&) = delete;
+  SampleData& operator=(const SampleData&) = delete;
   const std::string& folder() const { return folder_; }
   bool initialised() const { return initialised_; }
 
@@ -27,6 +31,7 @@ class SampleData {
   TempDir dir_;
   std::string folder_;
   bool initialised_ = false;
+  const void* installed_ = nullptr;  // the file manager it installed
 };
 
 // A game's sample package as a data folder or as an APK file (UTF-8

@@ -40,7 +40,7 @@ const std::string& FuzzInputsFolder() {
   static const std::string folder = [] {
     const char* set = std::getenv("VKTEST_FUZZ_INPUTS");
     if (set != nullptr && *set != '\0') return std::string(set);
-    return TestProgramFolder() + "../tests/Fuzz";
+    return std::string(VKTEST_FUZZ_INPUTS_DIR);
   }();
   return folder;
 }

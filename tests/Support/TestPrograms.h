@@ -1,8 +1,9 @@
 #pragma once
 // The programs the tests run, which the build puts beside the test program
-// itself, and the kept inputs of the fuzz targets. The paths are found at
-// run time, so no test's compiled text names the build folder and the
-// compiler cache serves every clone.
+// itself, and the kept inputs of the fuzz targets. The programs' paths are
+// found at run time, so no test's compiled text names the build folder and
+// the compiler cache serves every clone; the inputs are in the sources,
+// which the support library's build names (as it names the guide's pages).
 
 #include <map>
 #include <optional>
@@ -17,7 +18,7 @@ const std::string& TestProgramFolder();
 // on Windows, unless the name has an extension of its own).
 const std::string& BuildProgram(const std::string& name);
 // The fuzz targets' kept inputs in the sources: VKTEST_FUZZ_INPUTS when set (a
-// run by hand), else tests/Fuzz beside the build folder.
+// run by hand), else the sources' tests/Fuzz, which the build names.
 const std::string& FuzzInputsFolder();
 
 // For a program run that sets VELDRAKKEN_RECORD only to run on recorded

@@ -14,6 +14,7 @@
 #include "Port/Content/Content.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace vktest {
@@ -21,7 +22,7 @@ namespace vktest {
 class ContentGame : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (!Port::SetCurrentGame(GetParam())) GTEST_SKIP() << "this process runs the other game";
+    VKTEST_USE_GAME(GetParam());
     Port::SetBasePathOverride(dir_ / "app");
     Port::LoadedMods().clear();
     log_ = Reload();

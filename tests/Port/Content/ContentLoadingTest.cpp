@@ -25,6 +25,7 @@
 #include "Port/Scripts/Runtime.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -33,7 +34,7 @@ namespace {
 class ContentSample : public ::testing::TestWithParam<int> {};
 
 TEST_P(ContentSample, WithoutModsTheGameSOwnContentIsSummed) {
-  if (!Port::SetCurrentGame(GetParam())) GTEST_SKIP() << "this process runs the other game";
+  VKTEST_USE_GAME(GetParam());
   vktest::TempDir dir;
   Port::SetBasePathOverride(dir / "app");
   vktest::SampleData data(GetParam());

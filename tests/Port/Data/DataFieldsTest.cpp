@@ -17,6 +17,7 @@
 #include "Game/Game.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -85,7 +86,7 @@ Data::FieldTable DfTable() {
 class DataFields : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     table_ = DfTable();
     L_ = luaL_newstate();
     luaL_openlibs(L_);
@@ -99,7 +100,9 @@ class DataFields : public ::testing::TestWithParam<int> {
     lua_pushcclosure(L_, Fields, 1);
     lua_setglobal(L_, "fields");
   }
-  void TearDown() override { lua_close(L_); }
+  void TearDown() override {
+    if (L_ != nullptr) lua_close(L_);  // none when the set-up stopped first
+  }
 
   static DataFields* Self(lua_State* L) { return static_cast<DataFields*>(lua_touserdata(L, lua_upvalueindex(1))); }
   static int Check(lua_State* L) {
@@ -358,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Games, DataFields, ::testing::ValuesIn(vktest::kGames),
 class DataFieldHooks : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     CharacterInfo& info = CharactersManager::GetInstance()->m_characterInfos[kType];
     saved_ = info.aniCount;
     info.aniCount = 3;

@@ -81,6 +81,7 @@ class DataOverlays : public ::testing::TestWithParam<int> {
     Application::Destroy();
     m_->m_charactersCount = 0;
     Scripts::currentMod = -1;
+    SoundManager::GetInstance()->releaseAll();  // the species' sounds, loaded again by the next test
   }
 
   CharacterInfo& Info(int type = kDoType) { return m_->m_characterInfos[type]; }

@@ -24,6 +24,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 // The map object is not of standard layout (it owns containers), but its
@@ -389,7 +390,7 @@ DtRows DtOfThisGame(const DtRows& rows) {
 class DataTables : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     L_ = luaL_newstate();
     lua_pushlightuserdata(L_, this);
     lua_pushcclosure(L_, Set, 1);

@@ -58,6 +58,7 @@ class DevToolsWorld : public AiWorld, public ::testing::WithParamInterface<int> 
     }
     cm().m_ship = ShipRecord{};
     cm().m_shipTasksCount = 0;
+    cm().Supply_Reset();  // no supply ship or bag of an earlier test's hunt
     cm().m_callAnswerCharacter = -1;
     Model& model = *ModelManager::GetInstance().GetModel(kModel);
     model.loaded = true;

@@ -169,7 +169,7 @@ TEST_P(HuntFrameGlState, EveryPassLeavesTheAttributeArraysOff) {
   snowOnly[kWeatherSnow] = true;
   Weather_SetChannels(snow, snowOnly, 0, nullptr);
   std::string error;
-  ASSERT_EQ(Shaders_AddPostShader("void main() { gl_FragColor = texture2D(screen, uv); }\n", 0, "copy", &error), 1)
+  ASSERT_GT(Shaders_AddPostShader("void main() { gl_FragColor = texture2D(screen, uv); }\n", 0, "copy", &error), 0)
       << error;
   Port::InitOverlay(scene.window(), SDL_GL_GetCurrentContext());
   Port::GetOverlayState().consoleOpen = true;
@@ -269,7 +269,7 @@ TEST_P(HuntFrameGlState, EveryPassLeavesTheAttributeArraysOff) {
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, HuntFrameGlState,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),
                          [](const auto& info) {
-                           return "game" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                           return vktest::GameCaseName(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST_P(HuntShadersTest, TheWorldParametersAndAPostShaderOnAHuntFrame) {
 
   // Through the stage to the window, inverted by a mod's post shader.
   std::string error;
-  ASSERT_EQ(Shaders_AddPostShader("void main() { gl_FragColor = vec4(1.0 - texture2D(screen, uv).rgb, 1.0); }\n",
+  ASSERT_GT(Shaders_AddPostShader("void main() { gl_FragColor = vec4(1.0 - texture2D(screen, uv).rgb, 1.0); }\n",
                                   0, "invert", &error),
-            1)
+            0)
       << error;
   ScreenEffects_BeginFrame(scene.window());
   scene.Frame(view);

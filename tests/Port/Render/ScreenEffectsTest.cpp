@@ -173,17 +173,19 @@ const char* const kSwap = "void main() { gl_FragColor = vec4(texture2D(screen, u
 
 TEST_P(ScreenEffectsTest, PostShadersFollowTheEffectsInChainOrderAndTheStateIsKept) {
   std::string error;
-  ASSERT_EQ(Shaders_AddPostShader(kInvert, 0, "invert", &error), 1) << error;
+  // Ids go on through the process and are never reused.
+  const int invert = Shaders_AddPostShader(kInvert, 0, "invert", &error);
+  ASSERT_GT(invert, 0) << error;
   EXPECT_EQ(Shaders_AddPostShader("void main() {\n  vec4 c = texture2D(screen, uv);\n  gl_FragColor = oops;\n}\n", 0,
                                   "broken", &error),
             0);
   EXPECT_TRUE(EffectsContains(error, "0:3(")) << "the mod's third line: " << error;
-  ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "skipped", &error), 2) << error;
-  ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "swap", &error), 3) << error;
-  EXPECT_TRUE(Shaders_SetPostShaderEnabled(2, false));
-  EXPECT_FALSE(Shaders_IsPostShaderEnabled(2));
-  EXPECT_TRUE(Shaders_IsPostShaderEnabled(3));
-  EXPECT_EQ(Shaders_FindPostShader(2), 1);
+  ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "skipped", &error), invert + 1) << error;
+  ASSERT_EQ(Shaders_AddPostShader(kSwap, 1, "swap", &error), invert + 2) << error;
+  EXPECT_TRUE(Shaders_SetPostShaderEnabled(invert + 1, false));
+  EXPECT_FALSE(Shaders_IsPostShaderEnabled(invert + 1));
+  EXPECT_TRUE(Shaders_IsPostShaderEnabled(invert + 2));
+  EXPECT_EQ(Shaders_FindPostShader(invert + 1), 1);
   Shaders_GetFxParams()->letterbox = 0.25f;
 
   // State the passes must leave as they found it.
@@ -273,18 +275,18 @@ TEST_P(ScreenEffectsTest, PostShadersFollowTheEffectsInChainOrderAndTheStateIsKe
   Shaders_ResetFxParams();
   Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 2);
-  Shaders_SetPostShaderEnabled(2, true);
+  Shaders_SetPostShaderEnabled(invert + 1, true);
   Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 3);
 
-  EXPECT_TRUE(Shaders_RemovePostShader(2));
-  EXPECT_FALSE(Shaders_RemovePostShader(2));
-  EXPECT_EQ(Shaders_PostShaderIds(), (std::vector<int>{1, 3}));
-  EXPECT_FALSE(Shaders_SetPostShaderEnabled(2, true));
-  EXPECT_EQ(Shaders_FindPostShader(2), -1);
+  EXPECT_TRUE(Shaders_RemovePostShader(invert + 1));
+  EXPECT_FALSE(Shaders_RemovePostShader(invert + 1));
+  EXPECT_EQ(Shaders_PostShaderIds(), (std::vector<int>{invert, invert + 2}));
+  EXPECT_FALSE(Shaders_SetPostShaderEnabled(invert + 1, true));
+  EXPECT_EQ(Shaders_FindPostShader(invert + 1), -1);
   Shaders_RevertAll();
   EXPECT_TRUE(Shaders_PostShaderIds().empty());
-  EXPECT_EQ(Shaders_AddPostShader(kSwap, 0, "later", &error), 4) << "ids are never reused";
+  EXPECT_EQ(Shaders_AddPostShader(kSwap, 0, "later", &error), invert + 3) << "ids are never reused";
   glDeleteProgram(program);
   glDeleteTextures(2, textures);
   glDeleteBuffers(1, &buffer);
@@ -296,7 +298,7 @@ TEST_P(ScreenEffectsTest, StoredUniformsAreCheckedAndReplaceTheBuiltInOnes) {
       "uniform float unused;\nuniform vec3 tint;\n"
       "void main() { gl_FragColor = vec4(fract(time), tint.g, texture2D(screen, uv).b, 1.0); }\n",
       2, "clock", &error);
-  ASSERT_EQ(id, 1) << error;
+  ASSERT_GT(id, 0) << error;
   const float values[5] = {0.5f, 0.25f, 0.75f, 0, 0};
   struct Case {
     int id;
@@ -304,7 +306,7 @@ TEST_P(ScreenEffectsTest, StoredUniformsAreCheckedAndReplaceTheBuiltInOnes) {
     int count;
     const char* error;
   } refusals[] = {
-      {7, "tint", 3, "the post shader was removed"},
+      {id + 1, "tint", 3, "the post shader was removed"},
       {id, "nothing", 0, "a uniform takes 1 to 4 numbers"},
       {id, "tint", 5, "a uniform takes 1 to 4 numbers"},
       {id, "unused", 1, "the shader has no uniform \"unused\" (or does not use it)"},

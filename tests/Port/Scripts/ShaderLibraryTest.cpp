@@ -17,6 +17,7 @@
 #include "Port/Render/ShaderParams.h"
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/ScriptModFixture.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 
@@ -148,6 +149,7 @@ Rgb Pattern(int x, int y) { return {x * 4, y * 4, 128}; }
 class ShaderLibraryGl : public vktest::ScriptModFixture, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     ScriptModFixture::SetUp();
     gl_ = std::make_unique<vktest::GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
@@ -165,6 +167,7 @@ class ShaderLibraryGl : public vktest::ScriptModFixture, public ::testing::WithP
   void TearDown() override {
     ScriptModFixture::TearDown();  // the stop puts the shader layer back while the context lives
     ScreenEffects_FreeTargets();
+    vktest::ReleaseRenderPrograms();
   }
 
   static std::string Run(const std::string& mod, const std::string& code) { return NoTrace(In(mod, code)); }
@@ -219,7 +222,8 @@ const char* const kInvertSource = "void main() { gl_FragColor = vec4(1.0 - textu
 
 TEST_P(ShaderLibraryGl, AnInvertingPostShaderGivesTheFrameItsComplement) {
   Run("A", "fx = shader.post('" + std::string(kInvertSource) + "') return 1");
-  ASSERT_EQ(Run("A", "return fx.id"), "1");
+  ASSERT_EQ(Run("A", "return math.type(fx.id) == 'integer' and fx.id > 0"), "true");
+  const int id = std::stoi(Run("A", "return fx.id"));
   EXPECT_EQ(Run("A", "return tostring(fx.enabled) .. tostring(fx.alive)"), "truetrue");
   const std::vector<std::uint8_t> frame = Frame();
   EXPECT_EQ(ScreenEffects_LastDrawCount(), 1);
@@ -237,7 +241,7 @@ TEST_P(ShaderLibraryGl, AnInvertingPostShaderGivesTheFrameItsComplement) {
                                      "return tostring(h) .. '|' .. e");
   EXPECT_EQ(broken.rfind("nil|shader.post: ", 0), 0u) << broken;
   EXPECT_NE(broken.find("0:1("), std::string::npos) << broken;
-  EXPECT_EQ(Shaders_PostShaderIds(), (std::vector<int>{1}));
+  EXPECT_EQ(Shaders_PostShaderIds(), (std::vector<int>{id}));
   EXPECT_EQ(LivePrograms(), programs);
 
   // Switched off, the frame goes straight to the window.
@@ -251,7 +255,7 @@ TEST_P(ShaderLibraryGl, AnInvertingPostShaderGivesTheFrameItsComplement) {
 TEST_P(ShaderLibraryGl, HandlesSetUniformsAndRaiseOnceRemoved) {
   Run("A", "fx = shader.post('uniform vec2 level;\\n"
           "void main() { gl_FragColor = vec4(level, texture2D(screen, uv).b, 1.0); }', 'level') return 1");
-  ASSERT_EQ(Run("A", "return fx.id"), "1");
+  ASSERT_EQ(Run("A", "id = fx.id return math.type(id) == 'integer' and id > 0"), "true");
   struct Case {
     const char* code;
     std::string result;
@@ -284,7 +288,7 @@ TEST_P(ShaderLibraryGl, HandlesSetUniformsAndRaiseOnceRemoved) {
   // Removed: the handle stays a value whose functions say so.
   EXPECT_EQ(Run("A", "return fx:remove()"), "true");
   EXPECT_EQ(Run("A", "return fx:remove()"), "false");
-  EXPECT_EQ(Run("A", "return tostring(fx.alive) .. tostring(fx.enabled) .. fx.id"), "falsefalse1");
+  EXPECT_EQ(Run("A", "return tostring(fx.alive) .. tostring(fx.enabled) .. tostring(fx.id == id)"), "falsefalsetrue");
   EXPECT_EQ(Run("A", "fx.enabled = true"), SlError("post shader: it was removed"));
   EXPECT_EQ(Run("A", "fx:set('level', 1, 1)"), SlError("fx:set(\"level\"): the post shader was removed"));
   EXPECT_TRUE(Shaders_PostShaderIds().empty());
@@ -301,10 +305,13 @@ TEST_P(ShaderLibraryGl, AModHasAtMostSixteenPostShaders) {
             "nil|shader.post: a mod has at most 16 post shaders (remove one first)");
   EXPECT_EQ(LivePrograms(), programs);
   EXPECT_EQ(Shaders_PostShaderIds().size(), 16u);
-  // Another mod has its own sixteen; a removed one makes room again.
-  EXPECT_EQ(Run("B", "return shader.post('" + std::string(kInvertSource) + "').id"), "17");
-  EXPECT_EQ(Run("A", "list[1]:remove() return shader.post('" + std::string(kInvertSource) + "').id"), "18");
-  EXPECT_EQ(Shaders_FindPostShader(18), IndexOf("A"));
+  // Another mod has its own sixteen; a removed one makes room again. The
+  // ids go on from the process's first, one a post shader.
+  const int first = std::stoi(Run("A", "return list[1].id"));
+  EXPECT_EQ(Run("B", "return shader.post('" + std::string(kInvertSource) + "').id"), std::to_string(first + 16));
+  EXPECT_EQ(Run("A", "list[1]:remove() return shader.post('" + std::string(kInvertSource) + "').id"),
+            std::to_string(first + 17));
+  EXPECT_EQ(Shaders_FindPostShader(first + 17), IndexOf("A"));
 }
 
 TEST_P(ShaderLibraryGl, ShaderFilesAreReplacedRefusedAndReset) {

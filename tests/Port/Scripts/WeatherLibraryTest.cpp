@@ -24,6 +24,8 @@ class WeatherLibrary : public scripttest::ScriptConsoleWorld {
     t.m_fogEnd = 3000;
     t.m_cloudsSpeedScale = 1;
     t.m_useSkySphere = false;
+    // The map's light, white, whatever map an earlier test loaded.
+    for (int i = 0; i < 3; ++i) t.m_sunColor[i] = t.m_shadowsColor[i] = 1;
   }
   void SetUp() override {
     ScriptConsoleWorld::SetUp();

@@ -15,6 +15,7 @@
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
 #include "Port/Weather/Weather.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace weathertest {
@@ -22,7 +23,7 @@ namespace weathertest {
 class WeatherMap : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     Application::Create();
     Data::CountMapLoad();
     Game* g = Game::GetInstance();

@@ -148,7 +148,7 @@ TEST_P(WeatherPicture, StormDarkensRainsAndVeilsTheSkyAndClearGivesTheFrameBack)
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, WeatherPicture,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),
                          [](const auto& info) {
-                           return "game" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                           return vktest::GameCaseName(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Port/Audio/Audio.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 #include "Port/Weather/WeatherFixture.h"
 
@@ -155,7 +156,7 @@ TEST(WeatherSynthesis, WavHeaderAndSamples) {
 class WeatherSoundOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(0));
+    VKTEST_USE_GAME(0);
     env.Set("SDL_AUDIO_DRIVER", "dummy");
     env.Set("VELDRAKKEN_RECORD", "take");
   }

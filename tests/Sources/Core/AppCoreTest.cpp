@@ -31,6 +31,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -42,6 +43,7 @@ namespace {
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     ASSERT_TRUE(gl.ok()) << gl.error();
     ASSERT_TRUE(data.initialised());
     Port::SetUserDataPath(user.path());

@@ -13,6 +13,7 @@
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 using samplepack::Bytes;
@@ -75,7 +76,7 @@ Bytes ReadAll(FilesManager& fm, FileHandler& file) {
 
 class PerGame : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { Port::SetCurrentGame(GetParam()); }
+  void SetUp() override { VKTEST_USE_GAME(GetParam()); }
 };
 
 }  // namespace
@@ -215,7 +216,7 @@ TEST(FilesManagerAndroid, UnreadablePackage) {
 }
 
 TEST(FilesManagerAndroid, FindsEntriesByFileNameFirstOneWins) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   samplepack::Pack pack = SmallPack(0);
   pack.Add("one/same.txt", "first");
   pack.Add("two/same.txt", "second");
@@ -238,7 +239,7 @@ TEST(FilesManagerAndroid, FindsEntriesByFileNameFirstOneWins) {
 class BothReaders : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(0);
+    VKTEST_USE_GAME(0);
     samplepack::Pack pack = SmallPack(0);
     pack.Add("x.y.tga", "xy");
     pack.Add("grass.tga", "tga");

@@ -6,6 +6,7 @@
 #include "Core/CSV.h"
 #include "Core/LocalizationManager.h"
 #include "Port/System/PortStrings.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -105,6 +106,7 @@ TEST(Localization, PortStringsAndKilledByText) {
 }
 
 TEST(Localization, SetLanguageChoosesOneOfFour) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0);
   LocalizationManager& lm = LocalizationManager::GetInstance();
   struct Case {
@@ -122,6 +124,7 @@ TEST(Localization, SetLanguageChoosesOneOfFour) {
 }
 
 TEST(Localization, FrenchTextsOfFernmoor) {
+  VKTEST_USE_GAME(0);
   vktest::EnvGuard env;
   SetLanguageEnv(env, {{"VELDRAKKEN_LANG", "fr"}, {"LANG", "de_DE.UTF-8"}});
   vktest::SampleData data(0);
@@ -161,6 +164,7 @@ TEST(Localization, FrenchTextsOfFernmoor) {
 }
 
 TEST(Localization, RimefallJoinsItsTwoTables) {
+  VKTEST_USE_GAME(1);
   vktest::EnvGuard env;
   SetLanguageEnv(env, {{"VELDRAKKEN_LANG", "fr_CA"}});
   vktest::SampleData data(1);
@@ -189,6 +193,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
 }
 
 TEST(Localization, MissingTablesAndNoLanguage) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"localizations/strings.csv", ""}});
   LocalizationManager& lm = LocalizationManager::GetInstance();
   vktest::StderrCapture capture;
@@ -203,6 +208,7 @@ TEST(Localization, MissingTablesAndNoLanguage) {
 }
 
 TEST(Localization, TableWithoutTheLanguageReadsColumnOne) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"localizations/strings.csv", "KEY,en\nSTR_HUNT,HUNT\nSTR_SHORT\n"}});
   LocalizationManager& lm = LocalizationManager::GetInstance();
   vktest::StderrCapture capture;
@@ -214,6 +220,7 @@ TEST(Localization, TableWithoutTheLanguageReadsColumnOne) {
 }
 
 TEST(Localization, RimefallWithoutItsOwnTable) {
+  VKTEST_USE_GAME(1);
   vktest::SampleData data(1, {{"localizations/strings_rf.csv", ""}});
   vktest::StderrCapture capture;
   LocalizationManager::GetInstance().SetLanguage("en");

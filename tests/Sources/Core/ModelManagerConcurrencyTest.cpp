@@ -11,6 +11,7 @@
 
 #include "Core/ModelManager.h"
 #include "ModelFixtures.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 
 namespace {
@@ -37,6 +38,7 @@ void ExpectConsistent(ModelManager& models, int expectedTotal, const std::vector
 }
 
 TEST(ModelManagerConcurrencyTest, FourThreadsPushingKeepTheLimits) {
+  VKTEST_USE_GAME(0);
   Port::ModelFileData square = modeltest::Square();
   std::map<std::string, std::string> files;
   for (int i = 0; i < 5; ++i) files["c" + std::to_string(i) + ".3dn"] = modeltest::Bytes(square);

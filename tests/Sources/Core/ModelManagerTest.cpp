@@ -14,6 +14,7 @@
 #include "Game/CharacterAnimation.h"
 #include "Game/Game.h"
 #include "ModelFixtures.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -41,6 +42,7 @@ Port::ModelFileData Triangle(bool extra, std::uint32_t faceFlags) {
 }
 
 TEST(ModelManagerTest, LoadsCountsBoundsAndIndicesWithAndWithoutTheExtraBlock) {
+  VKTEST_USE_GAME(0);
   struct Case {
     const char* file;
     bool extra;
@@ -99,6 +101,7 @@ TEST(ModelManagerTest, LoadsCountsBoundsAndIndicesWithAndWithoutTheExtraBlock) {
 }
 
 TEST(ModelManagerTest, AModelBelowTheGroundMeasuresItsRadiusFromTheOrigin) {
+  VKTEST_USE_GAME(0);
   Port::ModelFileData m;
   m.vertices = {{3, -1, 0}, {0, -5, 4}};
   m.faces = {Face(0, 1, 1)};
@@ -113,6 +116,7 @@ TEST(ModelManagerTest, AModelBelowTheGroundMeasuresItsRadiusFromTheOrigin) {
 }
 
 TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
+  VKTEST_USE_GAME(0);
   // Mirrored on load, (0,0,0), (-1,0,0), (0,0,1) faces up; the reverse down.
   Port::ModelFileData m;
   m.vertices = {{0, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0}, {5, 0, 1}};
@@ -129,6 +133,7 @@ TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
 }
 
 TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
+  VKTEST_USE_GAME(0);
   const float nan = std::nanf(""), inf = INFINITY;
   Port::ModelFileData m;
   m.vertices = {{0, 0, 0}, {-1, 0, 0}, {0, 0, 1},  // faces up
@@ -144,6 +149,7 @@ TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
 }
 
 TEST(ModelManagerTest, CoordinatesWithoutANormalShadeLikeACornerWithoutFaces) {
+  VKTEST_USE_GAME(0);
   // Too large for the cross product, or not numbers at all: no normal.
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -170,6 +176,7 @@ std::string WithU32(std::string bytes, std::size_t offset, std::uint32_t value) 
 }
 
 TEST(ModelManagerTest, DamagedFilesAreRefusedWithALogLine) {
+  VKTEST_USE_GAME(0);
   const std::string good = Bytes(Triangle(false, 0));
   std::string longName = good;
   std::memset(&longName[12], 'a', 28);
@@ -224,6 +231,7 @@ TEST(ModelManagerTest, DamagedFilesAreRefusedWithALogLine) {
 }
 
 TEST(ModelManagerTest, TheTableHolds128ModelsAndLongNamesAreCut) {
+  VKTEST_USE_GAME(0);
   const std::string bytes = Bytes(Triangle(false, 0));
   std::map<std::string, std::string> files;
   for (int i = 0; i < 129; ++i) files.emplace("m" + std::to_string(i) + ".3dn", bytes);
@@ -265,6 +273,7 @@ TEST(ModelManagerTest, TheTableHolds128ModelsAndLongNamesAreCut) {
 class AnimationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     Port::ModelFileData m;
     m.vertices = {{1, 2, 3}, {4, 5, 6}};
     m.faces = {Face(0, 1, 1), Face(1, 0, 0)};
@@ -383,6 +392,7 @@ TEST_F(AnimationTest, ABlendOverflowLogsOnceAndKeepsAnimation1) {
 }
 
 TEST(ModelManagerTest, WindSwayFollowsHeightAndAFlatModelStandsStill) {
+  VKTEST_USE_GAME(0);
   Port::ModelFileData tall;
   tall.vertices = {{0, 0, 0}, {0, 100, 0}, {0, 50, 10}};
   tall.faces = {Face(0, 1, 2)};
@@ -412,6 +422,7 @@ TEST(ModelManagerTest, WindSwayFollowsHeightAndAFlatModelStandsStill) {
 // ---- the queue ----
 
 TEST(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
+  VKTEST_USE_GAME(0);
   const std::string bytes = Bytes(Triangle(false, 0));
   std::map<std::string, std::string> files;
   for (int i = 0; i < 6; ++i) files.emplace("q" + std::to_string(i) + ".3dn", bytes);
@@ -478,6 +489,7 @@ TEST(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
 class QueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     Port::ModelFileData nearFirst = modeltest::Square(0);
     modeltest::AddSquare(nearFirst, -5);
     Port::ModelFileData farFirst = modeltest::Square(-5);

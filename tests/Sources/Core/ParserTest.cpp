@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Core/Parser.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::vector<std::string> Tokens() {
 }  // namespace
 
 TEST(Parser, DefaultDelimitersAndConversions) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"t/values.txt", "A = 1\nB=2\r\n\tspeed   0.75  count=-3x"},
                               {"t/blank.txt", " = \n\t\r\n  "}});
   ASSERT_TRUE(data.initialised());
@@ -54,6 +56,7 @@ TEST(Parser, DefaultDelimitersAndConversions) {
 }
 
 TEST(Parser, OwnDelimitersAndMissingFile) {
+  VKTEST_USE_GAME(1);
   vktest::SampleData data(1, {{"t/list.csv", "a b,c;;d\n"}});
   ASSERT_TRUE(Parser_OpenFile("list.csv", ",;\n"));
   EXPECT_EQ(Tokens(), (std::vector<std::string>{"a b", "c", "d"}));

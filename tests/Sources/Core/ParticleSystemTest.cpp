@@ -10,6 +10,7 @@
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(ParticleSystem, DecalRingReusesFreeSlotsAndOverwritesWhenFull) {
 }
 
 TEST(ParticleSystem, DecalsAgeInGameTimeFadeAndHideWhenFar) {
-  ASSERT_TRUE(Port::SetCurrentGame(0));
+  VKTEST_USE_GAME(0);
   ParticleSystem& p = ParticleSystem::GetInstance();
   Terrain::GetInstance()->BuildShadeTable();
   p.Reset();
@@ -80,7 +81,7 @@ class SnowTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SnowTest, FallsDriftsAndSettlesOnlyInRimefall) {
   const int game = GetParam();
-  ASSERT_TRUE(Port::SetCurrentGame(game));
+  VKTEST_USE_GAME(game);
   Random_Seed(3);
   Player hunter;
   hunter.x = 60000;

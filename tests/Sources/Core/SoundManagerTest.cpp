@@ -15,6 +15,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -139,6 +140,7 @@ TEST_P(SoundManagerGames, LoadsTheWavFileOfTheNameWhateverItsExtension) {
 INSTANTIATE_TEST_SUITE_P(BothGames, SoundManagerGames, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(SoundManagerFixture, SlotAndSourceLimits) {
+  VKTEST_USE_GAME(0);
   Open(0);
   sm->initialize();
   for (int i = 0; i < 512; ++i) ASSERT_EQ(sm->addSound("ab.wav", 0, 1.0f, 1.0f), i);
@@ -164,6 +166,7 @@ TEST_F(SoundManagerFixture, SlotAndSourceLimits) {
 }
 
 TEST_F(SoundManagerFixture, PlaysAtGamePositionsWithZNegated) {
+  VKTEST_USE_GAME(0);
   Open(0);
   sm->initialize();
   SoundId tone3d = sm->addSound("tone.wav", SoundManager::kFlag3D | SoundManager::kFlagLoop, 1.0f, 10001.0f);
@@ -218,6 +221,7 @@ TEST_F(SoundManagerFixture, PlaysAtGamePositionsWithZNegated) {
 }
 
 TEST_F(SoundManagerFixture, MusicAndAmbientCrossFade) {
+  VKTEST_USE_GAME(0);
   Open(0);
   sm->initialize();
   SoundId m = sm->addSound("tone.wav", SoundManager::kFlagLoop, 1, 1);
@@ -308,6 +312,7 @@ TEST_F(SoundManagerFixture, MusicAndAmbientCrossFade) {
 }
 
 TEST_F(SoundManagerFixture, MuteSilencesEverythingAndMasterIsSetOnlyOnChange) {
+  VKTEST_USE_GAME(0);
   Open(0);
   sm->initialize();
   SoundId tone = sm->addSound("tone.wav", SoundManager::kFlagLoop, 1, 1);
@@ -351,6 +356,7 @@ TEST_F(SoundManagerFixture, MuteSilencesEverythingAndMasterIsSetOnlyOnChange) {
 }
 
 TEST_F(SoundManagerFixture, ErrorLinesAndRelease) {
+  VKTEST_USE_GAME(0);
   Open(0);
   vktest::StderrCapture capture;
   SoundManager::errorCheck(19);
@@ -388,6 +394,7 @@ TEST_F(SoundManagerFixture, ErrorLinesAndRelease) {
 }
 
 TEST_F(SoundManagerFixture, BackgroundAndResumePauseTheDevice) {
+  VKTEST_USE_GAME(1);
   Open(1);
   env.Unset("VELDRAKKEN_RECORD");
   sm->initialize();

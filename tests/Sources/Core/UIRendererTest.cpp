@@ -12,6 +12,7 @@
 #include "Core/TextureManager.h"
 #include "Core/UIRenderer.h"
 #include "Game/Render.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/TestSupport.h"
 
@@ -171,6 +172,7 @@ void APIENTRY CapturePointer(GLuint index, GLint size, GLenum type, GLboolean no
 class UIRendererDrawTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0);

@@ -14,6 +14,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Package/LooseFilesManager.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GameEnv.h"
 #include "Support/TestSupport.h"
 
@@ -39,7 +40,7 @@ struct Recorder : IUserPrivacyDelegate {
 class Privacy : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(0));
+    VKTEST_USE_GAME(0);
     vktest::GameEnv::MakeDataFolder(data_.path(), 0);
     const std::string tag = Port::CurrentGameInfo().tagFileName;
     const std::string base = tag.substr(0, tag.rfind('.'));

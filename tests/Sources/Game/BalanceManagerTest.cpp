@@ -7,6 +7,7 @@
 
 #include "Game/BalanceManager.h"
 #include "Port/App/GameTable.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -113,7 +114,7 @@ TEST(Balance, RimefallDefaults) {
 }
 
 TEST(Balance, FullTableStillUpdatesItsNamesAndDefaultsComeBack) {
-  Port::SetCurrentGame(0);
+  VKTEST_USE_GAME(0);
   BalanceManager_Init();
   BalanceManager_SetValue("WEAPON_RIFLE_PRICE", 9999);
   BalanceManager_SetValue("MOD_ONLY", 7);
@@ -137,7 +138,7 @@ TEST(Balance, FullTableStillUpdatesItsNamesAndDefaultsComeBack) {
 }
 
 TEST(Balance, LongNamesAreCut) {
-  Port::SetCurrentGame(1);
+  VKTEST_USE_GAME(1);
   BalanceManager_Init();
   const int before = BalanceManager_GetTable().count;
   const std::string name(40, 'L');
@@ -151,6 +152,7 @@ TEST(Balance, LongNamesAreCut) {
 }
 
 TEST(Balance, LoadFile) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"t/mod.txt", "A = 1\nB 2.5\nDEFAULT_CREDITS=60\nTRAILING"}, {"t/empty.txt", " \n"}});
   BalanceManager_Init();
   BalanceManager_LoadFile("mod.txt");

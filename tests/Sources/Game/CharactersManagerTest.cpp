@@ -22,6 +22,7 @@
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Hooks.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -30,11 +31,14 @@ namespace {
 
 using Math::kPi;
 
+// The manager with its game's tables and no creatures, whatever an earlier
+// test of the process left (the test chooses its game first).
 CharactersManager& Fresh(int game) {
-  Port::SetCurrentGame(game);
+  EXPECT_TRUE(Port::SetCurrentGame(game)) << "this process runs the other game";
   BalanceManager_Init();
   CharactersManager& m = *CharactersManager::GetInstance();
   m.InitCharacterInfos();
+  m.ClearCharacters();
   return m;
 }
 
@@ -101,6 +105,7 @@ TEST_P(CharacterFiles, EverySampleCharacterLoadsWholeAndReleases) {
 INSTANTIATE_TEST_SUITE_P(BothGames, CharacterFiles, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST(CharacterFiles, TheSampleTyrannosaur) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0);
   ASSERT_TRUE(data.initialised());
   SoundManager::GetInstance()->initialize();
@@ -136,6 +141,7 @@ TEST(CharacterFiles, TheSampleTyrannosaur) {
 }
 
 TEST(CharacterFiles, DamagedModFilesAreRefusedAndNothingLoopsOnThem) {
+  VKTEST_USE_GAME(0);
   auto text = [](const samplepack::Bytes& b) { return std::string(b.begin(), b.end()); };
   auto zeros = [](int n) { return std::vector<std::int16_t>(static_cast<std::size_t>(n)); };
   vktest::SampleData data(0, {
@@ -193,6 +199,7 @@ TEST(CharacterFiles, DamagedModFilesAreRefusedAndNothingLoopsOnThem) {
 }
 
 TEST(CharacterFiles, SoundDistances) {
+  VKTEST_USE_GAME(0);
   CharactersManager& m = Fresh(0);
   struct Case {
     int type, index;
@@ -209,6 +216,7 @@ TEST(CharacterFiles, SoundDistances) {
 // ---- parameters ----
 
 TEST(CharacterTables, FernmoorAgainstTheSampleBalanceFile) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0);
   ASSERT_TRUE(data.initialised());
   Port::SetCurrentGame(0);
@@ -265,6 +273,7 @@ TEST(CharacterTables, FernmoorAgainstTheSampleBalanceFile) {
 }
 
 TEST(CharacterTables, RimefallAgainstTheSampleBalanceFile) {
+  VKTEST_USE_GAME(1);
   vktest::SampleData data(1);
   ASSERT_TRUE(data.initialised());
   Port::SetCurrentGame(1);
@@ -291,6 +300,7 @@ TEST(CharacterTables, RimefallAgainstTheSampleBalanceFile) {
 }
 
 TEST(CharacterTables, AMissingBalanceKeyKeepsTheDefault) {
+  VKTEST_USE_GAME(0);
   CharactersManager& m = Fresh(0);
   BalanceTable& table = BalanceManager_GetTable();
   int kept = 0;
@@ -313,6 +323,7 @@ TEST(CharacterTables, AMissingBalanceKeyKeepsTheDefault) {
 // ---- slots ----
 
 TEST(CharacterSlots, WeaponToggleAndTheSupplyCourse) {
+  VKTEST_USE_GAME(0);
   CharactersManager& m = Fresh(0);
   for (WeaponSlot& slot : m.m_weaponSlots) slot = WeaponSlot{};
   m.m_currentWeapon = -1;
@@ -361,6 +372,7 @@ TEST(CharacterSlots, WeaponToggleAndTheSupplyCourse) {
 }
 
 TEST(CharacterSlots, AddPlaceReuseAndTheSlotLimit) {
+  VKTEST_USE_GAME(0);
   CharactersManager& m = Fresh(0);
   m.InitCharacterSounds();
   const int firstSource = m.m_characters[0].soundSource;
@@ -455,6 +467,7 @@ class CharacterFrame : public ::testing::Test {
   static constexpr int kModel = 100;
 
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     m_ = &Fresh(0);
     Model& model = ModelManager::GetInstance().models[kModel];
     model.loaded = true;
@@ -607,6 +620,7 @@ TEST_F(CharacterFrame, QueuedWithItsPlacementInDegrees) {
 }
 
 TEST_F(CharacterFrame, AnimationSoundsByDistanceAndNotUnderWater) {
+  VKTEST_USE_GAME(0);
   vktest::SampleData data(0);
   ASSERT_TRUE(data.initialised());
   SoundManager& sounds = *SoundManager::GetInstance();

@@ -16,6 +16,7 @@
 #include "Core/Font.h"
 #include "Core/Sprites.h"
 #include "Core/UIRenderer.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/TestSupport.h"
 
@@ -552,6 +553,7 @@ TEST_F(GUIControlsTest, LongTextsAndFontNamesAreCut) {
 class GUIControlsDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<vktest::GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(0);

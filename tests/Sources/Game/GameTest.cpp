@@ -37,6 +37,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/App/HuntPause.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/RecordedAnalytics.h"
@@ -142,6 +143,7 @@ TEST(GameStages, NamesAndTheNextStage) {
 }
 
 TEST_F(GameHarness, FirstFrameStartsTheGameAndTheClockAveragesSixteenFrames) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   EXPECT_FALSE(g->initPending);
@@ -179,6 +181,7 @@ TEST_F(GameHarness, FirstFrameStartsTheGameAndTheClockAveragesSixteenFrames) {
 }
 
 TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   License({17, 25, 17, 18});
@@ -224,6 +227,7 @@ TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
 }
 
 TEST_F(GameHarness, SurvivalLoadsItsPredatorsAndPlacesOnlyAmbientCreatures) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   License({16});
@@ -254,6 +258,7 @@ TEST_F(GameHarness, SurvivalLoadsItsPredatorsAndPlacesOnlyAmbientCreatures) {
 }
 
 TEST_F(GameHarness, PlacementOverAThousandSeedsKeepsDangerInTheDistance) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   ASSERT_EQ(Hunt("area1"), 12);
@@ -302,6 +307,7 @@ TEST_F(GameHarness, PlacementOverAThousandSeedsKeepsDangerInTheDistance) {
 }
 
 TEST_F(GameHarness, NewPlayersGetACreatureInFrontOfThem) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   License({17});
@@ -329,6 +335,7 @@ TEST_F(GameHarness, NewPlayersGetACreatureInFrontOfThem) {
 }
 
 TEST_F(GameHarness, TrophyRoomShowsOnlyTrophiesWithAStand) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
@@ -358,6 +365,7 @@ TEST_F(GameHarness, TrophyRoomShowsOnlyTrophiesWithAStand) {
 }
 
 TEST_F(GameHarness, AFullCharacterTableIsSurvived) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   ASSERT_EQ(Hunt("area1"), 12);
@@ -377,6 +385,7 @@ TEST_F(GameHarness, AFullCharacterTableIsSurvived) {
 }
 
 TEST_F(GameHarness, FinishedHuntIsPaidOnceAndSaved) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   License({17});
@@ -432,6 +441,7 @@ TEST_F(GameHarness, FinishedHuntIsPaidOnceAndSaved) {
 }
 
 TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
@@ -483,6 +493,7 @@ TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
 }
 
 TEST_F(GameHarness, SurvivalWavesFollowTheirTimeline) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   g_survivalMode = true;
@@ -533,6 +544,7 @@ TEST_F(GameHarness, SurvivalWavesFollowTheirTimeline) {
 }
 
 TEST_F(GameHarness, SurvivalNeverTakesTheSlotOfALivingCreature) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   g_survivalMode = true;
@@ -557,6 +569,7 @@ TEST_F(GameHarness, SurvivalNeverTakesTheSlotOfALivingCreature) {
 }
 
 TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   License({17});
@@ -607,6 +620,7 @@ TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
 }
 
 TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   CharactersManager* cm = CharactersManager::GetInstance();
@@ -667,6 +681,7 @@ using vktest::Recorded;
 using vktest::RecordedAnalytics;
 
 TEST_F(GameHarness, DeathsAndStatisticsReachTheAnalytics) {
+  VKTEST_USE_GAME(0);
   Open(0);
   RecordedAnalytics& analytics = Recorded();
   Game* g = Game::GetInstance();
@@ -743,6 +758,7 @@ TEST_F(GameHarness, DeathsAndStatisticsReachTheAnalytics) {
 }
 
 TEST_F(GameHarness, SecondGameDeathsSendOnlyTheKillersSpecies) {
+  VKTEST_USE_GAME(1);
   Open(1);
   RecordedAnalytics& analytics = Recorded();
   Game* g = Game::GetInstance();
@@ -989,6 +1005,7 @@ TEST_P(HunterDeath, ADeathOffersTheReviveAndIsReportedAsADeath) {
 INSTANTIATE_TEST_SUITE_P(BothGames, HunterDeath, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
 TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
@@ -1024,6 +1041,7 @@ TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
 }
 
 TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
+  VKTEST_USE_GAME(0);
   Open(0);
   ASSERT_EQ(Hunt("area1"), 12);
   CharactersManager* cm = CharactersManager::GetInstance();
@@ -1054,6 +1072,7 @@ TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
 // Leaving the hunt ends a possession: its line, then no creature of the
 // finished hunt possessed and the fire key no attack of one.
 TEST_F(GameHarness, ExitEndsAPossession) {
+  VKTEST_USE_GAME(0);
   Open(0);
   ASSERT_EQ(Hunt("area1"), 12);
   CharactersManager* cm = CharactersManager::GetInstance();
@@ -1078,6 +1097,7 @@ TEST_F(GameHarness, ExitEndsAPossession) {
 }
 
 TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
+  VKTEST_USE_GAME(0);
   Open(0);
   ASSERT_EQ(Hunt("area1"), 12);
   SettingsManager& settings = SettingsManager::GetInstance();
@@ -1221,6 +1241,7 @@ void TapInHunt(int index) {
 }  // namespace
 
 TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
@@ -1279,6 +1300,7 @@ TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
 }
 
 TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
@@ -1321,6 +1343,7 @@ TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
 }
 
 TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
+  VKTEST_USE_GAME(0);
   Open(0);
   Game* g = Game::GetInstance();
   GameGUI* gui = GameGUI::GetInstance();
@@ -1342,6 +1365,7 @@ TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
 }
 
 TEST_F(GameHarness, SecondGameOffersOneResupplyAHunt) {
+  VKTEST_USE_GAME(1);
   Open(1);
   GameGUI* gui = GameGUI::GetInstance();
   CharactersManager* cm = CharactersManager::GetInstance();

@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HuntFrameBranches, ::testing::ValuesIn(vktest::k
 INSTANTIATE_TEST_SUITE_P(GamesAndKinds, HuntFrame,
                          ::testing::Combine(::testing::ValuesIn(vktest::kGames), ::testing::ValuesIn(vktest::kGlKinds)),
                          [](const auto& info) {
-                           return "game" + std::to_string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                           return vktest::GameCaseName(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/Content/Content.h"
 #include "Port/Data/Numbers.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -39,7 +40,7 @@ class HuntGear : public ::testing::Test {
  protected:
   virtual int GameIndex() const { return 0; }
   void SetUp() override {
-    Port::SetCurrentGame(GameIndex());
+    VKTEST_USE_GAME(GameIndex());
     BalanceManager_Init();
     cm = CharactersManager::GetInstance();
     cm->InitCharacterInfos();
@@ -90,6 +91,7 @@ class HuntGear : public ::testing::Test {
     game->m_shotsMade = game->m_shotsHit = game->m_dinosFlags = 0;
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     game->player = nullptr;
     g_gameTimeStep = 0;
     g_gameTime = 0;
@@ -524,6 +526,7 @@ class HuntCall : public HuntGear, public ::testing::WithParamInterface<int> {
     cm->ResetCall();
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     cm->ReleaseCallSounds();
     sounds->releaseAll();
     HuntGear::TearDown();
@@ -787,6 +790,7 @@ TEST_F(HuntGear, ASupplyDropLandsAndRefillsTheWeapons) {
 class HuntShots : public HuntGear {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     data_ = std::make_unique<vktest::SampleData>(0);
     HuntGear::SetUp();
     cm->CharacterInfo_Load(20, "mosh");  // a box body 220 long, 77 high
@@ -796,6 +800,7 @@ class HuntShots : public HuntGear {
     Slot(1).state = 1;
   }
   void TearDown() override {
+    if (cm == nullptr) return;  // skipped in a process of the other game: nothing was set up
     cm->CharacterInfo_Release(20);
     HuntGear::TearDown();
   }

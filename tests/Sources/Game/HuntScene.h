@@ -62,7 +62,10 @@ class HuntScene {
 
   // Makes the context and loads "area1" of the game; false with a reason.
   bool Open(int game, const char* kind, int width, int height, std::string* why) {
-    Port::SetCurrentGame(game);
+    if (!Port::SetCurrentGame(game)) {
+      *why = "this process runs the other game (the test chooses its game first)";
+      return false;
+    }
     gl_ = std::make_unique<GlTestContext>(kind);
     if (!gl_->ok()) {
       *why = gl_->error();

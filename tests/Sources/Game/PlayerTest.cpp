@@ -26,6 +26,7 @@
 #include "Port/Audio/Audio.h"
 #include "Port/Data/Data.h"
 #include "Port/Input/Input.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
@@ -38,7 +39,10 @@ bool Finite(const Math::Vector3& v) { return std::isfinite(v.x) && std::isfinite
 
 class HunterTest : public ::testing::Test {
  protected:
-  void SetUp() override { Open(0); }
+  void SetUp() override {
+    VKTEST_USE_GAME(0);
+    Open(0);
+  }
 
   void Open(int game) {
     env_.Set("VELDRAKKEN_RECORD", "take");
@@ -59,6 +63,7 @@ class HunterTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (data_ == nullptr) return;  // skipped in a process of the other game: nothing was set up
     Data::GetOverrides() = Data::Overrides{};
     g_survivalMode = false;
     g_gamePaused = false;

@@ -13,6 +13,7 @@
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 extern bool firstLaunch;
@@ -20,7 +21,7 @@ extern bool firstLaunch;
 class ProfileFixture : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     Port::SetUserDataPath(dir_.path());
     BalanceManager_Init();
     // As at the start of a run: the (missing) save file is read before

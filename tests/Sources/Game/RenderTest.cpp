@@ -14,6 +14,7 @@
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
+#include "Support/GameChoice.h"
 #include "Support/Screenshots.h"
 #include "Support/GlTestContext.h"
 
@@ -51,6 +52,7 @@ class QuadLayer : public RenderableObject {
 class RenderTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0);

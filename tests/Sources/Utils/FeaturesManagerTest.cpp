@@ -13,6 +13,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/System/MainThreadTasks.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/Screenshots.h"
 #include "Support/TestSupport.h"
 #include "Utils/FeaturesManager.h"
@@ -73,7 +74,7 @@ TEST_F(DailyReward, DueOncePerLocalDay) {
 }
 
 TEST_F(DailyReward, AKeyThatCannotBeStoredIsReportedAndGrantsNothing) {
-  ASSERT_TRUE(Port::SetCurrentGame(0));
+  VKTEST_USE_GAME(0);
   BalanceManager_Init();
   SaveGameManager::GetInstance()->LoadGame();
   PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
@@ -102,7 +103,7 @@ TEST_F(DailyReward, AKeyThatCannotBeStoredIsReportedAndGrantsNothing) {
 }
 
 TEST_F(DailyReward, TheSecondGameRecordsTheDayAndGrantsNothing) {
-  ASSERT_TRUE(Port::SetCurrentGame(1));
+  VKTEST_USE_GAME(1);
   BalanceManager_Init();
   PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
   const int resupplies = profile.resupplies;

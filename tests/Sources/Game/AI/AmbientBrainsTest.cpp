@@ -12,6 +12,7 @@
 
 #include "Support/AiWorld.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 
 namespace {
@@ -273,6 +274,7 @@ TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOnAPond) {
 }
 
 TEST_F(AmbientBrainsTest, BrachiosaurusKeepsItsTargetsInDeepWaterOfTheSampleMapsLake) {
+  VKTEST_USE_GAME(0);
   // The first sample map's own lake, as a hunt loads its layers and its
   // water records: too deep in the middle, its bed rising towards the dry
   // banks, so water 200 to 400 deep is a ring between the two.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Support/AiWorld.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -111,7 +112,7 @@ class BrainClocks : public vktest::AiWorld, public ::testing::WithParamInterface
  protected:
   // The game is chosen once per test program, before the world's own choice.
   void SetUp() override {
-    ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+    VKTEST_USE_GAME(GetParam());
     AiWorld::SetUp();
     HunterAt(Centre(100, 100));
   }

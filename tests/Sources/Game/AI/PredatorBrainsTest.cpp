@@ -22,6 +22,7 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -74,6 +75,7 @@ const Species kSpecies[] = {
 class PredatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     env_.Set("VELDRAKKEN_RECORD", "take");
     data_ = std::make_unique<vktest::SampleData>(0);
     ASSERT_TRUE(data_->initialised());

@@ -19,6 +19,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr float kMid = 131072;  // the map's middle in x, and minus it in z
 class RimefallBrainScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(1);
+    VKTEST_USE_GAME(1);
     BalanceManager_Init();
     Random_Seed(1);
     cm_ = CharactersManager::GetInstance();

@@ -24,6 +24,7 @@
 #include "Game/Menu/GameGUI.h"
 #include "Interim/InterimCalls.h"
 #include "Port/Scripts/Events.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
@@ -35,6 +36,7 @@ constexpr float kGuiStep = 1.0f / 60;
 class GameGUITest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<vktest::GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(0);

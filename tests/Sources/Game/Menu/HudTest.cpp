@@ -29,6 +29,7 @@
 #include "Game/ProfileManager.h"
 #include "Port/Hud/HudElements.h"
 #include "Port/Input/KeyBindings.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 
@@ -41,6 +42,7 @@ constexpr int kWeaponType = 3;
 class HudTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<vktest::GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(0);

@@ -24,6 +24,7 @@
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -34,6 +35,7 @@ namespace vktest {
 class MenuDrawFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0);

@@ -23,6 +23,7 @@
 #include "Game/SaveGameManager.h"
 #include "Port/App/DesktopMenus.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -35,6 +36,7 @@ constexpr float kMenuStep = 1.0f / 60;
 using vktest::MenuHarness;
 
 TEST_F(MenuHarness, StartsOnTheMainScreenFadingInWithTheLateStageRunOnce) {
+  VKTEST_USE_GAME(0);
   Open(0);
   // The consent is settled without a popup, so the late stage ran from the
   // menus' first build; a rebuild does not run it again.
@@ -53,6 +55,7 @@ TEST_F(MenuHarness, StartsOnTheMainScreenFadingInWithTheLateStageRunOnce) {
 // Each kind's switch point in its own stage, and a kind that reaches
 // another stage's frame doing nothing.
 TEST_F(MenuHarness, TransitionKindsLeadToTheirStages) {
+  VKTEST_USE_GAME(0);
   Open(0);
   struct Row {
     int stage, kind, next;
@@ -80,6 +83,7 @@ TEST_F(MenuHarness, TransitionKindsLeadToTheirStages) {
 }
 
 TEST_F(MenuHarness, SwitchPointsSetTheScreensState) {
+  VKTEST_USE_GAME(0);
   Open(0);
   SetStage(kGameStageMenuMain);
   Menu::StartTransition(4);
@@ -130,6 +134,7 @@ TEST_F(MenuHarness, SwitchPointsSetTheScreensState) {
 // What the back key does on each screen: the kind of the transition it
 // starts (-1 none) and its answer.
 TEST_F(MenuHarness, BackActionPerScreen) {
+  VKTEST_USE_GAME(0);
   Open(0);
   struct Row {
     int stage, helpReturn;
@@ -249,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Games, MenuHuntHarness, ::testing::ValuesIn(vktest::kGa
 // A button clicked while a popup holds the menus' input is reset: the
 // click does not act when the popup closes.
 TEST_F(MenuHarness, ALockedButtonsClickNeverFiresLate) {
+  VKTEST_USE_GAME(0);
   Open(0);
   SetStage(kGameStageMenuMain);
   menu->Process();
@@ -274,6 +280,7 @@ TEST_F(MenuHarness, ALockedButtonsClickNeverFiresLate) {
 // keeps one of each and the scripts' page layer once, and none stays
 // registered with the ads.
 TEST_F(MenuHarness, RebuildingTheMenusDropsTheDestroyedPopupsFromTheList) {
+  VKTEST_USE_GAME(0);
   Open(0);
   const std::size_t count = menu->renderableObjects.size();
   RenderableObject* layer = Port::ScriptPageLayer();
@@ -300,6 +307,7 @@ TEST_F(MenuHarness, RebuildingTheMenusDropsTheDestroyedPopupsFromTheList) {
 // A document shorter than the screen has nothing to scroll: dragging and
 // gliding leave it at its top, at a finite place.
 TEST_F(MenuHarness, AShortDocumentStaysAtItsTopWhenDragged) {
+  VKTEST_USE_GAME(0);
   Open(0);
   SetStage(kGameStageMenuMain);
   Menu::StartTransition(25);
@@ -319,6 +327,7 @@ TEST_F(MenuHarness, AShortDocumentStaysAtItsTopWhenDragged) {
 // The document's drag and glide over a long document: dragging past the
 // end holds it at 1, the glide shrinks by 3 % a frame.
 TEST_F(MenuHarness, ALongDocumentFollowsTheFingerAndGlides) {
+  VKTEST_USE_GAME(0);
   Open(0);
   SetStage(kGameStageMenuPrivacyDocTou2);
   menu->policyDocumentText = "x";

@@ -20,6 +20,7 @@
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/System/Paths.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -43,6 +44,7 @@ class ScreenObjectFixture : public ::testing::Test {
   // Files added to the sample data (path -> contents).
   virtual std::map<std::string, std::string> ExtraData() const { return {}; }
   void SetUp() override {
+    VKTEST_USE_GAME(GameNumber());
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(GameNumber(), ExtraData());

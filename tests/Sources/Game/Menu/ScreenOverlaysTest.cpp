@@ -14,6 +14,7 @@
 #include "Core/TextureManager.h"
 #include "Game/Menu/GameGUI.h"
 #include "Game/Render.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 
@@ -25,6 +26,7 @@ constexpr std::uint32_t kGreen = 0x00FF00FFu;
 class ScreenOverlaysTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VKTEST_USE_GAME(0);
     gl_ = std::make_unique<vktest::GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(0);

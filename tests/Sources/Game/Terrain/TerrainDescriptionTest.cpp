@@ -8,6 +8,7 @@
 #include "Core/ParticleSystem.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
@@ -36,6 +37,7 @@ void Prepare(Terrain& t, int timeOfDay) {
 }  // namespace
 
 TEST(TerrainDescription, KeysAndHostileValues) {
+  VKTEST_USE_GAME(0);
   const std::string head = "map [general]\n";
   std::vector<Case> cases = {
       {"day fog start on a day map", 1, "[sky]\nday_fog_start = 0.25\n",

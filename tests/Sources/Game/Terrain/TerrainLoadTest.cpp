@@ -16,6 +16,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -25,7 +26,7 @@ namespace {
 class TerrainLoad : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    Port::SetCurrentGame(GetParam());
+    VKTEST_USE_GAME(GetParam());
     gl_ = std::make_unique<vktest::GlTestContext>(vktest::kGlKinds[0]);
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<vktest::SampleData>(GetParam());
@@ -136,6 +137,7 @@ std::string Tga(int idLength, int imageType, int bits, int descriptor, int colou
 // The map image reader: rows top-down whatever their stored order, pixels
 // after the image ID, and the kinds it does not read refused.
 TEST(MapImage, ReadsThePixelsAfterTheImageIdAndRefusesOtherKinds) {
+  VKTEST_USE_GAME(0);
   struct Case {
     const char* name;
     std::string bytes;

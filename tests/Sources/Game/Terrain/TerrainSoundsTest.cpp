@@ -10,6 +10,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
+#include "Support/GameChoice.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -59,7 +60,7 @@ class MapSoundsTest : public ::testing::TestWithParam<int> {};
 }  // namespace
 
 TEST_P(MapSoundsTest, AmbientOfTheBlockAndRandomSoundsAtTheFirstFrequency) {
-  ASSERT_TRUE(Port::SetCurrentGame(GetParam()));
+  VKTEST_USE_GAME(GetParam());
   Recorder rec;
   Terrain& t = SoundMap(rec);
   Player hunter;
@@ -105,7 +106,7 @@ TEST_P(MapSoundsTest, AmbientOfTheBlockAndRandomSoundsAtTheFirstFrequency) {
 
 TEST_P(MapSoundsTest, DaytimeOnlySoundsAtNight) {
   const int game = GetParam();
-  ASSERT_TRUE(Port::SetCurrentGame(game));
+  VKTEST_USE_GAME(game);
   Random_Seed(11);
   Recorder rec;
   Terrain& t = SoundMap(rec);
