@@ -47,7 +47,7 @@ done
 
 # The tests known to fail still when their program runs as one process,
 # left out here (CTest runs them, each in a process of its own) until
-# their fixtures reset what they change: "program test-pattern" lines of
+# their fixtures reset what they change: the test names of
 # tests/one-process-pending.txt.
 PENDING="$ROOT/tests/one-process-pending.txt"
 export PENDING
@@ -56,7 +56,7 @@ export PENDING
 # "program game passed failed seconds note".
 run_one() { # program game
   local program="$1" game="$2" log="$LOGS/$1.$2.log" start=$SECONDS rc=0 left
-  left="$(sed -e 's/#.*//' "$PENDING" 2>/dev/null | awk -v p="$program" '$1 == p && NF >= 2 {print $2}' | paste -sd: -)"
+  left="$(sed -e 's/#.*//' "$PENDING" 2>/dev/null | awk 'NF >= 1 {print $1}' | paste -sd: -)"
   local args=(--game "$game")
   [ -z "$left" ] || args+=("--gtest_filter=-$left")
   # -noreset: the server otherwise resets whenever its last client leaves.
