@@ -62,7 +62,6 @@ TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
 TEST(ContentGuide, TheKeyCheckKnowsTheKeysTheReadersTake) {
   for (const Content::ReaderKeyTable& table : Content::ReaderKeys()) {
     const std::string kind = table.kind;
-    if (kind != "species" && kind != "weapon" && kind != "map" && kind != "equipment") continue;
     const std::vector<std::string_view> checked = Content::CheckedKeys(kind);
     const std::set<std::string_view> read(table.keys.begin(), table.keys.end());
     EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), read) << kind;
