@@ -66,6 +66,13 @@ TEST(ContentGuide, TheKeyCheckKnowsTheKeysTheReadersTake) {
     const std::set<std::string_view> read(table.keys.begin(), table.keys.end());
     EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), read) << kind;
   }
+  // The population and zone files' check: a kind may come in several tables.
+  std::map<std::string, std::set<std::string_view>> read;
+  for (const Content::ReaderKeyTable& table : world3::ReaderKeys()) read[table.kind].insert(table.keys.begin(), table.keys.end());
+  for (const auto& [kind, keys] : read) {
+    const std::vector<std::string_view> checked = world3::CheckedKeys(kind);
+    EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), keys) << kind;
+  }
 }
 
 }  // namespace
