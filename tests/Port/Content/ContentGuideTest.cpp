@@ -1,7 +1,7 @@
 // The modding guide against the readers of mods' JSON files: every key the
-// content definitions' and the population files' readers take is in its
-// kind's table on the guide's pages, and every key those tables list is
-// one the reader takes.
+// content definitions', the population files' and mod.json's readers take
+// is in its kind's table on the guide's pages, and every key those tables
+// list is one the reader takes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Port/Content/Content.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/World/Populations.h"
 #include "Support/ModdingGuide.h"
 
@@ -22,7 +24,12 @@ TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
       for (std::string_view key : table.keys) read[table.kind].insert(std::string(key));
     }
   }
-  ASSERT_TRUE(read["species"].count("copy") && read["rules"].count("priceScale") && read["zone"].count("circle"));
+  // mod.json: the mod scan's keys and the script runtime's.
+  for (const auto keys : {Port::ModJsonKeys(), Scripts::ModJsonScriptKeys()}) {
+    for (std::string_view key : keys) read["mod.json"].insert(std::string(key));
+  }
+  ASSERT_TRUE(read["species"].count("copy") && read["rules"].count("priceScale") && read["zone"].count("circle") &&
+              read["mod.json"].count("games") && read["mod.json"].count("api"));
 
   std::map<std::string, std::set<std::string>> listed;
   std::vector<std::string> problems;
