@@ -4,9 +4,9 @@
 // as text; and the reset that empties the registry and loads it all again.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <span>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -169,7 +169,8 @@ constexpr KnownKey kCardForms[] = {
 constexpr KnownKeys kCardCheck{"species.card", kCardForms};
 constexpr KnownKey kResidentForms[] = {{"id", KeyForm::String}, {"count", KeyForm::Range}};
 constexpr KnownKeys kResidentCheck{"map.resident", kResidentForms};
-constexpr KnownKey kHuntBonusForms[] = {{"count", KeyForm::Number}, {"spawns", KeyForm::Number}, {"pool", KeyForm::List}};
+constexpr KnownKey kHuntBonusForms[] = {
+    {"count", KeyForm::Number}, {"spawns", KeyForm::Number}, {"pool", KeyForm::List}};
 constexpr KnownKeys kHuntBonusCheck{"hunt.bonus", kHuntBonusForms};
 constexpr KnownKey kHuntForms[] = {
     {"ambientCount", KeyForm::Range}, {"ambient", KeyForm::Weights},   {"dinoCount", KeyForm::Range},
@@ -295,9 +296,11 @@ constexpr KnownKeys kSpeciesCheck{"species", kSpeciesKeys};
 constexpr KnownKeys kWeaponCheck{"weapon", kWeaponKeys};
 constexpr KnownKeys kMapCheck{"map", kMapKeys};
 constexpr KnownKeys kEquipmentCheck{"equipment", kEquipmentKeys};
-constexpr const KnownKeys* kCheckedKinds[] = {&kSpeciesCheck, &kWeaponCheck,     &kMapCheck,   &kEquipmentCheck, &kCardCheck,  &kResidentCheck,
-                                              &kRulesCheck,   &kScoreCheck,      &kScoreBonusCheck, &kPriceScaleCheck, &kPricesCheck,
-                                              &kHuntCheck,    &kHuntBonusCheck};
+constexpr const KnownKeys* kCheckedKinds[] = {
+    &kSpeciesCheck, &kWeaponCheck,      &kMapCheck,        &kEquipmentCheck, &kCardCheck,
+    &kResidentCheck, &kRulesCheck,      &kScoreCheck,      &kScoreBonusCheck, &kPriceScaleCheck,
+    &kPricesCheck,  &kHuntCheck,        &kHuntBonusCheck,
+};
 
 // The members of one object against its keys; "at" is the path of the
 // object within the definition ("card." ...).

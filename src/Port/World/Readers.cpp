@@ -67,7 +67,8 @@ constexpr KeyKinds kAreaKinds[] = {
     {"maps", kNumber | kString | kArray},  {"map", kNumber | kString | kArray},
 };
 constexpr KeyKinds kGameKinds[] = {{"games", kString | kArray}, {"game", kString | kArray}};
-constexpr KeyKinds kFileKinds[] = {{"zones", kArray}, {"populations", kArray | kObject}, {"species", kString | kNumber}};
+constexpr KeyKinds kFileKinds[] = {
+    {"zones", kArray}, {"populations", kArray | kObject}, {"species", kString | kNumber}};
 constexpr KeyKinds kWhereKinds[] = {
     {"zones", kString | kArray},  {"zone", kString | kArray},     {"water", kString | kBool},
     {"nearWater", kNumber},       {"awayFromWater", kNumber},     {"minHeight", kNumber},
@@ -167,7 +168,8 @@ unsigned MaskOf(const rapidjson::Value& v) {
 
 std::string KindsText(unsigned kinds) {
   static const std::pair<unsigned, const char*> kNames[] = {
-      {kNumber, "a number"}, {kString, "a string"}, {kBool, "true or false"}, {kArray, "an array"}, {kObject, "an object"}};
+      {kNumber, "a number"}, {kString, "a string"}, {kBool, "true or false"},
+      {kArray, "an array"},  {kObject, "an object"}};
   std::string text;
   for (const auto& [bit, name] : kNames) {
     if (kinds & bit) text += (text.empty() ? "" : " or ") + std::string(name);

@@ -75,7 +75,9 @@ TEST(ContentGuide, TheKeyCheckKnowsTheKeysTheReadersTake) {
   }
   // The population and zone files' check: a kind may come in several tables.
   std::map<std::string, std::set<std::string_view>> read;
-  for (const Content::ReaderKeyTable& table : world3::ReaderKeys()) read[table.kind].insert(table.keys.begin(), table.keys.end());
+  for (const Content::ReaderKeyTable& table : world3::ReaderKeys()) {
+    read[table.kind].insert(table.keys.begin(), table.keys.end());
+  }
   for (const auto& [kind, keys] : read) {
     const std::vector<std::string_view> checked = world3::CheckedKeys(kind);
     EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), keys) << kind;
