@@ -217,6 +217,50 @@ std::vector<std::pair<std::string, std::string>> DottedNames(const std::string& 
   return names;
 }
 
+std::set<std::string> LocalNames(const std::string& text) {
+  const std::string plain = WithoutStrings(text);
+  std::set<std::string> names;
+  // The names of a list ("a, b") from the position on, up to anything else.
+  const auto list = [&](std::size_t at) {
+    while (at < plain.size()) {
+      while (at < plain.size() && (plain[at] == ' ' || plain[at] == ',' || plain[at] == '\n')) ++at;
+      if (at >= plain.size() || !IsNameStart(plain[at])) return;
+      std::size_t end = at;
+      while (end < plain.size() && IsNameChar(plain[end])) ++end;
+      const std::string name = plain.substr(at, end - at);
+      if (name == "function" || name == "in") return;
+      names.insert(name);
+      at = end;
+      while (at < plain.size() && plain[at] == ' ') ++at;
+      if (at >= plain.size() || plain[at] != ',') return;
+    }
+  };
+  const auto word = [&](std::size_t at, const std::string& w) {
+    return plain.compare(at, w.size(), w) == 0 && (at == 0 || !IsNameChar(plain[at - 1])) &&
+           (at + w.size() >= plain.size() || !IsNameChar(plain[at + w.size()]));
+  };
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (word(i, "local")) {
+      std::size_t at = i + 5;
+      while (at < plain.size() && plain[at] == ' ') ++at;
+      if (word(at, "function")) at += 8;
+      list(at);
+    } else if (word(i, "for")) {
+      list(i + 3);
+    } else if (word(i, "function")) {
+      const std::size_t open = plain.find('(', i);
+      if (open != std::string::npos) list(open + 1);
+    } else if ((i == 0 || plain[i - 1] == '\n') && IsNameStart(plain[i])) {
+      std::size_t end = i;
+      while (end < plain.size() && IsNameChar(plain[end])) ++end;
+      std::size_t at = end;
+      while (at < plain.size() && plain[at] == ' ') ++at;
+      if (at + 1 < plain.size() && plain[at] == '=' && plain[at + 1] != '=') names.insert(plain.substr(i, end - i));
+    }
+  }
+  return names;
+}
+
 std::vector<std::string> MethodNames(const std::string& text) {
   const std::string plain = WithoutStrings(text);
   std::vector<std::string> names;
@@ -234,7 +278,7 @@ std::vector<std::string> MethodNames(const std::string& text) {
 bool IsFileName(const std::string& text) {
   static const std::set<std::string> kExtensions = {"json", "lua", "txt", "html", "zip", "gltf", "glb", "png",
                                                     "tga",  "wav", "cat", "3dn",  "ani", "bmp",  "md",  "man",
-                                                    "rst",  "mkv", "f32", "JSON", "TGA", "PNG"};
+                                                    "rst",  "mkv", "f32", "JSON", "TGA", "PNG", "exe"};
   const std::size_t dot = text.rfind('.');
   if (dot == std::string::npos || !kExtensions.count(text.substr(dot + 1))) return false;
   for (const char c : text) {

@@ -5,6 +5,7 @@
 // written by hand; the readers take what those pages use and no more.
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,10 @@ std::vector<std::string> Ids(const std::string& html);
 // names joined by "." ("world.weather:fog()" gives {"world", "weather"},
 // "c:kill()" nothing), quoted strings and Lua comments left out.
 std::vector<std::pair<std::string, std::string>> DottedNames(const std::string& text);
+// The names a Lua text declares for itself: after "local" (a function's
+// name too), a function's parameters, a for loop's variables, and a name
+// assigned at the start of a line ("state = {}", "C = class(Base)").
+std::set<std::string> LocalNames(const std::string& text);
 // The method names of "x:name" chains in the text.
 std::vector<std::string> MethodNames(const std::string& text);
 // A code text that is a file's name ("mod.json", "content/rules.json").

@@ -122,9 +122,9 @@ void ReadHuntRules(const JsonValue& hunt, SpawnRules& record, const char* source
 // takes: "species", "species.card", "weapon", "map", "map.resident",
 // "equipment", "rules" and its parts, "hunt" and "hunt.bonus".
 std::vector<ReaderKeyTable> ReaderKeys();
-// The keys whose form the check of a mod's definitions knows, for
-// "species", "weapon", "map" and "equipment" (a key outside them is said
-// as unknown): the same as the readers' tables of those kinds.
+// The keys whose form the check of a mod's definitions and rules.json
+// knows, for each kind ReaderKeys names (a key outside them is said as
+// unknown): the same as the readers' tables of those kinds.
 std::vector<std::string_view> CheckedKeys(const std::string& kind);
 // A balance value of the rules, published at once when the registry is
 // loaded; false for a null or empty name and for a value outside the

@@ -303,8 +303,6 @@ std::string Text::Get() const {
   return {};
 }
 
-namespace {
-
 // Where the parser stopped, as an editor counts it (lines from 1, columns
 // in characters from 1), and why.
 std::string SyntaxError(const std::string& text, std::size_t length, const JsonText::Outcome& outcome) {
@@ -338,8 +336,6 @@ std::string SyntaxError(const std::string& text, std::size_t length, const JsonT
   }
   return "JSON syntax error on line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
 }
-
-}  // namespace
 
 JsonValue ParseJson(const std::string& text, std::string* error) {
   const std::size_t length = std::min(text.size(), std::strlen(text.c_str()));

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace JsonText {
+struct Outcome;
+}
+
 namespace Content {
 
 enum class JsonKind : std::int32_t { Null = 0, Bool = 1, Number = 2, String = 3, Array = 4, Object = 5 };
@@ -83,9 +87,12 @@ struct Text {
 };
 
 // Parses the text up to its first NUL byte as one JSON document. On
-// failure: a Null value, and *error (when given) holds
-// "JSON syntax error on line N".
+// failure: a Null value, and *error (when given) holds SyntaxError's text.
 JsonValue ParseJson(const std::string& text, std::string* error = nullptr);
+// Where a parse of the text's first `length` bytes stopped and why:
+// "JSON syntax error on line L, column C: REASON", a byte-order mark at
+// the start named as such.
+std::string SyntaxError(const std::string& text, std::size_t length, const JsonText::Outcome& outcome);
 // Writes the value as JSON text, the lines of an object indented by
 // `indent` spaces; no newline after it.
 void WriteJson(std::ostream& out, const JsonValue& value, int indent);

@@ -4,8 +4,9 @@
 // as text; and the reset that empties the registry and loads it all again.
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <iterator>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -145,17 +146,69 @@ std::vector<ContentFile> ScanListedFolder(ContentListing& listing, const std::st
 }
 
 // What a definition's member may hold, as the readers take it.
-enum class KeyForm { String, Number, Bool, Text, List, Range, Object, Colour, Times, Residents };
+enum class KeyForm { String, Number, Bool, Text, List, Range, Object, Colour, Times, Residents, Weights };
+
+struct KnownKey;
+
+// The keys of one kind of object (as the readers' tables name the kind).
+struct KnownKeys {
+  const char* kind;
+  std::span<const KnownKey> keys;
+};
 
 struct KnownKey {
   std::string_view name;
   KeyForm form;
+  // The keys of the object the member holds, when they are checked too.
+  const KnownKeys* inner = nullptr;
 };
+
+constexpr KnownKey kCardForms[] = {
+    {"length", KeyForm::Text}, {"weight", KeyForm::Text}, {"diet", KeyForm::Text}, {"danger", KeyForm::Text},
+};
+constexpr KnownKeys kCardCheck{"species.card", kCardForms};
+constexpr KnownKey kResidentForms[] = {{"id", KeyForm::String}, {"count", KeyForm::Range}};
+constexpr KnownKeys kResidentCheck{"map.resident", kResidentForms};
+constexpr KnownKey kHuntBonusForms[] = {
+    {"count", KeyForm::Number}, {"spawns", KeyForm::Number}, {"pool", KeyForm::List}};
+constexpr KnownKeys kHuntBonusCheck{"hunt.bonus", kHuntBonusForms};
+constexpr KnownKey kHuntForms[] = {
+    {"ambientCount", KeyForm::Range}, {"ambient", KeyForm::Weights},   {"dinoCount", KeyForm::Range},
+    {"bonus", KeyForm::Object, &kHuntBonusCheck}, {"nearPlayer", KeyForm::Bool},
+};
+constexpr KnownKeys kHuntCheck{"hunt", kHuntForms};
+constexpr KnownKey kScoreBonusForms[] = {
+    {"tranquilizer", KeyForm::Number}, {"noRadar", KeyForm::Number}, {"coverScent", KeyForm::Number},
+    {"camouflage", KeyForm::Number},
+};
+constexpr KnownKeys kScoreBonusCheck{"rules.score.bonus", kScoreBonusForms};
+constexpr KnownKey kScoreForms[] = {
+    {"multiplier", KeyForm::Number}, {"unlicensed", KeyForm::Number}, {"combo", KeyForm::Number},
+    {"flyer", KeyForm::Number},      {"bonus", KeyForm::Object, &kScoreBonusCheck},
+};
+constexpr KnownKeys kScoreCheck{"rules.score", kScoreForms};
+constexpr KnownKey kPriceScaleForms[] = {
+    {"species", KeyForm::Number}, {"weapons", KeyForm::Number}, {"maps", KeyForm::Number}, {"ammo", KeyForm::Number},
+};
+constexpr KnownKeys kPriceScaleCheck{"rules.priceScale", kPriceScaleForms};
+constexpr KnownKey kPricesForms[] = {
+    {"species", KeyForm::Object}, {"weapons", KeyForm::Object}, {"ammo", KeyForm::Object}, {"maps", KeyForm::Object},
+};
+constexpr KnownKeys kPricesCheck{"rules.prices", kPricesForms};
+constexpr KnownKey kRulesForms[] = {
+    {"balance", KeyForm::Object},        {"startCredits", KeyForm::Number},
+    {"resupplyPrice", KeyForm::Number},  {"relocatePrice", KeyForm::Number},
+    {"runSpeed", KeyForm::Number},       {"score", KeyForm::Object, &kScoreCheck},
+    {"priceScale", KeyForm::Object, &kPriceScaleCheck}, {"maxSpecies", KeyForm::Number},
+    {"hunt", KeyForm::Object, &kHuntCheck},   {"sprites", KeyForm::List},
+    {"prices", KeyForm::Object, &kPricesCheck},
+};
+constexpr KnownKeys kRulesCheck{"rules", kRulesForms};
 
 constexpr KnownKey kSpeciesKeys[] = {
     {"id", KeyForm::String},        {"calls", KeyForm::List},          {"name", KeyForm::Text},
     {"ai", KeyForm::String},        {"copy", KeyForm::String},         {"file", KeyForm::String},
-    {"info", KeyForm::Text},        {"card", KeyForm::Object},         {"scripted", KeyForm::Bool},
+    {"info", KeyForm::Text},        {"card", KeyForm::Object, &kCardCheck}, {"scripted", KeyForm::Bool},
     {"health", KeyForm::Number},    {"mass", KeyForm::Number},         {"size", KeyForm::Number},
     {"radius", KeyForm::Number},    {"score", KeyForm::Number},        {"smell", KeyForm::Number},
     {"hearing", KeyForm::Number},   {"sight", KeyForm::Number},        {"carryHeight", KeyForm::Number},
@@ -182,8 +235,8 @@ constexpr KnownKey kMapKeys[] = {
     {"name", KeyForm::Text},     {"info", KeyForm::Text},      {"difficulty", KeyForm::Text},
     {"price", KeyForm::Number},  {"hidden", KeyForm::Bool},    {"order", KeyForm::Number},
     {"icon", KeyForm::String},   {"iconLocked", KeyForm::String}, {"iconColor", KeyForm::Colour},
-    {"times", KeyForm::Times},   {"species", KeyForm::Residents}, {"huntable", KeyForm::List},
-    {"hunt", KeyForm::Object},
+    {"times", KeyForm::Times},   {"species", KeyForm::Residents, &kResidentCheck}, {"huntable", KeyForm::List},
+    {"hunt", KeyForm::Object, &kHuntCheck},
 };
 constexpr KnownKey kEquipmentKeys[] = {
     {"id", KeyForm::String},        {"copy", KeyForm::String},   {"name", KeyForm::Text},
@@ -205,6 +258,7 @@ bool Fits(KeyForm form, JsonKind kind) {
     case KeyForm::Colour: return kind == JsonKind::Array;
     case KeyForm::Times: return kind == JsonKind::Number || kind == JsonKind::String || kind == JsonKind::Array;
     case KeyForm::Residents: return kind == JsonKind::Array || kind == JsonKind::Object;
+    case KeyForm::Weights: return kind == JsonKind::Object || kind == JsonKind::Array;
   }
   return false;
 }
@@ -221,6 +275,7 @@ const char* FormName(KeyForm form) {
     case KeyForm::Colour: return "an array of three or four numbers";
     case KeyForm::Times: return "a time of day or an array of them";
     case KeyForm::Residents: return "an array or an object of species";
+    case KeyForm::Weights: return "an object of weights or an array of species";
   }
   return "";
 }
@@ -237,34 +292,56 @@ const char* KindName(JsonKind kind) {
   return "something else";
 }
 
-// One line for each member of a definition from a mod's file that its
-// reader does not know or cannot take in the form given; the reader
-// passes over such a member and loads the rest.
-void CheckKeys(int kind, const JsonValue& definition, std::size_t number, const char* mod, const std::string& file) {
-  if (!definition.IsObject()) return;
-  static const std::pair<const KnownKey*, std::size_t> tables[] = {
-      {kSpeciesKeys, std::size(kSpeciesKeys)},
-      {kWeaponKeys, std::size(kWeaponKeys)},
-      {kMapKeys, std::size(kMapKeys)},
-      {kEquipmentKeys, std::size(kEquipmentKeys)},
-  };
-  static const char* kinds[] = {"species", "weapon", "map", "equipment"};
-  if (kind < 0 || kind > 3) return;
-  const auto [table, size] = tables[kind];
-  std::string written;
-  const std::string name = definition.GetString("id", written) && !written.empty()
-                               ? std::string(kinds[kind]) + " " + PrintableName(written)
-                               : std::string(kinds[kind]) + " definition " + std::to_string(number + 1);
-  for (const JsonMember& member : definition.members) {
-    const KnownKey* known = std::find_if(table, table + size, [&](const KnownKey& k) { return k.name == member.first; });
-    if (known == table + size) {
-      Report("content: %s: %s: %s: unknown key \"%s\", passed over\n", mod, file.c_str(), name.c_str(),
-             PrintableName(member.first).c_str());
-    } else if (!Fits(known->form, member.second.kind)) {
+constexpr KnownKeys kSpeciesCheck{"species", kSpeciesKeys};
+constexpr KnownKeys kWeaponCheck{"weapon", kWeaponKeys};
+constexpr KnownKeys kMapCheck{"map", kMapKeys};
+constexpr KnownKeys kEquipmentCheck{"equipment", kEquipmentKeys};
+constexpr const KnownKeys* kCheckedKinds[] = {
+    &kSpeciesCheck, &kWeaponCheck,      &kMapCheck,        &kEquipmentCheck, &kCardCheck,
+    &kResidentCheck, &kRulesCheck,      &kScoreCheck,      &kScoreBonusCheck, &kPriceScaleCheck,
+    &kPricesCheck,  &kHuntCheck,        &kHuntBonusCheck,
+};
+
+// The members of one object against its keys; "at" is the path of the
+// object within the definition ("card." ...).
+void CheckMembers(const JsonValue& object, const KnownKeys& known, const std::string& at, const char* mod,
+                  const std::string& file, const std::string& name) {
+  for (const JsonMember& member : object.members) {
+    const auto key = std::find_if(known.keys.begin(), known.keys.end(),
+                                  [&](const KnownKey& k) { return k.name == member.first; });
+    const std::string shown = PrintableName(at + member.first);
+    if (key == known.keys.end()) {
+      Report("content: %s: %s: %s: unknown key \"%s\", passed over\n", mod, file.c_str(), name.c_str(), shown.c_str());
+    } else if (!Fits(key->form, member.second.kind)) {
       Report("content: %s: %s: %s: key \"%s\" is %s, not %s; passed over\n", mod, file.c_str(), name.c_str(),
-             PrintableName(member.first).c_str(), KindName(member.second.kind), FormName(known->form));
+             shown.c_str(), KindName(member.second.kind), FormName(key->form));
+    } else if (key->inner != nullptr && member.second.IsObject() && key->form != KeyForm::Residents) {
+      CheckMembers(member.second, *key->inner, at + member.first + ".", mod, file, name);
+    } else if (key->inner != nullptr && member.second.IsArray()) {
+      // A list of objects, such as a map's residents.
+      for (std::size_t i = 0; i < member.second.items.size(); ++i) {
+        const JsonValue& item = member.second.items[i];
+        if (item.IsObject()) {
+          CheckMembers(item, *key->inner, at + member.first + "[" + std::to_string(i + 1) + "].", mod, file, name);
+        }
+      }
     }
   }
+}
+
+// One line for each member of a definition from a mod's file, and of the
+// objects within it, that its reader does not know or cannot take in the
+// form given; the reader passes over such a member and loads the rest.
+void CheckKeys(int kind, const JsonValue& definition, std::size_t number, const char* mod, const std::string& file) {
+  if (!definition.IsObject()) return;
+  static const KnownKeys* tables[] = {&kSpeciesCheck, &kWeaponCheck, &kMapCheck, &kEquipmentCheck};
+  if (kind < 0 || kind > 3) return;
+  const KnownKeys& known = *tables[kind];
+  std::string written;
+  const std::string name = definition.GetString("id", written) && !written.empty()
+                               ? std::string(known.kind) + " " + PrintableName(written)
+                               : std::string(known.kind) + " definition " + std::to_string(number + 1);
+  CheckMembers(definition, known, "", mod, file, name);
 }
 
 // Each definition of a mod's file read on its own: its keys checked, and
@@ -293,13 +370,10 @@ void ForgetJournalOf(const std::vector<std::unique_ptr<Def>>& list) {
 
 std::vector<std::string_view> CheckedKeys(const std::string& kind) {
   std::vector<std::string_view> names;
-  const auto add = [&](const auto& table) {
-    for (const KnownKey& key : table) names.push_back(key.name);
-  };
-  if (kind == "species") add(kSpeciesKeys);
-  if (kind == "weapon") add(kWeaponKeys);
-  if (kind == "map") add(kMapKeys);
-  if (kind == "equipment") add(kEquipmentKeys);
+  for (const KnownKeys* known : kCheckedKinds) {
+    if (kind != known->kind) continue;
+    for (const KnownKey& key : known->keys) names.push_back(key.name);
+  }
   return names;
 }
 
@@ -406,6 +480,7 @@ void LoadModContent() {
     }
     for (const ContentFile& file : ScanListedFolder(listing, "", mod, "rules.json")) {
       const ReadingFile reading(file.label);
+      if (file.value.IsObject()) CheckMembers(file.value, kRulesCheck, "", name, file.label, "rules");
       std::string error;
       if (!ReadRules(file.value, name, &error)) {
         Report("content: %s: %s: %s\n", name, file.label.c_str(), error.c_str());

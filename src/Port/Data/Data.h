@@ -105,7 +105,10 @@ double ReadNumber(void* const* bases, const Field& field);
 // as UTF-8.
 void PushValue(lua_State* L, void* const* bases, const Field& field);
 // The table's `fields()` list: one row per field.
-void PushFields(lua_State* L, const FieldTable& table);
+// With friendlyFirst, a field of an alias is listed by the alias (the name
+// scripts write, "health"), the game's member as its alias ("m_unkA8");
+// get and set take either.
+void PushFields(lua_State* L, const FieldTable& table, bool friendlyFirst = false);
 // The Lua value at index as a value to write into the field (an angle
 // already reduced); raises the Lua error that says why not. `what` is the
 // caller's label ("c:set").

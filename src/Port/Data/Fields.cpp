@@ -255,16 +255,17 @@ void PushValue(lua_State* L, void* const* bases, const Field& field) {
   }
 }
 
-void PushFields(lua_State* L, const FieldTable& table) {
+void PushFields(lua_State* L, const FieldTable& table, bool friendlyFirst) {
   const std::size_t count = table.fields.size();
   lua_createtable(L, static_cast<int>(count), 0);
   for (std::size_t i = 0; i < count; ++i) {
     const Field& f = table.fields[i];
+    const bool swapped = friendlyFirst && f.alias;
     lua_createtable(L, 0, 10);
-    lua_pushstring(L, f.name);
+    lua_pushstring(L, swapped ? f.alias : f.name);
     lua_setfield(L, -2, "name");
     if (f.alias) {
-      lua_pushstring(L, f.alias);
+      lua_pushstring(L, swapped ? f.name : f.alias);
       lua_setfield(L, -2, "alias");
     }
     lua_pushstring(L, TypeName(f.type));

@@ -336,6 +336,9 @@ Math::Vector3 PointInFrontOfHunter(float distance);
 bool Possess(int index);
 int GetPossessedCharacter();
 void Unpossess();
+// A new hunt: the possession dropped with where the hunter stood, so that
+// the next one keeps the new hunt's place.
+void ResetPossession();
 
 // ---- the watch camera -------------------------------------------------------
 

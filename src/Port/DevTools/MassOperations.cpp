@@ -89,7 +89,7 @@ void ResetForNewGame() {
   std::fill(std::begin(Rows), std::end(Rows), CharacterRow{});
   globals.syncedRowCount = 0;
   globals.decoy = HunterDecoy{};
-  globals.possessed = -1;
+  ResetPossession();
 }
 
 float GetFactor(int index, int which) {

@@ -197,6 +197,12 @@ bool Possess(int i) {
 
 int GetPossessedCharacter() { return globals.possessed; }
 
+void ResetPossession() {
+  globals.possessed = -1;
+  possession = Possession{};
+  stoodAt = StoodAt{};
+}
+
 void Unpossess() {
   const int p = globals.possessed;
   if (p < 0) return;

@@ -14,6 +14,7 @@
 
 #include "Core/JsonText.h"
 #include "Port/App/GameTable.h"
+#include "Port/Content/KeySet.h"
 #include "Port/Mods/ModText.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
@@ -42,8 +43,13 @@ std::string InvalidJsonProblem(const std::string& text, std::size_t errorOffset)
   return "mod.json is not valid JSON (line " + std::to_string(line) + "): its name, games and settings are not read";
 }
 
+// The keys of mod.json the mod scan reads (the script runtime reads its
+// own: ModJsonScriptKeys).
+constexpr Content::KeySet kModJsonKeys{"name", "version", "author", "description", "main", "games"};
 
 }  // namespace
+
+std::span<const std::string_view> ModJsonKeys() { return kModJsonKeys.All(); }
 
 void ReadStringMember(const rapidjson::Value& object, const char* key, std::string& text) {
   const rapidjson::Value* value = FirstMember(object, key);
@@ -87,13 +93,13 @@ std::string ReadModJson(ModRecord& record) {
     return mainScript;
   }
 
-  ReadStringMember(document, "name", record.name);
-  ReadStringMember(document, "version", record.version);
-  ReadStringMember(document, "author", record.author);
-  ReadStringMember(document, "description", record.description);
-  ReadStringMember(document, "main", mainScript);
+  ReadStringMember(document, kModJsonKeys("name"), record.name);
+  ReadStringMember(document, kModJsonKeys("version"), record.version);
+  ReadStringMember(document, kModJsonKeys("author"), record.author);
+  ReadStringMember(document, kModJsonKeys("description"), record.description);
+  ReadStringMember(document, kModJsonKeys("main"), mainScript);
 
-  const rapidjson::Value* games = FirstMember(document, "games");
+  const rapidjson::Value* games = FirstMember(document, kModJsonKeys("games"));
   if (games == nullptr || !(games->IsString() || games->IsArray())) return mainScript;
   std::vector<std::string> candidates;
   if (games->IsString()) {

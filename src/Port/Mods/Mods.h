@@ -6,7 +6,9 @@
 
 #include <rapidjson/document.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -113,6 +115,8 @@ extern const char kReservedModIdProblem[];
 void CheckModFolder(ModRecord& record, const std::string& mainScript);
 // Reads the record's mod.json into it; answers the main script's name.
 std::string ReadModJson(ModRecord& record);
+// The keys of mod.json that ReadModJson takes.
+std::span<const std::string_view> ModJsonKeys();
 // The first member named key, when it is a string (up to its first NUL),
 // becomes text; otherwise text stays.
 void ReadStringMember(const rapidjson::Value& object, const char* key, std::string& text);

@@ -604,7 +604,7 @@ int CreatureNewIndex(lua_State* L) {
 
 int CreatureFieldList(lua_State* L) {
   CheckCreature(L, 1);
-  Data::PushFields(L, Data::CreatureFields());
+  Data::PushFields(L, Data::CreatureFields(), true);
   return 1;
 }
 

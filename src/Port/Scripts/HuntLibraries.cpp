@@ -160,7 +160,7 @@ int ProfileStats(lua_State* L) {
 }
 
 int ProfileFieldList(lua_State* L) {
-  Data::PushFields(L, Data::ProfileFields());
+  Data::PushFields(L, Data::ProfileFields(), true);
   return 1;
 }
 

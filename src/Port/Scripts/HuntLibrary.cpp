@@ -277,7 +277,7 @@ void HuntBases(void* bases[3]) {
 }
 
 int HuntFieldList(lua_State* L) {
-  Data::PushFields(L, Data::HuntFields());
+  Data::PushFields(L, Data::HuntFields(), true);
   return 1;
 }
 

@@ -435,7 +435,7 @@ int Resupply(lua_State* L) {
 }
 
 int Fields(lua_State* L) {
-  Data::PushFields(L, Data::PlayerFields());
+  Data::PushFields(L, Data::PlayerFields(), true);
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Core/JsonText.h"
+#include "Port/Content/KeySet.h"
 #include "Core/Random.h"
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
@@ -123,6 +124,8 @@ void AppendStrings(const rapidjson::Value* value, std::vector<std::string>& out)
   }
 }
 
+constexpr Content::KeySet kScriptKeys{"main", "api", "requires", "optional"};
+
 // main, api, requires and optional of the mod's mod.json; a missing or
 // broken file leaves the defaults (the mod scan reports it).
 void ReadScriptKeys(ModState& record) {
@@ -133,12 +136,12 @@ void ReadScriptKeys(ModState& record) {
       JsonText::Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(document, text.data(),
                                                                                           text.size());
   if (!outcome.ok || !document.IsObject()) return;
-  if (const rapidjson::Value* main = FirstMember(document, "main"); main && main->IsString()) {
+  if (const rapidjson::Value* main = FirstMember(document, kScriptKeys("main")); main && main->IsString()) {
     record.main.assign(main->GetString(), main->GetStringLength());
   }
-  if (const rapidjson::Value* api = FirstMember(document, "api"); api && api->IsInt()) record.api = api->GetInt();
-  AppendStrings(FirstMember(document, "requires"), record.required);
-  AppendStrings(FirstMember(document, "optional"), record.optional);
+  if (const rapidjson::Value* api = FirstMember(document, kScriptKeys("api")); api && api->IsInt()) record.api = api->GetInt();
+  AppendStrings(FirstMember(document, kScriptKeys("requires")), record.required);
+  AppendStrings(FirstMember(document, kScriptKeys("optional")), record.optional);
 }
 
 // Everything that may raise runs protected; should anything not, the line
@@ -605,5 +608,7 @@ bool NextConsentPrompt(ConsentPrompt& prompt) {
   }
   return true;
 }
+
+std::span<const std::string_view> ModJsonScriptKeys() { return kScriptKeys.All(); }
 
 }  // namespace Scripts

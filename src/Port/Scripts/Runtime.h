@@ -5,7 +5,9 @@
 // Main thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lua.hpp>
@@ -283,5 +285,8 @@ struct ConsentRequest {
   std::string text;
 };
 extern std::vector<ConsentRequest> consentQueue;
+
+// The keys of mod.json the runtime takes at a start or reload.
+std::span<const std::string_view> ModJsonScriptKeys();
 
 }  // namespace Scripts

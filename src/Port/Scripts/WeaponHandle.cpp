@@ -39,19 +39,7 @@ int WeaponReset(lua_State* L) {
 // ("m_unk1664"); get and set take either.
 int WeaponFieldList(lua_State* L) {
   HeldWeapon(L);
-  Data::PushFields(L, Data::WeaponFields());
-  const lua_Integer count = static_cast<lua_Integer>(lua_rawlen(L, -1));
-  for (lua_Integer i = 1; i <= count; ++i) {
-    lua_rawgeti(L, -1, i);
-    lua_getfield(L, -1, "name");
-    if (lua_getfield(L, -2, "alias") == LUA_TSTRING) {
-      lua_setfield(L, -3, "name");
-      lua_setfield(L, -2, "alias");
-    } else {
-      lua_pop(L, 2);
-    }
-    lua_pop(L, 1);
-  }
+  Data::PushFields(L, Data::WeaponFields(), true);
   return 1;
 }
 

@@ -51,6 +51,9 @@ void ReadZoneEntry(const rapidjson::Value& entry, const std::string& displayName
   Zone zone;
   std::string message;
   const bool ok = ReadZone(entry, zone, message);
+  for (const std::string& line : CheckZoneKeys(entry)) {
+    std::fprintf(stderr, "world3: %s: zone %s: %s\n", displayName.c_str(), zone.name.c_str(), line.c_str());
+  }
   if (!message.empty()) {
     std::fprintf(stderr, "world3: %s: zone %s: %s\n", displayName.c_str(), zone.name.c_str(), message.c_str());
   }
@@ -61,10 +64,11 @@ void ReadZoneEntry(const rapidjson::Value& entry, const std::string& displayName
   AddZone(zone);
 }
 
-void ReadPopulationEntry(const rapidjson::Value& entry, const std::string& displayName, const Port::ModRecord& mod) {
+void ReadPopulationEntry(const rapidjson::Value& entry, const std::string& displayName, const Port::ModRecord& mod,
+                         bool wholeFile = false) {
   if (!TakeEntry(g_load.populationEntries, kMaxPopulationEntries, "population", displayName)) return;
   std::string message;
-  ReportPopulationEntry(entry, displayName, mod, g_load.rules, message);
+  ReportPopulationEntry(entry, displayName, mod, g_load.rules, message, wholeFile);
 }
 
 // The whole file, or its first bytes past the limit; false when it cannot
@@ -133,17 +137,22 @@ bool AppliesToThisGame(const rapidjson::Value& object) {
 }
 
 void ReportPopulationEntry(const rapidjson::Value& entry, const std::string& displayName, const Port::ModRecord& mod,
-                           int& ruleCount, std::string& message) {
+                           int& ruleCount, std::string& message, bool wholeFile) {
   if (!AppliesToThisGame(entry)) return;
   message.clear();
   Population rule;
-  if (!ReadPopulation(entry, rule, message)) {
+  const bool read = ReadPopulation(entry, rule, message);
+  if (read && rule.id.empty()) rule.id = mod.folder + ":" + rule.species + ":" + std::to_string(ruleCount + 1);
+  for (const std::string& line : CheckPopulationKeys(entry, wholeFile)) {
+    std::fprintf(stderr, "world3: %s: population%s%s: %s\n", displayName.c_str(), rule.id.empty() ? "" : " ",
+                 rule.id.c_str(), line.c_str());
+  }
+  if (!read) {
     std::fprintf(stderr, "world3: %s: %s\n", displayName.c_str(), message.c_str());
     return;
   }
   rule.ownerMod = -1;
   rule.mod = mod.folder;
-  if (rule.id.empty()) rule.id = mod.folder + ":" + rule.species + ":" + std::to_string(ruleCount + 1);
   // Named by its id: two rules of one species are told apart.
   if (!message.empty()) {
     std::fprintf(stderr, "world3: %s: population %s: %s\n", displayName.c_str(), rule.id.c_str(), message.c_str());
@@ -186,7 +195,7 @@ void ReadPopulationFile(const std::string& displayName, const std::string& text,
       ReadPopulationEntry(*populations, displayName, mod);
     }
   } else if (FindMember(document, kFileKeys("species"))) {
-    ReadPopulationEntry(document, displayName, mod);
+    ReadPopulationEntry(document, displayName, mod, true);
   }
 }
 

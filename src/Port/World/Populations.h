@@ -129,6 +129,15 @@ struct SpawnPointTest {
 // "zone.terrain" and "zone.creatures", and "group" (group settings). A
 // kind may come in several tables.
 std::vector<Content::ReaderKeyTable> ReaderKeys();
+// One text for each member of a population or zone entry, and of the
+// objects within it, that the readers do not know or cannot take in the
+// form given ("unknown key "where.zonez", passed over"); the readers pass
+// over such a member and read the rest.
+std::vector<std::string> CheckPopulationKeys(const rapidjson::Value& entry, bool wholeFile = false);
+std::vector<std::string> CheckZoneKeys(const rapidjson::Value& entry);
+// The keys whose form that check knows, for each kind ReaderKeys names:
+// the same as the readers' tables of that kind.
+std::vector<std::string_view> CheckedKeys(const std::string& kind);
 // The tables of the file's top level and of the games filter.
 void AddFileKeyTables(std::vector<Content::ReaderKeyTable>& tables);
 // The text as one JSON document (comments and trailing commas allowed, no
@@ -173,9 +182,10 @@ int PopulationLoadRules();
 // The "games" and "game" lists name the running game, or are empty.
 bool AppliesToThisGame(const rapidjson::Value& object);
 // One population entry of a file: read, its lines logged, named when it
-// has no id, and handed to the registry, counted in ruleCount.
+// has no id, and handed to the registry, counted in ruleCount; a file's
+// top level that is the entry (wholeFile) may hold the file's keys too.
 void ReportPopulationEntry(const rapidjson::Value& entry, const std::string& displayName, const Port::ModRecord& mod,
-                           int& ruleCount, std::string& message);
+                           int& ruleCount, std::string& message, bool wholeFile = false);
 
 // ---- zones and group settings ----
 bool ReadZone(const rapidjson::Value& value, Zone& zone, std::string& message);

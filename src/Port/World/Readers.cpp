@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <span>
+#include <string_view>
+#include <utility>
 
 #include "Core/JsonText.h"
 #include "Port/Content/Content.h"
@@ -46,6 +50,171 @@ constexpr KeySet kGroupKeys{"kind",  "type",     "formation", "spacing",  "sprea
                             "flee",  "hunt",     "huntHunter", "prey",    "huntRange", "surround",    "attackers",
                             "turnTime", "ring",  "territory", "leash",    "avoid",     "regroup",     "wary",
                             "drive", "feedTime", "huntCooldown", "size",  "groups"};
+
+// What each key of those tables may hold, as the readers take it: any of
+// the JSON kinds of its mask, with the keys of the object it holds when
+// they are checked too (KeyCheck).
+enum : unsigned { kNumber = 1, kString = 2, kBool = 4, kArray = 8, kObject = 16 };
+
+struct KeyKinds {
+  std::string_view name;
+  unsigned kinds;
+  const std::span<const KeyKinds>* inner = nullptr;
+};
+
+constexpr KeyKinds kAreaKinds[] = {
+    {"areas", kNumber | kString | kArray}, {"area", kNumber | kString | kArray},
+    {"maps", kNumber | kString | kArray},  {"map", kNumber | kString | kArray},
+};
+constexpr KeyKinds kGameKinds[] = {{"games", kString | kArray}, {"game", kString | kArray}};
+constexpr KeyKinds kFileKinds[] = {
+    {"zones", kArray}, {"populations", kArray | kObject}, {"species", kString | kNumber}};
+constexpr KeyKinds kWhereKinds[] = {
+    {"zones", kString | kArray},  {"zone", kString | kArray},     {"water", kString | kBool},
+    {"nearWater", kNumber},       {"awayFromWater", kNumber},     {"minHeight", kNumber},
+    {"maxHeight", kNumber},       {"maxSlope", kNumber},          {"minHunterDistance", kNumber},
+    {"maxHunterDistance", kNumber},
+};
+constexpr KeyKinds kRespawnKinds[] = {{"delay", kNumber}, {"minHunterDistance", kNumber}, {"max", kNumber}};
+constexpr KeyKinds kGroupKinds[] = {
+    {"kind", kString},      {"type", kString},        {"formation", kString},   {"spacing", kNumber},
+    {"spread", kNumber},    {"sharedAlert", kBool},   {"alert", kBool},         {"flee", kBool | kString},
+    {"hunt", kBool},        {"huntHunter", kBool},    {"prey", kString | kArray}, {"huntRange", kNumber},
+    {"surround", kBool},    {"attackers", kNumber},   {"turnTime", kNumber},    {"ring", kNumber},
+    {"territory", kString}, {"leash", kNumber},       {"avoid", kString | kArray}, {"regroup", kNumber},
+    {"wary", kNumber},      {"drive", kBool},         {"feedTime", kNumber},    {"huntCooldown", kNumber},
+    {"size", kNumber | kArray}, {"groups", kNumber | kArray},
+};
+constexpr std::span<const KeyKinds> kWhereSpan{kWhereKinds}, kRespawnSpan{kRespawnKinds}, kGroupSpan{kGroupKinds};
+constexpr KeyKinds kEntryKinds[] = {
+    {"id", kString},
+    {"species", kString | kNumber},
+    {"time", kString | kArray},
+    {"times", kString | kArray},
+    {"chance", kNumber},
+    {"count", kNumber | kArray},
+    {"groups", kNumber | kArray},
+    {"size", kNumber | kArray},
+    {"mode", kString},
+    {"replace", kBool},
+    {"survive", kBool},
+    {"where", kObject, &kWhereSpan},
+    {"herd", kBool | kNumber | kArray | kObject, &kGroupSpan},
+    {"pack", kBool | kNumber | kArray | kObject, &kGroupSpan},
+    {"group", kObject | kString | kBool, &kGroupSpan},
+    {"territory", kString},
+    {"avoid", kString | kArray},
+    {"respawn", kBool | kNumber | kObject, &kRespawnSpan},
+    {"cap", kNumber},
+    {"speciesCap", kNumber},
+};
+constexpr KeyKinds kCircleKinds[] = {{"x", kNumber}, {"z", kNumber}, {"radius", kNumber}};
+constexpr KeyKinds kBoxKinds[] = {{"x1", kNumber}, {"z1", kNumber}, {"x2", kNumber}, {"z2", kNumber}};
+constexpr KeyKinds kPointKinds[] = {{"x", kNumber}, {"z", kNumber}};
+constexpr KeyKinds kTerrainKinds[] = {
+    {"minY", kNumber},      {"maxY", kNumber},          {"minHeight", kNumber}, {"maxHeight", kNumber},
+    {"maxSlope", kNumber},  {"nearWater", kNumber},     {"awayFromWater", kNumber},
+    {"water", kString | kBool}, {"land", kBool},
+};
+constexpr KeyKinds kCreatureFilterKinds[] = {
+    {"species", kString | kArray}, {"team", kNumber}, {"group", kNumber}, {"predator", kBool}};
+constexpr std::span<const KeyKinds> kCircleSpan{kCircleKinds}, kBoxSpan{kBoxKinds}, kPointSpan{kPointKinds},
+    kTerrainSpan{kTerrainKinds}, kCreatureFilterSpan{kCreatureFilterKinds};
+constexpr KeyKinds kZoneKinds[] = {
+    {"name", kString},
+    {"circle", kObject, &kCircleSpan},
+    {"box", kArray | kObject, &kBoxSpan},
+    {"polygon", kArray, &kPointSpan},
+    {"points", kArray, &kPointSpan},
+    {"radius", kNumber},
+    {"x", kNumber},
+    {"z", kNumber},
+    {"x1", kNumber},
+    {"z1", kNumber},
+    {"x2", kNumber},
+    {"z2", kNumber},
+    {"terrain", kObject, &kTerrainSpan},
+    {"hunter", kBool},
+    {"creatures", kBool | kObject | kArray | kString, &kCreatureFilterSpan},
+};
+
+// The kinds' tables of each kind of object, as ReaderKeys names them.
+struct CheckedKind {
+  const char* kind;
+  std::span<const KeyKinds> keys;
+};
+constexpr CheckedKind kCheckedKinds[] = {
+    {"file", kFileKinds},         {"file", kGameKinds},
+    {"population", kEntryKinds},  {"population", kAreaKinds},  {"population", kGameKinds},
+    {"where", kWhereKinds},       {"respawn", kRespawnKinds},  {"zone", kZoneKinds},
+    {"zone", kAreaKinds},         {"zone", kTerrainKinds},     {"zone", kGameKinds},
+    {"zone.circle", kCircleKinds}, {"zone.box", kBoxKinds},    {"zone.point", kPointKinds},
+    {"zone.terrain", kTerrainKinds}, {"zone.creatures", kCreatureFilterKinds}, {"group", kGroupKinds},
+};
+
+const char* KindOf(const rapidjson::Value& v) {
+  if (v.IsNull()) return "null";
+  if (v.IsBool()) return "true or false";
+  if (v.IsNumber()) return "a number";
+  if (v.IsString()) return "a string";
+  if (v.IsArray()) return "an array";
+  return "an object";
+}
+
+unsigned MaskOf(const rapidjson::Value& v) {
+  return v.IsNumber() ? kNumber : v.IsString() ? kString : v.IsBool() ? kBool : v.IsArray() ? kArray
+         : v.IsObject() ? kObject : 0;
+}
+
+std::string KindsText(unsigned kinds) {
+  static const std::pair<unsigned, const char*> kNames[] = {
+      {kNumber, "a number"}, {kString, "a string"}, {kBool, "true or false"},
+      {kArray, "an array"},  {kObject, "an object"}};
+  std::string text;
+  for (const auto& [bit, name] : kNames) {
+    if (kinds & bit) text += (text.empty() ? "" : " or ") + std::string(name);
+  }
+  return text;
+}
+
+std::string Shown(const std::string& name) {
+  std::string out;
+  for (const char c : name) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  return out;
+}
+
+// The members of one object against the tables of its kind; "at" is the
+// object's path within the entry ("where." ...).
+void CheckMembers(const rapidjson::Value& object, std::initializer_list<std::span<const KeyKinds>> tables,
+                  const std::string& at, std::vector<std::string>& lines) {
+  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+    if (!it->name.IsString()) continue;
+    const std::string_view name(it->name.GetString(), it->name.GetStringLength());
+    const KeyKinds* known = nullptr;
+    for (std::span<const KeyKinds> table : tables) {
+      for (const KeyKinds& k : table) {
+        if (k.name == name && !known) known = &k;
+      }
+    }
+    const std::string shown = Shown(at + std::string(name));
+    const rapidjson::Value& v = it->value;
+    if (!known) {
+      lines.push_back("unknown key \"" + shown + "\", passed over");
+    } else if (!(MaskOf(v) & known->kinds)) {
+      lines.push_back("key \"" + shown + "\" is " + KindOf(v) + ", not " + KindsText(known->kinds) + "; passed over");
+    } else if (known->inner && v.IsObject()) {
+      CheckMembers(v, {*known->inner}, at + std::string(name) + ".", lines);
+    } else if (known->inner && v.IsArray()) {
+      rapidjson::SizeType i = 0;
+      for (const rapidjson::Value& item : v.GetArray()) {
+        ++i;
+        if (item.IsObject()) {
+          CheckMembers(item, {*known->inner}, at + std::string(name) + "[" + std::to_string(i) + "].", lines);
+        }
+      }
+    }
+  }
+}
 
 
 // "%g", every NaN "nan" whatever its sign bit.
@@ -220,23 +389,42 @@ std::vector<Content::ReaderKeyTable> ReaderKeys() {
   return tables;
 }
 
+std::vector<std::string> CheckPopulationKeys(const rapidjson::Value& entry, bool wholeFile) {
+  std::vector<std::string> lines;
+  if (entry.IsObject() && wholeFile) CheckMembers(entry, {kEntryKinds, kAreaKinds, kGameKinds, kFileKinds}, "", lines);
+  if (entry.IsObject() && !wholeFile) CheckMembers(entry, {kEntryKinds, kAreaKinds, kGameKinds}, "", lines);
+  return lines;
+}
+
+std::vector<std::string> CheckZoneKeys(const rapidjson::Value& entry) {
+  std::vector<std::string> lines;
+  if (entry.IsObject()) CheckMembers(entry, {kZoneKinds, kAreaKinds, kTerrainKinds, kGameKinds}, "", lines);
+  return lines;
+}
+
+std::vector<std::string_view> CheckedKeys(const std::string& kind) {
+  std::vector<std::string_view> names;
+  for (const CheckedKind& checked : kCheckedKinds) {
+    if (kind != checked.kind) continue;
+    for (const KeyKinds& key : checked.keys) names.push_back(key.name);
+  }
+  return names;
+}
+
 bool ParseJsonText(const std::string& text, rapidjson::Document& document, std::string& message) {
   // RapidJSON's memory stream passes over a byte-order mark; these files
-  // take none.
+  // take none, as the content files take none.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    message = std::string("JSON error at 0: ") + rapidjson::GetParseError_En(rapidjson::kParseErrorValueInvalid);
+    JsonText::Outcome mark;
+    mark.errorCode = rapidjson::kParseErrorValueInvalid;
+    message = Content::SyntaxError(text, text.size(), mark);
     return false;
   }
   const JsonText::Outcome outcome =
       JsonText::Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag>(document, text.c_str(),
                                                                                             text.size());
   if (outcome.ok) return true;
-  if (outcome.tooDeep) {
-    message = "JSON error at " + std::to_string(outcome.errorOffset) + ": nested deeper than 256 levels.";
-  } else {
-    message = "JSON error at " + std::to_string(outcome.errorOffset) + ": " +
-              rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(outcome.errorCode));
-  }
+  message = Content::SyntaxError(text, text.size(), outcome);
   return false;
 }
 

@@ -1,7 +1,7 @@
 // The modding guide against the readers of mods' JSON files: every key the
-// content definitions' and the population files' readers take is in its
-// kind's table on the guide's pages, and every key those tables list is
-// one the reader takes.
+// content definitions', the population files' and mod.json's readers take
+// is in its kind's table on the guide's pages, and every key those tables
+// list is one the reader takes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Port/Content/Content.h"
+#include "Port/Mods/Mods.h"
+#include "Port/Scripts/Runtime.h"
 #include "Port/World/Populations.h"
 #include "Support/ModdingGuide.h"
 
@@ -22,7 +24,12 @@ TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
       for (std::string_view key : table.keys) read[table.kind].insert(std::string(key));
     }
   }
-  ASSERT_TRUE(read["species"].count("copy") && read["rules"].count("priceScale") && read["zone"].count("circle"));
+  // mod.json: the mod scan's keys and the script runtime's.
+  for (const auto keys : {Port::ModJsonKeys(), Scripts::ModJsonScriptKeys()}) {
+    for (std::string_view key : keys) read["mod.json"].insert(std::string(key));
+  }
+  ASSERT_TRUE(read["species"].count("copy") && read["rules"].count("priceScale") && read["zone"].count("circle") &&
+              read["mod.json"].count("games") && read["mod.json"].count("api"));
 
   std::map<std::string, std::set<std::string>> listed;
   std::vector<std::string> problems;
@@ -62,10 +69,18 @@ TEST(ContentGuide, EveryKeyTheReadersTakeIsInItsTableAndEveryKeyThereIsRead) {
 TEST(ContentGuide, TheKeyCheckKnowsTheKeysTheReadersTake) {
   for (const Content::ReaderKeyTable& table : Content::ReaderKeys()) {
     const std::string kind = table.kind;
-    if (kind != "species" && kind != "weapon" && kind != "map" && kind != "equipment") continue;
     const std::vector<std::string_view> checked = Content::CheckedKeys(kind);
     const std::set<std::string_view> read(table.keys.begin(), table.keys.end());
     EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), read) << kind;
+  }
+  // The population and zone files' check: a kind may come in several tables.
+  std::map<std::string, std::set<std::string_view>> read;
+  for (const Content::ReaderKeyTable& table : world3::ReaderKeys()) {
+    read[table.kind].insert(table.keys.begin(), table.keys.end());
+  }
+  for (const auto& [kind, keys] : read) {
+    const std::vector<std::string_view> checked = world3::CheckedKeys(kind);
+    EXPECT_EQ(std::set<std::string_view>(checked.begin(), checked.end()), keys) << kind;
   }
 }
 

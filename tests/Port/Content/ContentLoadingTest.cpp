@@ -248,8 +248,13 @@ TEST_P(ContentMods, EveryFailingDefinitionAndEveryKeyPassedOverIsSaid) {
   ModFile("Gamma/mod.json", R"({"games": ["fernmoor", "rimefall"]})");
   ModFile("Gamma/content/species/three.json",
           "[{\"id\": \"fails1\"}, {\"id\": \"good\", " + copy +
-              R"(, "helth": 40, "health": "55", "price": 20, "hunt": true}, {"hiden": true}, {"id": "fails2"}])");
+              R"(, "helth": 40, "health": "55", "price": 20, "hunt": true, "card": {"weight": "2 t", "lenght": "2 m", "diet": 5}},)"
+              R"( {"hiden": true}, {"id": "fails2"}])");
   ModFile("Gamma/content/weapons/w.json", R"({"id": "pistol", "pricee": 5, "ammo": [3]})");
+  // The rules and the objects within them, to the hunt's bonus.
+  ModFile("Gamma/content/rules.json",
+          R"({"startCredits": 1234, "maxSpecies": 3, "scroe": {}, "score": {"multiplier": "2", "bonuss": 1},)"
+          R"( "hunt": {"nearPlayer": true, "bonus": {"count": 2, "pooll": []}}, "sprites": 7})");
   ModFile("modlist.txt", "Gamma\n");
   const std::string log = Reload();
   const std::string no = ": no such species to change (new ones need \"ai\", \"copy\" or \"file\")";
@@ -258,6 +263,9 @@ TEST_P(ContentMods, EveryFailingDefinitionAndEveryKeyPassedOverIsSaid) {
                 "species fails1" + no,
                 "species good: unknown key \"helth\", passed over",
                 "species good: key \"health\" is a string, not a number; passed over",
+                "species good: unknown key \"card.lenght\", passed over",
+                "species good: key \"card.diet\" is a number, not a text (a string or an object of languages); "
+                "passed over",
                 "species definition 3: unknown key \"hiden\", passed over",
                 "species without \"id\"",
                 "species fails2" + no,
@@ -267,11 +275,25 @@ TEST_P(ContentMods, EveryFailingDefinitionAndEveryKeyPassedOverIsSaid) {
             (std::vector<std::string>{"weapon pistol: unknown key \"pricee\", passed over",
                                       "weapon pistol: key \"ammo\" is an array, not a number; passed over"}))
       << log;
+  EXPECT_EQ(vktest::LinesWith(log, "content: Gamma: rules.json: rules: "),
+            (std::vector<std::string>{
+                "unknown key \"scroe\", passed over",
+                "key \"score.multiplier\" is a string, not a number; passed over",
+                "unknown key \"score.bonuss\", passed over",
+                "unknown key \"hunt.bonus.pooll\", passed over",
+                "key \"sprites\" is a number, not a string or an array of strings; passed over",
+            }))
+      << log;
+  EXPECT_EQ(Content::GetBalance("DEFAULT_CREDITS"), 1234) << "the rest of the rules load";
+  EXPECT_EQ(Content::HuntRules().maxSpecies, 3);
+  EXPECT_EQ(Content::HuntRules().hunt.bonus.count, 2);
+  EXPECT_TRUE(Content::HuntRules().hunt.nearPlayer);
   // What the definitions hold besides loads.
   const Content::SpeciesDef* good = Content::FindSpecies("good");
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->price, 20);
   EXPECT_EQ(good->health, Content::FindSpecies(Template())->health);
+  EXPECT_EQ(good->weight.Get(), "2 t");
 }
 
 TEST_P(ContentMods, AModThatHidesEverySpeciesIsSaidOnce) {

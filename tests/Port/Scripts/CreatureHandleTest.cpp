@@ -183,9 +183,23 @@ TEST_P(CreatureHandles, FieldTableListsTheRecordsMembersAtTheirOffsets) {
     ASSERT_NE(f, nullptr) << m.name;
     EXPECT_EQ(f->offset, m.offset) << m.name;
   }
-  // What a script lists agrees with the table, row by row.
-  EXPECT_EQ(Lua("local rows = c:fields() return #rows, rows[1].name, rows[1].alias, rows[43].name, rows[2].offset"),
-            "43\tcType\ttype\tm_unkA8\t" + std::to_string(offsetof(Character, reserved04)));
+  // What a script lists agrees with the table, row by row, a member with
+  // a script name listed by it and the member as its alias.
+  EXPECT_EQ(Lua("local rows = c:fields() return #rows, rows[1].name, rows[1].alias, rows[43].name, rows[43].alias, "
+                "rows[2].offset"),
+            "43\ttype\tcType\tbleeding\tm_unkA8\t" + std::to_string(offsetof(Character, reserved04)));
+  // So do the other field lists: no row that has a script name shows the
+  // game's member first, and get takes either.
+  EXPECT_EQ(Lua("local lists = {creature = c:fields(), player = player.fields(), hunt = hunt.fields(), "
+                "profile = profile.fields()} "
+                "local named = {} "
+                "for what, rows in pairs(lists) do named[what] = 0 for _, f in ipairs(rows) do "
+                "if f.alias and f.name:find('^m_') then return what .. ' lists ' .. f.name end "
+                "if f.alias then named[what] = named[what] + 1 end end end "
+                "local health for _, f in ipairs(lists.player) do if f.name == 'health' then health = f end end "
+                "return named.creature > 10 and named.player > 10 and named.hunt > 5 and named.profile > 5, "
+                "health.alias, player.get(health.name) == player.get(health.alias)"),
+            "true\tm_unk4C\ttrue");
   EXPECT_EQ(Lua("return c:get('x') == c:get('pos.x'), c:get('x') == c.x, c:get('type') == c:get('cType')"),
             "true\ttrue\ttrue");
   // A spawn marks the two members the game never reads.

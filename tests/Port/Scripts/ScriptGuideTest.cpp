@@ -180,7 +180,29 @@ TEST_F(ScriptGuide, EveryLibraryAndGlobalIsOnThePagesAndEveryNameThereIsInTheEnv
   std::set<std::pair<std::string, std::string>> named;
   std::vector<std::string> problems;
   std::vector<std::string> codes;
+  // The names the guide says its examples use for handles and tables.
+  std::set<std::string> examples;
   for (const vktest::GuidePage& page : pages_) {
+    for (const vktest::MarkedTable& table : vktest::MarkedTables(page.html, "data-locals")) {
+      for (const auto& cell : table.firstCells) examples.insert(cell.begin(), cell.end());
+    }
+  }
+  ASSERT_TRUE(examples.count("c") && examples.count("e"));
+  for (const vktest::GuidePage& page : pages_) {
+    // The page's own names: what its examples declare, the handles its
+    // tables of fields read from ("c.health"), and the examples' names.
+    std::set<std::string> locals = examples;
+    for (const vktest::CodeText& code : vktest::CodeTexts(page.html)) {
+      if (code.cls == "text" || code.cls == "json") continue;
+      for (const std::string& name : vktest::LocalNames(code.text)) locals.insert(name);
+    }
+    for (const vktest::MarkedTable& table : vktest::MarkedTables(page.html, "data-handle")) {
+      for (const auto& cell : table.firstCells) {
+        for (const std::string& code : cell) {
+          for (const auto& dotted : vktest::DottedNames(code)) locals.insert(dotted.first);
+        }
+      }
+    }
     for (const vktest::CodeText& code : vktest::CodeTexts(page.html)) {
       // Files' names and texts of other languages than Lua (JSON, a list's lines).
       if (!code.pre && vktest::IsFileName(code.text)) continue;
@@ -201,7 +223,13 @@ TEST_F(ScriptGuide, EveryLibraryAndGlobalIsOnThePagesAndEveryNameThereIsInTheEnv
       }
       for (const auto& [library, key] : dotted) {
         const auto found = env.libraries.find(library);
-        if (found == env.libraries.end()) continue;
+        if (found == env.libraries.end()) {
+          if (!locals.count(library) && library != "self") {
+            problems.push_back(page.name + " names " + library + "." + key + ", but " + library +
+                               " is no library and no name of the page's own");
+          }
+          continue;
+        }
         if (!found->second.count(key)) {
           problems.push_back(page.name + " names " + library + "." + key + ", which the environment lacks");
         } else if (!code.pre) {

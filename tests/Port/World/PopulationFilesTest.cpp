@@ -75,12 +75,14 @@ TEST_P(PopulationFiles, ParseFailures) {
     std::string text;
     std::string line;
   } cases[] = {
-      {"\xEF\xBB\xBF[]", "pack/populations.json: JSON error at 0: Invalid value."},
-      {"", "pack/populations.json: JSON error at 0: The document is empty."},
-      {"  // nothing\n", "pack/populations.json: JSON error at 13: The document is empty."},
-      {"[1] 2", "pack/populations.json: JSON error at 4: The document root must not be followed by other values."},
-      {"[NaN]", "pack/populations.json: JSON error at 1: Invalid value."},
-      {std::string(300000, '['), "pack/populations.json: JSON error at 256: nested deeper than 256 levels."},
+      {"\xEF\xBB\xBF[]", "pack/populations.json: JSON syntax error on line 1, column 1: the file begins with a byte-order mark; save it as UTF-8 without one"},
+      {"", "pack/populations.json: JSON syntax error on line 1, column 1: the document is empty"},
+      {"  // nothing\n", "pack/populations.json: JSON syntax error on line 2, column 1: the document is empty"},
+      {"[1] 2", "pack/populations.json: JSON syntax error on line 1, column 5: the document root must not be followed by other values"},
+      {"[NaN]", "pack/populations.json: JSON syntax error on line 1, column 2: invalid value"},
+      {std::string(300000, '['), "pack/populations.json: JSON syntax error on line 1, column 257: nested deeper than 256 levels"},
+      {"[\n  {\"species\": \"d\u00e9er\"\n   \"count\": 2}\n]",
+       "pack/populations.json: JSON syntax error on line 3, column 4: missing a comma or '}' after an object member"},
   };
   for (const Case& c : cases) {
     ModFile("pack/populations.json", c.text);
@@ -102,9 +104,16 @@ TEST_P(PopulationFiles, TopLevels) {
       {"zones.json", R"([{"name": "a", "radius": 5, "x": 5000, "z": -5000}])",
        {"0 population rule(s) from 1 mod file(s)"}, {"a"}},
       {"populations.json", R"([{"name": "a", "radius": 5, "x": 5000, "z": -5000}])",
-       {"pack/populations.json: a population needs a species", "0 population rule(s) from 1 mod file(s)"}, {}},
+       {"pack/populations.json: population: unknown key \"name\", passed over",
+        "pack/populations.json: population: unknown key \"radius\", passed over",
+        "pack/populations.json: population: unknown key \"x\", passed over",
+        "pack/populations.json: population: unknown key \"z\", passed over",
+        "pack/populations.json: a population needs a species", "0 population rule(s) from 1 mod file(s)"},
+       {}},
       {"spawns/s.json", R"([{"name": "a"}, {"species": "deer"}])",
-       {"pack/s.json: a population needs a species", "1 population rule(s) from 1 mod file(s)"}, {}},
+       {"pack/s.json: population: unknown key \"name\", passed over", "pack/s.json: a population needs a species",
+        "1 population rule(s) from 1 mod file(s)"},
+       {}},
       // The zone of an object that is a population is read first.
       {"populations.json",
        R"({"species": "deer", "time": "dusk", "zones": [{"name": "a", "radius": 5, "x": 1e39, "z": -5000}]})",
@@ -134,24 +143,62 @@ TEST_P(PopulationFiles, GamesFilter) {
   struct Case {
     std::string text;
     int rules;
+    std::string said = "";
   } cases[] = {
       {R"({"games": [")" + other + R"("], "species": "deer", "zones": [{"name": "a"}]})", 0},
       {R"({"games": "fc", "species": "deer"})", 0},
       {R"({"games": "FERNMOOR", "game": "RIMEFALL", "species": "deer"})", 0},
       {R"({"games": [], "species": "deer"})", 1},
-      {R"({"games": true, "species": "deer"})", 1},
+      {R"({"games": true, "species": "deer"})", 1,
+       "pack/populations.json: population pack:deer:1: key \"games\" is true or false, not a string or an array; "
+       "passed over"},
       {R"({"games": [")" + other + R"("], "game": ")" + self + R"(", "species": "deer"})", 1},
       {R"([{"species": "deer", "game": ")" + other + R"("}, {"species": "elk", "games": [")" + self + R"("]}])", 1},
   };
   for (const Case& c : cases) {
     ModFile("pack/populations.json", c.text);
-    EXPECT_EQ(Load(), (Lines{std::to_string(c.rules) + " population rule(s) from 1 mod file(s)"})) << c.text;
+    Lines lines{std::to_string(c.rules) + " population rule(s) from 1 mod file(s)"};
+    if (!c.said.empty()) lines.insert(lines.begin(), c.said);
+    EXPECT_EQ(Load(), lines) << c.text;
     EXPECT_TRUE(ZoneNames().empty()) << c.text;
   }
   ModFile("pack/zones.json", R"([{"name": "mine", "game": ")" + self + R"("}, {"name": "theirs", "game": ")" + other +
                                  R"("}])");
   Load();
   EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"mine"}));
+}
+
+// A key the readers do not take, or of a kind they cannot read, in an
+// entry or an object within it: one line naming the mod, the file, the
+// entry and the key's path; the entry loads without it.
+TEST_P(PopulationFiles, EveryKeyPassedOverIsSaid) {
+  ModFile("pack/populations.json",
+          R"([{"id": "deer1", "species": "deer", "chanse": 0.5, "count": "3", "where": {"zonez": ["a"], "nearWater": "yes"},)"
+          R"( "herd": {"formaton": "line", "spacing": 300}, "respawn": {"dealy": 5}}])");
+  ModFile("pack/zones.json",
+          R"([{"name": "z1", "circle": {"x": 5000, "z": -5000, "radius": 300, "radios": 2}, "hunter": "yes",)"
+          R"( "creatures": {"species": ["17"], "teem": 1}, "polygn": [], "box\u0001": 1}])");
+  const std::string population = "pack/populations.json: population deer1: ";
+  const std::string zone = "pack/zones.json: zone z1: ";
+  EXPECT_EQ(Load(), (Lines{
+                        population + "unknown key \"chanse\", passed over",
+                        population + "key \"count\" is a string, not a number or an array; passed over",
+                        population + "unknown key \"where.zonez\", passed over",
+                        population + "key \"where.nearWater\" is a string, not a number; passed over",
+                        population + "unknown key \"herd.formaton\", passed over",
+                        population + "unknown key \"respawn.dealy\", passed over",
+                        zone + "unknown key \"circle.radios\", passed over",
+                        zone + "key \"hunter\" is a string, not true or false; passed over",
+                        zone + "unknown key \"creatures.teem\", passed over",
+                        zone + "unknown key \"polygn\", passed over",
+                        zone + "unknown key \"box?\", passed over",
+                        "1 population rule(s) from 2 mod file(s)",
+                    }));
+  EXPECT_EQ(ZoneNames(), (std::vector<std::string>{"z1"}));
+  const world3::Zone* z1 = world3::ListZones().front();
+  EXPECT_EQ(z1->radius, 300);
+  ASSERT_EQ(z1->species.size(), 1u);
+  EXPECT_EQ(z1->species[0], 17);
 }
 
 TEST_P(PopulationFiles, ModsAndReloads) {

@@ -65,7 +65,7 @@ TEST(PopulationReader, RefusalsAndTheSpeciesText) {
       {R"({"species": 2.5})", false, "", "species: 2.5 is not a whole number"},
       {R"(["deer"])", false, "", "a population must be an object"},
       {"{\"species\": \"deer\",} // ok", true, "deer", ""},
-      {"", false, "", "JSON error at 0: The document is empty."},
+      {"", false, "", "JSON syntax error on line 1, column 1: the document is empty"},
   };
   for (const Case& c : cases) {
     const RuleRead r = ReadRule(c.text);

@@ -47,8 +47,9 @@ TEST(ZoneReader, ShapesAndRefusals) {
       // A radius given but refused is named before the circle's refusal.
       {R"({"circle": {"x": 1, "z": 2, "radius": 1e39}})", false, world3::kZoneCircle,
        "radius: 1e+39 is out of range; a circle needs a radius"},
-      {"", false, 0, "JSON error at 0: The document is empty."},
-      {"\xEF\xBB\xBF{}", false, 0, "JSON error at 0: Invalid value."},
+      {"", false, 0, "JSON syntax error on line 1, column 1: the document is empty"},
+      {"\xEF\xBB\xBF{}", false, 0,
+       "JSON syntax error on line 1, column 1: the file begins with a byte-order mark; save it as UTF-8 without one"},
       {"/* c */ {\"name\": \"a\", } // end", true, world3::kZoneMap, ""},
   };
   for (const Case& c : cases) {
@@ -70,8 +71,7 @@ TEST(ZoneReader, ShapesAndRefusals) {
 TEST(ZoneReader, TextsNestedTooDeepAreRefusedWithoutRecursion) {
   const ZoneRead r = ReadZoneText(std::string(300000, '['));
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message.rfind("JSON error at ", 0), 0u) << r.message;
-  EXPECT_NE(r.message.find(": nested deeper than 256 levels."), std::string::npos) << r.message;
+  EXPECT_EQ(r.message, "JSON syntax error on line 1, column 257: nested deeper than 256 levels");
 }
 
 TEST(ZoneReader, PolygonsHoldAtMost256Corners) {

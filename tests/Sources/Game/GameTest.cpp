@@ -1364,6 +1364,69 @@ TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
   Menu::GetInstance()->huntCost = 0;
 }
 
+// A possession still held when the hunt is played again: the new hunt's
+// possession puts the hunter back where he stands in the new hunt, not
+// where he stood in the old one.
+class HuntAgain : public GameHarness, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    Open(GetParam());
+    License({GetParam() == 0 ? 17 : 120});
+    ASSERT_EQ(Hunt("area1"), 12);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
+  }
+  void TearDown() override {
+    devworld::Unpossess();
+    g_gamePaused = false;
+    Menu::GetInstance()->huntCost = 0;
+    GameHarness::TearDown();
+  }
+  // The first living creature that can be possessed, -1 none.
+  static int Possessable() {
+    CharactersManager* cm = CharactersManager::GetInstance();
+    for (int i = 0; i < cm->m_charactersCount; ++i) {
+      const devworld::FightProfile* p = devworld::FindFightProfile(cm->m_characters[i].cType);
+      if (devworld::IsLivingCreature(i) && p && !(p->flags & devworld::kProfileFlyer)) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_P(HuntAgain, APossessionAcrossPlayAgainEndsWhereTheHunterStandsNow) {
+  Game* g = Game::GetInstance();
+  GameGUI* gui = GameGUI::GetInstance();
+  Player& h = *g->player;
+  vktest::StderrCapture quiet;
+  const int first = Possessable();
+  ASSERT_GE(first, 0);
+  const float oldX = h.x, oldZ = h.z;
+  ASSERT_TRUE(devworld::Possess(first));
+  for (int i = 0; i < 10; ++i) Frame(kGameStep);
+
+  Menu::GetInstance()->huntCost = 0;
+  gui->m_event = GameGUIState_Statistics;
+  g_gamePaused = true;
+  Frame(kGameStep);  // the statistics buttons
+  TapInHunt(gui->m_statsPlayAgain);
+  Frame(kGameStep);
+  ASSERT_EQ(gui->m_event, GameGUIState_Hunt) << "played again";
+  EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
+  const float x = h.x, y = h.y, z = h.z, yaw = h.yaw;
+  ASSERT_GT(std::hypot(x - oldX, z - oldZ), 1) << "the new hunt starts at another place";
+
+  const int second = Possessable();
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(devworld::Possess(second));
+  for (int i = 0; i < 10; ++i) Frame(kGameStep);
+  devworld::Unpossess();
+  EXPECT_EQ(h.x, x);
+  EXPECT_EQ(h.z, z);
+  EXPECT_EQ(h.y, y);
+  EXPECT_EQ(h.yaw, yaw);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGames, HuntAgain, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
+
 TEST_F(GameHarness, SecondGameOffersOneResupplyAHunt) {
   VKTEST_USE_GAME(1);
   Open(1);

@@ -1,7 +1,8 @@
-// The hunt set-up with a mod of many species, as a player sees it: the
+// The hunt set-up with a mod of many areas, species or weapons, as a
+// player sees it (1,000 species held to the free character types): the
 // frames drawn from the menu's own processing through the render
 // pipeline, the interface's draw list never full, and the page arrows, the
-// page dots, the credit bar and the last page's species in the picture.
+// page dots, the credit bar and the last page's items in the picture.
 // VKTEST_MENU_PICTURES names a folder to keep the pictures in.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Core/LocalizationManager.h"
+#include "Game/CharactersManager.h"
 #include "Game/Menu/Menu.h"
 #include "MenuFixture.h"
 #include "Port/Content/Content.h"
@@ -48,28 +50,36 @@ class HuntMenuPagesPictures : public vktest::MenuHarness, public ::testing::With
     SetStage(kGameStageMenuMain);
     vktest::MenuHarness::TearDown();
   }
-  // A mod of count species (kind 1) or weapons (kind 2), each with the
-  // icon; as many load as there are character types.
-  void WriteMod(int kind, int count) {
+  // A mod of count areas (kind 0), species (kind 1) or weapons (kind 2),
+  // each with the icon; as many species load as there are character
+  // types. Answers what the load said.
+  std::string WriteMod(int kind, int count) {
     const std::string mod = dir_ / "app/mods/Many";
     std::filesystem::remove_all(mod);
     vktest::WriteFile(mod + "/mod.json", R"({"name": "Many", "games": ["fernmoor", "rimefall"]})");
     const bool species = kind == 1;
-    const std::string copy = !species ? "rifle" : GetParam() == 0 ? "velociraptor" : "wolf";
+    const std::string from = kind == 0 ? "\"terrain\": \"area1\"" : std::string("\"copy\": \"") +
+                             (kind == 2 ? "rifle" : GetParam() == 0 ? "velociraptor" : "wolf") + "\"";
     std::string list = "[";
     for (int i = 0; i < count; ++i) {
-      list += std::string(i > 0 ? ", " : "") + "{\"id\": \"many" + std::to_string(i) + "\", \"copy\": \"" + copy +
-              "\", " + (species ? "\"hunt\": true, " : "") + "\"icon\": \"" + Icon(kind) + "\"}";
+      list += std::string(i > 0 ? ", " : "") + "{\"id\": \"many" + std::to_string(i) + "\", " + from + ", " +
+              (species ? "\"hunt\": true, " : "") + "\"icon\": \"" + Icon(kind) + "\"}";
     }
-    vktest::WriteFile(mod + (species ? "/content/species/many.json" : "/content/weapons/many.json"), list + "]");
-    vktest::StderrCapture quiet;
+    static const char* const kFolders[] = {"/content/maps/many.json", "/content/species/many.json",
+                                           "/content/weapons/many.json"};
+    vktest::WriteFile(mod + kFolders[kind], list + "]");
+    vktest::StderrCapture said;
     Port::ScanMods();
     Content::Reset();
+    Content::EnsureLoaded();
+    return said.Take();
   }
   Region Find(const Frame& full, const DrawChoice& choice) { return frames_->Find(full, choice); }
   // The sprite of every added item; the game's own items never show on
   // the pages after the first.
-  static std::string Icon(int kind) { return kind == 1 ? "button_dino_active_3" : "button_weapon_active_3"; }
+  static std::string Icon(int kind) {
+    return kind == 0 ? "button_area_active_3" : kind == 1 ? "button_dino_active_3" : "button_weapon_active_3";
+  }
 
   // The step of the kind on its last page for 60 frames: no overflow of
   // the interface's draw list, and the pictures of the page.
@@ -80,9 +90,10 @@ class HuntMenuPagesPictures : public vktest::MenuHarness, public ::testing::With
 };
 
 void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
-  SCOPED_TRACE(std::to_string(count) + (kind == 1 ? " species" : " weapons"));
+  static const char* const kKinds[] = {" areas", " species", " weapons"};
+  SCOPED_TRACE(std::to_string(count) + kKinds[kind]);
   const bool fc = GetParam() == 0;
-  WriteMod(kind, count);
+  const std::string loaded = WriteMod(kind, count);
   // On to the hunt set-up's step of the kind, as from the main screen.
   SetStage(kGameStageMenuMain);
   Menu::StartTransition(4);
@@ -93,9 +104,25 @@ void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
   g_frameTime = kSixtieth;
   menu->Process();
   const Content::Registry& r = Content::GetRegistry();
-  const int builtin = kind == 1 ? (fc ? 18 : 15) : 8;
-  const int added = (kind == 1 ? r.speciesButtons : r.weaponButtons) - builtin;
+  const int builtin = kind == 0 ? (fc ? 7 : 5) : kind == 1 ? (fc ? 18 : 15) : 8;
+  const int added = (kind == 0 ? r.mapButtons : kind == 1 ? r.speciesButtons : r.weaponButtons) - builtin;
   EXPECT_GE(added, 200);
+  if (kind == 1 && count > added) {
+    // Past the last free character type each species is refused with its
+    // line, and those before it all load.
+    EXPECT_LT(added, kMaxCharacterTypes);
+    const std::string first = "species many" + std::to_string(added) + ": no free character slot\n";
+    EXPECT_NE(loaded.find(first), std::string::npos) << loaded.substr(0, 2000);
+    EXPECT_EQ(vktest::CountOf(loaded, ": no free character slot\n"), count - added);
+    int typed = 0;
+    for (int i = 0; i < added; ++i) {
+      const Content::SpeciesDef* s = Content::FindSpecies(("many" + std::to_string(i)).c_str());
+      typed += s != nullptr && s->type >= 0 && s->type < kMaxCharacterTypes;
+    }
+    EXPECT_EQ(typed, added);
+  } else {
+    EXPECT_EQ(added, count);
+  }
   ASSERT_EQ(Content::MenuItemCount(kind), builtin + added);
   // The left arrow goes round to the last page.
   Content::PageArrow* left = Content::GetHuntMenuState().pageArrows[static_cast<std::size_t>(kind)][0];
@@ -112,8 +139,9 @@ void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
 
   vktest::StderrCapture capture;
   Frame frame;
-  const std::string name = std::string("pages_") + (fc ? "fernmoor_" : "rimefall_") +
-                           (kind == 1 ? "species_" : "weapons_") + std::to_string(count);
+  static const char* const kNames[] = {"areas_", "species_", "weapons_"};
+  const std::string name = std::string("pages_") + (fc ? "fernmoor_" : "rimefall_") + kNames[kind] +
+                           std::to_string(count);
   for (int i = 0; i < 60; ++i) {
     menu->Process();
     frame = frames_->Draw(i == 59 ? name : "");
@@ -141,6 +169,7 @@ void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
 }
 
 TEST_P(HuntMenuPagesPictures, TheLastPageOfManyItemsDrawsItsArrowsDotsCreditsAndCells) {
+  ExpectTheLastPageDrawn(0, 10000);
   ExpectTheLastPageDrawn(1, 200);
   ExpectTheLastPageDrawn(1, 1000);
   ExpectTheLastPageDrawn(2, 200);
