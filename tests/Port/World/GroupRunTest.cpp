@@ -39,7 +39,6 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
   for (int i = 0; i < 5; ++i) {
     Character& c = Creature(herdType, Centre(400, 400 + 3 * i), 0);
     c.health = 40;
-    c.serial = 900u + static_cast<unsigned>(i);
     ASSERT_TRUE(world3::AddGroupMember(id, first + i));
   }
   const float x0 = C(first).pos.x;
@@ -48,7 +47,7 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
   int frames = 0;
   for (; frames < 60 * 60 && g.moveToActive; ++frames) Frame();
   // The leader arrived within 500 (the group is no longer sent), and every
-  // member stands near its place beside it.
+  // member stands within two spacings of its place beside it.
   EXPECT_FALSE(g.moveToActive);
   ASSERT_EQ(g.members.size(), 5u);
   EXPECT_LT(std::hypot(C(g.members[0].index).pos.x - (x0 + 12000), C(g.members[0].index).pos.z - C(first).pos.z), 500);
@@ -56,7 +55,7 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
     float px, pz;
     g.SlotPosition(static_cast<int>(j), px, pz);
     const Character& c = C(g.members[j].index);
-    EXPECT_LT(std::hypot(c.pos.x - px, c.pos.z - pz), 1000) << j;
+    EXPECT_LT(std::hypot(c.pos.x - px, c.pos.z - pz), 2 * spec.spacing) << j;
   }
 }
 
@@ -67,7 +66,6 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
   for (int i = 0; i < 40; ++i) {
     Character& c = Creature(herdType, Centre(300 + (i % 8) * 6, 300 + (i / 8) * 6), Random_Unit() * 6.28f);
     c.health = 40;
-    c.serial = 10000u + static_cast<unsigned>(i);
   }
   world3::Zone pond;
   pond.name = "pond";
@@ -95,7 +93,6 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
     for (int m = 0; m < 5; ++m) {
       Character& c = Creature(spec.kind == 2 ? packType : herdType, Centre(280 + g * 4, 340 + m * 2));
       c.health = 40;
-      c.serial = 20000u + static_cast<unsigned>(g * 8 + m);
       world3::AddGroupMember(id, cm().m_charactersCount - 1);
     }
   }

@@ -28,7 +28,6 @@
 #include "Game/SaveGameManager.h"
 #include "Game/Terrain/Terrain.h"
 #include "Game/AI/AiFrame.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Input/Input.h"
