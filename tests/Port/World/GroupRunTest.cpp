@@ -1,11 +1,14 @@
 // Groups in the game's frame order (the group tick, the creatures' own AI,
 // the groups' movement after it) on the flat world of both games: a herd
 // sent across the map keeps its row, and a long run of mixed groups whose
-// event handlers add, remove, disband and re-lead at random keeps every
-// creature finite and every target the groups set on the map.
+// event handlers add, remove, disband and re-lead at random, where the
+// packs hunt and kill, keeps every creature and every target the groups
+// set on the map.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Core/Random.h"
@@ -128,9 +131,13 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
         break;
     }
   };
+  std::map<std::string, int> raised;
   for (const char* event : {"group_alert", "group_calm", "group_flee", "group_hunt", "group_attack", "group_kill",
                             "group_regroup", "group_home"}) {
-    scripts.On(event, busy);
+    scripts.On(event, [&, event](lua_State* L) {
+      ++raised[event];
+      busy(L);
+    });
   }
   std::vector<float> tx(1024), tz(1024);
   int badTargets = 0;
@@ -155,22 +162,25 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
       spec.formation = (f / 600) % 6;
       const int id = world3::CreateGroup(spec, 1000000, "");
       for (int m = 0; m < 4; ++m) world3::AddGroupMember(id, static_cast<int>(Random_Unit() * static_cast<float>(count)));
-      for (int i = 0; i < count; ++i) {
-        if (C(i).health <= 0 && C(i).inUse) C(i).health = 40;
+      for (int i = 0; i < 3 && cm().m_charactersCount < kMaxCharacters; ++i) {
+        Creature(herdType, Centre(300 + (f / 600 + i) % 8 * 6, 300 + i * 6), Random_Unit() * 6.28f).health = 40;
       }
     }
   }
   EXPECT_EQ(badTargets, 0);
+  // The groups did what groups do: the packs hunted, attacked and killed,
+  // the herds were alerted and fled, and they calmed again.
+  for (const char* event : {"group_alert", "group_calm", "group_flee", "group_hunt", "group_attack", "group_kill"})
+    EXPECT_GT(raised[event], 0) << event << " " << ::testing::PrintToString(raised);
+  int dead = 0;
   for (int i = 0; i < cm().m_charactersCount; ++i) {
     const Character& c = C(i);
-    EXPECT_TRUE(std::isfinite(c.pos.x) && std::isfinite(c.pos.y) && std::isfinite(c.pos.z)) << i;
+    dead += c.inUse && !(c.health > 0);
+    EXPECT_TRUE(std::isfinite(c.pos.y)) << i;
+    EXPECT_TRUE(c.pos.x >= 0 && c.pos.x <= 262144 && c.pos.z >= -262144 && c.pos.z <= 0)
+        << i << " at " << c.pos.x << " " << c.pos.z;
   }
-  for (const world3::Group* g : world3::ListGroups()) {
-    for (const world3::GroupMember& m : g->members) {
-      const Character& c = C(m.index);
-      EXPECT_TRUE(std::isfinite(c.pos.x) && std::isfinite(c.pos.z)) << m.index;
-    }
-  }
+  EXPECT_GT(dead, 0) << "the hunts killed";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, GroupRun, ::testing::Values(0, 1));
