@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -519,5 +523,78 @@ TEST(ImageReader, ABufferThatCannotBeAllocatedFailsTheRead) {
       ImgCheck(ImgRefused(c.what, c.file, kImgNoMemory));
     }
     ImgCheck(ImgRead(c.what, c.file, 64, 64, c.pixels));
+  }
+}
+
+namespace {
+
+// Every file of the folder's list as bytes; empty when it cannot be read.
+ImgBytes ImgDecodingFile(const std::string& name) {
+  std::ifstream in(std::string(VKTEST_IMAGE_DECODINGS_DIR) + "/" + name, std::ios::binary);
+  return ImgBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Files made and decoded by another PNG library (tools/make-image-decodings.py,
+// pypng): every colour type at every depth the reader takes, with keys,
+// alpha tables, every row filter and split image data, read as that
+// library reads them.
+TEST(ImageReader, ReadsFilesOfAnotherWriterAsAnotherDecoderDoes) {
+  std::map<std::string, std::pair<int, int>> sizes;
+  {
+    const ImgBytes text = ImgDecodingFile("cases.txt");
+    ASSERT_FALSE(text.empty()) << VKTEST_IMAGE_DECODINGS_DIR;
+    std::istringstream list(std::string(text.begin(), text.end()));
+    std::string line;
+    while (std::getline(list, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string name;
+      int width = 0, height = 0;
+      fields >> name >> width >> height;
+      sizes[name] = {width, height};
+    }
+  }
+  std::vector<std::string> names;
+  for (int depth : {1, 2, 4, 8, 16}) names.push_back("grey" + std::to_string(depth));
+  for (int depth : {2, 8, 16}) names.push_back("grey" + std::to_string(depth) + "-key");
+  for (int depth : {8, 16}) {
+    names.push_back("rgb" + std::to_string(depth));
+    names.push_back("rgb" + std::to_string(depth) + "-key");
+    names.push_back("greyalpha" + std::to_string(depth));
+    names.push_back("rgba" + std::to_string(depth));
+  }
+  for (int depth : {1, 2, 4, 8}) {
+    names.push_back("palette" + std::to_string(depth));
+    names.push_back("palette" + std::to_string(depth) + "-alpha");
+  }
+  const std::size_t written = names.size();
+  for (std::size_t i = 0; i < written; ++i) names.push_back(names[i] + "-filtered");
+  EXPECT_EQ(sizes.size(), names.size()) << "the list holds the cases of the table";
+
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(sizes.count(name), 1u);
+    const auto [width, height] = sizes[name];
+    const ImgBytes file = ImgDecodingFile(name + ".png");
+    const ImgBytes expected = ImgDecodingFile(name + ".rgba");
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(width) * height * 4);
+    Port::Image image;
+    std::string error;
+    ASSERT_TRUE(Port::ReadImage(file, image, error)) << error;
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    ASSERT_EQ(image.pixels.size(), expected.size());
+    std::size_t wrong = 0, first = expected.size();
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+      if (image.pixels[b] == expected[b]) continue;
+      ++wrong;
+      first = std::min(first, b);
+    }
+    EXPECT_EQ(wrong, 0u) << "first at pixel " << first / 4 << " channel " << first % 4 << ": "
+                         << int(image.pixels[first < expected.size() ? first : 0]) << " for "
+                         << int(expected[first < expected.size() ? first : 0]);
   }
 }

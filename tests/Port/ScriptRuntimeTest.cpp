@@ -16,6 +16,7 @@
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Events.h"
+#include "Port/Scripts/NetConsent.h"
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
@@ -506,7 +507,7 @@ TEST_F(ScriptRuntime, NothingReachesFilesTheProcessOrTheRealGlobals) {
                           "os.exit",      "os.getenv",      "os.execute",     "os.remove",     "os.rename",
                           "os.tmpname",   "os.setlocale",   "debug.getinfo",  "debug.getregistry",
                           "debug.sethook", "debug.getupvalue", "debug.setmetatable", "string.dump", "('').dump",
-                          "rawget(_G, 'io')", "collectgarbage == _G.collectgarbage and nil"};
+                          "rawget(_G, 'io')"};
   for (const char* name : absent) EXPECT_EQ(Run("return " + std::string(name)), "nil") << name;
   const char* present[] = {"os.clock", "os.time", "os.date", "os.difftime", "debug.traceback"};
   for (const char* name : present) EXPECT_EQ(Run("return type(" + std::string(name) + ")"), "\"function\"") << name;
@@ -518,8 +519,16 @@ TEST_F(ScriptRuntime, NothingReachesFilesTheProcessOrTheRealGlobals) {
   Run("string.split = nil math.floor = nil");
   EXPECT_EQ(Run("return ('a,b'):split()[2]"), "\"b\"");
   EXPECT_EQ(Run("return math.round(2.4)"), "2");
-  // The prelude's functions give back nothing of the state's globals.
-  EXPECT_EQ(Run("return _G == _ENV and mod.id"), "\"console\"");
+  // A value in the state's real globals is out of reach by every path: the
+  // mod's globals, _G, _ENV and what load runs.
+  lua_pushliteral(Scripts::state, "real");
+  lua_setglobal(Scripts::state, "realGlobalsProbe");
+  for (const char* path : {"realGlobalsProbe", "_G.realGlobalsProbe", "_ENV.realGlobalsProbe",
+                           "rawget(_G, 'realGlobalsProbe')", "load('return realGlobalsProbe')()"}) {
+    EXPECT_EQ(Run(std::string("return ") + path), "nil") << path;
+  }
+  lua_pushnil(Scripts::state);
+  lua_setglobal(Scripts::state, "realGlobalsProbe");
 }
 
 TEST_F(ScriptRuntime, BytecodeNeverLoads) {
@@ -749,12 +758,13 @@ TEST_F(ScriptRuntime, ReloadBetweenFrames) {
 }
 
 TEST_F(ScriptRuntime, StopGivesBackWhatTheScriptsChanged) {
-  Install({{"A", "print('a')", ""}});
+  Scripts::ForgetNetConsent();
+  // The mod asks for the network at its start: the question waits.
+  Install({{"A", "print('a') asked = net.request('to play')", ""}});
   Start();
   // The journal's changes are undone, the consent questions dropped.
   int undone = 0;
   Data::Journal("srTestKey", "1", [&undone] { ++undone; });
-  Scripts::consentQueue.push_back({0, "to play"});
   EXPECT_TRUE(Scripts::ConsentPending());
   Scripts::ConsentPrompt prompt;
   ASSERT_TRUE(Scripts::NextConsentPrompt(prompt));

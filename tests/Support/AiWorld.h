@@ -20,7 +20,6 @@
 #include "Game/Terrain/Terrain.h"
 #include "Support/FlatGround.h"
 #include "Support/GameChoice.h"
-#include "Interim/InterimCalls.h"
 #include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
 
@@ -57,7 +56,6 @@ class AiWorld : public ::testing::Test {
     f.dt = 0.016f;
   }
   void TearDown() override {
-    interim::g_aiHook = nullptr;
     ResetDevTools();
     g_survivalMode = false;
     cm().m_charactersCount = 0;
@@ -109,13 +107,15 @@ class AiWorld : public ::testing::Test {
     return index;
   }
 
-  // A creature of the type in the next slot, alive, at the point, heading alpha.
+  // A creature of the type in the next slot, alive, at the point, heading
+  // alpha: the slot set up as the game sets up every slot (its serial
+  // among them), then in its first animation with health 10 and scale 1.
   static Character& Creature(int cType, Math::Vector3 at, float alpha = 0) {
     CharactersManager& m = cm();
-    Character& c = m.m_characters[m.m_charactersCount++];
-    c = Character{};
-    c.cType = cType;
-    c.inUse = true;
+    const int index = m.m_charactersCount++;
+    m.InitCharacter(index, cType, &at);
+    Character& c = m.m_characters[index];
+    c.phase = 0;
     c.health = 10;
     c.scale = 1;
     c.pos = at;

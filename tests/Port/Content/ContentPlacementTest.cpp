@@ -98,6 +98,7 @@ class ContentPlacement : public vktest::ContentGame {
     Content::SetUpHunt();
     const bool placed = Content::PlaceCreatures();
     const std::string log = capture.Take();
+    placementLog = log;
     CpSummary s;
     const std::vector<std::string> lines = vktest::LinesWith(log, "content: placed ");
     EXPECT_TRUE(placed);
@@ -119,6 +120,7 @@ class ContentPlacement : public vktest::ContentGame {
     EXPECT_NE(lines[0].find("): " + text), std::string::npos) << lines[0];
     return s;
   }
+  std::string placementLog;  // the last placement's error stream
   static std::map<int, int> ByType() {
     std::map<int, int> counts;
     for (int i = 0; i < cm().m_charactersCount; ++i) ++counts[cm().m_characters[i].cType];
@@ -256,6 +258,9 @@ TEST_P(ContentPlacement, AFullTableStopsThePlacement) {
   EXPECT_EQ(cm().m_charactersCount, kMaxCharacters);
   EXPECT_EQ(s.ambient, 1024);
   EXPECT_EQ(s.hunt, 0);
+  // Once the table is full nothing more is tried: the game never refuses
+  // a creature for want of a slot.
+  EXPECT_EQ(placementLog.find("too many characters"), std::string::npos) << placementLog.substr(0, 2000);
 }
 
 TEST_P(ContentPlacement, NewPlayerHelpOnlyForANewPlayerAndOnlyToAGoodPlace) {

@@ -101,8 +101,10 @@ TEST_P(DevMass, ANewHuntForgetsThePossessionSilently) {
   scripts.On("new_hunt", "hunts = (hunts or 0) + 1");
   Living(species.prey, Ahead(1000));
   devworld::SetTeam(0, 7);
-  devworld::globals.possessed = 0;
-  devworld::SetWatchedCharacter(0);
+  {
+    vktest::StderrCapture quiet;
+    ASSERT_TRUE(devworld::Possess(0));
+  }
   vktest::StderrCapture err;
   devworld::ResetForNewGame();
   devworld::UpdateFights();

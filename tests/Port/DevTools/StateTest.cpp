@@ -109,7 +109,7 @@ TEST_P(DevState, TogglesLogEverySetAndTheResetOnlyWhatWasOn) {
   }
   devworld::SetInvisible(true);
   devworld::SetFrozen(true);
-  devworld::globals.fights = true;
+  devworld::SetFights(true);
   devworld::SetWatchedCharacter(0);
   devworld::SetWatchDistance(700);
   vktest::StderrCapture reset;
@@ -132,7 +132,7 @@ TEST_P(DevState, ThePossessionInputIsAWordOfFourBytes) {
   devworld::RequestPossessedAttack();
   EXPECT_EQ(devworld::globals.attackRequest, 0);
   Living(species.prey, Ahead(1000));
-  devworld::globals.possessed = 0;
+  ASSERT_TRUE(devworld::Possess(0));
   devworld::RequestPossessedAttack();
   EXPECT_EQ(devworld::globals.attackRequest, 1);
   EXPECT_TRUE(devworld::IsHunterHidden());
@@ -143,23 +143,23 @@ TEST_P(DevState, GodModeAndPossessionHoldTheLivingHunterWhole) {
   hunter.health = 40;
   devworld::UpdateFights();
   EXPECT_EQ(hunter.health, 40) << "no tool is on";
-  devworld::globals.godMode = true;
+  devworld::SetGodMode(true);
   devworld::UpdateFights();
   EXPECT_EQ(hunter.health, devworld::kFullHunterHealth);
   hunter.health = 0;
   devworld::UpdateFights();
   EXPECT_EQ(hunter.health, 0) << "a dead hunter stays dead";
-  devworld::globals.godMode = false;
+  devworld::SetGodMode(false);
   hunter.health = 12;
-  devworld::globals.possessed = 0;
+  ASSERT_TRUE(devworld::Possess(0));
   devworld::UpdateFights();
   EXPECT_EQ(hunter.health, devworld::kFullHunterHealth);
 }
 
 TEST_P(DevState, ThePossessedCreaturesDeathEndsThePossession) {
   Character& c = Living(species.prey, Ahead(1000));
-  devworld::globals.possessed = 0;
-  devworld::SetWatchedCharacter(0);
+  ASSERT_TRUE(devworld::Possess(0));
+  EXPECT_EQ(devworld::GetWatchedCharacter(), 0) << "the possessed creature is watched";
   devworld::UpdateFights();
   ASSERT_EQ(devworld::GetPossessedCharacter(), 0);
   c.health = 0;

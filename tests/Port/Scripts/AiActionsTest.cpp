@@ -21,12 +21,15 @@ namespace {
 
 using AiActs = scripttest::ScriptWorld;
 
+// The heavy predator of each game, whose kill has a death animation of its
+// own (the body's first animation, 0, would not tell it).
 TEST_P(AiActs, TheAttackOnTheHunter) {
-  const int a = Add(species.pack, 3000);
+  const int a = Add(species.predator, 3000);
   Bind("c", a);
   Character& c = cm().m_characters[a];
   devworld::FightProfileInfo p;
   ASSERT_TRUE(devworld::GetFightProfile(c.cType, &p));
+  ASSERT_NE(p.deathAnim, 0);
   // Facing the hunter, its mouth 1000 and then 50 units from him.
   const float reach = devworld::GetAttackReach(a);
   c.alpha = c.tgalpha = 1.5707964f;

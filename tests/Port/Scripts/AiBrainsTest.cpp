@@ -8,7 +8,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
@@ -175,6 +177,14 @@ TEST_P(AiBrains, AFailingBrainIsRemovedAfterTwentyFailuresInARow) {
   EXPECT_EQ(handled, 25) << "4 failures, a success, then 20 failures";
   EXPECT_EQ(Lua("return n, c.brain"), "25\tnil");
   EXPECT_EQ(ScriptHooks::RunBrain(a, type), type);
+  // The console says so once, after the failures' own lines.
+  const std::string removed =
+      "[console] a creature brain failed 20 times in a row and was removed (the species' own AI runs again)";
+  std::vector<std::string> texts;
+  for (const Scripts::ConsoleLine& line : Scripts::ConsoleLines()) texts.push_back(line.text);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), removed), 1) << ::testing::PrintToString(texts);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), removed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, AiBrains, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

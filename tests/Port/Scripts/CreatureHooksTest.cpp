@@ -16,7 +16,6 @@
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
@@ -68,7 +67,6 @@ class CsCreatures : public ::testing::Test {
   }
   void TearDown() override {
     Stop();
-    interim::g_aiHook = nullptr;
     std::fill(BrainRemapTable(), BrainRemapTable() + kBrainRemapSize, 0);
     cm_->m_charactersCount = 0;
     game_->currentStage = savedStage_;
@@ -282,7 +280,6 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
     hunter_.observer = 0;
     hunter_.health = 128;
     game_->currentStage = kGameStageGame;
-    interim::g_aiHook = nullptr;
     cm_->m_characterInfos[18].flags = kSpeciesHuntable;
     c.cType = 18;
     devworld::Rows[1].scriptControlled = 0;

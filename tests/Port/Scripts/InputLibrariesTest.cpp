@@ -5,6 +5,7 @@
 // six libraries of the game and the hunter over hostile arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <set>
@@ -78,18 +79,32 @@ TEST_P(InputLibraries, ScriptSoundsUseTheirSlotsAndEightSources) {
 
   EXPECT_EQ(Lua("local ok = 0 for i = 1, 9 do if sound.play('creature_voice.wav') then ok = ok + 1 end end return ok"),
             "9");
+  // The scripts' plays take eight sources of the engine in turn, each
+  // made at its first play; the ninth play goes to the first source again.
   Scripts::ResetScriptSounds();
-  std::set<int> seen;
-  int first = -1;
-  for (int i = 0; i < 9; ++i) {
-    const int source = Scripts::NextSoundSource();
-    if (i == 0) first = source;
-    if (i < 8) seen.insert(source);
-    if (i == 8) {
-      EXPECT_EQ(source, first) << "the ninth goes to the first source again";
-    }
+  std::vector<bool> before(SoundManager::kSourceCount);
+  for (int k = 0; k < SoundManager::kSourceCount; ++k) before[k] = sounds.getSource(k).inUse;
+  std::vector<int> taken;
+  std::vector<FMOD::Channel*> channels;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(Lua("return sound.play('creature_voice.wav')"), "true");
+    std::vector<int> fresh;
+    for (int k = 0; k < SoundManager::kSourceCount; ++k)
+      if (sounds.getSource(k).inUse && !before[k] &&
+          std::find(taken.begin(), taken.end(), k) == taken.end())
+        fresh.push_back(k);
+    ASSERT_EQ(fresh.size(), 1u) << "play " << i << " makes one source";
+    taken.push_back(fresh[0]);
+    channels.push_back(sounds.getSource(fresh[0]).channel);
+    EXPECT_NE(channels.back(), nullptr) << "play " << i << " sounds on it";
   }
-  EXPECT_EQ(seen.size(), 8u);
+  ASSERT_EQ(Lua("return sound.play('creature_voice.wav')"), "true");
+  int made = 0;
+  for (int k = 0; k < SoundManager::kSourceCount; ++k)
+    made += sounds.getSource(k).inUse && !before[k];
+  EXPECT_EQ(made, 8) << "the ninth makes no source";
+  EXPECT_NE(sounds.getSource(taken[0]).channel, channels[0]) << "the ninth plays on the first source";
+  for (std::size_t i = 1; i < taken.size(); ++i) EXPECT_EQ(sounds.getSource(taken[i]).channel, channels[i]) << i;
 
   // The first distance of a positional sound stays with its slot.
   EXPECT_EQ(Lua("return sound.playAt('creature_voice.wav', 1000, 0, -1000, 1, 2000), "

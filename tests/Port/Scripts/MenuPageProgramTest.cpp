@@ -50,6 +50,18 @@ class MenuPageProgram : public ::testing::TestWithParam<int>, protected vktest::
     }
     return n;
   }
+  // Pixels of the rectangle warmer than the bluish sky: gold text drawn
+  // half see-through on it.
+  static int Gold(const vktest::Picture& p, double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y) {
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+        n += p.rgba[i] > p.rgba[i + 2] + 12;
+      }
+    }
+    return n;
+  }
   // Pixels of the rectangle that are orange.
   static int Orange(const vktest::Picture& p, double x0, double y0, double x1, double y1) {
     int n = 0;
@@ -94,14 +106,16 @@ TEST_P(MenuPageProgram, FiveButtonsAPageAndEscape) {
   EXPECT_LT(Changed(menu, closed, 0, 0.2, 1, 1), menu.width * menu.height / 50) << "the menu again";
 }
 
+// The hunter takes his weapon out (R), so that the ammo count shows; a
+// key of the mod hides the compass and moves the count.
 TEST_P(MenuPageProgram, InAHuntAModHidesTheCompassAndMovesTheAmmo) {
   Mod("Hud", "keys.bind('F6', function()\n"
              "  hud.hide('compass')\n"
              "  print('moved ' .. table.concat({hud.offset('ammo', 0, -60)}, ' ') .. ' ' .. tostring(hud.shown('compass')))\n"
              "end)\n");
   const vktest::ProgramResult run =
-      ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + "340 shot " + Shot("early") + "\n350 shot " + Shot("before") +
-                                         "\n360 key F6\n400 shot " + Shot("after") + "\n401 quit\n");
+      ModdedProgram::Run(GetParam(), HuntByClicks(GetParam()) + "300 key R\n340 shot " + Shot("early") + "\n350 shot " +
+                                         Shot("before") + "\n360 key F6\n400 shot " + Shot("after") + "\n401 quit\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Hud] moved "), std::vector<std::string>{"0.0 -60.0 false"}) << run.err;
   vktest::Picture early, before, after;
@@ -112,6 +126,16 @@ TEST_P(MenuPageProgram, InAHuntAModHidesTheCompassAndMovesTheAmmo) {
   // goes with the key.
   const int still = Changed(early, before, 0, 0.85, 0.1, 1);
   EXPECT_GT(Changed(before, after, 0, 0.85, 0.1, 1), still + 30);
+  // The weapon's ammo count, gold on the sky at the right edge, is drawn
+  // 60 of the 320 virtual rows higher after the key.
+  const double oldTop = 0.32, newTop = oldTop - 60.0 / 320, band = 0.09;
+  const int countBefore = Gold(before, 0.92, oldTop, 1, oldTop + band);
+  const int countAfter = Gold(after, 0.92, newTop, 1, newTop + band);
+  EXPECT_GE(countBefore, 4) << "the ammo count before the key";
+  EXPECT_EQ(Gold(before, 0.92, newTop, 1, newTop + band), 0);
+  EXPECT_EQ(Gold(after, 0.92, oldTop, 1, oldTop + band), 0) << "nothing left at its old place";
+  EXPECT_GE(countAfter, 4) << "the ammo count at its new place";
+  EXPECT_NEAR(countAfter, countBefore, countBefore / 2 + 1) << "the same digits";
 }
 
 TEST_P(MenuPageProgram, APageOpenedInAHuntHoldsItUntilEscape) {

@@ -14,7 +14,6 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Game/Player.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Events.h"
@@ -48,7 +47,6 @@ class ScriptEvents : public ::testing::Test {
       vktest::StderrCapture quiet;
       Scripts::Stop();
     }
-    interim::g_aiHook = nullptr;
     Scripts::memoryLimit = Scripts::kMemoryLimit;
     Scripts::reloadRequested = false;
     game_->currentStage = savedStage_;

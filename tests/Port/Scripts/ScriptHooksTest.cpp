@@ -20,7 +20,6 @@
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
-#include "Interim/InterimCalls.h"
 #include "Port/App/FrameLoop.h"
 #include "Port/Bridge/BridgeSignals.h"
 #include "Port/Mods/Mods.h"
@@ -74,7 +73,6 @@ class GhHooks : public ::testing::Test {
   }
   void TearDown() override {
     Stop();
-    interim::g_aiHook = nullptr;
     game_->currentStage = savedStage_;
     game_->player = savedPlayer_;
     CharactersManager::GetInstance()->m_charactersCount = 0;

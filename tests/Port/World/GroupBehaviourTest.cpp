@@ -27,7 +27,6 @@ class GroupWorld : public vktest::GroupWorldBase {
     const int first = cm().m_charactersCount;
     for (int i = 0; i < n; ++i) {
       Character& c = Creature(type, Centre(column + 2 * i, row));
-      c.serial = 5000u + static_cast<unsigned>(first + i);
       c.health = 20;
     }
     return first;

@@ -1,11 +1,14 @@
 // Groups in the game's frame order (the group tick, the creatures' own AI,
 // the groups' movement after it) on the flat world of both games: a herd
 // sent across the map keeps its row, and a long run of mixed groups whose
-// event handlers add, remove, disband and re-lead at random keeps every
-// creature finite and every target the groups set on the map.
+// event handlers add, remove, disband and re-lead at random, where the
+// packs hunt and kill, keeps every creature and every target the groups
+// set on the map.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Core/Random.h"
@@ -39,7 +42,6 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
   for (int i = 0; i < 5; ++i) {
     Character& c = Creature(herdType, Centre(400, 400 + 3 * i), 0);
     c.health = 40;
-    c.serial = 900u + static_cast<unsigned>(i);
     ASSERT_TRUE(world3::AddGroupMember(id, first + i));
   }
   const float x0 = C(first).pos.x;
@@ -48,7 +50,7 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
   int frames = 0;
   for (; frames < 60 * 60 && g.moveToActive; ++frames) Frame();
   // The leader arrived within 500 (the group is no longer sent), and every
-  // member stands near its place beside it.
+  // member stands within two spacings of its place beside it.
   EXPECT_FALSE(g.moveToActive);
   ASSERT_EQ(g.members.size(), 5u);
   EXPECT_LT(std::hypot(C(g.members[0].index).pos.x - (x0 + 12000), C(g.members[0].index).pos.z - C(first).pos.z), 500);
@@ -56,7 +58,7 @@ TEST_P(GroupRun, AHerdSentAcrossTheMapWalksInItsRow) {
     float px, pz;
     g.SlotPosition(static_cast<int>(j), px, pz);
     const Character& c = C(g.members[j].index);
-    EXPECT_LT(std::hypot(c.pos.x - px, c.pos.z - pz), 1000) << j;
+    EXPECT_LT(std::hypot(c.pos.x - px, c.pos.z - pz), 2 * spec.spacing) << j;
   }
 }
 
@@ -67,7 +69,6 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
   for (int i = 0; i < 40; ++i) {
     Character& c = Creature(herdType, Centre(300 + (i % 8) * 6, 300 + (i / 8) * 6), Random_Unit() * 6.28f);
     c.health = 40;
-    c.serial = 10000u + static_cast<unsigned>(i);
   }
   world3::Zone pond;
   pond.name = "pond";
@@ -95,7 +96,6 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
     for (int m = 0; m < 5; ++m) {
       Character& c = Creature(spec.kind == 2 ? packType : herdType, Centre(280 + g * 4, 340 + m * 2));
       c.health = 40;
-      c.serial = 20000u + static_cast<unsigned>(g * 8 + m);
       world3::AddGroupMember(id, cm().m_charactersCount - 1);
     }
   }
@@ -131,9 +131,13 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
         break;
     }
   };
+  std::map<std::string, int> raised;
   for (const char* event : {"group_alert", "group_calm", "group_flee", "group_hunt", "group_attack", "group_kill",
                             "group_regroup", "group_home"}) {
-    scripts.On(event, busy);
+    scripts.On(event, [&, event](lua_State* L) {
+      ++raised[event];
+      busy(L);
+    });
   }
   std::vector<float> tx(1024), tz(1024);
   int badTargets = 0;
@@ -158,22 +162,25 @@ TEST_P(GroupRun, ALongRunOfMixedGroupsWithBusyHandlersStaysOnTheMap) {
       spec.formation = (f / 600) % 6;
       const int id = world3::CreateGroup(spec, 1000000, "");
       for (int m = 0; m < 4; ++m) world3::AddGroupMember(id, static_cast<int>(Random_Unit() * static_cast<float>(count)));
-      for (int i = 0; i < count; ++i) {
-        if (C(i).health <= 0 && C(i).inUse) C(i).health = 40;
+      for (int i = 0; i < 3 && cm().m_charactersCount < kMaxCharacters; ++i) {
+        Creature(herdType, Centre(300 + (f / 600 + i) % 8 * 6, 300 + i * 6), Random_Unit() * 6.28f).health = 40;
       }
     }
   }
   EXPECT_EQ(badTargets, 0);
+  // The groups did what groups do: the packs hunted, attacked and killed,
+  // the herds were alerted and fled, and they calmed again.
+  for (const char* event : {"group_alert", "group_calm", "group_flee", "group_hunt", "group_attack", "group_kill"})
+    EXPECT_GT(raised[event], 0) << event << " " << ::testing::PrintToString(raised);
+  int dead = 0;
   for (int i = 0; i < cm().m_charactersCount; ++i) {
     const Character& c = C(i);
-    EXPECT_TRUE(std::isfinite(c.pos.x) && std::isfinite(c.pos.y) && std::isfinite(c.pos.z)) << i;
+    dead += c.inUse && !(c.health > 0);
+    EXPECT_TRUE(std::isfinite(c.pos.y)) << i;
+    EXPECT_TRUE(c.pos.x >= 0 && c.pos.x <= 262144 && c.pos.z >= -262144 && c.pos.z <= 0)
+        << i << " at " << c.pos.x << " " << c.pos.z;
   }
-  for (const world3::Group* g : world3::ListGroups()) {
-    for (const world3::GroupMember& m : g->members) {
-      const Character& c = C(m.index);
-      EXPECT_TRUE(std::isfinite(c.pos.x) && std::isfinite(c.pos.z)) << m.index;
-    }
-  }
+  EXPECT_GT(dead, 0) << "the hunts killed";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, GroupRun, ::testing::Values(0, 1));

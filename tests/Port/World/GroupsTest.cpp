@@ -32,10 +32,7 @@ class Groups : public vktest::AiWorld, public ::testing::WithParamInterface<int>
   // n creatures of the type in a row from column 200; their first slot.
   int Herd(int n, int type = kDeer) {
     const int first = cm().m_charactersCount;
-    for (int i = 0; i < n; ++i) {
-      Character& c = Creature(type, Centre(200 + 2 * i, 200));
-      c.serial = 1000u + static_cast<unsigned>(first + i);
-    }
+    for (int i = 0; i < n; ++i) Creature(type, Centre(200 + 2 * i, 200));
     return first;
   }
   static int Make(int kind = 1, int owner = -1) {
@@ -268,8 +265,13 @@ TEST_P(Groups, AReusedSlotIsNoMember) {
   const int first = Herd(3);
   const int id = Make();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(world3::AddGroupMember(id, first + i));
-  cm().m_characters[first + 1].cType = kDeer + 1;  // another species
-  cm().m_characters[first + 2].serial += 1;        // the same species, a new creature
+  // The slots set up again as the game sets up a spawn: another species,
+  // and a new creature of the same one.
+  Math::Vector3 at = cm().m_characters[first + 1].pos;
+  cm().InitCharacter(first + 1, kDeer + 1, &at);
+  at = cm().m_characters[first + 2].pos;
+  cm().InitCharacter(first + 2, kDeer, &at);
+  cm().m_characters[first + 1].health = cm().m_characters[first + 2].health = 10;
   EXPECT_EQ(world3::GroupOfCharacter(first + 1), -1);
   EXPECT_EQ(world3::GroupOfCharacter(first + 2), -1);
   EXPECT_EQ(world3::GroupOfCharacter(first), id);

@@ -24,31 +24,59 @@ RuleRead ReadRule(const std::string& text) {
   return r;
 }
 
+// A rule of a species alone reads as the same rule with every key written
+// out at the default the modding guide's table gives it ("where" and
+// "respawn" too), and a respawn of true as its object of defaults.
 TEST(PopulationReader, AFreshRuleHoldsItsDefaults) {
-  const RuleRead r = ReadRule(R"({"species": "deer"})");
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.message, "");
-  const world3::Population& p = r.rule;
-  EXPECT_EQ(p.species, "deer");
-  EXPECT_EQ(p.id, "");
-  EXPECT_EQ(p.ownerMod, -1);
-  EXPECT_EQ(p.time, 7);
-  EXPECT_EQ(p.chance, 1);
-  EXPECT_EQ(p.groups.min, 1);
-  EXPECT_EQ(p.groups.max, 1);
-  EXPECT_EQ(p.size.min, 1);
-  EXPECT_EQ(p.size.max, 1);
-  EXPECT_EQ(p.water, 1);
-  EXPECT_EQ(p.minHunterDistance, 8192);
-  EXPECT_EQ(p.maxHunterDistance, 0);
-  EXPECT_EQ(p.maxSlope, -1);
-  EXPECT_FALSE(p.grouped);
-  EXPECT_EQ(p.groupText, "{}");
-  EXPECT_FALSE(p.respawn);
-  EXPECT_EQ(p.respawnDelay, 120);
-  EXPECT_EQ(p.respawnMinHunterDistance, 10000);
-  EXPECT_EQ(p.respawnMax, -1);
-  EXPECT_EQ(p.speciesType, -1);
+  auto same = [](const world3::Population& a, const world3::Population& b) {
+    EXPECT_EQ(a.species, b.species);
+    EXPECT_EQ(a.areas, b.areas);
+    EXPECT_EQ(a.maps, b.maps);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.chance, b.chance);
+    EXPECT_EQ(a.groups.min, b.groups.min);
+    EXPECT_EQ(a.groups.max, b.groups.max);
+    EXPECT_EQ(a.size.min, b.size.min);
+    EXPECT_EQ(a.size.max, b.size.max);
+    EXPECT_EQ(a.replace, b.replace);
+    EXPECT_EQ(a.survive, b.survive);
+    EXPECT_EQ(a.zones, b.zones);
+    EXPECT_EQ(a.water, b.water);
+    EXPECT_EQ(a.nearWater, b.nearWater);
+    EXPECT_EQ(a.awayFromWater, b.awayFromWater);
+    EXPECT_EQ(a.minHunterDistance, b.minHunterDistance);
+    EXPECT_EQ(a.maxHunterDistance, b.maxHunterDistance);
+    EXPECT_EQ(a.grouped, b.grouped);
+    EXPECT_EQ(a.groupText, b.groupText);
+    EXPECT_EQ(a.respawn, b.respawn);
+    EXPECT_EQ(a.respawnDelay, b.respawnDelay);
+    EXPECT_EQ(a.respawnMinHunterDistance, b.respawnMinHunterDistance);
+    EXPECT_EQ(a.respawnMax, b.respawnMax);
+    EXPECT_EQ(a.cap, b.cap);
+    EXPECT_EQ(a.speciesCap, b.speciesCap);
+  };
+  const RuleRead fresh = ReadRule(R"({"species": "deer"})");
+  ASSERT_TRUE(fresh.ok) << fresh.message;
+  EXPECT_EQ(fresh.message, "");
+  const RuleRead written = ReadRule(R"({"species": "deer", "time": ["dawn", "day", "night"], "chance": 1,
+      "groups": 1, "size": 1, "replace": false, "survive": false, "group": false, "respawn": false,
+      "where": {"water": "land", "nearWater": 0, "awayFromWater": 0, "minHunterDistance": 8192,
+                "maxHunterDistance": 0}})");
+  ASSERT_TRUE(written.ok) << written.message;
+  {
+    SCOPED_TRACE("every key at its default");
+    same(fresh.rule, written.rule);
+  }
+  const RuleRead respawn = ReadRule(R"({"species": "deer", "respawn": true})");
+  const RuleRead respawnWritten = ReadRule(R"({"species": "deer", "respawn": {"delay": 120, "minHunterDistance": 10000}})");
+  ASSERT_TRUE(respawn.ok) << respawn.message;
+  ASSERT_TRUE(respawnWritten.ok) << respawnWritten.message;
+  EXPECT_TRUE(respawn.rule.respawn);
+  {
+    SCOPED_TRACE("the respawn's defaults");
+    same(respawn.rule, respawnWritten.rule);
+  }
+  EXPECT_EQ(fresh.rule.speciesType, -1) << "the species is found when a hunt places it";
 }
 
 TEST(PopulationReader, RefusalsAndTheSpeciesText) {

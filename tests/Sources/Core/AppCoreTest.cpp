@@ -157,8 +157,10 @@ TEST(AppCore, PoolSizeAndClock) {
 // process run on, at least 4, not one per processor of the machine. The
 // case runs itself again under taskset with masks narrower than the
 // machine (one processor; all the usable ones but one), and the child
-// prints the processors it counted and the size of its pool: the count
-// tells the mask from the machine on a machine of 2 processors too.
+// prints the processors it counted and the size of its pool. The count
+// tells the mask from the machine on a machine of 2 processors too; the
+// pool's size only where the machine has more than 4 (the least pool is
+// 4): on a smaller one that part is skipped, saying so.
 TEST(AppCore, PoolFollowsTheAffinityMask) {
   constexpr const char* kProbe = "VKTEST_APPCORE_POOL_PROBE";
   if (std::getenv(kProbe)) {
@@ -183,6 +185,7 @@ TEST(AppCore, PoolFollowsTheAffinityMask) {
   char self[4096];
   const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
   ASSERT_GT(len, 0);
+  int poolsTold = 0;  // masks whose pool differs from the machine's
   for (const std::vector<int>& mask : masks) {
     std::string list;
     for (int cpu : mask) list += (list.empty() ? "" : ",") + std::to_string(cpu);
@@ -193,11 +196,21 @@ TEST(AppCore, PoolFollowsTheAffinityMask) {
         {"-c", list, std::string(self, static_cast<std::size_t>(len)), "--gtest_filter=AppCore.PoolFollowsTheAffinityMask"},
         {{kProbe, "1"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    unsigned counted = 0, workers = 0;
     const std::size_t at = r.out.find("usable=");
-    const std::string counted = at == std::string::npos ? r.out : r.out.substr(at, r.out.find('\n', at) - at);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "usable=%u workers=%u", &counted, &workers), 2) << r.out;
     const std::size_t n = mask.size();
-    EXPECT_EQ(counted, "usable=" + std::to_string(n) + " workers=" + std::to_string(std::max<std::size_t>(n, 4)));
+    EXPECT_EQ(counted, n) << "the processors of the mask, not of the machine";
+    const std::size_t pool = std::max<std::size_t>(n, 4);
+    if (pool != std::max<std::size_t>(std::thread::hardware_concurrency(), 4)) {
+      EXPECT_EQ(workers, pool);
+      ++poolsTold;
+    }
   }
+  if (poolsTold == 0)
+    GTEST_SKIP() << "the pool's size (at least 4) cannot tell a mask from the machine of "
+                 << std::thread::hardware_concurrency() << " processors; the processor count was checked";
 #endif
 }
 

@@ -28,7 +28,6 @@
 #include "Game/SaveGameManager.h"
 #include "Game/Terrain/Terrain.h"
 #include "Game/AI/AiFrame.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Input/Input.h"
@@ -965,31 +964,37 @@ TEST_P(HunterDeath, ADeathEndsAnEvacuationOrARelocationUnderWay) {
   }
 }
 
-// A death in a normal hunt raises the death-pending flag: once the death
-// camera has run, the revive offer holds the hunt while the popup is up,
-// and the hunt is reported as a death, never as a successful end.
+// A death in a normal hunt raises the death-pending flag and holds it while
+// the death camera runs. Then the revive offer comes; no popup is on screen
+// for it on the desktop, so it ends the same frame: the flag down, the
+// statistics shown over the paused hunt, which is reported as a death,
+// never as a successful end.
 TEST_P(HunterDeath, ADeathOffersTheReviveAndIsReportedAsADeath) {
   GameGUI* gui = GameGUI::GetInstance();
+  Player& h = *Game::GetInstance()->player;
   RevivePopup* revive = Menu::GetInstance()->revivePopup;
   ASSERT_NE(revive, nullptr);
   std::vector<std::string> events;
   AnalyticsEventTracker::SetRecorder([&](const std::string& line) { events.push_back(line); });
   KillPlayer(AddCreature(), 0);
   EXPECT_TRUE(g_playerDead);
-  // The popup held on screen by a video keeps the offer open.
-  revive->videoInProgress = true;
-  revive->shown = true;
-  EXPECT_TRUE(FramesUntil(GameGUIState_ReviveOffer, 6));
-  for (int f = 0; f < 60; ++f) Frame(kGameStep);
-  EXPECT_EQ(gui->m_event, GameGUIState_ReviveOffer);
-  EXPECT_TRUE(g_gamePaused);
-  EXPECT_TRUE(g_playerDead);
-  // The video ends without a reward: the offer ends and the statistics show.
-  revive->videoInProgress = false;
-  revive->shown = false;
-  Frame(kGameStep);
+  int frames = 0;
+  for (; frames < 10 * 60; ++frames) {
+    Frame(kGameStep);
+    if (h.exitState != 0) break;
+    ASSERT_TRUE(g_playerDead) << "the offer waits for the death camera, frame " << frames;
+    ASSERT_EQ(gui->m_event, GameGUIState_Death) << frames;
+    ASSERT_FALSE(g_gamePaused) << frames;
+  }
+  EXPECT_GE(frames, 4 * 60) << "the death camera circles the body first";
+  ASSERT_NE(h.exitState, 0) << "the death camera never ended";
+  // The offer, and its end as nothing shows it, come with the camera's end
+  // or on the frame after it.
+  if (gui->m_event == GameGUIState_Death) Frame(kGameStep);
+  EXPECT_FALSE(revive->shown);
   EXPECT_FALSE(g_playerDead);
   EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+  EXPECT_TRUE(g_gamePaused);
   for (int f = 0; f < 30; ++f) Frame(kGameStep);
   EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
   AnalyticsEventTracker::SetRecorder(nullptr);

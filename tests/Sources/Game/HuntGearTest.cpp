@@ -460,25 +460,39 @@ TEST_F(HuntGear, TheCallDrawsCalmCreaturesAndHasACooldown) {
   const int alarmed = AddCreature(20, {hunter.x + 1000, 0, hunter.z});
   cm->m_characters[alarmed].afraid = 5;
   const int other = AddCreature(21, {hunter.x + 1000, 0, hunter.z});
-  // The one creature that follows the call answers when it wins its roll,
-  // the first number drawn.
-  const std::uint32_t seed = 0x9E3779B9u;
-  Random_Seed(seed);
-  const bool answers = Random_Unit() > 0.25f;
-  Random_Seed(seed);
-  cm->UseDecoy();
-  EXPECT_FLOAT_EQ(cm->m_callTimer, 3);
+  // Calls on many seeds: each time the calm creature in reach walks to
+  // the hunter and the others stay; about three calls in four it answers,
+  // after 2 to 4 s, and otherwise it comes silently.
   const Character& c = cm->m_characters[inReach];
-  EXPECT_LE(std::fabs(c.tgx - hunter.x), 1800);
-  EXPECT_LE(std::fabs(c.tgz - hunter.z), 1800);
-  EXPECT_EQ(cm->m_characters[outOfReach].tgx, 0);
-  EXPECT_EQ(cm->m_characters[alarmed].tgx, 0);
-  EXPECT_EQ(cm->m_characters[other].tgx, 0);
-  EXPECT_EQ(cm->m_callAnswerCharacter, answers ? inReach : -1);
-  if (answers) {
-    EXPECT_GE(cm->m_callAnswerTimer, 2);
-    EXPECT_LE(cm->m_callAnswerTimer, 4);
+  int answered = 0, silent = 0;
+  for (std::uint32_t k = 1; k <= 40; ++k) {
+    // Seeds spread over the whole range: the source's first draw after a
+    // small seed is small too.
+    const std::uint32_t seed = 0x9E3779B9u * k;
+    SCOPED_TRACE(seed);
+    cm->ResetCall();
+    for (int k : {inReach, outOfReach, alarmed, other}) cm->m_characters[k].tgx = cm->m_characters[k].tgz = 0;
+    Random_Seed(seed);
+    cm->UseDecoy();
+    EXPECT_FLOAT_EQ(cm->m_callTimer, 3);
+    EXPECT_LE(std::fabs(c.tgx - hunter.x), 1800);
+    EXPECT_LE(std::fabs(c.tgz - hunter.z), 1800);
+    EXPECT_EQ(cm->m_characters[outOfReach].tgx, 0);
+    EXPECT_EQ(cm->m_characters[alarmed].tgx, 0);
+    EXPECT_EQ(cm->m_characters[other].tgx, 0);
+    if (cm->m_callAnswerCharacter == inReach) {
+      ++answered;
+      EXPECT_GE(cm->m_callAnswerTimer, 2);
+      EXPECT_LE(cm->m_callAnswerTimer, 4);
+    } else {
+      EXPECT_EQ(cm->m_callAnswerCharacter, -1);
+      EXPECT_EQ(cm->m_callAnswerTimer, 0);
+      ++silent;
+    }
   }
+  EXPECT_GE(answered, 22) << "about three in four answer";
+  EXPECT_LE(answered, 38);
+  EXPECT_GE(silent, 2) << "and some come silently";
 
   // 2.9 seconds later nothing happens; 3.1 seconds later it calls again.
   for (int f = 0; f < 29; ++f) cm->UpdateCall();

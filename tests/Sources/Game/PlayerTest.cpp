@@ -22,7 +22,6 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Audio/Audio.h"
 #include "Port/Data/Data.h"
 #include "Port/Input/Input.h"

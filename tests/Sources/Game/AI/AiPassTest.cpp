@@ -40,19 +40,13 @@ class AiPass : public vktest::AiWorld {
   }
   void TearDown() override {
     g_gameTimeStep = 0;
+    Game::GetInstance()->currentStage = kGameStageMenuMain;
     scripts.reset();
     AiWorld::TearDown();
   }
-  // Every hook call of the pass, "name creature", and the scripts' events
-  // of the creatures, "event creature"; an answer of 0 for an event
-  // cancels it.
+  // The scripts' events of the creatures, "event creature", in the order
+  // the pass raises them; an answer of 0 for an event cancels it.
   void Record() {
-    interim::g_aiHook = [this](const char* hook, int creature, float neutral) {
-      const std::string name(hook);
-      calls.push_back(name + " " + std::to_string(creature));
-      const auto answer = answers.find(name + " " + std::to_string(creature));
-      return answer != answers.end() ? answer->second : neutral;
-    };
     scripts = std::make_unique<vktest::ScriptHandlers>();
     for (const char* event : {"creature_ai", "creature_after_ai"}) {
       scripts->On(event, [this, event](lua_State* L) {
@@ -74,7 +68,9 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   Creature(18, Centre(100, 100)).flags = 255;
   Creature(7, Centre(200, 100)).health = 0;
   Creature(18, Centre(300, 100));
-  devworld::globals.possessed = 4;
+  // Possession is a tool of a running hunt.
+  Game::GetInstance()->currentStage = kGameStageGame;
+  ASSERT_TRUE(devworld::Possess(4));
   Record();
   UpdateAI();
   const std::vector<std::string> expected{
@@ -96,8 +92,8 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     SCOPED_TRACE(k.what);
     calls.clear();
     answers.clear();
-    devworld::globals.possessed = -1;
-    if (std::string(k.what) == "possessed") devworld::globals.possessed = 0;
+    devworld::Unpossess();
+    if (std::string(k.what) == "possessed") ASSERT_TRUE(devworld::Possess(0));
     answers[k.last] = 0;
     const float before = cm().m_characters[0].targetTime;
     UpdateAI();
@@ -106,13 +102,13 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
     EXPECT_EQ(calls[k.next], "creature_ai 3");
     EXPECT_EQ(cm().m_characters[0].targetTime, before);
   }
-  devworld::globals.possessed = -1;
+  devworld::Unpossess();
 
   // Frozen: every creature with an animation stands, its brain and the
   // scripts' step skipped; one without an animation still thinks.
   calls.clear();
   answers.clear();
-  devworld::globals.frozen = true;
+  devworld::SetFrozen(true);
   cm().m_characters[3].phase = -1;
   const float before0 = cm().m_characters[0].targetTime, before3 = cm().m_characters[3].targetTime;
   UpdateAI();
@@ -120,7 +116,7 @@ TEST_F(AiPass, HookOrderAndWhatIsSkipped) {
   EXPECT_FLOAT_EQ(cm().m_characters[3].targetTime, before3 + kFrame);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "creature_ai 0"), 0);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "creature_ai 3"), 1);
-  devworld::globals.frozen = false;
+  devworld::SetFrozen(false);
 
   // The trophy room: nothing at all.
   calls.clear();

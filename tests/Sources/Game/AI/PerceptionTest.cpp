@@ -209,27 +209,21 @@ TEST_F(Perception, WhoIsTestedAndTheHooks) {
 
   // The developer tools hide the hunter; a script cancels the notice or
   // halves the creature's sight.
-  std::vector<std::string> asked, notices;
+  std::vector<std::string> notices;
   bool allow = true;
-  interim::g_aiHook = [&](const char* hook, int creature, float neutral) -> float {
-    asked.push_back(std::string(hook) + " " + std::to_string(creature));
-    return neutral;
-  };
   vktest::ScriptHandlers scripts;
   scripts.On("notice", [&](lua_State* L) {
     notices.push_back(vktest::EventText(L, "sense") + " " + std::to_string(static_cast<int>(vktest::EventField(L, "creature"))));
     if (!allow) vktest::CancelEvent(L);
   });
   SetUp();
-  devworld::globals.invisible = true;
+  devworld::SetInvisible(true);
   Character& c = Scene(9760);
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
-  EXPECT_TRUE(asked.empty());
-  EXPECT_TRUE(notices.empty());
-  devworld::globals.invisible = false;
+  EXPECT_TRUE(notices.empty()) << "a hidden hunter is not even offered to the scripts";
+  devworld::SetInvisible(false);
   allow = false;
-  asked.clear();
   UpdatePerception();
   EXPECT_EQ(c.state, 0);
   EXPECT_EQ(notices, std::vector<std::string>{"sight 0"});

@@ -22,7 +22,6 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
-#include "Interim/InterimCalls.h"
 #include "Port/Scripts/Events.h"
 #include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Core/TextureManager.h"
 #include "Game/Game.h"
 #include "Game/Terrain/Terrain.h"
+#include "Game/Terrain/TerrainRenderData.h"
 #include "Port/App/GameTable.h"
 #include "SamplePack.h"
 #include "Support/GameChoice.h"
@@ -264,32 +266,58 @@ TEST_P(TerrainLoad, FirstMapByDayAndItsRelease) {
 }
 
 // The sample's grass stands under the hunter's knee, so a creature on open
-// ground is seen over it: a blade is (B * Q + 1) * 128 tall (B the grass
-// walk's jitter, below 1, Q the mask's value / 255) and shows its atlas
-// cell's opaque rows from the foot (the image's first rows) up; the
-// tallest one stays under half the hunter's eye height of 256.
+// ground is seen over it. The grass walk's own record of the blades drawn
+// around the map, looking straight down with the widest view from points
+// all over it: each blade's quad, from its foot to its top, shows its
+// atlas cell's opaque rows from the foot (the image's first rows) up; the
+// tallest of them stays under half the hunter's eye height of 256.
 TEST_P(TerrainLoad, TheSampleGrassStandsUnderTheKnee) {
   Terrain& t = *Terrain::GetInstance();
   LoadAll(t, "area1", 1);
-  ASSERT_NE(t.m_grassMask, nullptr);
-  int mask = 0;
-  for (int y = 0; y < t.m_grassMask->height; ++y) {
-    for (int x = 0; x < t.m_grassMask->width; ++x) mask = std::max(mask, t.m_grassMask->GetTexel(x, y, 0));
-  }
+  ASSERT_TRUE(t.m_grassEnabled);
   MapImage* atlas = ReadMapImage("map_grass");
   ASSERT_NE(atlas, nullptr);
   ASSERT_EQ(atlas->channels, 4);
-  const int cell = atlas->height;  // one row of 128-texel cells
-  int tip = 0;
-  for (int y = 0; y < atlas->height; ++y) {
-    for (int x = 0; x < atlas->width; ++x) {
-      if (atlas->GetTexel(x, y, 3) > 0) tip = std::max(tip, y % cell + 1);
+  // The opaque rows from the foot of the atlas rectangle, in its rows.
+  auto opaqueFromFoot = [&](float u, float v, float du, float dv) {
+    const int x0 = static_cast<int>(std::lround(u * atlas->width)), x1 = static_cast<int>(std::lround((u + du) * atlas->width));
+    const int y0 = static_cast<int>(std::lround(v * atlas->height)), y1 = static_cast<int>(std::lround((v + dv) * atlas->height));
+    int tip = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (atlas->GetTexel(x, y, 3) > 0) tip = std::max(tip, y - y0 + 1);
+    return static_cast<float>(tip) / static_cast<float>(std::max(1, y1 - y0));
+  };
+  std::size_t blades = 0;
+  float tallest = 0, tallestQuad = 0;
+  for (int i = 1; i < 4; ++i) {
+    for (int j = 1; j < 4; ++j) {
+      Math::Camera camera;
+      const float x = i * 256 * 256.0f, z = -j * 256 * 256.0f;
+      camera.position = {x, t.GetHeight(x, z) + 600, z};
+      camera.beta = -89;
+      camera.fov = {170, 170};
+      t.PrepareGrass(camera, camera.GetFrustum(19456));
+      const GrassRenderData* d = t.m_grassData.Get();
+      ASSERT_NE(d, nullptr);
+      for (std::size_t b = 0; b < d->count / 2; ++b) {
+        const float* foot = d->positions[4 * b];
+        const float* top = d->positions[4 * b + 1];
+        const float* topUv = d->texCoords[4 * b + 1];
+        const float* farUv = d->texCoords[4 * b + 2];
+        const float* footUv = d->texCoords[4 * b];
+        const float quad = top[1] - foot[1];
+        const float shown = quad * opaqueFromFoot(topUv[0], topUv[1], farUv[0] - topUv[0], footUv[1] - topUv[1]);
+        tallestQuad = std::max(tallestQuad, quad);
+        tallest = std::max(tallest, shown);
+        ++blades;
+      }
     }
   }
   atlas->Free();
   delete atlas;
-  const float tallest = (static_cast<float>(mask) / 255 + 1) * 128 * static_cast<float>(tip) / static_cast<float>(cell);
-  EXPECT_LT(tallest, 128) << "mask " << mask << ", opaque rows " << tip;
+  ASSERT_GT(blades, 1000u) << "the sample map grows grass";
+  EXPECT_LT(tallest, 128) << "blades up to " << tallestQuad;
   EXPECT_GT(tallest, 32) << "still grass";
 }
 

@@ -7,7 +7,6 @@
 
 #include "Core/AppCore.h"
 #include "Game/Game.h"
-#include "Interim/InterimCalls.h"
 #include "Support/TestSupport.h"
 #include "Sources/Game/Terrain/PrepareFixture.h"
 
