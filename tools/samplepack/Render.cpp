@@ -417,7 +417,11 @@ std::string SpriteFsh(bool discardAlpha, bool branchFree) {
 }
 
 // input_tc: grass atlas u, v and ground tile u, v; input_params: sway
-// weight, light (0..1) and size.
+// weight (the blade's height at its tip, 0 at its foot), light (0..1) and
+// fade (1 near the hunter, less further off). A tip leans with the wind
+// (a unit direction, its strength 0 to 1) by at most a quarter of the
+// blade's height, swaying back and forth by a part of that: a blade bends,
+// it never stretches.
 const char* const kGrassVsh =
     "attribute vec3 input_position;\n"
     "attribute vec4 input_tc;\n"
@@ -436,9 +440,10 @@ const char* const kGrassVsh =
     "varying float v_height;\n"
     "void main() {\n"
     "  vec3 p = input_position;\n"
-    "  float sway = sin(input_time.x * 2.0 + p.x * 0.01 + p.z * 0.01) * input_wind.y * input_params.x * "
-    "input_params.z;\n"
-    "  p.xz += vec2(input_wind.x, input_wind.z) * sway * 16.0;\n"
+    "  float wave = 0.5 + 0.5 * sin(input_time.x * 2.0 + p.x * 0.01 + p.z * 0.01);\n"
+    "  float lean = (0.1 + 0.15 * wave) * clamp(input_wind.y, 0.0, 1.0) * input_params.x * "
+    "clamp(input_params.z, 0.0, 1.0);\n"
+    "  p.xz += vec2(input_wind.x, input_wind.z) * lean;\n"
     "  v_tc = input_tc;\n"
     "  v_mapCoord = vec2(p.x, -p.z) / 262144.0;\n"
     "  v_cloudCoord = v_mapCoord * 16.0 + vec2(input_time.y * 0.01, 0.0);\n"
