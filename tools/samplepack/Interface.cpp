@@ -369,6 +369,9 @@ enum class Shape {
   // with a clear half disc around that centre crossed by the crosshair's
   // half (thick posts from the rim, a thin line at the middle).
   kScope,
+  // A crosshair: a thin ring and four ticks pointing at the centre; clear
+  // elsewhere.
+  kCrosshair,
 };
 
 struct SpriteSpec {
@@ -455,6 +458,13 @@ std::uint32_t PicturePixel(const SpriteSpec& s, int px, int py, unsigned r, unsi
       const bool line = std::fabs(dy) < 1 || px >= pw - 1;
       return post || line ? fill : 0;
     }
+    case Shape::kCrosshair: {
+      const float dx = px + 0.5f - pw * 0.5f, dy = py + 0.5f - ph * 0.5f, r = pw * 0.5f - 2;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const bool ring = std::fabs(d - r) < 1.5f;
+      const bool tick = d < r && d > r * 0.45f && (std::fabs(dx) < 1 || std::fabs(dy) < 1);
+      return ring || tick ? fill : 0;
+    }
     case Shape::kIcon: {
       const Disc disc = IconDisc(s);
       const float dx = px + 0.5f - disc.x * 2, dy = py + 0.5f - disc.y * 2, d2 = dx * dx + dy * dy;
@@ -484,11 +494,11 @@ std::vector<SpriteFile> SpriteFiles(int game) {
     backgrounds.sprites.push_back({n, 512, 384, "screen", false, Shape::kScreen});
   // One picture for the windows, the larger first: the others take its
   // upper-left part, the outer corner of a mirrored quarter.
-  // A dark slate, on which the results' light grey labels and gold values
-  // read clearly (and the trophy's window, drawn half clear, darkens what
-  // lies behind it).
+  // A dark plum, on which the results' light grey labels and gold values
+  // read clearly (the labels' contrast is about 5 to 1), and which the
+  // trophy's window, drawn half clear, darkens what lies behind with.
   backgrounds.sprites.push_back(
-      {"game_stats_window", 132, 108, "window", false, Shape::kQuarter, 0, 0x262C3Au << 8});
+      {"game_stats_window", 132, 108, "window", false, Shape::kQuarter, 0, 0x442440u << 8});
   backgrounds.sprites.push_back({"game_stats_window_2", 132, 88, "window", false, Shape::kQuarter});
   backgrounds.sprites.push_back({"trophy_info_window", 100, 64, "window", false, Shape::kQuarter});
   backgrounds.sprites.push_back({"base_popup_background", 120, 80, "", false, Shape::kQuarter});
@@ -548,7 +558,7 @@ std::vector<SpriteFile> SpriteFiles(int game) {
                  {"game_show_gallery", 24, 24, ""},
                  {"movement_controller", 48, 48, ""},
                  {"movement_controller_center", 18, 18, ""},
-                 {"binoculars_crosshair", 48, 48, ""},
+                 {"binoculars_crosshair", 48, 48, "", false, Shape::kCrosshair, 0, 0xE8E8E8u << 8},
                  // The binoculars' half covers half the view (scaled by a 236th of
                  // its width and a 158th of its height); the scope's half, at
                  // its scale of 2.5, the view's height.
