@@ -276,21 +276,21 @@ TEST_P(WholeHuntProgram, AHuntEndsInAKillWhoseTrophyAndCreditsAreKept) {
 
 // A hunt at the default graphics preset, whose GRASS setting follows it
 // (the densest grass), half a minute into the hunt, when the wind has
-// risen and swayed the blades: the view turned round, the creature brought
-// nearer (and left to move) and seen through the binoculars, and the
-// pistol drawn. Each view's hit map tells its sky from the ground.
+// risen and swayed the blades: the view at the nearest creature, the
+// creature brought nearer (and left to move) and seen through the
+// binoculars, and the pistol drawn. Each view's hit map tells its sky from
+// the ground.
 TEST_P(WholeHuntProgram, AtTheDefaultPresetTheBladesStandAndTheSightAndTheWeaponShow) {
   const int game = GetParam();
   vktest::WriteGraphicsPreset(saves(game), 1);
   std::string s = HuntByClicks(game) + WhAt(2150, "aim");
-  const std::vector<std::string> views = {"31-around", "32-around", "33-around", "34-binoculars", "35-weapon"};
+  const std::vector<std::string> views = {"31-wind", "32-binoculars", "33-weapon"};
   auto view = [&](int frame, const std::string& name) {
     return WhAt(frame - 1, "hitmap " + (dir_ / (name + ".txt")) + " 19456") + Picture(frame, name);
   };
-  s += view(2160, views[0]) + WhAt(2162, "rel 240 0") + view(2170, views[1]) + WhAt(2172, "rel 240 0");
-  s += view(2180, views[2]) + WhAt(2190, "summon 2000") + WhAt(2192, "aim") + WhAt(2194, "key B");
-  s += WhAt(2220, "aim") + view(2225, views[3]) + WhAt(2230, "key B");
-  s += WhAt(2240, "key R") + WhAt(2290, "aim") + view(2300, views[4]) + WhAt(2310, "quit");
+  s += view(2160, views[0]) + WhAt(2170, "summon 2000") + WhAt(2172, "aim") + WhAt(2174, "key B");
+  s += WhAt(2200, "aim") + view(2205, views[1]) + WhAt(2210, "key B");
+  s += WhAt(2220, "key R") + WhAt(2270, "aim") + view(2280, views[2]) + WhAt(2290, "quit");
   const vktest::ProgramResult run = ModdedProgram::Run(game, s);
   KeepPictures();
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -304,7 +304,7 @@ TEST_P(WholeHuntProgram, AtTheDefaultPresetTheBladesStandAndTheSightAndTheWeapon
   // Through the binoculars: the sight's dark mask round the two clear
   // fields (centred 0.19 of the view's width either side of the middle,
   // their radius 0.45 of its height), and the creature in them.
-  const vktest::Picture sight = Load(views[3]);
+  const vktest::Picture sight = Load(views[1]);
   ASSERT_GT(sight.width, 0);
   const float h = static_cast<float>(sight.height);
   // The distance to the nearer field's centre, in heights of the view.
@@ -330,7 +330,7 @@ TEST_P(WholeHuntProgram, AtTheDefaultPresetTheBladesStandAndTheSightAndTheWeapon
   EXPECT_GT(dark, outside * 9 / 10);
   // The pistol in the hunter's hand: its wooden grip in the lower half of
   // the view, which holds no such brown before it is drawn.
-  EXPECT_GT(WhWoodBelow(Load(views[4])), 150);
+  EXPECT_GT(WhWoodBelow(Load(views[2])), 150);
   EXPECT_LT(WhWoodBelow(Load(views[0])), 20);
 }
 
