@@ -4,10 +4,14 @@
 // time and then drawn unpaced. The program writes the main thread's time of
 // every frame by stage (VELDRAKKEN_FRAME_STAGES, Core/FrameStages.h); the
 // benchmark takes the hunt frames after the first ones and shows their
-// frames a second and each stage's milliseconds a frame. No goal: the split
-// shows where the frame goes. One program run a benchmark run.
+// frames a second and each stage's milliseconds a frame, at the default
+// graphics preset (whose GRASS setting follows it: the densest grass)
+// beside the same hunt with the grass off, and holds the frame with grass
+// to within half as long again as the one without. Each benchmark run
+// starts the program once for each, taking turns at going first.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -15,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "Port/App/GameTable.h"
 #include "Port/Package/DataInstall.h"
+#include "Port/System/System.h"
 #include "Support/BenchmarkGoal.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
@@ -64,6 +70,62 @@ Stages ReadStages(const std::string& path) {
   return s;
 }
 
+// One start of the program on the script; the hunt frames' stages, empty
+// when the hunt did not run (why says so). With grassOff the player's
+// settings turn the grass off and leave the rest at its defaults.
+Stages RunHunt(const vktest::TempDir& dir, const std::string& data, bool grassOff, std::string& why) {
+  // A first start every time: the greeting the script closes comes then.
+  Port::RemoveFolder(dir / "xdg");
+  if (grassOff) {
+    const std::string saves = dir / "xdg" + Port::System::kAppDataSeparator + Port::GetGameInfo(0).savesFolderName;
+    std::error_code ignored;
+    std::filesystem::create_directories(vktest::Utf8(saves), ignored);
+    vktest::WriteFile(saves + "/config_settings.json",
+                      "{\"settings\": [{\"name\": \"grass_preset\", \"type\": \"int32\", \"value\": 0}]}\n");
+  }
+  const std::string stages = dir / "stages.txt";
+  std::error_code ignored;
+  std::filesystem::remove(vktest::Utf8(stages), ignored);
+  // Recorded time without a video: no hunt frame is read back or encoded.
+  std::map<std::string, std::optional<std::string>> env = {{"VELDRAKKEN_SCRIPT", dir / "script.txt"},
+                                                           {"VELDRAKKEN_RECORD", dir / "take"},
+                                                           {"VELDRAKKEN_FRAME_STAGES", stages},
+                                                           {vktest::kAppDataVariable, dir / "xdg"},
+                                                           {"HOME", dir.path()},
+                                                           {"VELDRAKKEN_LOG_LEVEL", "6"}};
+  vktest::UseStandInEncoder(env, dir / "encoder");
+  vktest::RunningProgram run = vktest::StartProgram(
+      VK_PROGRAM, {"--game", "fernmoor", "--windowed", "--width", "1280", "--height", "720", data}, env);
+  const vktest::ProgramResult r = vktest::WaitForProgram(run, 900);
+  Stages s = ReadStages(stages);
+  if (r.exitCode != 0 || static_cast<int>(s.hunt.size()) <= kWarmUpFrames + 10) {
+    const std::string tail = r.err.size() > 400 ? r.err.substr(r.err.size() - 400) : r.err;
+    why = std::string(grassOff ? "without grass, " : "") + "the program's hunt did not run (exit " +
+          std::to_string(r.exitCode) + ", " + std::to_string(s.hunt.size()) + " hunt frames): " + tail;
+    return {};
+  }
+  s.hunt.erase(s.hunt.begin(), s.hunt.begin() + kWarmUpFrames);
+  return s;
+}
+
+// The stages' milliseconds summed over the frames, and the frames.
+struct StageSums {
+  std::vector<double> ms = std::vector<double>(Stages::kCount, 0.0);
+  double frames = 0;
+
+  void Add(const Stages& s) {
+    for (const std::vector<double>& frame : s.hunt)
+      for (int k = 0; k < Stages::kCount; ++k) ms[k] += frame[k];
+    frames += static_cast<double>(s.hunt.size());
+  }
+  double Total() const {
+    double t = 0;
+    for (double v : ms) t += v;
+    return t;
+  }
+  double MsAFrame() const { return frames > 0 ? Total() / frames : 0; }
+};
+
 void BM_HuntFrameOfTheProgram(benchmark::State& state) {
   vktest::TempDir dir;
   const std::string data = dir / "data";
@@ -72,54 +134,47 @@ void BM_HuntFrameOfTheProgram(benchmark::State& state) {
     return;
   }
   vktest::WriteFile(dir / "script.txt", std::string(kScript) + std::to_string(kQuitFrame) + " quit\n");
-  std::vector<double> sums(Stages::kCount, 0.0);
-  double frames = 0;
+  StageSums grass, noGrass;
+  std::int64_t turns = 0;
   for (auto _ : state) {
-    // A first start every time: the greeting the script closes comes then.
-    Port::RemoveFolder(dir / "xdg");
-    const std::string stages = dir / "stages.txt";
-    // Recorded time without a video: no hunt frame is read back or encoded.
-    std::map<std::string, std::optional<std::string>> env = {{"VELDRAKKEN_SCRIPT", dir / "script.txt"},
-                                                             {"VELDRAKKEN_RECORD", dir / "take"},
-                                                             {"VELDRAKKEN_FRAME_STAGES", stages},
-                                                             {vktest::kAppDataVariable, dir / "xdg"},
-                                                             {"HOME", dir.path()},
-                                                             {"VELDRAKKEN_LOG_LEVEL", "6"}};
-    vktest::UseStandInEncoder(env, dir / "encoder");
-    vktest::RunningProgram run = vktest::StartProgram(
-        VK_PROGRAM, {"--game", "fernmoor", "--windowed", "--width", "1280", "--height", "720", data}, env);
-    const vktest::ProgramResult r = vktest::WaitForProgram(run, 900);
-    const Stages s = ReadStages(stages);
-    if (r.exitCode != 0 || static_cast<int>(s.hunt.size()) <= kWarmUpFrames + 10) {
-      const std::string tail = r.err.size() > 400 ? r.err.substr(r.err.size() - 400) : r.err;
-      state.SkipWithError(("the program's hunt did not run (exit " + std::to_string(r.exitCode) + ", " +
-                           std::to_string(s.hunt.size()) + " hunt frames): " + tail).c_str());
+    std::string why;
+    Stages with, without;
+    for (int k = 0; k < 2; ++k) {
+      const bool off = (k + turns) % 2 == 1;
+      (off ? without : with) = RunHunt(dir, data, off, why);
+      if (!why.empty()) break;
+    }
+    ++turns;
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
       return;
     }
-    double seconds = 0, counted = 0;
-    std::vector<double> run_sums(Stages::kCount, 0.0);
-    for (std::size_t f = kWarmUpFrames; f < s.hunt.size(); ++f, ++counted) {
-      for (int k = 0; k < Stages::kCount; ++k) {
-        run_sums[k] += s.hunt[f][k];
-        seconds += s.hunt[f][k] / 1e3;
-      }
-    }
-    state.SetIterationTime(seconds);
-    for (int k = 0; k < Stages::kCount; ++k) sums[k] += run_sums[k];
-    frames += counted;
+    StageSums one;
+    one.Add(with);
+    state.SetIterationTime(one.Total() / 1e3);
+    grass.Add(with);
+    noGrass.Add(without);
   }
-  if (frames == 0) return;
-  double total = 0;
-  for (double v : sums) total += v;
+  if (grass.frames == 0 || noGrass.frames == 0) return;
+  const double frames = grass.frames;
+  const std::vector<double>& sums = grass.ms;
   state.SetItemsProcessed(static_cast<std::int64_t>(frames));
   state.counters["hunt_frames"] = frames / static_cast<double>(state.iterations());
-  state.counters["figure 1 frames a second, 1280 x 720 on area1"] = total > 0 ? frames / (total / 1e3) : 0;
+  state.counters["figure 1 frames a second, 1280 x 720 on area1"] = 1e3 / grass.MsAFrame();
   state.counters["figure 2 ms a frame, game and AI"] = sums[1] / frames;
   state.counters["figure 3 ms a frame, terrain preparation"] = sums[2] / frames;
   state.counters["figure 4 ms a frame, world drawing"] = sums[3] / frames;
   state.counters["figure 5 ms a frame, interface"] = sums[4] / frames;
   state.counters["figure 6 ms a frame, swap (the driver finishing the pictures)"] = sums[5] / frames;
   state.counters["figure 7 ms a frame, the rest (events, screen effects, recorded sound)"] = sums[0] / frames;
+  state.counters["figure 8 frames a second, the same without grass"] = 1e3 / noGrass.MsAFrame();
+  state.counters["figure 9 world drawing without grass, ms (not part of the frame)"] = noGrass.ms[3] / noGrass.frames;
+  vktest::PairedTimes times;
+  times.iterations = state.iterations();
+  times.measured = grass.MsAFrame() / 1e3 * static_cast<double>(times.iterations);
+  times.baseline = noGrass.MsAFrame() / 1e3 * static_cast<double>(times.iterations);
+  vktest::ReportGoal(state, times, "hunt frame at the default preset / the same without grass",
+                     grass.MsAFrame() / noGrass.MsAFrame(), vktest::Goal::kAtMost, 1.5);
 }
 BENCHMARK(BM_HuntFrameOfTheProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

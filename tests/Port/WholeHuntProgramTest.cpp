@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,69 @@ int WhCreaturePixels(const vktest::Picture& p) {
       const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
       const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
       if (r > 200 && g > 180 && b > 90 && b < 190 && r - b > 60) ++n;
+    }
+  }
+  return n;
+}
+
+// The creature's pale yellow at a pixel (as WhCreaturePixels counts it).
+bool WhCreatureColour(const vktest::Picture& p, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+  const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+  return r > 200 && g > 180 && b > 90 && b < 190 && r - b > 60;
+}
+
+// A plain green, as the grass's blades are (the ground's green too; the
+// sky's blue and white, the trees' dark green and the creature's yellow
+// are not).
+bool WhGreen(const vktest::Picture& p, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+  const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+  return g > r + 40 && g > b + 40;
+}
+
+// The grass's green in the sky: at the points of the hit map (200 x 112
+// points of the view, '.' where a shot would hit nothing) that lie more
+// than kWhBladeRows rows above anything hit in their column. The blades
+// that stand on a skyline rise above it by up to a tenth of the view's
+// height (a near one through the binoculars), and are left out. -1 when
+// the map is missing.
+constexpr int kWhBladeRows = 12;
+int WhGrassInTheSky(const vktest::Picture& p, const std::string& hitmapFile) {
+  const std::string text = vktest::ReadFile(hitmapFile);
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  if (rows.size() < 112 || p.width == 0) return -1;
+  int n = 0;
+  for (int c = 0; c < 200; ++c) {
+    int ground = 112;  // the first row from the top that hits something
+    for (int r = 0; r < 112; ++r) {
+      if (c < static_cast<int>(rows[r].size()) && rows[r][c] != '.') {
+        ground = r;
+        break;
+      }
+    }
+    for (int r = 0; r < ground - kWhBladeRows; ++r) {
+      const int x = (2 * c + 1) * p.width / 400, y = (2 * r + 1) * p.height / 224;
+      if (WhGreen(p, x, y)) ++n;
+    }
+  }
+  return n;
+}
+
+// The weapons' brown wood in the lower half of the view.
+int WhWoodBelow(const vktest::Picture& p) {
+  int n = 0;
+  for (int y = p.height / 2; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+      const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+      if (r > 70 && r > g + 30 && g > b + 15) ++n;
     }
   }
   return n;
@@ -208,6 +272,66 @@ TEST_P(WholeHuntProgram, AHuntEndsInAKillWhoseTrophyAndCreditsAreKept) {
   EXPECT_EQ(keptProfile.score, profile.score);
   EXPECT_EQ(keptProfile.shotsMade, profile.shotsMade);
   for (int i = 0; i < kTrophySlotCount; ++i) EXPECT_EQ(keptProfile.trophies[i].ctype, profile.trophies[i].ctype) << i;
+}
+
+// A hunt at the default graphics preset, whose GRASS setting follows it
+// (the densest grass), half a minute into the hunt, when the wind has
+// risen and swayed the blades: the view at the nearest creature, the
+// creature brought nearer (and left to move) and seen through the
+// binoculars, and the pistol drawn. Each view's hit map tells its sky from
+// the ground.
+TEST_P(WholeHuntProgram, AtTheDefaultPresetTheBladesStandAndTheSightAndTheWeaponShow) {
+  const int game = GetParam();
+  vktest::WriteGraphicsPreset(saves(game), 1);
+  std::string s = HuntByClicks(game) + WhAt(2150, "aim");
+  const std::vector<std::string> views = {"31-wind", "32-binoculars", "33-weapon"};
+  auto view = [&](int frame, const std::string& name) {
+    return WhAt(frame - 1, "hitmap " + (dir_ / (name + ".txt")) + " 19456") + Picture(frame, name);
+  };
+  s += view(2160, views[0]) + WhAt(2170, "summon 2000") + WhAt(2172, "aim") + WhAt(2174, "key B");
+  s += WhAt(2200, "aim") + view(2205, views[1]) + WhAt(2210, "key B");
+  s += WhAt(2220, "key R") + WhAt(2270, "aim") + view(2280, views[2]) + WhAt(2290, "quit");
+  const vktest::ProgramResult run = ModdedProgram::Run(game, s);
+  KeepPictures();
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  // The blades lean with the wind and stand on the ground: none reaches
+  // into the sky, in any of the views.
+  for (const std::string& name : views) {
+    const vktest::Picture p = Load(name);
+    EXPECT_EQ(WhGrassInTheSky(p, dir_ / (name + ".txt")), 0) << name;
+  }
+  // Through the binoculars: the sight's dark mask round the two clear
+  // fields (centred 0.19 of the view's width either side of the middle,
+  // their radius 0.45 of its height), and the creature in them.
+  const vktest::Picture sight = Load(views[1]);
+  ASSERT_GT(sight.width, 0);
+  const float h = static_cast<float>(sight.height);
+  // The distance to the nearer field's centre, in heights of the view.
+  auto fromField = [&](int x, int y) {
+    const float dx = std::abs(x + 0.5f - 0.5f * sight.width) - 0.19f * 1.6f * h, dy = y + 0.5f - 0.5f * h;
+    return std::sqrt(dx * dx + dy * dy) / h;
+  };
+  int inside = 0, dark = 0, outside = 0;
+  for (int y = sight.height / 12; y < sight.height; ++y) {
+    for (int x = 0; x < sight.width; ++x) {
+      const float d = fromField(x, y);
+      if (d < 0.42f) {
+        if (WhCreatureColour(sight, x, y)) ++inside;
+      } else if (d > 0.47f) {
+        ++outside;
+        const std::size_t i = (static_cast<std::size_t>(y) * sight.width + x) * 4;
+        if (std::max({sight.rgba[i], sight.rgba[i + 1], sight.rgba[i + 2]}) < 48) ++dark;
+      }
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(outside, 1000);
+  EXPECT_GT(dark, outside * 9 / 10);
+  // The pistol in the hunter's hand: its wooden grip in the lower half of
+  // the view, which holds no such brown before it is drawn.
+  EXPECT_GT(WhWoodBelow(Load(views[2])), 150);
+  EXPECT_LT(WhWoodBelow(Load(views[0])), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, WholeHuntProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

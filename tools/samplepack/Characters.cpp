@@ -96,6 +96,89 @@ void AddBox(ModelFileData& m, float x0, float y0, float z0, float x1, float y1, 
   }
 }
 
+// ---- the weapons in the hunter's hand ----
+
+// A weapon is drawn in the camera's space: x to the right, y up and z ahead
+// of the eye (the reader mirrors x and the drawing turns the model half
+// round), in front of the near plane (16) and in the lower right of the
+// view, as a right hand holds it.
+enum class Part { kSteel, kWood };
+
+// A box whose faces take the steel or the wood half of the weapon texture.
+void AddPart(ModelFileData& m, Part part, float x0, float y0, float z0, float x1, float y1, float z1) {
+  const std::size_t first = m.faces.size();
+  AddBox(m, x0, y0, z0, x1, y1, z1);
+  const std::int16_t u0 = part == Part::kSteel ? 16 : 144, u1 = part == Part::kSteel ? 112 : 240;
+  for (std::size_t f = first; f < m.faces.size(); ++f)
+    for (int c = 0; c < 3; ++c) m.faces[f].texCoords[2 * c] = m.faces[f].texCoords[2 * c] == 0 ? u0 : u1;
+}
+
+// The weapons of the characters table by file: a pistol and a revolver held
+// out in the right hand, the long arms along the lower right of the view.
+ModelFileData WeaponModel(const std::string& file) {
+  ModelFileData m;
+  m.texture = "weapon";
+  if (file == "pistol" || file == "revolver") {
+    const bool revolver = file == "revolver";
+    AddPart(m, Part::kSteel, 6, -7.5f, 25, 8, -5.5f, revolver ? 50 : 44);  // barrel and slide
+    if (revolver) AddPart(m, Part::kSteel, 5.5f, -8, 27, 8.5f, -5, 32);  // the cylinder
+    AddPart(m, Part::kWood, 6.2f, -12, 25.5f, 7.8f, -7.5f, 29);          // the grip
+    // The grip leans back at its foot.
+    for (std::size_t v = m.vertices.size() - 8; v < m.vertices.size(); ++v)
+      if (m.vertices[v].y < -10) m.vertices[v].z -= 2;
+  } else if (file == "x_bow") {
+    AddPart(m, Part::kWood, 5, -9, 17, 7, -6.5f, 62);       // the stock
+    AddPart(m, Part::kSteel, -6, -6.8f, 58, 18, -6, 60);    // the bow across it
+    AddPart(m, Part::kSteel, 5.6f, -6.5f, 24, 6.4f, -6, 58);  // the bolt's groove
+  } else {
+    const float length = file == "shotgun" || file == "dbsgun" ? 80 : file == "rifle" ? 96 : 104;
+    if (file == "dbsgun") {
+      AddPart(m, Part::kSteel, 4.2f, -6.5f, 30, 5.6f, -5, length);
+      AddPart(m, Part::kSteel, 5.8f, -6.5f, 30, 7.2f, -5, length);
+    } else {
+      AddPart(m, Part::kSteel, 5, -6.5f, 30, 6.4f, -5.2f, length);
+    }
+    AddPart(m, Part::kSteel, 4.5f, -8.5f, 20, 7.5f, -5.5f, 34);  // the receiver
+    AddPart(m, Part::kWood, 4.7f, -10, 16, 7.3f, -6.5f, 22);     // the stock
+    AddPart(m, Part::kWood, 4.8f, -8, 36, 7.2f, -6.5f, 56);      // the fore-end
+    if (file == "sniper") AddPart(m, Part::kSteel, 5.1f, -4.5f, 24, 6.7f, -3, 44);  // its scope
+  }
+  return m;
+}
+
+// The key frames of a weapon's animation: 0 brought up from below, 1 the
+// shot's kick and its return (its first frame is the weapon held ready), 2
+// lowered out of view, 3 the reload's dip. Each frame turns the weapon
+// about its grip and moves it up and back.
+std::vector<std::int16_t> WeaponAnimationFrames(const ModelFileData& model, int animation, int frameCount) {
+  std::vector<std::int16_t> frames;
+  const float last = static_cast<float>(std::max(frameCount - 1, 1));
+  for (int f = 0; f < frameCount; ++f) {
+    const float t = static_cast<float>(f) / last;
+    float up = 0, back = 0, pitch = 0;  // units, units, radians (the muzzle up)
+    if (animation == 0) {
+      up = -12 * (1 - t) * (1 - t), pitch = -0.45f * (1 - t) * (1 - t);
+    } else if (animation == 1) {
+      const float kick = f == 0 ? 0 : std::pow(1 - t, 1.5f);
+      up = 0.8f * kick, back = 3 * kick, pitch = 0.15f * kick;
+    } else if (animation == 2) {
+      up = -12 * t * t, pitch = -0.45f * t * t;
+    } else {
+      const float dip = std::sin(3.1415927f * t);
+      up = -4 * dip, pitch = -0.35f * dip;
+    }
+    const float c = std::cos(pitch), sn = std::sin(pitch);
+    for (const auto& v : model.vertices) {
+      const float y = v.y + 9, z = v.z - 26;  // about the grip
+      const float ty = y * c + z * sn - 9 + up, tz = z * c - y * sn + 26 - back;
+      frames.push_back(static_cast<std::int16_t>(std::lround(v.x * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround(ty * 8)));
+      frames.push_back(static_cast<std::int16_t>(std::lround(tz * 8)));
+    }
+  }
+  return frames;
+}
+
 }  // namespace
 
 Port::ModelFileData CharacterModel(float size) {
@@ -182,7 +265,9 @@ std::vector<std::string> SampleCharacterFiles(int game) {
 
 void AddCharacters(Pack& pack) {
   auto add = [&](const CharacterFileSpec& c) {
-    const ModelFileData model = CharacterModel(c.size);
+    // Weapons have four animations and a model of their own.
+    const bool weapon = c.animations == 4;
+    const ModelFileData model = weapon ? WeaponModel(c.file) : CharacterModel(c.size);
     Bytes modelBytes;
     std::string error;
     Port::WriteModelFile(model, modelBytes, &error);  // boxes are always valid
@@ -190,7 +275,7 @@ void AddCharacters(Pack& pack) {
     CharacterFileDescription d;
     d.model = c.file;
     // Weapons name their model with its type and in quotes; creatures without.
-    if (c.animations == 4) {
+    if (weapon) {
       d.model += ".3dn";
       d.quotedModel = true;
     }
@@ -200,12 +285,13 @@ void AddCharacters(Pack& pack) {
       const bool bound = k == 0 ? c.sound != nullptr : k <= 2 && c.moreSounds[k - 1] != nullptr;
       // A weapon's shot sound plays as it comes out and as it fires (its
       // animation 1), which is also where another player's shot is heard.
-      const bool shared = k == c.roar || (c.animations == 4 && k == 1);
+      const bool shared = k == c.roar || (weapon && k == 1);
       d.animSounds.push_back(bound ? k : shared && c.sound ? 0 : -1);
       const int frames = SampleAnimationFrames(c.file, k);
       pack.Add("characters/" + name + ".ani",
                AnimationBytes(10, frames, static_cast<std::int32_t>(model.vertices.size()),
-                              CharacterAnimationFrames(model, k, frames)));
+                              weapon ? WeaponAnimationFrames(model, k, frames)
+                                     : CharacterAnimationFrames(model, k, frames)));
     }
     if (c.sound) d.sounds.push_back(c.sound);
     for (const char* more : c.moreSounds) {
@@ -237,6 +323,22 @@ void AddCharacters(Pack& pack) {
   pack.Add("sounds/lizard_voice.wav", MakeWav(mono, tone(440, 0.2f, 22050)));
   pack.Add("sounds/lizard_step.wav", MakeWav(mono, tone(120, 0.1f, 22050)));
   pack.Add("sounds/lizard_hiss.wav", MakeWav(mono, tone(900, 0.25f, 22050)));
+  // The weapons' texture: blued steel on its left half, a brown wood on its
+  // right, each with a faint grain.
+  pack.Add("textures/weapon.tga", [] {
+    Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 32, 8};
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const int grain = (x * 7 + y * 3) % 5 * 3;
+        const bool steel = x < 8;
+        const std::uint8_t bgra[4] = {static_cast<std::uint8_t>((steel ? 84 : 34) + grain),
+                                      static_cast<std::uint8_t>((steel ? 70 : 72) + grain),
+                                      static_cast<std::uint8_t>((steel ? 62 : 140) + grain), 255};
+        out.insert(out.end(), bgra, bgra + 4);
+      }
+    }
+    return out;
+  }());
   pack.Add("textures/character.tga", [] {
     Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 32, 8};
     for (int y = 0; y < 8; ++y) {

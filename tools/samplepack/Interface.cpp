@@ -361,6 +361,17 @@ enum class Shape {
   kHex,      // a cell: a hexagon standing on a point, framed; clear outside
   kHexRing,  // a cell's selection frame: the hexagon's rim alone
   kIcon,     // a cell's picture: a framed disc in the cell's upper middle; clear elsewhere
+  // The binoculars' left half, stretched over the left half of the view and
+  // mirrored into the right: dark, with the left eyepiece's round field
+  // clear; the two fields meet in the middle.
+  kBinoculars,
+  // The scope's left half, whose right edge is the sight's centre: dark,
+  // with a clear half disc around that centre crossed by the crosshair's
+  // half (thick posts from the rim, a thin line at the middle).
+  kScope,
+  // A crosshair: a thin ring and four ticks pointing at the centre; clear
+  // elsewhere.
+  kCrosshair,
 };
 
 struct SpriteSpec {
@@ -370,6 +381,7 @@ struct SpriteSpec {
   bool dim = false;     // the inactive look: a darker picture
   Shape shape = Shape::kPanel;
   int clearLeft = 0;  // units of clear picture along the left edge
+  std::uint32_t colour = 0;  // 0xRRGGBB00 of its fill; 0: a colour of its own from its name
 };
 
 struct SpriteFile {
@@ -426,6 +438,33 @@ std::uint32_t PicturePixel(const SpriteSpec& s, int px, int py, unsigned r, unsi
       if (s.shape == Shape::kHexRing) return rim < 6 ? fill : 0;
       return rim < 2 ? frame : fill;
     }
+    case Shape::kBinoculars: {
+      // The field in the view's coordinates: the sprite spans the left half
+      // of a 16:10 view (512 x 320 units), the field's centre stands 0.19 of
+      // the view's width left of the middle, its radius 0.45 of its height.
+      const float ux = (px + 0.5f) / pw * 256.0f, uy = (py + 0.5f) / ph * 320.0f;
+      const float dx = ux - (256.0f - 0.19f * 512.0f), dy = uy - 160.0f;
+      const float rim = 144.0f - std::sqrt(dx * dx + dy * dy);  // view units inside the field
+      if (rim >= 6) return 0;
+      const float a = rim <= 0 ? 1.0f : 1.0f - rim / 6;
+      return (fill & 0xFFFFFF00u) | static_cast<std::uint32_t>(std::lround(255 * a));
+    }
+    case Shape::kScope: {
+      const float radius = pw * 0.44f;
+      const float dx = px + 0.5f - pw, dy = py + 0.5f - ph * 0.5f;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (d >= radius) return fill;
+      const bool post = std::fabs(dy) < 3 && d > radius * 0.55f;
+      const bool line = std::fabs(dy) < 1 || px >= pw - 1;
+      return post || line ? fill : 0;
+    }
+    case Shape::kCrosshair: {
+      const float dx = px + 0.5f - pw * 0.5f, dy = py + 0.5f - ph * 0.5f, r = pw * 0.5f - 2;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const bool ring = std::fabs(d - r) < 1.5f;
+      const bool tick = d < r && d > r * 0.45f && (std::fabs(dx) < 1 || std::fabs(dy) < 1);
+      return ring || tick ? fill : 0;
+    }
     case Shape::kIcon: {
       const Disc disc = IconDisc(s);
       const float dx = px + 0.5f - disc.x * 2, dy = py + 0.5f - disc.y * 2, d2 = dx * dx + dy * dy;
@@ -455,7 +494,11 @@ std::vector<SpriteFile> SpriteFiles(int game) {
     backgrounds.sprites.push_back({n, 512, 384, "screen", false, Shape::kScreen});
   // One picture for the windows, the larger first: the others take its
   // upper-left part, the outer corner of a mirrored quarter.
-  backgrounds.sprites.push_back({"game_stats_window", 132, 108, "window", false, Shape::kQuarter});
+  // A dark plum, on which the results' light grey labels and gold values
+  // read clearly (the labels' contrast is about 5 to 1), and which the
+  // trophy's window, drawn half clear, darkens what lies behind with.
+  backgrounds.sprites.push_back(
+      {"game_stats_window", 132, 108, "window", false, Shape::kQuarter, 0, 0x442440u << 8});
   backgrounds.sprites.push_back({"game_stats_window_2", 132, 88, "window", false, Shape::kQuarter});
   backgrounds.sprites.push_back({"trophy_info_window", 100, 64, "window", false, Shape::kQuarter});
   backgrounds.sprites.push_back({"base_popup_background", 120, 80, "", false, Shape::kQuarter});
@@ -515,9 +558,12 @@ std::vector<SpriteFile> SpriteFiles(int game) {
                  {"game_show_gallery", 24, 24, ""},
                  {"movement_controller", 48, 48, ""},
                  {"movement_controller_center", 18, 18, ""},
-                 {"binoculars_crosshair", 48, 48, ""},
-                 {"binoculars_sight", 96, 96, ""},
-                 {"optic_sight", 96, 96, ""},
+                 {"binoculars_crosshair", 48, 48, "", false, Shape::kCrosshair, 0, 0xE8E8E8u << 8},
+                 // The binoculars' half covers half the view (scaled by a 236th of
+                 // its width and a 158th of its height); the scope's half, at
+                 // its scale of 2.5, the view's height.
+                 {"binoculars_sight", 118, 158, "", false, Shape::kBinoculars, 0, 0x101418u << 8},
+                 {"optic_sight", 128, 128, "", false, Shape::kScope, 0, 0x0C0C0Cu << 8},
                  {"viewfinder_part_1", 24, 24, ""},
                  {"viewfinder_part_2", 24, 24, ""},
                  // The map's frame, at the scales the map draws it: bars along
@@ -659,6 +705,7 @@ void AddSpriteFile(Pack& pack, const SpriteFile& file) {
       const std::uint32_t h = Hash(s.picture.empty() ? file.file + s.name : s.picture);
       unsigned r = 64 + (h & 0x7F), g = 64 + ((h >> 8) & 0x7F), b = 64 + ((h >> 16) & 0x7F);
       if (s.shape == Shape::kScreen) r = 24 + (h & 0x1F), g = 24 + ((h >> 8) & 0x1F), b = 40 + ((h >> 16) & 0x1F);
+      if (s.colour != 0) r = s.colour >> 24, g = (s.colour >> 16) & 0xFF, b = (s.colour >> 8) & 0xFF;
       if (s.dim) r /= 2, g /= 2, b /= 2;
       auto& sheetPixels = pixels[p.sheet];
       const int pw = sizes[p.sheet].first;

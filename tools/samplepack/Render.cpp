@@ -417,59 +417,67 @@ std::string SpriteFsh(bool discardAlpha, bool branchFree) {
 }
 
 // input_tc: grass atlas u, v and ground tile u, v; input_params: sway
-// weight, light (0..1) and size.
-const char* const kGrassVsh =
-    "attribute vec3 input_position;\n"
-    "attribute vec4 input_tc;\n"
-    "attribute vec3 input_params;\n"
-    "uniform mat4 input_mvp;\n"
-    "uniform vec3 input_cam_pos;\n"
-    "uniform float input_water_level;\n"
-    "uniform vec2 input_time;\n"
-    "uniform vec3 input_wind;\n"
-    "varying vec4 v_tc;\n"
-    "varying vec2 v_mapCoord;\n"
-    "varying vec2 v_cloudCoord;\n"
-    "varying vec2 v_shadowCoord;\n"
-    "varying float v_light;\n"
-    "varying float v_distance;\n"
-    "varying float v_height;\n"
-    "void main() {\n"
-    "  vec3 p = input_position;\n"
-    "  float sway = sin(input_time.x * 2.0 + p.x * 0.01 + p.z * 0.01) * input_wind.y * input_params.x * "
-    "input_params.z;\n"
-    "  p.xz += vec2(input_wind.x, input_wind.z) * sway * 16.0;\n"
-    "  v_tc = input_tc;\n"
-    "  v_mapCoord = vec2(p.x, -p.z) / 262144.0;\n"
-    "  v_cloudCoord = v_mapCoord * 16.0 + vec2(input_time.y * 0.01, 0.0);\n"
-    "  v_shadowCoord = vec2(p.x - input_cam_pos.x, input_cam_pos.z - p.z) / 16384.0 + 0.5;\n"
-    "  v_light = input_params.y;\n"
-    "  v_distance = distance(p, input_cam_pos);\n"
-    "  v_height = p.y - input_water_level;\n"
-    "  gl_Position = input_mvp * vec4(p, 1.0);\n"
-    "}\n";
-std::string GrassFsh(bool discardAlpha, bool branchFree) {
-  std::string s = kFragmentHead;
-  s += kFogFunction;
+// weight (the blade's height at its tip, 0 at its foot), light (0..1) and
+// fade (1 near the hunter, less further off). A tip leans with the wind
+// (a unit direction, its strength 0 to 1) by at most a quarter of the
+// blade's height, swaying back and forth by a part of that: a blade bends,
+// it never stretches. A blade's light, shade and fog are worked out at its
+// corners (its ground tile is one for the whole blade), so that each of
+// the many pixels a near blade covers reads the blade's picture alone.
+std::string GrassVsh() {
+  std::string s = kFogFunction;
   s +=
+      "attribute vec3 input_position;\n"
+      "attribute vec4 input_tc;\n"
+      "attribute vec3 input_params;\n"
+      "uniform mat4 input_mvp;\n"
+      "uniform vec3 input_cam_pos;\n"
+      "uniform float input_water_level;\n"
+      "uniform vec2 input_time;\n"
+      "uniform vec3 input_wind;\n"
       "uniform sampler2D input_texture_tiles;\n"
-      "uniform sampler2D input_texture_grass;\n"
       "uniform sampler2D input_texture_shadowmap;\n"
       "uniform sampler2D input_texture_clouds;\n"
       "uniform sampler2D input_texture_shadows;\n"
       "uniform vec3 input_light_color;\n"
       "uniform vec3 input_shadows_color;\n"
-      "uniform vec3 input_sky_color;\n"
       "uniform vec2 input_fog_params;\n"
-      "varying vec4 v_tc;\n"
-      "varying vec2 v_mapCoord;\n"
-      "varying vec2 v_cloudCoord;\n"
-      "varying vec2 v_shadowCoord;\n"
-      "varying float v_light;\n"
-      "varying float v_distance;\n"
+      "varying vec2 v_grassCoord;\n"
+      "varying vec3 v_shade;\n"
+      "varying float v_fog;\n"
       "varying float v_height;\n"
       "void main() {\n"
-      "  vec4 g = texture2D(input_texture_grass, v_tc.xy);\n";
+      "  vec3 p = input_position;\n"
+      "  float wave = 0.5 + 0.5 * sin(input_time.x * 2.0 + p.x * 0.01 + p.z * 0.01);\n"
+      "  float lean = (0.1 + 0.15 * wave) * clamp(input_wind.y, 0.0, 1.0) * input_params.x * "
+      "clamp(input_params.z, 0.0, 1.0);\n"
+      "  p.xz += vec2(input_wind.x, input_wind.z) * lean;\n"
+      "  v_grassCoord = input_tc.xy;\n"
+      "  vec2 mapCoord = vec2(p.x, -p.z) / 262144.0;\n"
+      "  vec2 cloudCoord = mapCoord * 16.0 + vec2(input_time.y * 0.01, 0.0);\n"
+      "  vec2 shadowCoord = vec2(p.x - input_cam_pos.x, input_cam_pos.z - p.z) / 16384.0 + 0.5;\n"
+      "  vec3 ground = texture2DLod(input_texture_tiles, input_tc.zw, 0.0).rgb;\n"
+      "  float light = texture2DLod(input_texture_shadowmap, mapCoord, 0.0).r * input_params.y;\n"
+      "  light *= 0.75 + 0.25 * texture2DLod(input_texture_clouds, cloudCoord, 0.0).r;\n"
+      "  light *= 1.0 - texture2DLod(input_texture_shadows, shadowCoord, 0.0).r;\n"
+      "  v_shade = mix(ground, vec3(1.0), 0.5) * mix(input_shadows_color, input_light_color, light);\n"
+      "  v_fog = Fog(distance(p, input_cam_pos), input_fog_params);\n"
+      "  v_height = p.y - input_water_level;\n"
+      "  gl_Position = input_mvp * vec4(p, 1.0);\n"
+      "}\n";
+  return s;
+}
+std::string GrassFsh(bool discardAlpha, bool branchFree) {
+  std::string s = kFragmentHead;
+  s +=
+      "uniform sampler2D input_texture_grass;\n"
+      "uniform vec3 input_sky_color;\n"
+      "varying vec2 v_grassCoord;\n"
+      "varying vec3 v_shade;\n"
+      "varying float v_fog;\n"
+      "varying float v_height;\n"
+      "void main() {\n"
+      "  vec4 g = texture2D(input_texture_grass, v_grassCoord);\n";
   if (branchFree) {
     s += "  g.a *= step(0.0, v_height);\n";
   } else {
@@ -477,13 +485,7 @@ std::string GrassFsh(bool discardAlpha, bool branchFree) {
     if (discardAlpha) s += "  if (g.a < 0.5) discard;\n";
   }
   s +=
-      "  vec3 ground = texture2D(input_texture_tiles, v_tc.zw).rgb;\n"
-      "  float light = texture2D(input_texture_shadowmap, v_mapCoord).r * v_light;\n"
-      "  light *= 0.75 + 0.25 * texture2D(input_texture_clouds, v_cloudCoord).r;\n"
-      "  light *= 1.0 - texture2D(input_texture_shadows, v_shadowCoord).r;\n"
-      "  vec3 c = g.rgb * mix(ground, vec3(1.0), 0.5) * mix(input_shadows_color, input_light_color, light);\n"
-      "  c = mix(c, input_sky_color, Fog(v_distance, input_fog_params));\n"
-      "  gl_FragColor = vec4(c, g.a);\n"
+      "  gl_FragColor = vec4(mix(g.rgb * v_shade, input_sky_color, v_fog), g.a);\n"
       "}\n";
   return s;
 }
@@ -577,10 +579,10 @@ void AddRender(Pack& pack) {
   AddShader(pack, "sh_world_sprite_blend.fsh", SpriteFsh(false, false));
   AddShader(pack, "sh_world_sprite_blend_nobranch.vsh", kSpriteVsh);
   AddShader(pack, "sh_world_sprite_blend_nobranch.fsh", SpriteFsh(false, true));
-  AddShader(pack, "sh_world_grass.vsh", kGrassVsh);
+  AddShader(pack, "sh_world_grass.vsh", GrassVsh());
   AddShader(pack, "sh_world_grass.fsh", GrassFsh(true, false));
   AddShader(pack, "sh_world_grass_blend.fsh", GrassFsh(false, false));
-  AddShader(pack, "sh_world_grass_blend_nobranch.vsh", kGrassVsh);
+  AddShader(pack, "sh_world_grass_blend_nobranch.vsh", GrassVsh());
   AddShader(pack, "sh_world_grass_blend_nobranch.fsh", GrassFsh(false, true));
 
   // The named textures.
