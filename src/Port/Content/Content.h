@@ -237,6 +237,9 @@ int EquipmentPriceTotal();
 void Load();
 void Save();
 std::string SaveFilePath();
+// Forgets that the file was read, as a new run starts: for the tests, whose
+// runs share one process.
+void ForgetSaveFileRead();
 // The text Save writes (the trophy weapons refreshed from the profile).
 std::string SaveText();
 // The trophy form of the file.

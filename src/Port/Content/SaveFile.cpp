@@ -210,6 +210,8 @@ std::string SaveText() {
   return out.str();
 }
 
+void ForgetSaveFileRead() { State() = SaveState{}; }
+
 void Save() {
   // Until the file was read in this run, the lists hold nothing of the
   // player's: writing them would replace the player's licences.

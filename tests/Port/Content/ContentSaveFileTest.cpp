@@ -25,6 +25,8 @@ class ContentSaveFile : public vktest::ContentGame {
     Port::SetUserDataPath(dir_ / "docs");
     profile()->ResetProfile();
     Content::GetLicences() = Content::Licences{};
+    // Each test is a run that has not read the file yet.
+    Content::ForgetSaveFileRead();
   }
   void TearDown() override {
     vktest::ContentGame::TearDown();
