@@ -4,6 +4,7 @@
 // equipment page whose toggle raises the hunt's cost.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -110,6 +111,77 @@ TEST_P(ContentMenuProgram, AddedSpeciesPagesAndEquipmentOnTheHuntSetUp) {
   const vktest::Picture firstShot = Load("first"), secondShot = Load("second");
   EXPECT_EQ(CmIconPixels(firstShot), 0);
   EXPECT_GT(CmIconPixels(secondShot), 10 * 50) << run.err;
+}
+
+// A mod's "menu_select" handler switches an added item on when a species
+// cell of the hunt set-up is tapped; the menu's next frame counts its
+// price in the hunt's cost, as a run whose handler switches nothing does
+// not.
+TEST_P(ContentMenuProgram, AMenuSelectHandlerSwitchesEquipmentOnTheHuntSetUp) {
+  const bool fc = GetParam() == 0;
+  const std::string mod = mods() + "/Select Gear";
+  vktest::WriteFile(mod + "/mod.json", "{\"name\": \"Select Gear\", \"games\": [\"fernmoor\", \"rimefall\"]}");
+  vktest::WriteFile(mod + "/content/equipment/gear.json",
+                    "[{\"id\": \"flare\", \"price\": 20, \"icon\": \"icon_radar\"}]");
+  auto main = [](bool switches) {
+    return std::string("local switches = ") + (switches ? "true" : "false") +
+           "\n"
+           "events.on('menu_select', function(e)\n"
+           "  local switched = switches and content.setEquipment('flare', true)\n"
+           "  print('select', e.menu, e.kind, tostring(switched), tostring(content.equipment('flare').on))\n"
+           "end)\n";
+  };
+  std::string script = fc ? "20 click 0.5 0.75\n" : "";
+  script +=
+      "40 click 0.36 0.515\n80 click 0.8398 0.9656\n110 content menu\n120 content tap cell 1 0\n140 content menu\n"
+      "150 click 0.8398 0.9656\n180 content menu\n190 content tap equipment-arrow 1\n210 content menu\n220 shot " +
+      Shot("gear") + "\n230 quit\n";
+  auto cost = [fc](const std::string& line) {
+    const std::size_t at = line.find(fc ? "cost " : "items ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + (fc ? 5 : 6));
+  };
+
+  vktest::WriteFile(mod + "/main.lua", main(true));
+  const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), script);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Select Gear] select    "),
+            std::vector<std::string>{"hunt_species    species    true    true"})
+      << run.err;
+  const std::vector<std::string> menu = vktest::LinesWith(run.err, "veldrakken: hunt menu: ");
+  ASSERT_EQ(menu.size(), 4u) << run.err;
+  EXPECT_NE(menu[3].find("equipment page 2 of 2"), std::string::npos) << menu[3];
+  const vktest::Picture switched = Load("gear");
+
+  vktest::WriteFile(mod + "/main.lua", main(false));
+  const vktest::ProgramResult plain = ModdedProgram::Run(GetParam(), script);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(vktest::LinesWith(plain.err, "lua: [Select Gear] select    "),
+            std::vector<std::string>{"hunt_species    species    false    false"})
+      << plain.err;
+  const std::vector<std::string> own = vktest::LinesWith(plain.err, "veldrakken: hunt menu: ");
+  ASSERT_EQ(own.size(), 4u) << plain.err;
+  const vktest::Picture unswitched = Load("gear");
+
+  // The same set-up before the tap; after it the item's price is counted.
+  EXPECT_EQ(cost(menu[0]), cost(own[0])) << menu[0] << " / " << own[0];
+  EXPECT_EQ(cost(menu[1]), cost(own[1]) + 20) << menu[1] << " / " << own[1];
+  EXPECT_EQ(cost(menu[2]), cost(own[2]) + 20) << menu[2] << " / " << own[2];
+  EXPECT_EQ(cost(menu[3]), cost(own[3]) + 20) << menu[3] << " / " << own[3];
+  // Looked at: the pictures differ in the bottom bar's total only (the
+  // first game's hunt button, the second's items), nowhere above it.
+  ASSERT_EQ(switched.rgba.size(), unswitched.rgba.size());
+  int bar = 0, above = 0;
+  for (std::size_t i = 0; i + 3 < switched.rgba.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(switched.rgba[i + c] - unswitched.rgba[i + c]) > 40) {
+        const std::size_t y = i / 4 / static_cast<std::size_t>(switched.width);
+        (y * 10 >= static_cast<std::size_t>(switched.height) * 9 ? bar : above) += 1;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(bar, 60);
+  EXPECT_EQ(above, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ContentMenuProgram, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
