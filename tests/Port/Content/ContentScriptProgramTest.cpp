@@ -1,5 +1,5 @@
 // The content library in the program: a mod's handler sets the price of
-// the first huntable species as the hunt set-up opens, and reloads the
+// the first huntable species once the menus are ready, and reloads the
 // content a while later. The species step's pictures differ while the
 // price is the mod's and show the game's own again after the reload, as
 // a run without the mod shows it.
@@ -57,8 +57,8 @@ TEST_P(ContentScriptProgram, APriceAScriptSetsShowsOnTheHuntSetUpUntilTheReload)
   auto main = [&](bool priced) {
     return "local id, frames, open, priced = '" + species + "', 0, false, " + (priced ? "true" : "false") +
            "\n"
-           "events.on('stage', function(e)\n"
-           "  if e.to ~= 'menu_hunt' or open then return end\n"
+           "events.on('menu_ready', function(e)\n"
+           "  print('ready', e.width > 0 and e.height > 0, open)\n"
            "  open = true\n" +
            (fc ? "  content.unlock('species', id, false)\n" : "") +
            "  if priced then\n"
@@ -68,12 +68,15 @@ TEST_P(ContentScriptProgram, APriceAScriptSetsShowsOnTheHuntSetUpUntilTheReload)
            "events.on('frame', function()\n"
            "  if not open or not priced then return end\n"
            "  frames = frames + 1\n"
-           "  if frames == 120 then content.reload() print('reloaded', content.price('species', id)) end\n"
+           "  if frames == 170 then content.reload() print('reloaded', content.price('species', id)) end\n"
            "end)\n";
   };
   vktest::WriteFile(mod + "/main.lua", main(true));
   const vktest::ProgramResult run = ModdedProgram::Run(GetParam(), Script());
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The menus are ready once a start of the scripts.
+  EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Prices] ready    "), std::vector<std::string>{"true    false"})
+      << run.err;
   EXPECT_EQ(vktest::LinesWith(run.err, "lua: [Prices] set    "), std::vector<std::string>{"true    98765"})
       << run.err;
   const std::vector<std::string> reloaded = vktest::LinesWith(run.err, "lua: [Prices] reloaded    ");

@@ -174,18 +174,13 @@ TEST_P(ContentTables, EquipmentSwitchesWaitForTheMenusNextFrame) {
   EXPECT_EQ(Lua("return content.setEquipment('radar', false), content.setEquipment('nothing', true)"),
             "true\tfalse");
 
-  // From a handler of the hunt set-up: the switch moves the revision and
-  // the menu's cells stay as they are until the menu's next frame.
-  Game::GetInstance()->currentStage = kGameStageMenuHunt;
-  ASSERT_EQ(Lua("events.on('menu_select', function() switched = content.setEquipment('camouflage', true) end)"), "");
+  // The switch moves the revision and the menu's cells stay as they are
+  // until the menu's next frame (a "menu_select" handler's switch in the
+  // program: ContentMenuProgram).
   const Content::HuntMenuState& menu = Content::GetHuntMenuState();
   const int cells = menu.menuRevision;
   const int before = Content::Revision();
-  {
-    vktest::StderrCapture quiet;
-    Scripts::EmitMenuEvent("menu_select", Scripts::SetupItemFields("hunt", "species", "x", 0, true));
-  }
-  EXPECT_EQ(Lua("return switched, content.equipment('camouflage').on"), "true\ttrue");
+  EXPECT_EQ(Lua("return content.setEquipment('camouflage', true), content.equipment('camouflage').on"), "true\ttrue");
   EXPECT_GT(Content::Revision(), before);
   EXPECT_EQ(menu.menuRevision, cells);
   // The menu's next frame refreshes them.

@@ -7,11 +7,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Port/App/GameTable.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/ShaderParams.h"
 #include "Port/Scripts/Draw.h"
@@ -22,6 +27,9 @@
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
+#include "SamplePack.h"
+#include "Support/GlTestContext.h"
+#include "Support/SampleData.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -406,8 +414,16 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
   lua_pushcfunction(L, UiTextWidth);
   lua_setfield(L, -2, "textWidth");
   lua_pop(L, 1);
-  // A loaded picture of 128 x 32 (no GL here: the cache holds it).
-  Scripts::images["console|wide.png"] = Scripts::ScriptImage{7, 128, 32};
+  // A picture of 128 x 32 among the game's files, uploaded on first use.
+  vktest::GlTestContext gl("es");
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  samplepack::PngSpec wide;
+  wide.width = 128;
+  wide.height = 32;
+  wide.samples.assign(static_cast<std::size_t>(128 * 32 * 4), 200);
+  const samplepack::Bytes png = samplepack::PngFile(wide);
+  vktest::SampleData files(Port::GetCurrentGame(), std::map<std::string, std::string>{{"t/wide.png", std::string(png.begin(), png.end())}});
+  ASSERT_TRUE(files.initialised());
 
   struct Case {
     const char* code;  // inside a window's function; `r` is returned
@@ -416,7 +432,9 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
   const Case cases[] = {
       // "%" reaches the screen as it is, and the arguments are joined.
       {"ui.text('100%d', 1, nil, true) r = lastWidth() == textWidth('100%d 1 nil true')", "true"},
-      {"ui.textWrapped('%s%n') ui.bullet('%s') ui.tooltip('%n') r = 'drawn'", "drawn"},
+      {"ui.textWrapped('%s%n') local w = lastWidth() ui.bullet('%s') ui.tooltip('%n') "
+       "r = tostring(w == textWidth('%s%n')) .. ' ' .. tostring(lastWidth() > textWidth('%s'))",
+       "true true"},
       {"ui.text() r = lastWidth()", "0.0"},
       {"local a, b = ui.combo('c', 0, {'x', 'y', 'z'}) r = a .. ' ' .. tostring(b)", "0 false"},
       {"local a, b = ui.combo('c', 7, {}) r = a .. ' ' .. tostring(b)", "7 false"},
@@ -444,11 +462,18 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
       {"r = tostring(ui.button('b')) .. tostring(ui.smallButton('s')) .. tostring(ui.radio('r', true)) .. "
        "tostring(ui.selectable('x', false)) .. tostring(ui.hovered()) .. tostring(ui.clicked())",
        "falsefalsefalsefalsefalsefalse"},
-      {"ui.progress(0.5) ui.progress(2, 'done', 100) ui.separator() ui.sameLine() ui.spacing() ui.newLine() "
-       "ui.indent() ui.unindent(4) ui.dummy(10, 10) ui.width(50) ui.heading('h') ui.textDisabled('d') r = 'ok'",
-       "ok"},
+      {"ui.progress(0.5) local w = lastWidth() ui.progress(2, 'done', 100) "
+       "r = tostring(w == select(1, ui.available())) .. ' ' .. lastWidth()", "true 100.0"},
+      {"local a = ui.available() ui.indent() local b = ui.available() ui.unindent() ui.indent(30) ui.unindent(4) "
+       "r = (a - b) .. ' ' .. (a - ui.available())", "21.0 26.0"},
+      {"ui.separator() ui.sameLine() ui.spacing() ui.newLine() ui.dummy(10, 12) "
+       "r = lastWidth() .. ' ' .. lastHeight()", "10.0 12.0"},
+      {"ui.width(50) ui.heading('h') local w = lastWidth() ui.textDisabled('d') "
+       "r = tostring(w == select(1, ui.available())) .. ' ' .. tostring(lastWidth() == textWidth('d'))",
+       "true true"},
       {"r = ui.dummy(10)", "bad argument #2 to 'dummy' (number expected, got no value)"},
-      {"ui.scale(2) r = 'ok'", "ok"},
+      {"local w = textWidth('wide') ui.scale(2) local w2 = textWidth('wide') ui.scale(1) "
+       "r = tostring(w2 > 1.8 * w and w2 < 2.2 * w)", "true"},
       {"r = ui.scale(0)", "ui.scale: 0 is not a usable scale (a number above 0)"},
       {"ui.collapsing('open', true) r = tostring(ui.collapsing('h', true)) .. tostring(ui.collapsing('i'))",
        "truefalse"},
@@ -476,6 +501,13 @@ TEST_F(UiLibrary, WidgetsAnswerTheirValues) {
     }
     EXPECT_EQ(shown, c.answer) << c.code;
   }
+  // The picture the rows drew is a texture of its size.
+  const Scripts::ScriptImage& image = Scripts::images["console|wide.png"];
+  EXPECT_EQ(image.width, 128);
+  EXPECT_EQ(image.height, 32);
+  EXPECT_NE(image.texture, 0u);
+  EXPECT_TRUE(glIsTexture(image.texture));
+  Scripts::ReleaseImages();
 }
 
 TEST_F(UiLibrary, APanelRemovedDuringTheWalkIsNeverCalled) {
