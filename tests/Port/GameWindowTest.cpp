@@ -15,6 +15,7 @@
 
 #include "Port/App/GameWindow.h"
 #include "Port/System/LeakCheck.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestSupport.h"
 
 using vktest::EnvGuard;
@@ -276,30 +277,34 @@ TEST(GameWindow, DesktopContextDecodesEtc1AsEtc2) {
 // Mesa's overrides pretend to be a GL 3.3 driver with or without the
 // extension that brings ETC2.
 TEST(GameWindow, WarnsWithoutEtc2AndStillRedirects) {
-  EnvGuard env;
-  env.Set("VELDRAKKEN_GL", "desktop");
-  env.Set("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT");
-  env.Set("MESA_EXTENSION_OVERRIDE", "-GL_ARB_ES3_compatibility");
-  GlWindow gl;
-  ASSERT_TRUE(gl.Open()) << gl.err;
-  ASSERT_EQ(epoxy_gl_version(), 33);
-  ASSERT_FALSE(epoxy_has_gl_extension("GL_ARB_ES3_compatibility"));
-  EXPECT_EQ(gl.err, kNoEtc2Line);
-  EXPECT_NE(Port::g_realCompressedTexImage2D, nullptr);
-  EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
+  vktest::InAProcessOfItsOwn([&] {
+    EnvGuard env;
+    env.Set("VELDRAKKEN_GL", "desktop");
+    env.Set("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT");
+    env.Set("MESA_EXTENSION_OVERRIDE", "-GL_ARB_ES3_compatibility");
+    GlWindow gl;
+    ASSERT_TRUE(gl.Open()) << gl.err;
+    ASSERT_EQ(epoxy_gl_version(), 33);
+    ASSERT_FALSE(epoxy_has_gl_extension("GL_ARB_ES3_compatibility"));
+    EXPECT_EQ(gl.err, kNoEtc2Line);
+    EXPECT_NE(Port::g_realCompressedTexImage2D, nullptr);
+    EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
+  });
 }
 
 TEST(GameWindow, Gl33WithEs3CompatibilityHasNoWarning) {
-  EnvGuard env;
-  env.Set("VELDRAKKEN_GL", "desktop");
-  env.Set("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT");
-  GlWindow gl;
-  ASSERT_TRUE(gl.Open()) << gl.err;
-  ASSERT_EQ(epoxy_gl_version(), 33);
-  ASSERT_TRUE(epoxy_has_gl_extension("GL_ARB_ES3_compatibility"));
-  EXPECT_EQ(gl.err, "");
-  EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
-  ExpectEtc1BlockDecodes();
+  vktest::InAProcessOfItsOwn([&] {
+    EnvGuard env;
+    env.Set("VELDRAKKEN_GL", "desktop");
+    env.Set("MESA_GL_VERSION_OVERRIDE", "3.3COMPAT");
+    GlWindow gl;
+    ASSERT_TRUE(gl.Open()) << gl.err;
+    ASSERT_EQ(epoxy_gl_version(), 33);
+    ASSERT_TRUE(epoxy_has_gl_extension("GL_ARB_ES3_compatibility"));
+    EXPECT_EQ(gl.err, "");
+    EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
+    ExpectEtc1BlockDecodes();
+  });
 }
 
 // The lines of the error stream that start with `prefix`.
@@ -315,62 +320,68 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 // Mesa refuses ES 2 contexts here (its ES version capped at 1.1), so every
 // choice but "desktop" and "es" ends in the fallback.
 TEST(GameWindow, FallsBackToDesktopWhenEsIsRefused) {
-  for (std::optional<std::string> choice : {std::optional<std::string>(), std::optional<std::string>(""),
-                                            std::optional<std::string>("ES"), std::optional<std::string>("gles")}) {
-    SCOPED_TRACE(choice ? "VELDRAKKEN_GL=\"" + *choice + "\"" : "VELDRAKKEN_GL unset");
-    EnvGuard env;
-    env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
-    if (choice) env.Set("VELDRAKKEN_GL", *choice);
-    else env.Unset("VELDRAKKEN_GL");
-    GlWindow gl;
-    ASSERT_TRUE(gl.Open()) << gl.err;
-    EXPECT_NE(gl.context(), nullptr);
-    EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileDesktop);
-    EXPECT_TRUE(epoxy_is_desktop_gl());
-    EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
+  vktest::InAProcessOfItsOwn([&] {
+    for (std::optional<std::string> choice : {std::optional<std::string>(), std::optional<std::string>(""),
+                                              std::optional<std::string>("ES"), std::optional<std::string>("gles")}) {
+      SCOPED_TRACE(choice ? "VELDRAKKEN_GL=\"" + *choice + "\"" : "VELDRAKKEN_GL unset");
+      EnvGuard env;
+      env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
+      if (choice) env.Set("VELDRAKKEN_GL", *choice);
+      else env.Unset("VELDRAKKEN_GL");
+      GlWindow gl;
+      ASSERT_TRUE(gl.Open()) << gl.err;
+      EXPECT_NE(gl.context(), nullptr);
+      EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileDesktop);
+      EXPECT_TRUE(epoxy_is_desktop_gl());
+      EXPECT_EQ(epoxy_glCompressedTexImage2D, &Port::CompressedTexImage2DWithEtc2);
 
-    std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: cannot create ");
-    ASSERT_EQ(failed.size(), 1u) << gl.err;
-    EXPECT_TRUE(WindowContains(failed[0], "(OpenGL ES 2)") || WindowContains(failed[0], "an OpenGL ES 2 context: ")) << failed[0];
-    EXPECT_TRUE(WindowContains(gl.err, failed[0] + "\n" + kFallbackLine)) << gl.err;
-  }
+      std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: cannot create ");
+      ASSERT_EQ(failed.size(), 1u) << gl.err;
+      EXPECT_TRUE(WindowContains(failed[0], "(OpenGL ES 2)") || WindowContains(failed[0], "an OpenGL ES 2 context: ")) << failed[0];
+      EXPECT_TRUE(WindowContains(gl.err, failed[0] + "\n" + kFallbackLine)) << gl.err;
+    }
+  });
 }
 
 TEST(GameWindow, EsOnlyGivesUpWithoutTryingDesktop) {
-  EnvGuard env;
-  env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
-  env.Set("VELDRAKKEN_GL", "es");
-  GlWindow gl;
-  // Without a display of its own the message box cannot open (and wait for
-  // a click); the window's connection is already made.
-  EXPECT_FALSE(gl.Open([&] { env.Unset("DISPLAY"); }));
-  EXPECT_EQ(gl.window(), nullptr);
-  EXPECT_EQ(gl.context(), nullptr);
-  EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileEs);
-  std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: ");
-  ASSERT_EQ(failed.size(), 1u) << gl.err;
-  EXPECT_TRUE(WindowContains(failed[0], "OpenGL ES 2")) << failed[0];
-  EXPECT_EQ(Port::g_realCompressedTexImage2D, nullptr);
+  vktest::InAProcessOfItsOwn([&] {
+    EnvGuard env;
+    env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
+    env.Set("VELDRAKKEN_GL", "es");
+    GlWindow gl;
+    // Without a display of its own the message box cannot open (and wait for
+    // a click); the window's connection is already made.
+    EXPECT_FALSE(gl.Open([&] { env.Unset("DISPLAY"); }));
+    EXPECT_EQ(gl.window(), nullptr);
+    EXPECT_EQ(gl.context(), nullptr);
+    EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileEs);
+    std::vector<std::string> failed = LinesStartingWith(gl.err, "veldrakken: ");
+    ASSERT_EQ(failed.size(), 1u) << gl.err;
+    EXPECT_TRUE(WindowContains(failed[0], "OpenGL ES 2")) << failed[0];
+    EXPECT_EQ(Port::g_realCompressedTexImage2D, nullptr);
+  });
 }
 
 // A driver with neither (ES capped at 1.1, desktop GL at 2.0).
 TEST(GameWindow, ReportsBothContextFailures) {
-  EnvGuard env;
-  env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
-  env.Set("MESA_GL_VERSION_OVERRIDE", "2.0");
-  env.Unset("VELDRAKKEN_GL");
-  GlWindow gl;
-  EXPECT_FALSE(gl.Open([&] { env.Unset("DISPLAY"); }));
-  EXPECT_EQ(gl.context(), nullptr);
-  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-  EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileDesktop);
-  std::vector<std::string> lines = LinesStartingWith(gl.err, "veldrakken: ");
-  ASSERT_EQ(lines.size(), 3u) << gl.err;
-  EXPECT_EQ(lines[0].rfind("veldrakken: cannot create an OpenGL ES 2 context: ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1] + "\n", kFallbackLine);
-  EXPECT_EQ(lines[2].rfind("veldrakken: cannot create an desktop OpenGL (compatibility profile) context: ", 0), 0u)
-      << lines[2];
-  EXPECT_GT(lines[2].size(), std::strlen("veldrakken: cannot create an desktop OpenGL (compatibility profile) context: "));
+  vktest::InAProcessOfItsOwn([&] {
+    EnvGuard env;
+    env.Set("MESA_GLES_VERSION_OVERRIDE", "1.1");
+    env.Set("MESA_GL_VERSION_OVERRIDE", "2.0");
+    env.Unset("VELDRAKKEN_GL");
+    GlWindow gl;
+    EXPECT_FALSE(gl.Open([&] { env.Unset("DISPLAY"); }));
+    EXPECT_EQ(gl.context(), nullptr);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_EQ(Port::GetGlProfile(), Port::kGlProfileDesktop);
+    std::vector<std::string> lines = LinesStartingWith(gl.err, "veldrakken: ");
+    ASSERT_EQ(lines.size(), 3u) << gl.err;
+    EXPECT_EQ(lines[0].rfind("veldrakken: cannot create an OpenGL ES 2 context: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1] + "\n", kFallbackLine);
+    EXPECT_EQ(lines[2].rfind("veldrakken: cannot create an desktop OpenGL (compatibility profile) context: ", 0), 0u)
+        << lines[2];
+    EXPECT_GT(lines[2].size(), std::strlen("veldrakken: cannot create an desktop OpenGL (compatibility profile) context: "));
+  });
 }
 
 // SDL's dummy video driver has no OpenGL: the window itself fails.

@@ -27,6 +27,7 @@
 #include "Port/Scripts/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
+#include "Support/OwnProcess.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/SdlEvents.h"
@@ -224,38 +225,40 @@ TEST_P(OverlayTest, EventRouting) {
 }
 
 TEST_P(OverlayTest, BindingCapture) {
-  Port::InitOverlay(window, context);
-  Port::OpenControlsWindow();
-  overlay.captureAction = Port::kActionJump;
-  overlay.captureSlot = 1;
-  // Releases, typing and mouse-button releases are swallowed; Escape cancels
-  // without closing the window.
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(false, SDL_SCANCODE_A)));
-  EXPECT_TRUE(Port::FilterOverlayEvent(Text("a")));
-  EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, SDL_BUTTON_LEFT)));
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_UNKNOWN)));
-  EXPECT_EQ(overlay.captureAction, Port::kActionJump);
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_ESCAPE)));
-  EXPECT_EQ(overlay.captureAction, -1);
-  EXPECT_TRUE(overlay.controlsOpen);
-  EXPECT_EQ(Port::GetBinding(Port::kActionJump, 1), 0);
+  vktest::InAProcessOfItsOwn([&] {
+    Port::InitOverlay(window, context);
+    Port::OpenControlsWindow();
+    overlay.captureAction = Port::kActionJump;
+    overlay.captureSlot = 1;
+    // Releases, typing and mouse-button releases are swallowed; Escape cancels
+    // without closing the window.
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(false, SDL_SCANCODE_A)));
+    EXPECT_TRUE(Port::FilterOverlayEvent(Text("a")));
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, SDL_BUTTON_LEFT)));
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_UNKNOWN)));
+    EXPECT_EQ(overlay.captureAction, Port::kActionJump);
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_ESCAPE)));
+    EXPECT_EQ(overlay.captureAction, -1);
+    EXPECT_TRUE(overlay.controlsOpen);
+    EXPECT_EQ(Port::GetBinding(Port::kActionJump, 1), 0);
 
-  // A key binds its scancode (even a hot key), a button 1000 + its number.
-  overlay.captureAction = Port::kActionJump;
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F1, true)));  // a repeat is ignored
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F1)));
-  EXPECT_EQ(Port::GetBinding(Port::kActionJump, 1), SDL_SCANCODE_F1);
-  EXPECT_FALSE(overlay.modMenuOpen);
-  overlay.captureAction = Port::kActionRun;
-  overlay.captureSlot = 0;
-  EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, SDL_BUTTON_RIGHT)));
-  EXPECT_EQ(Port::GetBinding(Port::kActionRun, 0), 1003);
-  EXPECT_EQ(overlay.captureAction, -1);
-  EXPECT_NE(vktest::ReadFile(dir / "keybindings.json").find("\"Mouse Right\""), std::string::npos);
+    // A key binds its scancode (even a hot key), a button 1000 + its number.
+    overlay.captureAction = Port::kActionJump;
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F1, true)));  // a repeat is ignored
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_F1)));
+    EXPECT_EQ(Port::GetBinding(Port::kActionJump, 1), SDL_SCANCODE_F1);
+    EXPECT_FALSE(overlay.modMenuOpen);
+    overlay.captureAction = Port::kActionRun;
+    overlay.captureSlot = 0;
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, SDL_BUTTON_RIGHT)));
+    EXPECT_EQ(Port::GetBinding(Port::kActionRun, 0), 1003);
+    EXPECT_EQ(overlay.captureAction, -1);
+    EXPECT_NE(vktest::ReadFile(dir / "keybindings.json").find("\"Mouse Right\""), std::string::npos);
 
-  // The second Escape closes the window.
-  EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_ESCAPE)));
-  EXPECT_FALSE(overlay.controlsOpen);
+    // The second Escape closes the window.
+    EXPECT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_ESCAPE)));
+    EXPECT_FALSE(overlay.controlsOpen);
+  });
 }
 
 TEST_P(OverlayTest, NoImGuiFramesWhileNothingIsOpen) {
@@ -286,44 +289,48 @@ TEST_P(OverlayTest, NoImGuiFramesWhileNothingIsOpen) {
 }
 
 TEST_P(OverlayTest, ConsoleScreenshot) {
-  StderrCapture capture;
-  Port::InitOverlay(window, context);
-  Scripts::ClearConsole();
-  Scripts::ConsoleLines().push_back({"mods loaded: 0", false});
-  Scripts::ConsoleLines().push_back({"main.lua:3: attempt to call a nil value", true});
-  ASSERT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_GRAVE)));
-  for (int i = 0; i < 3; ++i) DrawFrame();
-  SaveShot("console");
-  const std::string err = capture.Take();
-  std::fputs(err.c_str(), stderr);
-  EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
-  EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  EXPECT_GT(CountLit(), kWidth * kHeight / 20);      // the window is drawn
-  EXPECT_GT(CountNear({255, 115, 102}, 12), 5);      // the error line's colour
-  EXPECT_FALSE(overlay.consoleFocusRequest);          // the input took the focus
-  EXPECT_EQ(overlay.consoleLineCount, 2);
+  vktest::InAProcessOfItsOwn([&] {
+    StderrCapture capture;
+    Port::InitOverlay(window, context);
+    Scripts::ClearConsole();
+    Scripts::ConsoleLines().push_back({"mods loaded: 0", false});
+    Scripts::ConsoleLines().push_back({"main.lua:3: attempt to call a nil value", true});
+    ASSERT_TRUE(Port::FilterOverlayEvent(Key(true, SDL_SCANCODE_GRAVE)));
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    SaveShot("console");
+    const std::string err = capture.Take();
+    std::fputs(err.c_str(), stderr);
+    EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
+    EXPECT_EQ(err.find("ERROR"), std::string::npos) << err;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_GT(CountLit(), kWidth * kHeight / 20);      // the window is drawn
+    EXPECT_GT(CountNear({255, 115, 102}, 12), 5);      // the error line's colour
+    EXPECT_FALSE(overlay.consoleFocusRequest);          // the input took the focus
+    EXPECT_EQ(overlay.consoleLineCount, 2);
+  });
 }
 
 TEST_P(OverlayTest, ControlsWindowShowsAConflictPair) {
-  StderrCapture capture;
-  Port::InitOverlay(window, context);
-  Port::OpenControlsWindow();
-  for (int i = 0; i < 3; ++i) DrawFrame();
-  const Rgb conflict{255, 179, 77};
-  EXPECT_EQ(CountNear(conflict, 10), 0);
+  vktest::InAProcessOfItsOwn([&] {
+    StderrCapture capture;
+    Port::InitOverlay(window, context);
+    Port::OpenControlsWindow();
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    const Rgb conflict{255, 179, 77};
+    EXPECT_EQ(CountNear(conflict, 10), 0);
 
-  Port::SetBinding(Port::kActionFire, 0, SDL_SCANCODE_SPACE);  // jump's key
-  for (int i = 0; i < 2; ++i) DrawFrame();
-  SaveShot("controls-conflict");
-  EXPECT_GT(CountNear(conflict, 10), 10);
-  // A trophy-room action on a hunt key is no conflict.
-  Port::SetBinding(Port::kActionFire, 0, 1001);
-  Port::SetBinding(Port::kActionCameraRoll, 0, SDL_SCANCODE_M);
-  DrawFrame();
-  EXPECT_EQ(CountNear(conflict, 10), 0);
-  const std::string err = capture.Take();
-  EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
+    Port::SetBinding(Port::kActionFire, 0, SDL_SCANCODE_SPACE);  // jump's key
+    for (int i = 0; i < 2; ++i) DrawFrame();
+    SaveShot("controls-conflict");
+    EXPECT_GT(CountNear(conflict, 10), 10);
+    // A trophy-room action on a hunt key is no conflict.
+    Port::SetBinding(Port::kActionFire, 0, 1001);
+    Port::SetBinding(Port::kActionCameraRoll, 0, SDL_SCANCODE_M);
+    DrawFrame();
+    EXPECT_EQ(CountNear(conflict, 10), 0);
+    const std::string err = capture.Take();
+    EXPECT_EQ(err.find("failed to compile"), std::string::npos) << err;
+  });
 }
 
 // The game's own frames under the overlay, as the main loop draws them: a
@@ -374,43 +381,45 @@ SDL_Event MouseAt(float x, float y) {
 // positions are those of the 800 x 600 window with the DejaVu font (see the
 // controls screenshot).
 TEST_P(OverlayTest, ControlsWindowClicks) {
-  env.Set("VELDRAKKEN_SCRIPT", "1");  // the pointer comes from these events only
-  Port::InitOverlay(window, context);
-  Port::OpenControlsWindow();
-  DrawFrame();
-  DrawFrame();
-  auto click = [&](float x, float y, int button) {
-    EXPECT_TRUE(Port::FilterOverlayEvent(MouseAt(x, y)));
+  vktest::InAProcessOfItsOwn([&] {
+    env.Set("VELDRAKKEN_SCRIPT", "1");  // the pointer comes from these events only
+    Port::InitOverlay(window, context);
+    Port::OpenControlsWindow();
     DrawFrame();
-    EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, button, x, y)));
     DrawFrame();
-    EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, button, x, y)));
-    DrawFrame();
-  };
-  const float key = 431, second = 638, runRow = 257, fireRow = 309;
+    auto click = [&](float x, float y, int button) {
+      EXPECT_TRUE(Port::FilterOverlayEvent(MouseAt(x, y)));
+      DrawFrame();
+      EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, button, x, y)));
+      DrawFrame();
+      EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, button, x, y)));
+      DrawFrame();
+    };
+    const float key = 431, second = 638, runRow = 257, fireRow = 309;
 
-  // Right-click clears a slot and saves it at once.
-  click(second, runRow, SDL_BUTTON_RIGHT);
-  EXPECT_EQ(Port::GetBinding(Port::kActionRun, 1), 0);
-  EXPECT_NE(vktest::ReadFile(dir / "keybindings.json").find("\"run\": [\n    \"Left Shift\",\n    \"\"\n  ]"),
-            std::string::npos);
-  // The fire action keeps its last binding.
-  click(key, fireRow, SDL_BUTTON_RIGHT);
-  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 1001);
+    // Right-click clears a slot and saves it at once.
+    click(second, runRow, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(Port::GetBinding(Port::kActionRun, 1), 0);
+    EXPECT_NE(vktest::ReadFile(dir / "keybindings.json").find("\"run\": [\n    \"Left Shift\",\n    \"\"\n  ]"),
+              std::string::npos);
+    // The fire action keeps its last binding.
+    click(key, fireRow, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 1001);
 
-  // A left click starts the capture; the next click binds its button and
-  // does not reach the game.
-  click(second, fireRow, SDL_BUTTON_LEFT);
-  EXPECT_EQ(overlay.captureAction, Port::kActionFire);
-  EXPECT_EQ(overlay.captureSlot, 1);
-  EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, SDL_BUTTON_MIDDLE, second, fireRow)));
-  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 1), 1002);
-  EXPECT_EQ(overlay.captureAction, -1);
-  EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, SDL_BUTTON_MIDDLE, second, fireRow)));
-  // With a second binding the first can be cleared.
-  DrawFrame();
-  click(key, fireRow, SDL_BUTTON_RIGHT);
-  EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 0);
+    // A left click starts the capture; the next click binds its button and
+    // does not reach the game.
+    click(second, fireRow, SDL_BUTTON_LEFT);
+    EXPECT_EQ(overlay.captureAction, Port::kActionFire);
+    EXPECT_EQ(overlay.captureSlot, 1);
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(true, SDL_BUTTON_MIDDLE, second, fireRow)));
+    EXPECT_EQ(Port::GetBinding(Port::kActionFire, 1), 1002);
+    EXPECT_EQ(overlay.captureAction, -1);
+    EXPECT_TRUE(Port::FilterOverlayEvent(Button(false, SDL_BUTTON_MIDDLE, second, fireRow)));
+    // With a second binding the first can be cleared.
+    DrawFrame();
+    click(key, fireRow, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(Port::GetBinding(Port::kActionFire, 0), 0);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, OverlayTest, ::testing::Values(false, true),

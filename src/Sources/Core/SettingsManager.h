@@ -63,6 +63,13 @@ class SettingsManager {
   // Saving is allowed once the save game has been loaded.
   void SetSaveEnabled(bool enabled) { saveEnabled_ = enabled; }
   bool IsChanged() const { return changed_; }
+  // Back to the state of a fresh start: no settings, nothing changed,
+  // saving not allowed. For the tests that share one process.
+  void ResetForTest() {
+    settings_.clear();
+    changed_ = false;
+    saveEnabled_ = false;
+  }
 
  private:
   SettingsManager() = default;

@@ -34,12 +34,16 @@
 #include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
 
 // A GL context, the sample data of a game and a user data folder; the
-// application launched over them when asked.
+// application launched over them when asked. The application's first start
+// (its stages, the virtual screen) and the managers that connect to its
+// bridges are made once a process and have no way back: a test that counts
+// on them runs its body in a process of its own.
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,21 +88,23 @@ class AppCoreScreen : public AppFixture, public ::testing::WithParamInterface<Sc
 }  // namespace
 
 TEST_P(AppCoreScreen, VirtualScreenAndFieldOfViewFromTheAspect) {
-  const ScreenCase& c = GetParam();
-  AppCore* core = AppCore::GetInstance();
-  core->InitializeCore(c.width, c.height);
-  EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
-  EXPECT_NEAR(VirtualScreenSize.y, c.virtualHeight, 0.05);
-  EXPECT_NEAR(VirtualScreenScale.x, c.scaleX, 0.001);
-  EXPECT_NEAR(VirtualScreenScale.y, c.scaleY, 0.001);
-  EXPECT_NEAR(VirtualScreenCenterX, c.virtualWidth / 2, 0.05);
-  EXPECT_NEAR(DefaultFieldOfView.x, c.fovX, 0.05);
-  EXPECT_NEAR(DefaultFieldOfView.y, c.fovY, 0.05);
-  EXPECT_EQ(core->GetStageFlags(), AppCore::kCoreBegun | AppCore::kCoreDone);
+  vktest::InAProcessOfItsOwn([&] {
+    const ScreenCase& c = GetParam();
+    AppCore* core = AppCore::GetInstance();
+    core->InitializeCore(c.width, c.height);
+    EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
+    EXPECT_NEAR(VirtualScreenSize.y, c.virtualHeight, 0.05);
+    EXPECT_NEAR(VirtualScreenScale.x, c.scaleX, 0.001);
+    EXPECT_NEAR(VirtualScreenScale.y, c.scaleY, 0.001);
+    EXPECT_NEAR(VirtualScreenCenterX, c.virtualWidth / 2, 0.05);
+    EXPECT_NEAR(DefaultFieldOfView.x, c.fovX, 0.05);
+    EXPECT_NEAR(DefaultFieldOfView.y, c.fovY, 0.05);
+    EXPECT_EQ(core->GetStageFlags(), AppCore::kCoreBegun | AppCore::kCoreDone);
 
-  // A second surface does not run the stage again.
-  core->InitializeCore(2 * c.width, c.height);
-  EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
+    // A second surface does not run the stage again.
+    core->InitializeCore(2 * c.width, c.height);
+    EXPECT_NEAR(VirtualScreenSize.x, c.virtualWidth, 0.05);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, AppCoreScreen,
@@ -215,40 +221,44 @@ TEST(AppCore, PoolFollowsTheAffinityMask) {
 }
 
 TEST_F(ApplicationObject, LaunchCreatesTheBridgesAndShutdownReleasesThemInOrder) {
-  ASSERT_TRUE(Launch(data.folder()));
-  Application* app = Application::GetInstance();
-  EXPECT_TRUE(app->IsInitialized());
-  EXPECT_EQ(app->GetDataPath(), user.path());
-  EXPECT_EQ(AppCore::GetInstance()->GetDataPath(), user.path());
-  EXPECT_EQ(PlatformUtils::GetInstance()->GetDocumentsPath(), user.path());
-  EXPECT_EQ(AppCore::GetInstance()->GetStageFlags(), AppCore::kBaseBegun | AppCore::kBaseDone);
-  EXPECT_NE(AppLifecycleSignals::Get(), nullptr);
-  EXPECT_NE(SurfaceSignals::Get(), nullptr);
-  EXPECT_NE(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
-  EXPECT_NE(WebViewBridge::Get(), nullptr);
+  vktest::InAProcessOfItsOwn([&] {
+    ASSERT_TRUE(Launch(data.folder()));
+    Application* app = Application::GetInstance();
+    EXPECT_TRUE(app->IsInitialized());
+    EXPECT_EQ(app->GetDataPath(), user.path());
+    EXPECT_EQ(AppCore::GetInstance()->GetDataPath(), user.path());
+    EXPECT_EQ(PlatformUtils::GetInstance()->GetDocumentsPath(), user.path());
+    EXPECT_EQ(AppCore::GetInstance()->GetStageFlags(), AppCore::kBaseBegun | AppCore::kBaseDone);
+    EXPECT_NE(AppLifecycleSignals::Get(), nullptr);
+    EXPECT_NE(SurfaceSignals::Get(), nullptr);
+    EXPECT_NE(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
+    EXPECT_NE(WebViewBridge::Get(), nullptr);
 
-  app->Shutdown();
-  EXPECT_FALSE(app->IsInitialized());
-  EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
-  EXPECT_EQ(CrashLogBridge::Get(), nullptr);
-  EXPECT_EQ(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
-  EXPECT_EQ(ApplovinManager::Get(), nullptr);
-  // The surface holder and the network bridge stay until the program ends.
-  EXPECT_NE(SurfaceSignals::Get(), nullptr);
-  EXPECT_NE(com_brenk_fernchase_managers::NetworkStateManager::Get(), nullptr);
-  // No launch handler is left.
-  EXPECT_FALSE(FernChaseAndroid::ApplicationDidFinishLaunching.num_slots());
-  app->Shutdown();  // a second run is harmless
-  Application::Destroy();
-  EXPECT_EQ(Application::GetInstance(), nullptr);
+    app->Shutdown();
+    EXPECT_FALSE(app->IsInitialized());
+    EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
+    EXPECT_EQ(CrashLogBridge::Get(), nullptr);
+    EXPECT_EQ(com_brenk_fernchase_managers::GamesCloudManager::Get(), nullptr);
+    EXPECT_EQ(ApplovinManager::Get(), nullptr);
+    // The surface holder and the network bridge stay until the program ends.
+    EXPECT_NE(SurfaceSignals::Get(), nullptr);
+    EXPECT_NE(com_brenk_fernchase_managers::NetworkStateManager::Get(), nullptr);
+    // No launch handler is left.
+    EXPECT_FALSE(FernChaseAndroid::ApplicationDidFinishLaunching.num_slots());
+    app->Shutdown();  // a second run is harmless
+    Application::Destroy();
+    EXPECT_EQ(Application::GetInstance(), nullptr);
+  });
 }
 
 TEST_F(ApplicationObject, RefusedDataLocationFailsTheLaunchAndCreatesNoBridge) {
-  FilesManager::SetInstance(nullptr);  // the package reader, which refuses a missing file
-  EXPECT_FALSE(Launch(user / "missing.apk"));
-  EXPECT_FALSE(Application::GetInstance()->IsInitialized());
-  EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
-  EXPECT_EQ(SurfaceSignals::Get(), nullptr);
+  vktest::InAProcessOfItsOwn([&] {
+    FilesManager::SetInstance(nullptr);  // the package reader, which refuses a missing file
+    EXPECT_FALSE(Launch(user / "missing.apk"));
+    EXPECT_FALSE(Application::GetInstance()->IsInitialized());
+    EXPECT_EQ(AppLifecycleSignals::Get(), nullptr);
+    EXPECT_EQ(SurfaceSignals::Get(), nullptr);
+  });
 }
 
 TEST_F(ApplicationObject, TouchesArriveWithYUpwardsAndInsetsReadZero) {
@@ -317,45 +327,49 @@ TEST_F(ApplicationObject, ALaterSurfaceSizeReachesTheVirtualScreenAndTheFrame) {
 }
 
 TEST_F(ApplicationObject, CloudLoadFailsQuietlyInTheNextTaskRun) {
-  ASSERT_TRUE(Launch(data.folder()));
-  Port::RunMainThreadTasks();  // the network bridge's first state
-  int failures = 0;
-  com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshotFailed.connect(
-      [&failures](int code) { failures += code == 4000; });
-  AppCore::GetInstance()->LateInitialize();  // asks the cloud for its data
-  EXPECT_EQ(failures, 0);
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(failures, 1);
-  EXPECT_FALSE(AppCore::GetInstance()->IsCloudSyncPending());
-  // After the shutdown a posted answer finds no object.
-  com_brenk_fernchase_managers::GamesCloudManager::Get()->loadSavedGame();
-  Application::Destroy();
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(failures, 1);
+  vktest::InAProcessOfItsOwn([&] {
+    ASSERT_TRUE(Launch(data.folder()));
+    Port::RunMainThreadTasks();  // the network bridge's first state
+    int failures = 0;
+    com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshotFailed.connect(
+        [&failures](int code) { failures += code == 4000; });
+    AppCore::GetInstance()->LateInitialize();  // asks the cloud for its data
+    EXPECT_EQ(failures, 0);
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(AppCore::GetInstance()->IsCloudSyncPending());
+    // After the shutdown a posted answer finds no object.
+    com_brenk_fernchase_managers::GamesCloudManager::Get()->loadSavedGame();
+    Application::Destroy();
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(failures, 1);
+  });
 }
 
 TEST_F(ApplicationObject, ABetterCloudSnapshotWaitsForTheMainOrTheMoreScreen) {
-  ASSERT_TRUE(Launch(data.folder()));
-  SurfaceSignals::Get()->created(480, 320);
-  SurfaceSignals::Get()->sizeChanged(480, 320);
-  SurfaceSignals::Get()->drawFrame();  // the late stages; the cloud load goes out
-  ASSERT_EQ(AppCore::GetInstance()->GetStageFlags() & AppCore::kVeryLateDone, AppCore::kVeryLateDone);
-  Port::RunMainThreadTasks();  // answered: no snapshot
+  vktest::InAProcessOfItsOwn([&] {
+    ASSERT_TRUE(Launch(data.folder()));
+    SurfaceSignals::Get()->created(480, 320);
+    SurfaceSignals::Get()->sizeChanged(480, 320);
+    SurfaceSignals::Get()->drawFrame();  // the late stages; the cloud load goes out
+    ASSERT_EQ(AppCore::GetInstance()->GetStageFlags() & AppCore::kVeryLateDone, AppCore::kVeryLateDone);
+    Port::RunMainThreadTasks();  // answered: no snapshot
 
-  // A cloud back end's snapshot with more credits than the profile.
-  ProfileManager* profile = ProfileManager::GetInstance();
-  const int credits = profile->playerProfile.score;
-  JsonBox::Value snapshot;
-  snapshot.loadFromString(profile->getProgressJson());
-  snapshot["progress"]["score"] = JsonBox::Value(credits + 1000);
-  std::ostringstream text;
-  snapshot.writeToStream(text, false);
-  for (GameStage stage : {kGameStageGame, kGameStageMenuOptions, kGameStageMenuMore}) {
-    Game::GetInstance()->currentStage = Game::GetInstance()->nextStage = stage;
-    if (stage == kGameStageGame) com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshot(text.str());
-    SurfaceSignals::Get()->drawFrame();
-    const bool applies = stage == kGameStageMenuMore;
-    EXPECT_EQ(AppCore::GetInstance()->IsCloudSyncPending(), !applies) << stage;
-    EXPECT_EQ(profile->playerProfile.score, applies ? credits + 1000 : credits) << stage;
-  }
+    // A cloud back end's snapshot with more credits than the profile.
+    ProfileManager* profile = ProfileManager::GetInstance();
+    const int credits = profile->playerProfile.score;
+    JsonBox::Value snapshot;
+    snapshot.loadFromString(profile->getProgressJson());
+    snapshot["progress"]["score"] = JsonBox::Value(credits + 1000);
+    std::ostringstream text;
+    snapshot.writeToStream(text, false);
+    for (GameStage stage : {kGameStageGame, kGameStageMenuOptions, kGameStageMenuMore}) {
+      Game::GetInstance()->currentStage = Game::GetInstance()->nextStage = stage;
+      if (stage == kGameStageGame) com_brenk_fernchase_managers::GamesCloudManager::Get()->SignalLoadSnapshot(text.str());
+      SurfaceSignals::Get()->drawFrame();
+      const bool applies = stage == kGameStageMenuMore;
+      EXPECT_EQ(AppCore::GetInstance()->IsCloudSyncPending(), !applies) << stage;
+      EXPECT_EQ(profile->playerProfile.score, applies ? credits + 1000 : credits) << stage;
+    }
+  });
 }

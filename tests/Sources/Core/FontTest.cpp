@@ -45,6 +45,10 @@ std::string FixtureFont(const std::string& commonExtra = "", const std::string& 
 
 class FontTest : public ::testing::Test {
  protected:
+  // The sample package's game, chosen before the test: the other game's
+  // process skips it.
+  virtual int TestsGame() const { return 0; }
+  void SetUp() override { VKTEST_USE_GAME(TestsGame()); }
   void Start(int game = 0, const std::map<std::string, std::string>& extra = {}) {
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
@@ -311,7 +315,10 @@ TEST_F(FontTest, RemovingTheFontsReleasesTheirPages) {
   EXPECT_EQ(textures->GetTextureIndexByName("white.tga"), -1);
 }
 
-class SampleFontTest : public FontTest, public ::testing::WithParamInterface<int> {};
+class SampleFontTest : public FontTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int TestsGame() const override { return GetParam(); }
+};
 
 TEST_P(SampleFontTest, TheFourFontsCoverTheLanguagesLetters) {
   Start(GetParam());

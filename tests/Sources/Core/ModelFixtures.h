@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/ModelManager.h"
 #include "Port/Mods/ModelWriter.h"
 
 namespace modeltest {
@@ -60,5 +61,13 @@ inline Port::ModelFileData Grid(int rows, int columns) {
   }
   return m;
 }
+
+// The model table empty before and after each test: the slots a test
+// counts on start from the first, and the next test finds none of its models.
+class EmptyModelTable : public ::testing::Test {
+ protected:
+  void SetUp() override { ModelManager::GetInstance().ReleaseAllModels(); }
+  void TearDown() override { ModelManager::GetInstance().ReleaseAllModels(); }
+};
 
 }  // namespace modeltest

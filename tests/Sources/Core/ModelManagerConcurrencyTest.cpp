@@ -37,7 +37,9 @@ void ExpectConsistent(ModelManager& models, int expectedTotal, const std::vector
   EXPECT_EQ(static_cast<int>(seen.size()), total);
 }
 
-TEST(ModelManagerConcurrencyTest, FourThreadsPushingKeepTheLimits) {
+class ModelManagerConcurrencyTest : public modeltest::EmptyModelTable {};
+
+TEST_F(ModelManagerConcurrencyTest, FourThreadsPushingKeepTheLimits) {
   VKTEST_USE_GAME(0);
   Port::ModelFileData square = modeltest::Square();
   std::map<std::string, std::string> files;

@@ -41,7 +41,9 @@ Port::ModelFileData Triangle(bool extra, std::uint32_t faceFlags) {
   return m;
 }
 
-TEST(ModelManagerTest, LoadsCountsBoundsAndIndicesWithAndWithoutTheExtraBlock) {
+class ModelManagerTest : public modeltest::EmptyModelTable {};
+
+TEST_F(ModelManagerTest, LoadsCountsBoundsAndIndicesWithAndWithoutTheExtraBlock) {
   VKTEST_USE_GAME(0);
   struct Case {
     const char* file;
@@ -100,7 +102,7 @@ TEST(ModelManagerTest, LoadsCountsBoundsAndIndicesWithAndWithoutTheExtraBlock) {
   EXPECT_EQ(models.GetModelIndex("Extra.3dn"), -1);
 }
 
-TEST(ModelManagerTest, AModelBelowTheGroundMeasuresItsRadiusFromTheOrigin) {
+TEST_F(ModelManagerTest, AModelBelowTheGroundMeasuresItsRadiusFromTheOrigin) {
   VKTEST_USE_GAME(0);
   Port::ModelFileData m;
   m.vertices = {{3, -1, 0}, {0, -5, 4}};
@@ -115,7 +117,7 @@ TEST(ModelManagerTest, AModelBelowTheGroundMeasuresItsRadiusFromTheOrigin) {
   EXPECT_FLOAT_EQ(models.models[slot].boundRadiusSq, 41);
 }
 
-TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
+TEST_F(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
   VKTEST_USE_GAME(0);
   // Mirrored on load, (0,0,0), (-1,0,0), (0,0,1) faces up; the reverse down.
   Port::ModelFileData m;
@@ -132,7 +134,7 @@ TEST(ModelManagerTest, ShadesFollowTheVertexNormalsWithFlag8) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(flat.shades[k], 255);
 }
 
-TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
+TEST_F(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
   VKTEST_USE_GAME(0);
   const float nan = std::nanf(""), inf = INFINITY;
   Port::ModelFileData m;
@@ -148,7 +150,7 @@ TEST(ModelManagerTest, AVertexThatIsNotFiniteIsShadedLikeAFlatNormal) {
   for (int k = 3; k < 9; ++k) EXPECT_EQ(odd.shades[k], 207) << k;  // (0 + 1) x 0.5 x 95 + 160
 }
 
-TEST(ModelManagerTest, CoordinatesWithoutANormalShadeLikeACornerWithoutFaces) {
+TEST_F(ModelManagerTest, CoordinatesWithoutANormalShadeLikeACornerWithoutFaces) {
   VKTEST_USE_GAME(0);
   // Too large for the cross product, or not numbers at all: no normal.
   const float inf = std::numeric_limits<float>::infinity();
@@ -175,7 +177,7 @@ std::string WithU32(std::string bytes, std::size_t offset, std::uint32_t value) 
   return bytes;
 }
 
-TEST(ModelManagerTest, DamagedFilesAreRefusedWithALogLine) {
+TEST_F(ModelManagerTest, DamagedFilesAreRefusedWithALogLine) {
   VKTEST_USE_GAME(0);
   const std::string good = Bytes(Triangle(false, 0));
   std::string longName = good;
@@ -230,7 +232,7 @@ TEST(ModelManagerTest, DamagedFilesAreRefusedWithALogLine) {
   EXPECT_EQ(models.AddModel("good.3dn", 0, 0, 1.0f), 0);
 }
 
-TEST(ModelManagerTest, TheTableHolds128ModelsAndLongNamesAreCut) {
+TEST_F(ModelManagerTest, TheTableHolds128ModelsAndLongNamesAreCut) {
   VKTEST_USE_GAME(0);
   const std::string bytes = Bytes(Triangle(false, 0));
   std::map<std::string, std::string> files;
@@ -391,7 +393,7 @@ TEST_F(AnimationTest, ABlendOverflowLogsOnceAndKeepsAnimation1) {
   ExpectNear(models().vertexCache[0], -1.5f, 2.5f, 3.5f);
 }
 
-TEST(ModelManagerTest, WindSwayFollowsHeightAndAFlatModelStandsStill) {
+TEST_F(ModelManagerTest, WindSwayFollowsHeightAndAFlatModelStandsStill) {
   VKTEST_USE_GAME(0);
   Port::ModelFileData tall;
   tall.vertices = {{0, 0, 0}, {0, 100, 0}, {0, 50, 10}};
@@ -421,7 +423,7 @@ TEST(ModelManagerTest, WindSwayFollowsHeightAndAFlatModelStandsStill) {
 
 // ---- the queue ----
 
-TEST(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
+TEST_F(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
   VKTEST_USE_GAME(0);
   const std::string bytes = Bytes(Triangle(false, 0));
   std::map<std::string, std::string> files;
@@ -486,9 +488,10 @@ TEST(ModelManagerTest, TheQueueKeeps256AModelAnd1024InAll) {
 
 // ---- geometry queries ----
 
-class QueryTest : public ::testing::Test {
+class QueryTest : public modeltest::EmptyModelTable {
  protected:
   void SetUp() override {
+    EmptyModelTable::SetUp();
     VKTEST_USE_GAME(0);
     Port::ModelFileData nearFirst = modeltest::Square(0);
     modeltest::AddSquare(nearFirst, -5);

@@ -15,7 +15,11 @@ namespace {
 // A user data folder of the test's own.
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override { Port::SetUserDataPath(dir_.path()); }
+  void SetUp() override {
+    SettingsManager::GetInstance().ResetForTest();
+    Port::SetUserDataPath(dir_.path());
+  }
+  void TearDown() override { SettingsManager::GetInstance().ResetForTest(); }
   std::string Main() const { return dir_ / "config_settings.json"; }
   std::string Backup() const { return Main() + ".bak"; }
   std::string Temporary() const { return Main() + ".tmp"; }

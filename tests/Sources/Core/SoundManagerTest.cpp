@@ -409,6 +409,7 @@ TEST_F(SoundManagerFixture, BackgroundAndResumePauseTheDevice) {
 }
 
 TEST_F(SoundManagerFixture, LifecycleSignalsPauseAndResumeTheDevice) {
+  VKTEST_USE_GAME(0);
   OpenWithLifecycle(0);
   env.Unset("VELDRAKKEN_RECORD");
   sm->initialize();

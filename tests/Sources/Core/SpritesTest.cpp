@@ -22,6 +22,10 @@ namespace {
 
 class SpritesTest : public ::testing::Test {
  protected:
+  // The sample package's game, chosen before the test: the other game's
+  // process skips it.
+  virtual int TestsGame() const { return 0; }
+  void SetUp() override { VKTEST_USE_GAME(TestsGame()); }
   void Start(int game = 0, const std::map<std::string, std::string>& extra = {}) {
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
@@ -283,7 +287,10 @@ const char* const kMenuFiles[2][6] = {
      "sprites_menu_rimefall.cfg", "sprites_free_version.cfg"},
 };
 
-class SampleSpritesTest : public SpritesTest, public ::testing::WithParamInterface<int> {};
+class SampleSpritesTest : public SpritesTest, public ::testing::WithParamInterface<int> {
+ protected:
+  int TestsGame() const override { return GetParam(); }
+};
 
 TEST_P(SampleSpritesTest, TheMenusFilesGiveEveryDrawnSpriteATexture) {
   const int game = GetParam();

@@ -40,6 +40,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/RecordedAnalytics.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestSupport.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Menu/RevivePopup.h"
@@ -50,6 +51,9 @@ namespace {
 
 constexpr float kGameStep = 0.016666668f;
 
+// The game's first frame and its menus are made once a process and have no
+// way back to their first state: a test that counts on them as a first start
+// makes them runs its body in a process of its own.
 class GameHarness : public ::testing::Test {
  protected:
   // The game's start on the sample package, stopped at the main menu after
@@ -227,453 +231,475 @@ TEST_F(GameHarness, LoadingTakesElevenStepsAndListsBonusSpeciesFirst) {
 
 TEST_F(GameHarness, SurvivalLoadsItsPredatorsAndPlacesOnlyAmbientCreatures) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  License({16});
-  g_survivalMode = true;
-  Random_Seed(9);
-  ASSERT_EQ(Hunt("area5"), 12);
-  std::vector<int> expected;
-  for (int t : {g_bonusSpecies[0], g_bonusSpecies[1], 20, 19, 21, 22, 23})
-    if (std::find(expected.begin(), expected.end(), t) == expected.end()) expected.push_back(t);
-  EXPECT_EQ(HuntSpecies(), expected);
-  // The hunter at the arena's spawn; 32 reserved slots after the ambient
-  // creatures, none of type 12 or of a hunted species.
-  EXPECT_NEAR(g->player->x, 65388.617f, 0.01f);
-  EXPECT_NEAR(g->player->z, -89330.13f, 0.01f);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  int reserved = 0;
-  for (int i = 0; i < cm->m_charactersCount; ++i) {
-    const Character& c = cm->m_characters[i];
-    if (!c.inUse) {
-      ++reserved;
-      continue;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    License({16});
+    g_survivalMode = true;
+    Random_Seed(9);
+    ASSERT_EQ(Hunt("area5"), 12);
+    std::vector<int> expected;
+    for (int t : {g_bonusSpecies[0], g_bonusSpecies[1], 20, 19, 21, 22, 23})
+      if (std::find(expected.begin(), expected.end(), t) == expected.end()) expected.push_back(t);
+    EXPECT_EQ(HuntSpecies(), expected);
+    // The hunter at the arena's spawn; 32 reserved slots after the ambient
+    // creatures, none of type 12 or of a hunted species.
+    EXPECT_NEAR(g->player->x, 65388.617f, 0.01f);
+    EXPECT_NEAR(g->player->z, -89330.13f, 0.01f);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    int reserved = 0;
+    for (int i = 0; i < cm->m_charactersCount; ++i) {
+      const Character& c = cm->m_characters[i];
+      if (!c.inUse) {
+        ++reserved;
+        continue;
+      }
+      EXPECT_GE(c.cType, 7);
+      EXPECT_LE(c.cType, 11);
     }
-    EXPECT_GE(c.cType, 7);
-    EXPECT_LE(c.cType, 11);
-  }
-  EXPECT_EQ(reserved, Game::kSurvivalSlots);
-  g_survivalMode = false;
+    EXPECT_EQ(reserved, Game::kSurvivalSlots);
+    g_survivalMode = false;
+  });
 }
 
 TEST_F(GameHarness, PlacementOverAThousandSeedsKeepsDangerInTheDistance) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  for (int t : {22, 24, 30}) cm->m_characterInfos[t].flags = 1 | 2;
-  cm->m_characterInfos[10].flags = 4;  // a flyer
-  struct Case {
-    int game;
-    std::vector<int> licensed;
-    int bonus[2];
-    int ambientFirst, ambientLast, seeds;
-  };
-  const Case cases[] = {{0, {22, 24, 30, 32, 17}, {22, 18}, 7, 12, 1000}, {1, {118, 124, 116}, {120, 122}, 107, 108, 200}};
-  for (const Case& k : cases) {
-    for (int t : {118, 124}) cm->m_characterInfos[t].flags = 1 | 2;
-    cm->m_licensedSpeciesCount = 0;
-    for (int t : k.licensed) cm->m_licensedSpecies[cm->m_licensedSpeciesCount++] = t;
-    int nearCount = 0;
-    for (int seed = 1; seed <= k.seeds; ++seed) {
-      Random_Seed(static_cast<std::uint32_t>(seed));
-      g_bonusSpecies[0] = k.bonus[0];
-      g_bonusSpecies[1] = k.bonus[1];
-      g->player->Reset();
-      cm->m_charactersCount = 0;
-      if (k.game == 0) g->PlaceCharactersFernmoor();
-      else g->PlaceCharactersRimefall();
-      const Player& hunter = *g->player;
-      ASSERT_GT(cm->m_charactersCount, 0) << seed;
-      for (int i = 0; i < cm->m_charactersCount; ++i) {
-        const Character& c = cm->m_characters[i];
-        ASSERT_TRUE(c.pos.x >= 0 && c.pos.x <= 262144 && c.pos.z <= 0 && c.pos.z >= -262144)
-            << "seed " << seed << " creature " << i << " at " << c.pos.x << "," << c.pos.z;
-        const bool ambient = c.cType >= k.ambientFirst && c.cType <= k.ambientLast;
-        const bool hunted = std::find(k.licensed.begin(), k.licensed.end(), c.cType) != k.licensed.end() ||
-                            c.cType == k.bonus[0] || c.cType == k.bonus[1];
-        ASSERT_TRUE(ambient || hunted) << "seed " << seed << " type " << c.cType;
-        // The distance of the spot, which lies at height 0.
-        const float dx = c.pos.x - hunter.x, dy = hunter.y, dz = c.pos.z - hunter.z;
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (cm->m_characterInfos[c.cType].flags & 2) ASSERT_GE(d, 16384) << "seed " << seed << " type " << c.cType;
-        if (hunted && d < 72 * 256 + 400) ++nearCount;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    for (int t : {22, 24, 30}) cm->m_characterInfos[t].flags = 1 | 2;
+    cm->m_characterInfos[10].flags = 4;  // a flyer
+    struct Case {
+      int game;
+      std::vector<int> licensed;
+      int bonus[2];
+      int ambientFirst, ambientLast, seeds;
+    };
+    const Case cases[] = {{0, {22, 24, 30, 32, 17}, {22, 18}, 7, 12, 1000}, {1, {118, 124, 116}, {120, 122}, 107, 108, 200}};
+    for (const Case& k : cases) {
+      for (int t : {118, 124}) cm->m_characterInfos[t].flags = 1 | 2;
+      cm->m_licensedSpeciesCount = 0;
+      for (int t : k.licensed) cm->m_licensedSpecies[cm->m_licensedSpeciesCount++] = t;
+      int nearCount = 0;
+      for (int seed = 1; seed <= k.seeds; ++seed) {
+        Random_Seed(static_cast<std::uint32_t>(seed));
+        g_bonusSpecies[0] = k.bonus[0];
+        g_bonusSpecies[1] = k.bonus[1];
+        g->player->Reset();
+        cm->m_charactersCount = 0;
+        if (k.game == 0) g->PlaceCharactersFernmoor();
+        else g->PlaceCharactersRimefall();
+        const Player& hunter = *g->player;
+        ASSERT_GT(cm->m_charactersCount, 0) << seed;
+        for (int i = 0; i < cm->m_charactersCount; ++i) {
+          const Character& c = cm->m_characters[i];
+          ASSERT_TRUE(c.pos.x >= 0 && c.pos.x <= 262144 && c.pos.z <= 0 && c.pos.z >= -262144)
+              << "seed " << seed << " creature " << i << " at " << c.pos.x << "," << c.pos.z;
+          const bool ambient = c.cType >= k.ambientFirst && c.cType <= k.ambientLast;
+          const bool hunted = std::find(k.licensed.begin(), k.licensed.end(), c.cType) != k.licensed.end() ||
+                              c.cType == k.bonus[0] || c.cType == k.bonus[1];
+          ASSERT_TRUE(ambient || hunted) << "seed " << seed << " type " << c.cType;
+          // The distance of the spot, which lies at height 0.
+          const float dx = c.pos.x - hunter.x, dy = hunter.y, dz = c.pos.z - hunter.z;
+          const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+          if (cm->m_characterInfos[c.cType].flags & 2) ASSERT_GE(d, 16384) << "seed " << seed << " type " << c.cType;
+          if (hunted && d < 72 * 256 + 400) ++nearCount;
+        }
       }
+      EXPECT_GT(nearCount, 0) << "a harmless hunted creature is placed near the hunter now and then";
     }
-    EXPECT_GT(nearCount, 0) << "a harmless hunted creature is placed near the hunter now and then";
-  }
+  });
 }
 
 TEST_F(GameHarness, NewPlayersGetACreatureInFrontOfThem) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  struct Case {
-    int score, unlocked;
-    bool moved;
-  };
-  for (const Case& k : {Case{60, 0, true}, Case{61, 0, false}, Case{0, 1, false}}) {
-    ProfileManager::GetInstance()->playerProfile.score = k.score;
-    ProfileManager::GetInstance()->ItemsUnlocked() = k.unlocked;
-    Random_Seed(3);
-    g->NewGame();
-    const Player& h = *g->player;
-    const float yaw = h.yaw * 3.1415927f / 180;
-    const float fx = h.x + 2500 * std::sin(yaw), fz = h.z - 2500 * std::cos(yaw);
-    bool inFront = false;
-    for (int i = 0; i < cm->m_charactersCount; ++i) {
-      const Character& c = cm->m_characters[i];
-      if (c.cType >= 16 && c.cType <= 18 && std::abs(c.pos.x - fx) < 1 && std::abs(c.pos.z - fz) < 1) inFront = true;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    struct Case {
+      int score, unlocked;
+      bool moved;
+    };
+    for (const Case& k : {Case{60, 0, true}, Case{61, 0, false}, Case{0, 1, false}}) {
+      ProfileManager::GetInstance()->playerProfile.score = k.score;
+      ProfileManager::GetInstance()->ItemsUnlocked() = k.unlocked;
+      Random_Seed(3);
+      g->NewGame();
+      const Player& h = *g->player;
+      const float yaw = h.yaw * 3.1415927f / 180;
+      const float fx = h.x + 2500 * std::sin(yaw), fz = h.z - 2500 * std::cos(yaw);
+      bool inFront = false;
+      for (int i = 0; i < cm->m_charactersCount; ++i) {
+        const Character& c = cm->m_characters[i];
+        if (c.cType >= 16 && c.cType <= 18 && std::abs(c.pos.x - fx) < 1 && std::abs(c.pos.z - fz) < 1) inFront = true;
+      }
+      EXPECT_EQ(inFront, k.moved) << k.score << " " << k.unlocked;
     }
-    EXPECT_EQ(inFront, k.moved) << k.score << " " << k.unlocked;
-  }
+  });
 }
 
 TEST_F(GameHarness, TrophyRoomShowsOnlyTrophiesWithAStand) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
-  for (int i = 0; i < kTrophySlotCount; ++i) p.trophies[i] = {-1, 0, 0, 0, 0, 0};
-  for (int i : {0, 1, 7, 20}) p.trophies[i] = {16 + i % 5, 1, 0, 10, 1.5f, 80};
-  g->player->trophyRoom = 1;
-  ASSERT_EQ(Hunt("trophy"), 12);
-  // A room with fewer stands than trophy slots.
-  auto& stands = Terrain::GetInstance()->m_birthplaces;
-  ASSERT_GE(stands.size(), 2u);
-  stands.resize(2);
-  g->NewGame();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  std::vector<int> slots;
-  for (int i = 0; i < cm->m_charactersCount; ++i) {
-    const Character& c = cm->m_characters[i];
-    slots.push_back(c.spare);
-    EXPECT_EQ(c.pos.x, stands[static_cast<std::size_t>(c.spare)].x);
-    EXPECT_FLOAT_EQ(c.scale, 1.5f);
-  }
-  std::vector<int> expected;
-  for (int i : {0, 1, 7, 20})
-    if (i < static_cast<int>(stands.size())) expected.push_back(i);
-  EXPECT_EQ(slots, expected);
-  EXPECT_NEAR(g->player->x, 39168, 0.01f);
-  g->player->trophyRoom = 0;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+    for (int i = 0; i < kTrophySlotCount; ++i) p.trophies[i] = {-1, 0, 0, 0, 0, 0};
+    for (int i : {0, 1, 7, 20}) p.trophies[i] = {16 + i % 5, 1, 0, 10, 1.5f, 80};
+    g->player->trophyRoom = 1;
+    ASSERT_EQ(Hunt("trophy"), 12);
+    // A room with fewer stands than trophy slots.
+    auto& stands = Terrain::GetInstance()->m_birthplaces;
+    ASSERT_GE(stands.size(), 2u);
+    stands.resize(2);
+    g->NewGame();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    std::vector<int> slots;
+    for (int i = 0; i < cm->m_charactersCount; ++i) {
+      const Character& c = cm->m_characters[i];
+      slots.push_back(c.spare);
+      EXPECT_EQ(c.pos.x, stands[static_cast<std::size_t>(c.spare)].x);
+      EXPECT_FLOAT_EQ(c.scale, 1.5f);
+    }
+    std::vector<int> expected;
+    for (int i : {0, 1, 7, 20})
+      if (i < static_cast<int>(stands.size())) expected.push_back(i);
+    EXPECT_EQ(slots, expected);
+    EXPECT_NEAR(g->player->x, 39168, 0.01f);
+    g->player->trophyRoom = 0;
+  });
 }
 
 TEST_F(GameHarness, AFullCharacterTableIsSurvived) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  cm->m_charactersCount = CharactersManager::kMaxCharacters;
-  g->PlaceCharacter(7, false, 3);
-  g_survivalMode = true;
-  g->PrepareSurvivalSlots();
-  for (int slot : g->survivalSlots) EXPECT_EQ(slot, -1);
-  g->SpawnSurvivalWave(0);
-  EXPECT_EQ(g->m_waveCharactersCount, 0);
-  KillPlayer(-1, 1);
-  EXPECT_EQ(g->player->health, 0);
-  EXPECT_EQ(g->player->body, -1);
-  g_survivalMode = false;
-  EXPECT_EQ(cm->m_charactersCount, CharactersManager::kMaxCharacters);
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    cm->m_charactersCount = CharactersManager::kMaxCharacters;
+    g->PlaceCharacter(7, false, 3);
+    g_survivalMode = true;
+    g->PrepareSurvivalSlots();
+    for (int slot : g->survivalSlots) EXPECT_EQ(slot, -1);
+    g->SpawnSurvivalWave(0);
+    EXPECT_EQ(g->m_waveCharactersCount, 0);
+    KillPlayer(-1, 1);
+    EXPECT_EQ(g->player->health, 0);
+    EXPECT_EQ(g->player->body, -1);
+    g_survivalMode = false;
+    EXPECT_EQ(cm->m_charactersCount, CharactersManager::kMaxCharacters);
+  });
 }
 
 TEST_F(GameHarness, FinishedHuntIsPaidOnceAndSaved) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
-  p.score = 40;
-  for (TrophyItem& t : p.trophies) t = {-1, 0, 0, 0, 0, 0};
-  // The hunt: credits, shots and hits, and one trophy.
-  g->credits = 35;
-  g->m_shotsMade = 4;
-  g->m_shotsHit = 3;
-  g->timeAlive = 60;
-  g->distanceWalked = 250;
-  g->huntTrophies[0] = {17, 4, 0, 35, 1.25f, 70};
-  g->trophyCount = 1;
-  g->FinishHunt(true);
-  // The program closes on the results screen: the results are not paid again.
-  AppCore::GetInstance()->SaveGameData();
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+    p.score = 40;
+    for (TrophyItem& t : p.trophies) t = {-1, 0, 0, 0, 0, 0};
+    // The hunt: credits, shots and hits, and one trophy.
+    g->credits = 35;
+    g->m_shotsMade = 4;
+    g->m_shotsHit = 3;
+    g->timeAlive = 60;
+    g->distanceWalked = 250;
+    g->huntTrophies[0] = {17, 4, 0, 35, 1.25f, 70};
+    g->trophyCount = 1;
+    g->FinishHunt(true);
+    // The program closes on the results screen: the results are not paid again.
+    AppCore::GetInstance()->SaveGameData();
 
-  ProfileManager::GetInstance()->ResetProfile();
-  ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
-  EXPECT_EQ(p.score, 75);
-  EXPECT_EQ(p.shotsMade, 4);
-  EXPECT_EQ(p.shotsSucceed, 3);
-  EXPECT_FLOAT_EQ(p.timePlayed, 60);
-  EXPECT_EQ(p.areasFlags & 1u, 1u);
-  int trophies = 0;
-  for (const TrophyItem& t : p.trophies) {
-    if (t.ctype < 0) continue;
-    ++trophies;
-    EXPECT_EQ(t.ctype, 17);
-    EXPECT_EQ(t.score, 35);
-    EXPECT_FLOAT_EQ(t.scale, 1.25f);
-  }
-  EXPECT_EQ(trophies, 1);
+    ProfileManager::GetInstance()->ResetProfile();
+    ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_EQ(p.score, 75);
+    EXPECT_EQ(p.shotsMade, 4);
+    EXPECT_EQ(p.shotsSucceed, 3);
+    EXPECT_FLOAT_EQ(p.timePlayed, 60);
+    EXPECT_EQ(p.areasFlags & 1u, 1u);
+    int trophies = 0;
+    for (const TrophyItem& t : p.trophies) {
+      if (t.ctype < 0) continue;
+      ++trophies;
+      EXPECT_EQ(t.ctype, 17);
+      EXPECT_EQ(t.score, 35);
+      EXPECT_FLOAT_EQ(t.scale, 1.25f);
+    }
+    EXPECT_EQ(trophies, 1);
 
-  // A new hunt is paid again; a dead hunter's hunt pays nothing.
-  g->NewGame();
-  g->credits = 5;
-  g->FinishHunt(true);
-  EXPECT_EQ(p.score, 80);
-  g->NewGame();
-  g->credits = 5;
-  g->player->health = 0;
-  g->FinishHunt(true);
-  EXPECT_EQ(p.score, 80);
-  // The pay holds the credits to their bound.
-  g->NewGame();
-  p.score = 999999990;
-  g->credits = 999999999;
-  g->FinishHunt(true);
-  EXPECT_EQ(p.score, 999999999);
+    // A new hunt is paid again; a dead hunter's hunt pays nothing.
+    g->NewGame();
+    g->credits = 5;
+    g->FinishHunt(true);
+    EXPECT_EQ(p.score, 80);
+    g->NewGame();
+    g->credits = 5;
+    g->player->health = 0;
+    g->FinishHunt(true);
+    EXPECT_EQ(p.score, 80);
+    // The pay holds the credits to their bound.
+    g->NewGame();
+    p.score = 999999990;
+    g->credits = 999999999;
+    g->FinishHunt(true);
+    EXPECT_EQ(p.score, 999999999);
+  });
 }
 
 TEST_F(GameHarness, SurvivalScoreUsesTheAccuracyPercentage) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
-  g_survivalMode = true;
-  // The game services' bridge logs every unlock it is given.
-  com_brenk_fernchase_managers::GameServicesManager::Create();
-  struct Bridge {
-    ~Bridge() { com_brenk_fernchase_managers::GameServicesManager::Destroy(); }
-  } bridge;
-  struct Case {
-    int shots, hits, waves, kills;
-    bool inPlay;
-    int score;
-    std::vector<int> achievements;
-  };
-  const Case cases[] = {
-      {3, 2, 11, 100, true, 66 * 11 + 100, {14}},     {0, 0, 21, 50, true, 50, {14, 17}},
-      {4, 4, 21, 10, false, 100 * 21 + 10, {}},       {10, 1, 1, 0, true, 10, {}},
-  };
-  for (const Case& k : cases) {
-    p.arcadeScore = 0;
-    g->resultsPaid = false;
-    g->m_shotsMade = k.shots;
-    g->m_shotsHit = k.hits;
-    g->survivalWaveCounter = k.waves;
-    g->survivalKillScore = k.kills;
-    g->m_arcadeTime = 42;
-    std::vector<int> unlocked;
-    {
-      vktest::StderrCapture capture;
-      g->FinishHunt(k.inPlay);
-      const std::string log = capture.Take();
-      const std::string line = "I/GameServices: achievement ";
-      for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-        unlocked.push_back(std::atoi(log.c_str() + at + line.size()));
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+    g_survivalMode = true;
+    // The game services' bridge logs every unlock it is given.
+    com_brenk_fernchase_managers::GameServicesManager::Create();
+    struct Bridge {
+      ~Bridge() { com_brenk_fernchase_managers::GameServicesManager::Destroy(); }
+    } bridge;
+    struct Case {
+      int shots, hits, waves, kills;
+      bool inPlay;
+      int score;
+      std::vector<int> achievements;
+    };
+    const Case cases[] = {
+        {3, 2, 11, 100, true, 66 * 11 + 100, {14}},     {0, 0, 21, 50, true, 50, {14, 17}},
+        {4, 4, 21, 10, false, 100 * 21 + 10, {}},       {10, 1, 1, 0, true, 10, {}},
+    };
+    for (const Case& k : cases) {
+      p.arcadeScore = 0;
+      g->resultsPaid = false;
+      g->m_shotsMade = k.shots;
+      g->m_shotsHit = k.hits;
+      g->survivalWaveCounter = k.waves;
+      g->survivalKillScore = k.kills;
+      g->m_arcadeTime = 42;
+      std::vector<int> unlocked;
+      {
+        vktest::StderrCapture capture;
+        g->FinishHunt(k.inPlay);
+        const std::string log = capture.Take();
+        const std::string line = "I/GameServices: achievement ";
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+          unlocked.push_back(std::atoi(log.c_str() + at + line.size()));
+      }
+      EXPECT_EQ(g->survivalScore, k.score) << k.shots << "/" << k.hits;
+      EXPECT_EQ(p.arcadeScore, k.score);
+      EXPECT_EQ(p.arcadeWaves, k.waves);
+      EXPECT_EQ(unlocked, k.achievements);
     }
-    EXPECT_EQ(g->survivalScore, k.score) << k.shots << "/" << k.hits;
-    EXPECT_EQ(p.arcadeScore, k.score);
-    EXPECT_EQ(p.arcadeWaves, k.waves);
-    EXPECT_EQ(unlocked, k.achievements);
-  }
-  // Only a higher score replaces the best.
-  p.arcadeScore = 10;
-  p.arcadeWaves = 99;
-  g->resultsPaid = false;
-  g->FinishHunt(true);
-  EXPECT_EQ(p.arcadeWaves, 99);
-  g_survivalMode = false;
+    // Only a higher score replaces the best.
+    p.arcadeScore = 10;
+    p.arcadeWaves = 99;
+    g->resultsPaid = false;
+    g->FinishHunt(true);
+    EXPECT_EQ(p.arcadeWaves, 99);
+    g_survivalMode = false;
+  });
 }
 
 TEST_F(GameHarness, SurvivalWavesFollowTheirTimeline) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  g_survivalMode = true;
-  ASSERT_EQ(Hunt("area5"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  g_gameTimeStep = 0.125f;
-  auto Step = [&](int frames) {
-    for (int i = 0; i < frames; ++i) g->UpdateSurvival();
-  };
-  auto KillWave = [&] {
-    for (int j = 0; j < g->m_waveCharactersCount; ++j) cm->m_characters[g->waveCharacters[j]].health = 0;
-  };
-  // The hunt's first frame took a little of the half second.
-  Step(3);
-  EXPECT_EQ(g->survivalWaveCounter, 0) << "the first wave comes after 0.5 s";
-  Step(1);
-  ASSERT_EQ(g->survivalWaveCounter, 1);
-  ASSERT_EQ(g->m_waveCharactersCount, 2);
-  for (int j = 0; j < 2; ++j) {
-    const Character& c = cm->m_characters[g->waveCharacters[j]];
-    EXPECT_EQ(c.cType, 20);
-    EXPECT_EQ(c.state, 1);
-    EXPECT_EQ(c.afraid, 10000);
-    EXPECT_NEAR(c.pos.x, 45230.77f, 2000.5f);
-    EXPECT_NEAR(c.pos.z, -84069.125f, 3000.5f);
-  }
-  Step(50);
-  EXPECT_EQ(g->survivalWaveCounter, 1) << "no new wave while one lives";
-  KillWave();
-  Step(15);
-  EXPECT_EQ(g->survivalWaveCounter, 1);
-  Step(1);
-  EXPECT_EQ(g->survivalWaveCounter, 2) << "2 s after the last died";
-  EXPECT_EQ(g->m_waveCharactersCount, 3);
-  // The hunt's first frame still averages the start-up frame's quarter second.
-  EXPECT_NEAR(g->m_arcadeTime, (15 * kGameStep + 0.25f) / 16 + 70 * 0.125f, 1e-4f);
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    g_survivalMode = true;
+    ASSERT_EQ(Hunt("area5"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    g_gameTimeStep = 0.125f;
+    auto Step = [&](int frames) {
+      for (int i = 0; i < frames; ++i) g->UpdateSurvival();
+    };
+    auto KillWave = [&] {
+      for (int j = 0; j < g->m_waveCharactersCount; ++j) cm->m_characters[g->waveCharacters[j]].health = 0;
+    };
+    // The hunt's first frame took a little of the half second.
+    Step(3);
+    EXPECT_EQ(g->survivalWaveCounter, 0) << "the first wave comes after 0.5 s";
+    Step(1);
+    ASSERT_EQ(g->survivalWaveCounter, 1);
+    ASSERT_EQ(g->m_waveCharactersCount, 2);
+    for (int j = 0; j < 2; ++j) {
+      const Character& c = cm->m_characters[g->waveCharacters[j]];
+      EXPECT_EQ(c.cType, 20);
+      EXPECT_EQ(c.state, 1);
+      EXPECT_EQ(c.afraid, 10000);
+      EXPECT_NEAR(c.pos.x, 45230.77f, 2000.5f);
+      EXPECT_NEAR(c.pos.z, -84069.125f, 3000.5f);
+    }
+    Step(50);
+    EXPECT_EQ(g->survivalWaveCounter, 1) << "no new wave while one lives";
+    KillWave();
+    Step(15);
+    EXPECT_EQ(g->survivalWaveCounter, 1);
+    Step(1);
+    EXPECT_EQ(g->survivalWaveCounter, 2) << "2 s after the last died";
+    EXPECT_EQ(g->m_waveCharactersCount, 3);
+    // The hunt's first frame still averages the start-up frame's quarter second.
+    EXPECT_NEAR(g->m_arcadeTime, (15 * kGameStep + 0.25f) / 16 + 70 * 0.125f, 1e-4f);
 
-  // Wave sizes; wave 19 and later take the last row.
-  struct Size {
-    int wave, count;
-  };
-  for (const Size& s : {Size{8, 4}, Size{12, 2}, Size{18, 6}, Size{19, 8}, Size{25, 8}}) {
-    for (int slot : g->survivalSlots) cm->m_characters[slot].inUse = false;
-    g->SpawnSurvivalWave(s.wave);
-    EXPECT_EQ(g->m_waveCharactersCount, s.count) << s.wave;
-  }
-  g_survivalMode = false;
+    // Wave sizes; wave 19 and later take the last row.
+    struct Size {
+      int wave, count;
+    };
+    for (const Size& s : {Size{8, 4}, Size{12, 2}, Size{18, 6}, Size{19, 8}, Size{25, 8}}) {
+      for (int slot : g->survivalSlots) cm->m_characters[slot].inUse = false;
+      g->SpawnSurvivalWave(s.wave);
+      EXPECT_EQ(g->m_waveCharactersCount, s.count) << s.wave;
+    }
+    g_survivalMode = false;
+  });
 }
 
 TEST_F(GameHarness, SurvivalNeverTakesTheSlotOfALivingCreature) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  g_survivalMode = true;
-  ASSERT_EQ(Hunt("area5"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  // Every reserved slot holds a living creature but one, which holds a body.
-  for (int slot : g->survivalSlots) {
-    Math::Vector3 at{1000, 0, -1000};
-    cm->InitCharacter(slot, 19, &at);
-  }
-  const int body = g->survivalSlots[5];
-  cm->m_characters[body].health = 0;
-  g->SpawnSurvivalWave(0);
-  EXPECT_EQ(g->m_waveCharactersCount, 1);
-  EXPECT_EQ(g->waveCharacters[0], body);
-  for (int slot : g->survivalSlots) {
-    if (slot == body) continue;
-    EXPECT_EQ(cm->m_characters[slot].cType, 19);
-    EXPECT_EQ(cm->m_characters[slot].pos.x, 1000) << "a living creature was moved into the arena";
-  }
-  g_survivalMode = false;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    g_survivalMode = true;
+    ASSERT_EQ(Hunt("area5"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    // Every reserved slot holds a living creature but one, which holds a body.
+    for (int slot : g->survivalSlots) {
+      Math::Vector3 at{1000, 0, -1000};
+      cm->InitCharacter(slot, 19, &at);
+    }
+    const int body = g->survivalSlots[5];
+    cm->m_characters[body].health = 0;
+    g->SpawnSurvivalWave(0);
+    EXPECT_EQ(g->m_waveCharactersCount, 1);
+    EXPECT_EQ(g->waveCharacters[0], body);
+    for (int slot : g->survivalSlots) {
+      if (slot == body) continue;
+      EXPECT_EQ(cm->m_characters[slot].cType, 19);
+      EXPECT_EQ(cm->m_characters[slot].pos.x, 1000) << "a living creature was moved into the arena";
+    }
+    g_survivalMode = false;
+  });
 }
 
 TEST_F(GameHarness, DeathPlacesTheBodyAndTheKillerIsRemovedOnRevive) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  Player& h = *g->player;
-  Math::Vector3 at{h.x + 500, 0, h.z};
-  int killer = -1, bystander = -1, corpse = -1;
-  cm->Character_Add(&killer, 24, &at);
-  cm->Character_Add(&bystander, 17, &at);
-  cm->Character_Add(&corpse, 17, &at);
-  cm->m_characters[killer].lookx = 1;
-  cm->m_characters[killer].lookz = 0;
-  cm->m_characters[corpse].health = 0;
-  cm->m_characters[bystander].state = 1;
-  g_killerCharacter = bystander;  // left from before: the kill names its killer
-  KillPlayer(killer, 0);
-  EXPECT_EQ(g_killerCharacter, killer);
-  EXPECT_TRUE(g_playerDead);
-  EXPECT_EQ(h.health, 0);
-  EXPECT_EQ(h.killer, 24);
-  EXPECT_EQ(h.body, killer) << "the death camera follows a type 24 killer";
-  EXPECT_EQ(GameGUI::GetInstance()->m_event, GameGUIState_Death);
-  const int count = cm->m_charactersCount;
-  const Character& bodyRecord = cm->m_characters[count - 1];
-  EXPECT_EQ(bodyRecord.cType, 6);
-  EXPECT_EQ(bodyRecord.health, 0);
-  EXPECT_EQ(bodyRecord.pos.x, at.x) << "type 24 keeps the body at its mouth";
-  KillPlayer(killer, 0);
-  EXPECT_EQ(cm->m_charactersCount, count) << "one death per life";
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    Player& h = *g->player;
+    Math::Vector3 at{h.x + 500, 0, h.z};
+    int killer = -1, bystander = -1, corpse = -1;
+    cm->Character_Add(&killer, 24, &at);
+    cm->Character_Add(&bystander, 17, &at);
+    cm->Character_Add(&corpse, 17, &at);
+    cm->m_characters[killer].lookx = 1;
+    cm->m_characters[killer].lookz = 0;
+    cm->m_characters[corpse].health = 0;
+    cm->m_characters[bystander].state = 1;
+    g_killerCharacter = bystander;  // left from before: the kill names its killer
+    KillPlayer(killer, 0);
+    EXPECT_EQ(g_killerCharacter, killer);
+    EXPECT_TRUE(g_playerDead);
+    EXPECT_EQ(h.health, 0);
+    EXPECT_EQ(h.killer, 24);
+    EXPECT_EQ(h.body, killer) << "the death camera follows a type 24 killer";
+    EXPECT_EQ(GameGUI::GetInstance()->m_event, GameGUIState_Death);
+    const int count = cm->m_charactersCount;
+    const Character& bodyRecord = cm->m_characters[count - 1];
+    EXPECT_EQ(bodyRecord.cType, 6);
+    EXPECT_EQ(bodyRecord.health, 0);
+    EXPECT_EQ(bodyRecord.pos.x, at.x) << "type 24 keeps the body at its mouth";
+    KillPlayer(killer, 0);
+    EXPECT_EQ(cm->m_charactersCount, count) << "one death per life";
 
-  g->RevivePlayer();
-  EXPECT_FALSE(g_playerDead);
-  EXPECT_EQ(h.health, 128);
-  EXPECT_FALSE(cm->m_characters[killer].inUse);
-  EXPECT_FALSE(cm->m_characters[corpse].inUse);
-  EXPECT_FALSE(cm->m_characters[count - 1].inUse);
-  EXPECT_TRUE(cm->m_characters[bystander].inUse);
-  EXPECT_EQ(cm->m_characters[bystander].state, 0);
+    g->RevivePlayer();
+    EXPECT_FALSE(g_playerDead);
+    EXPECT_EQ(h.health, 128);
+    EXPECT_FALSE(cm->m_characters[killer].inUse);
+    EXPECT_FALSE(cm->m_characters[corpse].inUse);
+    EXPECT_FALSE(cm->m_characters[count - 1].inUse);
+    EXPECT_TRUE(cm->m_characters[bystander].inUse);
+    EXPECT_EQ(cm->m_characters[bystander].state, 0);
 
-  // Drowning: no killer, the body where the hunter stood.
-  KillPlayer(-1, 1);
-  EXPECT_EQ(h.killer, -1);
-  const Character& drowned = cm->m_characters[cm->m_charactersCount - 1];
-  EXPECT_EQ(drowned.pos.x, h.x);
-  EXPECT_EQ(drowned.pos.z, h.z);
-  EXPECT_EQ(drowned.phase, 1) << "a drowned hunter falls";
+    // Drowning: no killer, the body where the hunter stood.
+    KillPlayer(-1, 1);
+    EXPECT_EQ(h.killer, -1);
+    const Character& drowned = cm->m_characters[cm->m_charactersCount - 1];
+    EXPECT_EQ(drowned.pos.x, h.x);
+    EXPECT_EQ(drowned.pos.z, h.z);
+    EXPECT_EQ(drowned.phase, 1) << "a drowned hunter falls";
+  });
 }
 
 TEST_F(GameHarness, AShotCreatureScoresCreditsAndATrophyForTheSave) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  License({17});
-  cm->m_playerWeaponsCount = 0;
-  cm->AddPlayerWeapon(4);
-  for (WeaponSlot& slot : cm->m_weaponSlots) slot.selected = 0;
-  cm->m_weaponSlots[4].selected = 1;
-  ASSERT_EQ(Hunt("area1"), 12);
-  ASSERT_EQ(cm->m_currentWeapon, 4);
-  Player& h = *g->player;
-  h.tranquilizer = 0;
-  auto trophiesSaved = [] {
-    int n = 0;
-    for (const TrophyItem& t : ProfileManager::GetInstance()->playerProfile.trophies) n += t.ctype >= 16;
-    return n;
-  };
-  const int savedBefore = trophiesSaved();
-  const int balanceBefore = ProfileManager::GetInstance()->playerProfile.score;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    License({17});
+    cm->m_playerWeaponsCount = 0;
+    cm->AddPlayerWeapon(4);
+    for (WeaponSlot& slot : cm->m_weaponSlots) slot.selected = 0;
+    cm->m_weaponSlots[4].selected = 1;
+    ASSERT_EQ(Hunt("area1"), 12);
+    ASSERT_EQ(cm->m_currentWeapon, 4);
+    Player& h = *g->player;
+    h.tranquilizer = 0;
+    auto trophiesSaved = [] {
+      int n = 0;
+      for (const TrophyItem& t : ProfileManager::GetInstance()->playerProfile.trophies) n += t.ctype >= 16;
+      return n;
+    };
+    const int savedBefore = trophiesSaved();
+    const int balanceBefore = ProfileManager::GetInstance()->playerProfile.score;
 
-  // A creature 800 units ahead, the hunter aiming at its middle.
-  Math::Vector3 at{h.x + 300, 0, h.z - 740};
-  at.y = Terrain::GetInstance()->GetHeight(at.x, at.z);
-  int target = -1;
-  cm->Character_Add(&target, 17, &at);
-  ASSERT_GE(target, 0);
-  const Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[17].modelIndex);
-  ASSERT_TRUE(model != nullptr && model->loaded);
-  auto aim = [&] {
-    const Character& c = cm->m_characters[target];
-    const float dx = c.pos.x - h.x, dz = c.pos.z - h.z;
-    const float dy = c.pos.y + model->height / 2 - (h.y + h.eyeHeight);
-    h.yaw = std::atan2(dx, -dz) * 57.29578f;
-    h.pitch = std::atan2(dy, std::hypot(dx, dz)) * 57.29578f;
-  };
-  cm->TakeOutWeapon();
-  int frames = 0;
-  for (; frames < 1200 && cm->m_characters[target].health > 0; ++frames) {
-    aim();
-    cm->FireWeapon();
-    Frame(kGameStep);
-  }
-  ASSERT_EQ(cm->m_characters[target].health, 0) << "after " << frames << " frames, " << g->m_shotsMade << " shots";
-  EXPECT_GT(g->m_shotsHit, 0);
-  EXPECT_GT(g->credits, 0);
-  EXPECT_EQ(g->trophyCount, 1);
-  EXPECT_EQ(g->huntTrophies[0].ctype, 17);
-  EXPECT_EQ(cm->m_shipTasksCount + (cm->m_ship.carrying == target ? 1 : 0), 1) << "the drop ship comes for it";
+    // A creature 800 units ahead, the hunter aiming at its middle.
+    Math::Vector3 at{h.x + 300, 0, h.z - 740};
+    at.y = Terrain::GetInstance()->GetHeight(at.x, at.z);
+    int target = -1;
+    cm->Character_Add(&target, 17, &at);
+    ASSERT_GE(target, 0);
+    const Model* model = ModelManager::GetInstance().GetModel(cm->m_characterInfos[17].modelIndex);
+    ASSERT_TRUE(model != nullptr && model->loaded);
+    auto aim = [&] {
+      const Character& c = cm->m_characters[target];
+      const float dx = c.pos.x - h.x, dz = c.pos.z - h.z;
+      const float dy = c.pos.y + model->height / 2 - (h.y + h.eyeHeight);
+      h.yaw = std::atan2(dx, -dz) * 57.29578f;
+      h.pitch = std::atan2(dy, std::hypot(dx, dz)) * 57.29578f;
+    };
+    cm->TakeOutWeapon();
+    int frames = 0;
+    for (; frames < 1200 && cm->m_characters[target].health > 0; ++frames) {
+      aim();
+      cm->FireWeapon();
+      Frame(kGameStep);
+    }
+    ASSERT_EQ(cm->m_characters[target].health, 0) << "after " << frames << " frames, " << g->m_shotsMade << " shots";
+    EXPECT_GT(g->m_shotsHit, 0);
+    EXPECT_GT(g->credits, 0);
+    EXPECT_EQ(g->trophyCount, 1);
+    EXPECT_EQ(g->huntTrophies[0].ctype, 17);
+    EXPECT_EQ(cm->m_shipTasksCount + (cm->m_ship.carrying == target ? 1 : 0), 1) << "the drop ship comes for it";
 
-  const int credits = g->credits;
-  g->FinishHunt(true);
-  EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.score, balanceBefore + credits);
-  SaveGameManager::GetInstance()->LoadGame();
-  EXPECT_EQ(trophiesSaved(), savedBefore + 1);
+    const int credits = g->credits;
+    g->FinishHunt(true);
+    EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.score, balanceBefore + credits);
+    SaveGameManager::GetInstance()->LoadGame();
+    EXPECT_EQ(trophiesSaved(), savedBefore + 1);
+  });
 }
 
 using vktest::Recorded;
@@ -681,79 +707,81 @@ using vktest::RecordedAnalytics;
 
 TEST_F(GameHarness, DeathsAndStatisticsReachTheAnalytics) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  RecordedAnalytics& analytics = Recorded();
-  Game* g = Game::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  Player& h = *g->player;
-  const std::string name17 = cm->m_characterInfos[17].name;
-  ASSERT_FALSE(name17.empty());
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    RecordedAnalytics& analytics = Recorded();
+    Game* g = Game::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    Player& h = *g->player;
+    const std::string name17 = cm->m_characterInfos[17].name;
+    ASSERT_FALSE(name17.empty());
 
-  // A species that runs the brain of type 24 is killed with as type 24 is:
-  // the body at its mouth and the death camera on the killer.
-  BrainRemapTable()[17] = 24 + 1;
-  Math::Vector3 at{h.x + 500, 0, h.z};
-  int killer = -1;
-  cm->Character_Add(&killer, 17, &at);
-  cm->m_characters[killer].lookx = 1;
-  cm->m_characters[killer].lookz = 0;
-  g_killerCharacter = killer;
-  analytics.Take();
-  KillPlayer(killer, 0);
-  EXPECT_EQ(h.killer, 17);
-  EXPECT_EQ(h.body, killer);
-  EXPECT_EQ(cm->m_characters[cm->m_charactersCount - 1].pos.x, at.x);
-  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|" + name17});
-  BrainRemapTable()[17] = 0;
+    // A species that runs the brain of type 24 is killed with as type 24 is:
+    // the body at its mouth and the death camera on the killer.
+    BrainRemapTable()[17] = 24 + 1;
+    Math::Vector3 at{h.x + 500, 0, h.z};
+    int killer = -1;
+    cm->Character_Add(&killer, 17, &at);
+    cm->m_characters[killer].lookx = 1;
+    cm->m_characters[killer].lookz = 0;
+    g_killerCharacter = killer;
+    analytics.Take();
+    KillPlayer(killer, 0);
+    EXPECT_EQ(h.killer, 17);
+    EXPECT_EQ(h.body, killer);
+    EXPECT_EQ(cm->m_characters[cm->m_charactersCount - 1].pos.x, at.x);
+    EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|" + name17});
+    BrainRemapTable()[17] = 0;
 
-  g->RevivePlayer();
-  KillPlayer(-1, 1);  // drowned: the area's label
-  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|AREA 1 death"});
+    g->RevivePlayer();
+    KillPlayer(-1, 1);  // drowned: the area's label
+    EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Gameplay|Player death|AREA 1 death"});
 
-  // Survival: the wave, and the killer's species when there is one.
-  g->RevivePlayer();
-  g_survivalMode = true;
-  g->survivalWaveCounter = 3;
-  cm->Character_Add(&killer, 17, &at);
-  g_killerCharacter = killer;
-  KillPlayer(killer, 0);
-  EXPECT_EQ(analytics.Take(), (std::vector<std::string>{"Survive|Death Wave|3", "Survive|Death Dinosaur|" + name17,
-                                                        "Gameplay|Player death|" + name17}));
-  g->RevivePlayer();
-  KillPlayer(-1, 2);
-  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Death Wave|3"}) << "no killer, no species";
+    // Survival: the wave, and the killer's species when there is one.
+    g->RevivePlayer();
+    g_survivalMode = true;
+    g->survivalWaveCounter = 3;
+    cm->Character_Add(&killer, 17, &at);
+    g_killerCharacter = killer;
+    KillPlayer(killer, 0);
+    EXPECT_EQ(analytics.Take(), (std::vector<std::string>{"Survive|Death Wave|3", "Survive|Death Dinosaur|" + name17,
+                                                          "Gameplay|Player death|" + name17}));
+    g->RevivePlayer();
+    KillPlayer(-1, 2);
+    EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Death Wave|3"}) << "no killer, no species";
 
-  g->ReportStatistics();
-  EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Traffic|Done"});
-  g_survivalMode = false;
-
-  // The score's bucket, and the shot values only when a shot was made.
-  struct Case {
-    int score, shots, hits, credits;
-    std::vector<std::string> expected;
-  };
-  const Case cases[] = {
-      {0, 0, 0, 0, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Credits|Game Session|0",
-                    "Player Stats|Credits|Total|0"}},
-      {19, 3, 1, 20, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Accuracy|All Weapons|33",
-                      "Player Stats|Points per 100 Shots|All Weapons|666", "Player Stats|Credits|Game Session|20",
-                      "Player Stats|Credits|Total|19"}},
-      {2999, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|2000", "Player Stats|Credits|Game Session|5",
-                       "Player Stats|Credits|Total|2999"}},
-      {3000, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|3000", "Player Stats|Credits|Game Session|5",
-                       "Player Stats|Credits|Total|3000"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.score);
-    ProfileManager::GetInstance()->playerProfile.score = c.score;
-    g->m_statistics.m_shotsMade = c.shots;
-    g->m_statistics.m_shotsHit = c.hits;
-    g->credits = c.credits;
     g->ReportStatistics();
-    EXPECT_EQ(analytics.Take(), c.expected);
-  }
+    EXPECT_EQ(analytics.Take(), std::vector<std::string>{"Survive|Traffic|Done"});
+    g_survivalMode = false;
+
+    // The score's bucket, and the shot values only when a shot was made.
+    struct Case {
+      int score, shots, hits, credits;
+      std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Credits|Game Session|0",
+                      "Player Stats|Credits|Total|0"}},
+        {19, 3, 1, 20, {"Gameplay|Traffic|Done", "Progression|Score|0", "Player Stats|Accuracy|All Weapons|33",
+                        "Player Stats|Points per 100 Shots|All Weapons|666", "Player Stats|Credits|Game Session|20",
+                        "Player Stats|Credits|Total|19"}},
+        {2999, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|2000", "Player Stats|Credits|Game Session|5",
+                         "Player Stats|Credits|Total|2999"}},
+        {3000, 0, 0, 5, {"Gameplay|Traffic|Done", "Progression|Score|3000", "Player Stats|Credits|Game Session|5",
+                         "Player Stats|Credits|Total|3000"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.score);
+      ProfileManager::GetInstance()->playerProfile.score = c.score;
+      g->m_statistics.m_shotsMade = c.shots;
+      g->m_statistics.m_shotsHit = c.hits;
+      g->credits = c.credits;
+      g->ReportStatistics();
+      EXPECT_EQ(analytics.Take(), c.expected);
+    }
+  });
 }
 
 TEST_F(GameHarness, SecondGameDeathsSendOnlyTheKillersSpecies) {
@@ -1011,141 +1039,149 @@ INSTANTIATE_TEST_SUITE_P(BothGames, HunterDeath, ::testing::ValuesIn(vktest::kGa
 
 TEST_F(GameHarness, GameMenuPausesAndResumesTheHuntKind) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  EXPECT_FALSE(Port::OpenGameMenu()) << "no hunt";
-  EXPECT_FALSE(Port::ResumeHunt());
-  ASSERT_EQ(Hunt("area1"), 12);
-  struct Case {
-    bool trophyRoom, survival;
-    int menu, resumed;
-  };
-  for (const Case& k : {Case{false, false, 2, 1}, Case{true, false, 64, 32}, Case{false, true, 2, 2048}}) {
-    g->player->trophyRoom = k.trophyRoom;
-    g_survivalMode = k.survival;
-    gui->m_event = GameGUIState_Hunt;
-    EXPECT_TRUE(Port::OpenGameMenu());
-    EXPECT_TRUE(g_gamePaused);
-    EXPECT_EQ(gui->m_event, k.menu);
-    const float before = g_gameTime;
-    Frame(0.1);
-    EXPECT_EQ(g_gameTime, before);
-    EXPECT_TRUE(Port::ResumeHunt());
-    EXPECT_FALSE(g_gamePaused);
-    EXPECT_EQ(gui->m_event, k.resumed);
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    EXPECT_FALSE(Port::OpenGameMenu()) << "no hunt";
     EXPECT_FALSE(Port::ResumeHunt());
-  }
-  g->player->trophyRoom = 0;
-  g_survivalMode = false;
-  // A dead hunter does not pause.
-  gui->m_event = GameGUIState_Hunt;
-  g->player->health = 0;
-  EXPECT_FALSE(Port::OpenGameMenu());
-  EXPECT_FALSE(g_gamePaused);
+    ASSERT_EQ(Hunt("area1"), 12);
+    struct Case {
+      bool trophyRoom, survival;
+      int menu, resumed;
+    };
+    for (const Case& k : {Case{false, false, 2, 1}, Case{true, false, 64, 32}, Case{false, true, 2, 2048}}) {
+      g->player->trophyRoom = k.trophyRoom;
+      g_survivalMode = k.survival;
+      gui->m_event = GameGUIState_Hunt;
+      EXPECT_TRUE(Port::OpenGameMenu());
+      EXPECT_TRUE(g_gamePaused);
+      EXPECT_EQ(gui->m_event, k.menu);
+      const float before = g_gameTime;
+      Frame(0.1);
+      EXPECT_EQ(g_gameTime, before);
+      EXPECT_TRUE(Port::ResumeHunt());
+      EXPECT_FALSE(g_gamePaused);
+      EXPECT_EQ(gui->m_event, k.resumed);
+      EXPECT_FALSE(Port::ResumeHunt());
+    }
+    g->player->trophyRoom = 0;
+    g_survivalMode = false;
+    // A dead hunter does not pause.
+    gui->m_event = GameGUIState_Hunt;
+    g->player->health = 0;
+    EXPECT_FALSE(Port::OpenGameMenu());
+    EXPECT_FALSE(g_gamePaused);
+  });
 }
 
 TEST_F(GameHarness, FireKeyFiresTheWeaponInHandOnTheNextFrame) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
-  cm->m_currentWeapon = 1;
-  WeaponSlot& slot = cm->m_weaponSlots[1];
-  slot.state = 1;
-  slot.ammo = 10;
-  slot.loaded = 5;
-  slot.cooldown = 0;
-  Port::InputState input;
-  Port::InitInput(input, nullptr);
-  const int shots = g->m_statistics.m_weaponShots[1];
-  Port::ActionPressed(input, Port::kActionFire);
-  EXPECT_TRUE(gui->m_fireRequest);
-  Frame(kGameStep);
-  EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
-  EXPECT_EQ(slot.ammo, 9) << "the shot spends a round";
-  EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
-  Frame(kGameStep);
-  EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
-  slot = WeaponSlot{};
-  cm->m_currentWeapon = -1;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+    cm->m_currentWeapon = 1;
+    WeaponSlot& slot = cm->m_weaponSlots[1];
+    slot.state = 1;
+    slot.ammo = 10;
+    slot.loaded = 5;
+    slot.cooldown = 0;
+    Port::InputState input;
+    Port::InitInput(input, nullptr);
+    const int shots = g->m_statistics.m_weaponShots[1];
+    Port::ActionPressed(input, Port::kActionFire);
+    EXPECT_TRUE(gui->m_fireRequest);
+    Frame(kGameStep);
+    EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
+    EXPECT_EQ(slot.ammo, 9) << "the shot spends a round";
+    EXPECT_FALSE(gui->m_fireRequest) << "one shot a press";
+    Frame(kGameStep);
+    EXPECT_EQ(g->m_statistics.m_weaponShots[1], shots + 1);
+    slot = WeaponSlot{};
+    cm->m_currentWeapon = -1;
+  });
 }
 
 // Leaving the hunt ends a possession: its line, then no creature of the
 // finished hunt possessed and the fire key no attack of one.
 TEST_F(GameHarness, ExitEndsAPossession) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  ASSERT_EQ(Hunt("area1"), 12);
-  CharactersManager* cm = CharactersManager::GetInstance();
-  int creature = -1;
-  for (int i = 0; i < cm->m_charactersCount && creature < 0; ++i) {
-    const devworld::FightProfile* p = devworld::FindFightProfile(cm->m_characters[i].cType);
-    if (devworld::IsLivingCreature(i) && p && !(p->flags & devworld::kProfileFlyer)) creature = i;
-  }
-  ASSERT_GE(creature, 0);
-  const std::string name = devworld::GetSpeciesDisplayName(cm->m_characters[creature].cType);
-  vktest::StderrCapture err;
-  ASSERT_TRUE(devworld::Possess(creature));
-  Game::GetInstance()->Exit();
-  const std::string said = err.Take();
-  EXPECT_NE(said.find("devworld: unpossessed " + name + " #" + std::to_string(creature) + "\n"), std::string::npos)
-      << said;
-  EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
-  Port::InputState input;
-  Port::InitInput(input, nullptr);
-  Port::ActionPressed(input, Port::kActionFire);
-  EXPECT_EQ(devworld::globals.attackRequest, 0) << "the menu's fire asks no creature to attack";
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    ASSERT_EQ(Hunt("area1"), 12);
+    CharactersManager* cm = CharactersManager::GetInstance();
+    int creature = -1;
+    for (int i = 0; i < cm->m_charactersCount && creature < 0; ++i) {
+      const devworld::FightProfile* p = devworld::FindFightProfile(cm->m_characters[i].cType);
+      if (devworld::IsLivingCreature(i) && p && !(p->flags & devworld::kProfileFlyer)) creature = i;
+    }
+    ASSERT_GE(creature, 0);
+    const std::string name = devworld::GetSpeciesDisplayName(cm->m_characters[creature].cType);
+    vktest::StderrCapture err;
+    ASSERT_TRUE(devworld::Possess(creature));
+    Game::GetInstance()->Exit();
+    const std::string said = err.Take();
+    EXPECT_NE(said.find("devworld: unpossessed " + name + " #" + std::to_string(creature) + "\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
+    Port::InputState input;
+    Port::InitInput(input, nullptr);
+    Port::ActionPressed(input, Port::kActionFire);
+    EXPECT_EQ(devworld::globals.attackRequest, 0) << "the menu's fire asks no creature to attack";
+  });
 }
 
 TEST_F(GameHarness, GraphicsPresetDrivesTheQualityOfEveryPass) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  ASSERT_EQ(Hunt("area1"), 12);
-  SettingsManager& settings = SettingsManager::GetInstance();
-  struct Case {
-    int preset;
-    float start, dt;
-    float expected;
-  };
-  // 60 frames at the given frame time; 1 adapts only below 20 or above 40
-  // frames per second, 3 below 30 or above 50; 0 and 2 are fixed.
-  const Case cases[] = {
-      {2, 0.3f, 1 / 30.0f, 1}, {0, 0.7f, 1 / 30.0f, 0}, {1, 0.5f, 1 / 30.0f, 0.5f},
-      {1, 0.9f, 1 / 10.0f, 0.9f - 60 * 0.1f * 0.1f}, {1, 0.1f, 1 / 10.0f, 0},
-      {3, 0.5f, 1 / 25.0f, 0.5f - 60 * 0.1f / 25},
-      {3, 0.99f, 1 / 60.0f, 1},
-  };
-  for (const Case& k : cases) {
-    settings.SetInt("graphics_preset", k.preset);
-    for (int i = 0; i < 16; ++i) Frame(k.dt);
-    g_graphicsQuality = k.start;
-    for (int i = 0; i < 60; ++i) Frame(k.dt);
-    EXPECT_NEAR(g_graphicsQuality, k.expected, 1e-3f) << k.preset << " at " << 1 / k.dt << " fps";
-  }
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    ASSERT_EQ(Hunt("area1"), 12);
+    SettingsManager& settings = SettingsManager::GetInstance();
+    struct Case {
+      int preset;
+      float start, dt;
+      float expected;
+    };
+    // 60 frames at the given frame time; 1 adapts only below 20 or above 40
+    // frames per second, 3 below 30 or above 50; 0 and 2 are fixed.
+    const Case cases[] = {
+        {2, 0.3f, 1 / 30.0f, 1}, {0, 0.7f, 1 / 30.0f, 0}, {1, 0.5f, 1 / 30.0f, 0.5f},
+        {1, 0.9f, 1 / 10.0f, 0.9f - 60 * 0.1f * 0.1f}, {1, 0.1f, 1 / 10.0f, 0},
+        {3, 0.5f, 1 / 25.0f, 0.5f - 60 * 0.1f / 25},
+        {3, 0.99f, 1 / 60.0f, 1},
+    };
+    for (const Case& k : cases) {
+      settings.SetInt("graphics_preset", k.preset);
+      for (int i = 0; i < 16; ++i) Frame(k.dt);
+      g_graphicsQuality = k.start;
+      for (int i = 0; i < 60; ++i) Frame(k.dt);
+      EXPECT_NEAR(g_graphicsQuality, k.expected, 1e-3f) << k.preset << " at " << 1 / k.dt << " fps";
+    }
 
-  // The model pass follows the adapted quality: its full program at full
-  // quality, the simple one once slow frames lowered it.
-  RenderPipeline* pipeline = RenderPipeline::GetInstance();
-  pipeline->Initialize();
-  auto ModelProgram = [&] {
-    ModelManager::GetInstance().RenderWorldModels(false, false);
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    return static_cast<GLuint>(current);
-  };
-  ASSERT_NE(pipeline->programs[kProgramWorldModel], nullptr);
-  ASSERT_NE(pipeline->programs[kProgramWorldModelSimple], nullptr);
-  settings.SetInt("graphics_preset", 2);
-  Frame(kGameStep);
-  EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModel]->GetProgram());
-  settings.SetInt("graphics_preset", 1);
-  for (int i = 0; i < 40; ++i) Frame(0.1);
-  EXPECT_LT(g_graphicsQuality, 0.7f);
-  EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModelSimple]->GetProgram());
+    // The model pass follows the adapted quality: its full program at full
+    // quality, the simple one once slow frames lowered it.
+    RenderPipeline* pipeline = RenderPipeline::GetInstance();
+    pipeline->Initialize();
+    auto ModelProgram = [&] {
+      ModelManager::GetInstance().RenderWorldModels(false, false);
+      GLint current = 0;
+      glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+      return static_cast<GLuint>(current);
+    };
+    ASSERT_NE(pipeline->programs[kProgramWorldModel], nullptr);
+    ASSERT_NE(pipeline->programs[kProgramWorldModelSimple], nullptr);
+    settings.SetInt("graphics_preset", 2);
+    Frame(kGameStep);
+    EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModel]->GetProgram());
+    settings.SetInt("graphics_preset", 1);
+    for (int i = 0; i < 40; ++i) Frame(0.1);
+    EXPECT_LT(g_graphicsQuality, 0.7f);
+    EXPECT_EQ(ModelProgram(), pipeline->programs[kProgramWorldModelSimple]->GetProgram());
+  });
 }
 
 }  // namespace
@@ -1247,126 +1283,132 @@ void TapInHunt(int index) {
 
 TEST_F(GameHarness, LeavingEvacuatesThenTheStatisticsSaveTheHuntsCredits) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  GUIControlManager* controls = GUIControlManager::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
-  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
-  p.score = 40;
-  g->credits = 35;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    GUIControlManager* controls = GUIControlManager::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
+    PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+    p.score = 40;
+    g->credits = 35;
 
-  // The game menu's leave entry starts the evacuation's countdown.
-  gui->OnPause();
-  ASSERT_EQ(gui->m_event, GameGUIState_GameMenu);
-  TapInHunt(gui->m_menuEscape);
-  Frame(kGameStep);
-  EXPECT_EQ(g->player->exitState, 1);
-  EXPECT_GT(g->player->exitTimer, 3.6f);
-  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
-  EXPECT_FALSE(g_gamePaused);
-
-  // Nothing else starts during the countdown.
-  g->relocateTargetSet = true;
-  gui->Relocate();
-  EXPECT_EQ(g->player->exitState, 1);
-  gui->m_resupplies = 2;
-  gui->Resupply(false);
-  EXPECT_EQ(cm->m_supplyInProgress, 0);
-  EXPECT_EQ(gui->m_resupplies, 2);
-
-  // The countdown ends on a paused frame: the results are saved all the same.
-  int frames = 0;
-  while (gui->m_event != GameGUIState_Statistics && frames < 400) {
-    if (g->player->exitTimer < 0.1f) g_gamePaused = true;
+    // The game menu's leave entry starts the evacuation's countdown.
+    gui->OnPause();
+    ASSERT_EQ(gui->m_event, GameGUIState_GameMenu);
+    TapInHunt(gui->m_menuEscape);
     Frame(kGameStep);
-    ++frames;
-  }
-  ASSERT_EQ(gui->m_event, GameGUIState_Statistics);
-  EXPECT_GT(frames, 200);
-  EXPECT_TRUE(g_gamePaused);
-  EXPECT_EQ(p.score, 75);
-  Frame(kGameStep);
-  EXPECT_EQ(p.score, 75) << "paid once";
-  EXPECT_TRUE(controls->IsVisible(gui->m_statsContinue));
-  ProfileManager::GetInstance()->ResetProfile();
-  ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
-  EXPECT_EQ(p.score, 75) << "the save holds the hunt's credits";
+    EXPECT_EQ(g->player->exitState, 1);
+    EXPECT_GT(g->player->exitTimer, 3.6f);
+    EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+    EXPECT_FALSE(g_gamePaused);
 
-  // Continue leaves for the hunt set-up.
-  TapInHunt(gui->m_statsContinue);
-  Frame(kGameStep);
-  EXPECT_EQ(controls->transitionKind, 3);
-  controls->transitionTimeLeft = 0;
-  g_gamePaused = false;
+    // Nothing else starts during the countdown.
+    g->relocateTargetSet = true;
+    gui->Relocate();
+    EXPECT_EQ(g->player->exitState, 1);
+    gui->m_resupplies = 2;
+    gui->Resupply(false);
+    EXPECT_EQ(cm->m_supplyInProgress, 0);
+    EXPECT_EQ(gui->m_resupplies, 2);
+
+    // The countdown ends on a paused frame: the results are saved all the same.
+    int frames = 0;
+    while (gui->m_event != GameGUIState_Statistics && frames < 400) {
+      if (g->player->exitTimer < 0.1f) g_gamePaused = true;
+      Frame(kGameStep);
+      ++frames;
+    }
+    ASSERT_EQ(gui->m_event, GameGUIState_Statistics);
+    EXPECT_GT(frames, 200);
+    EXPECT_TRUE(g_gamePaused);
+    EXPECT_EQ(p.score, 75);
+    Frame(kGameStep);
+    EXPECT_EQ(p.score, 75) << "paid once";
+    EXPECT_TRUE(controls->IsVisible(gui->m_statsContinue));
+    ProfileManager::GetInstance()->ResetProfile();
+    ASSERT_EQ(SaveGameManager::GetInstance()->LoadGame(), SaveGameManager::Loaded);
+    EXPECT_EQ(p.score, 75) << "the save holds the hunt's credits";
+
+    // Continue leaves for the hunt set-up.
+    TapInHunt(gui->m_statsContinue);
+    Frame(kGameStep);
+    EXPECT_EQ(controls->transitionKind, 3);
+    controls->transitionTimeLeft = 0;
+    g_gamePaused = false;
+  });
 }
 
 TEST_F(GameHarness, ResupplyIsOfferedBelowTheThresholdAndDropsOneAtATime) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  GUIControlManager* controls = GUIControlManager::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
-  cm->m_currentWeapon = 1;
-  WeaponSlot& slot = cm->m_weaponSlots[1];
-  slot.state = 1;
-  slot.action = -1;
-  const int perHunt = cm->m_characterInfos[slot.type].ammo;
-  cm->m_characterInfos[slot.type].ammo = 12;
-  // 12 × 0.67 = 8.04: offered at 8 left, not at 9.
-  for (const auto& [ammo, offered] : {std::pair{9, false}, std::pair{8, true}}) {
-    slot.ammo = ammo;
-    slot.loaded = 1;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    GUIControlManager* controls = GUIControlManager::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
+    cm->m_currentWeapon = 1;
+    WeaponSlot& slot = cm->m_weaponSlots[1];
+    slot.state = 1;
+    slot.action = -1;
+    const int perHunt = cm->m_characterInfos[slot.type].ammo;
+    cm->m_characterInfos[slot.type].ammo = 12;
+    // 12 × 0.67 = 8.04: offered at 8 left, not at 9.
+    for (const auto& [ammo, offered] : {std::pair{9, false}, std::pair{8, true}}) {
+      slot.ammo = ammo;
+      slot.loaded = 1;
+      Frame(kGameStep);
+      EXPECT_EQ(controls->controls.at(gui->m_resupplyButton).enabled, offered) << ammo;
+    }
+    // At count 0 a resupply drops nothing; one granted first drops at once.
+    gui->m_resupplies = 0;
+    gui->Resupply(false);
+    EXPECT_EQ(cm->m_supplyInProgress, 0);
+    EXPECT_EQ(gui->m_resupplies, 0);
+    gui->Resupply(true);
+    EXPECT_EQ(cm->m_supplyInProgress, 1);
+    EXPECT_EQ(cm->m_ship2.state, 0);
+    EXPECT_EQ(gui->m_resupplies, 0);
+    EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.resupplies, 0);
+    EXPECT_EQ(g->m_statistics.m_resuppliesDone, 1);
+    // While the ship flies there is no offer.
+    slot.ammo = 0;
     Frame(kGameStep);
-    EXPECT_EQ(controls->controls.at(gui->m_resupplyButton).enabled, offered) << ammo;
-  }
-  // At count 0 a resupply drops nothing; one granted first drops at once.
-  gui->m_resupplies = 0;
-  gui->Resupply(false);
-  EXPECT_EQ(cm->m_supplyInProgress, 0);
-  EXPECT_EQ(gui->m_resupplies, 0);
-  gui->Resupply(true);
-  EXPECT_EQ(cm->m_supplyInProgress, 1);
-  EXPECT_EQ(cm->m_ship2.state, 0);
-  EXPECT_EQ(gui->m_resupplies, 0);
-  EXPECT_EQ(ProfileManager::GetInstance()->playerProfile.resupplies, 0);
-  EXPECT_EQ(g->m_statistics.m_resuppliesDone, 1);
-  // While the ship flies there is no offer.
-  slot.ammo = 0;
-  Frame(kGameStep);
-  EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
-  cm->m_characterInfos[slot.type].ammo = perHunt;
-  slot = WeaponSlot{};
-  cm->m_currentWeapon = -1;
+    EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
+    cm->m_characterInfos[slot.type].ammo = perHunt;
+    slot = WeaponSlot{};
+    cm->m_currentWeapon = -1;
+  });
 }
 
 TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  License({17});
-  ASSERT_EQ(Hunt("area1"), 12);
-  for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
-  PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
-  Menu::GetInstance()->huntCost = 15;
-  p.score = 20;
-  gui->m_event = GameGUIState_Statistics;
-  g_gamePaused = true;
-  Frame(kGameStep);  // the statistics buttons
-  TapInHunt(gui->m_statsPlayAgain);
-  Frame(kGameStep);
-  EXPECT_EQ(p.score, 5);
-  EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
-  EXPECT_FALSE(g_gamePaused);
-  Menu::GetInstance()->huntCost = 0;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    License({17});
+    ASSERT_EQ(Hunt("area1"), 12);
+    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
+    PlayerProfile& p = ProfileManager::GetInstance()->playerProfile;
+    Menu::GetInstance()->huntCost = 15;
+    p.score = 20;
+    gui->m_event = GameGUIState_Statistics;
+    g_gamePaused = true;
+    Frame(kGameStep);  // the statistics buttons
+    TapInHunt(gui->m_statsPlayAgain);
+    Frame(kGameStep);
+    EXPECT_EQ(p.score, 5);
+    EXPECT_EQ(gui->m_event, GameGUIState_Hunt);
+    EXPECT_FALSE(g_gamePaused);
+    Menu::GetInstance()->huntCost = 0;
+  });
 }
 
 // A possession still held when the hunt is played again: the new hunt's
@@ -1434,26 +1476,28 @@ INSTANTIATE_TEST_SUITE_P(BothGames, HuntAgain, ::testing::ValuesIn(vktest::kGame
 
 TEST_F(GameHarness, SecondGameOffersOneResupplyAHunt) {
   VKTEST_USE_GAME(1);
-  Open(1);
-  GameGUI* gui = GameGUI::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  GUIControlManager* controls = GUIControlManager::GetInstance();
-  ASSERT_EQ(Hunt("area1"), 12);
-  EXPECT_EQ(gui->m_resupplies, 1);
-  cm->m_currentWeapon = 1;
-  WeaponSlot& slot = cm->m_weaponSlots[1];
-  slot.state = 1;
-  slot.action = -1;
-  slot.ammo = 0;
-  Frame(kGameStep);
-  EXPECT_TRUE(controls->controls.at(gui->m_resupplyButton).enabled);
-  // The one of this hunt used, the next is not offered.
-  gui->m_resupplies = 0;
-  Frame(kGameStep);
-  EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
-  gui->m_resupplyRequest = true;
-  Frame(kGameStep);
-  EXPECT_EQ(cm->m_supplyInProgress, 0);
-  slot = WeaponSlot{};
-  cm->m_currentWeapon = -1;
+  vktest::InAProcessOfItsOwn([&] {
+    Open(1);
+    GameGUI* gui = GameGUI::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    GUIControlManager* controls = GUIControlManager::GetInstance();
+    ASSERT_EQ(Hunt("area1"), 12);
+    EXPECT_EQ(gui->m_resupplies, 1);
+    cm->m_currentWeapon = 1;
+    WeaponSlot& slot = cm->m_weaponSlots[1];
+    slot.state = 1;
+    slot.action = -1;
+    slot.ammo = 0;
+    Frame(kGameStep);
+    EXPECT_TRUE(controls->controls.at(gui->m_resupplyButton).enabled);
+    // The one of this hunt used, the next is not offered.
+    gui->m_resupplies = 0;
+    Frame(kGameStep);
+    EXPECT_FALSE(controls->controls.at(gui->m_resupplyButton).enabled);
+    gui->m_resupplyRequest = true;
+    Frame(kGameStep);
+    EXPECT_EQ(cm->m_supplyInProgress, 0);
+    slot = WeaponSlot{};
+    cm->m_currentWeapon = -1;
+  });
 }

@@ -8,6 +8,7 @@
 #include "Game/ProfileManager.h"
 #include "Port/Bridge/BridgeServices.h"
 #include "Port/System/MainThreadTasks.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestSupport.h"
 #include "Utils/CloudManager.h"
 
@@ -15,7 +16,9 @@ using com_brenk_fernchase_managers::GamesCloudManager;
 
 namespace {
 
-// The cloud bridge in place before the manager connects to it.
+// The cloud bridge in place before the manager connects to it. The manager
+// connects once, to the first bridge of its process, and has no way back:
+// each test's body runs in a process of its own.
 class Cloud : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,68 +35,74 @@ class Cloud : public ::testing::Test {
 
 // No snapshot is the normal case of a first start: it is no failure.
 TEST_F(Cloud, ALoadWithoutASnapshotEndsInTheNextTaskRunAndSaysNoFailure) {
-  int newData = 0;
-  cloud->SetNewDataCallback([&newData] { ++newData; });
-  cloud->LoadProgress();
-  EXPECT_TRUE(cloud->IsBusy());
-  EXPECT_TRUE(Menu::GetInstance()->cloudLoadActive);
-  cloud->LoadProgress();  // dropped while the first is out
+  vktest::InAProcessOfItsOwn([&] {
+    int newData = 0;
+    cloud->SetNewDataCallback([&newData] { ++newData; });
+    cloud->LoadProgress();
+    EXPECT_TRUE(cloud->IsBusy());
+    EXPECT_TRUE(Menu::GetInstance()->cloudLoadActive);
+    cloud->LoadProgress();  // dropped while the first is out
 
-  vktest::StderrCapture capture;
-  Port::RunMainThreadTasks();
-  const std::string log = capture.Take();
-  EXPECT_EQ(vktest::CountOf(log, "I/CloudManager_android"), 1) << log;
-  EXPECT_EQ(vktest::CountOf(log, "No progress saved in the cloud yet (no snapshot): nothing to load."), 1) << log;
-  EXPECT_EQ(log.find("ail"), std::string::npos) << log;
-  EXPECT_FALSE(cloud->IsBusy());
-  EXPECT_FALSE(Menu::GetInstance()->cloudLoadActive);
-  EXPECT_EQ(newData, 0);
-  bool completed = false;
-  cloud->ApplyNewData([&completed](bool) { completed = true; });  // nothing pending
-  EXPECT_FALSE(completed);
+    vktest::StderrCapture capture;
+    Port::RunMainThreadTasks();
+    const std::string log = capture.Take();
+    EXPECT_EQ(vktest::CountOf(log, "I/CloudManager_android"), 1) << log;
+    EXPECT_EQ(vktest::CountOf(log, "No progress saved in the cloud yet (no snapshot): nothing to load."), 1) << log;
+    EXPECT_EQ(log.find("ail"), std::string::npos) << log;
+    EXPECT_FALSE(cloud->IsBusy());
+    EXPECT_FALSE(Menu::GetInstance()->cloudLoadActive);
+    EXPECT_EQ(newData, 0);
+    bool completed = false;
+    cloud->ApplyNewData([&completed](bool) { completed = true; });  // nothing pending
+    EXPECT_FALSE(completed);
+  });
 }
 
 TEST_F(Cloud, OneSaveAtATimeAndASaveDropsAPendingSnapshot) {
-  cloud->SaveProgress();
-  cloud->SaveProgress();
-  EXPECT_TRUE(Menu::GetInstance()->cloudSaveActive);
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(uploads, 1);
-  EXPECT_FALSE(Menu::GetInstance()->cloudSaveActive);
+  vktest::InAProcessOfItsOwn([&] {
+    cloud->SaveProgress();
+    cloud->SaveProgress();
+    EXPECT_TRUE(Menu::GetInstance()->cloudSaveActive);
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(uploads, 1);
+    EXPECT_FALSE(Menu::GetInstance()->cloudSaveActive);
 
-  GamesCloudManager::Get()->SignalLoadSnapshot(R"({"progress": {"score": 1}})");
-  EXPECT_EQ(cloud->PendingData(), R"({"progress": {"score": 1}})");
-  cloud->SaveProgress();
-  EXPECT_TRUE(cloud->PendingData().empty());
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(uploads, 2);
+    GamesCloudManager::Get()->SignalLoadSnapshot(R"({"progress": {"score": 1}})");
+    EXPECT_EQ(cloud->PendingData(), R"({"progress": {"score": 1}})");
+    cloud->SaveProgress();
+    EXPECT_TRUE(cloud->PendingData().empty());
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(uploads, 2);
+  });
 }
 
 TEST_F(Cloud, AnswerLinesByStatus) {
-  struct Case {
-    bool load;
-    int status;
-    const char* line;
-  };
-  const Case cases[] = {
-      {true, 1, "Failed to read data from cloud. Internal error."},
-      {true, 2, "Failed to load data from cloud, client reconnect required."},
-      {true, 4002, "Failed to load data from cloud. Reason: contents not available."},
-      {true, 7, "Failed to read data from cloud. Unexpected status: 7."},
-      {false, 1, "Failed to write data to cloud, while user is offline"},
-      {false, 2, "Failed to write data to cloud, client reconnect required."},
-      {false, 4000, "Failed to write data to cloud. Unexpected status: 4000."},
-  };
-  for (const Case& c : cases) {
-    vktest::StderrCapture capture;
-    if (c.load)
-      GamesCloudManager::Get()->SignalLoadSnapshotFailed(c.status);
-    else
-      GamesCloudManager::Get()->SignalSaveSnapshotFailed(c.status);
-    const std::string log = capture.Take();
-    EXPECT_NE(log.find(std::string("I/") ), std::string::npos) << log;
-    EXPECT_NE(log.find(c.line), std::string::npos) << c.status << ": " << log;
-  }
+  vktest::InAProcessOfItsOwn([&] {
+    struct Case {
+      bool load;
+      int status;
+      const char* line;
+    };
+    const Case cases[] = {
+        {true, 1, "Failed to read data from cloud. Internal error."},
+        {true, 2, "Failed to load data from cloud, client reconnect required."},
+        {true, 4002, "Failed to load data from cloud. Reason: contents not available."},
+        {true, 7, "Failed to read data from cloud. Unexpected status: 7."},
+        {false, 1, "Failed to write data to cloud, while user is offline"},
+        {false, 2, "Failed to write data to cloud, client reconnect required."},
+        {false, 4000, "Failed to write data to cloud. Unexpected status: 4000."},
+    };
+    for (const Case& c : cases) {
+      vktest::StderrCapture capture;
+      if (c.load)
+        GamesCloudManager::Get()->SignalLoadSnapshotFailed(c.status);
+      else
+        GamesCloudManager::Get()->SignalSaveSnapshotFailed(c.status);
+      const std::string log = capture.Take();
+      EXPECT_NE(log.find(std::string("I/") ), std::string::npos) << log;
+      EXPECT_NE(log.find(c.line), std::string::npos) << c.status << ": " << log;
+    }
+  });
 }
 
 TEST(CloudData, OnlyAnObjectWithMembersIsTaken) {
@@ -123,34 +132,36 @@ TEST(CloudData, OnlyAnObjectWithMembersIsTaken) {
 // reader stops with its line, and nothing of it reaches the profile, even a
 // profile that any complete cloud progress would replace.
 TEST_F(Cloud, DeeplyNestedCloudProgressIsNeverTaken) {
-  std::string objects;
-  for (int i = 0; i < 200000; ++i) objects += "{\"progress\":";
-  const std::string cases[] = {
-      std::string(300000, '['),
-      std::string(175000, '[') + std::string(175000, ']'),
-      "{\"progress\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
-      objects,
-  };
-  ProfileManager* profile = ProfileManager::GetInstance();
-  profile->profileValid = false;
-  profile->playerProfile.score = 321;
-  int n = 0;
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(n++);
-    GamesCloudManager::Get()->SignalLoadSnapshot(text);
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    bool completed = false;
-    {
-      vktest::StderrCapture capture;
-      cloud->ApplyNewData([&completed](bool) { completed = true; });
+  vktest::InAProcessOfItsOwn([&] {
+    std::string objects;
+    for (int i = 0; i < 200000; ++i) objects += "{\"progress\":";
+    const std::string cases[] = {
+        std::string(300000, '['),
+        std::string(175000, '[') + std::string(175000, ']'),
+        "{\"progress\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+        objects,
+    };
+    ProfileManager* profile = ProfileManager::GetInstance();
+    profile->profileValid = false;
+    profile->playerProfile.score = 321;
+    int n = 0;
+    for (const std::string& text : cases) {
+      SCOPED_TRACE(n++);
+      GamesCloudManager::Get()->SignalLoadSnapshot(text);
+      std::ostringstream out;
+      std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+      bool completed = false;
+      {
+        vktest::StderrCapture capture;
+        cloud->ApplyNewData([&completed](bool) { completed = true; });
+      }
+      std::cout.rdbuf(saved);
+      EXPECT_NE(out.str().find("JSON nesting deeper than 256 levels, not reading further."), std::string::npos)
+          << out.str();
+      EXPECT_FALSE(completed);
+      EXPECT_TRUE(cloud->PendingData().empty());
+      EXPECT_EQ(profile->playerProfile.score, 321);
+      EXPECT_FALSE(profile->profileValid);
     }
-    std::cout.rdbuf(saved);
-    EXPECT_NE(out.str().find("JSON nesting deeper than 256 levels, not reading further."), std::string::npos)
-        << out.str();
-    EXPECT_FALSE(completed);
-    EXPECT_TRUE(cloud->PendingData().empty());
-    EXPECT_EQ(profile->playerProfile.score, 321);
-    EXPECT_FALSE(profile->profileValid);
-  }
+  });
 }

@@ -15,6 +15,7 @@
 #include "Port/System/Paths.h"
 #include "Support/GameChoice.h"
 #include "Support/Screenshots.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestSupport.h"
 #include "Utils/FeaturesManager.h"
 
@@ -145,20 +146,23 @@ TEST(Screenshots, SavedAsBmpTopRowFirstUnderTheNameUpToItsLastDot) {
   EXPECT_TRUE(found);
 }
 
+// The features manager connects once, to the first bridge of its process.
 TEST(Gallery, LoggedInTestRunsAndClosedInTheNextTaskRun) {
-  vktest::ScreenshotFolder shots;
-  vktest::EnvGuard env;
-  env.Set("VELDRAKKEN_SCRIPT", "test.txt");
-  FeaturesManager* features = FeaturesManager::GetInstance();  // connects to the features bridge
-  GameGUI::GetInstance()->m_galleryClosed = false;
-  vktest::StderrCapture capture;
-  features->ShowGallery();
-  const std::string log = capture.Take();
-  EXPECT_NE(log.find("I/Gallery: camera roll: " + Port::NativePath(shots.folder()) + " (not opened in test runs)"),
-            std::string::npos)
-      << log;
-  EXPECT_TRUE(Port::IsDirectory(shots.folder()));
-  EXPECT_FALSE(GameGUI::GetInstance()->m_galleryClosed);
-  Port::RunMainThreadTasks();
-  EXPECT_TRUE(GameGUI::GetInstance()->m_galleryClosed);
+  vktest::InAProcessOfItsOwn([&] {
+    vktest::ScreenshotFolder shots;
+    vktest::EnvGuard env;
+    env.Set("VELDRAKKEN_SCRIPT", "test.txt");
+    FeaturesManager* features = FeaturesManager::GetInstance();  // connects to the features bridge
+    GameGUI::GetInstance()->m_galleryClosed = false;
+    vktest::StderrCapture capture;
+    features->ShowGallery();
+    const std::string log = capture.Take();
+    EXPECT_NE(log.find("I/Gallery: camera roll: " + Port::NativePath(shots.folder()) + " (not opened in test runs)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(Port::IsDirectory(shots.folder()));
+    EXPECT_FALSE(GameGUI::GetInstance()->m_galleryClosed);
+    Port::RunMainThreadTasks();
+    EXPECT_TRUE(GameGUI::GetInstance()->m_galleryClosed);
+  });
 }

@@ -25,6 +25,7 @@
 #include "MenuFixture.h"
 #include "Port/App/DesktopMenus.h"
 #include "ScreenObjectFixture.h"
+#include "Support/OwnProcess.h"
 #include "Support/Screenshots.h"
 
 namespace {
@@ -159,7 +160,9 @@ void PrintTo(const ScreenCase& c, std::ostream* out) { *out << "game " << c.game
 // Every screen of the menus on the sample package, as a player sees it in
 // a window of 480 x 320 units: the background covers the frame, texts stay
 // on their buttons and away from the cells, buttons and pictures beside
-// them. VKTEST_MENU_PICTURES names a folder to keep the pictures in.
+// them. VKTEST_MENU_PICTURES names a folder to keep the pictures in. The
+// menus' screens are built once a process, at its first menu: each test's
+// body runs in a process of its own, over a set-up of its own.
 class MenuScreenPicturesTest : public vktest::MenuHarness, public ::testing::WithParamInterface<ScreenCase> {
  protected:
   void SetUp() override {
@@ -226,57 +229,63 @@ class MenuScreenPicturesTest : public vktest::MenuHarness, public ::testing::Wit
 };
 
 TEST_P(MenuScreenPicturesTest, MainScreenShowsTheLogoAboveItsButtons) {
-  const Frame main = Show(kGameStageMenuMain, "main");
-  ExpectCovered(main);
-  Region buttons;
-  ExpectButtonsHoldTheirTexts(main, 0, &buttons);
-  const Region logo = Find(main, vktest::SpriteNamed("menu_main_logo"));
-  EXPECT_GT(logo.count, 5000);
-  EXPECT_FALSE(logo.Touches(buttons)) << "logo " << Box(logo) << " buttons " << Box(buttons);
-  EXPECT_GT(logo.bottom, buttons.top);
+  vktest::InAProcessOfItsOwn([&] {
+    const Frame main = Show(kGameStageMenuMain, "main");
+    ExpectCovered(main);
+    Region buttons;
+    ExpectButtonsHoldTheirTexts(main, 0, &buttons);
+    const Region logo = Find(main, vktest::SpriteNamed("menu_main_logo"));
+    EXPECT_GT(logo.count, 5000);
+    EXPECT_FALSE(logo.Touches(buttons)) << "logo " << Box(logo) << " buttons " << Box(buttons);
+    EXPECT_GT(logo.bottom, buttons.top);
+  });
 }
 
 TEST_P(MenuScreenPicturesTest, MoreScreenHoldsTheSwitchLinesOnTheirButton) {
-  const Frame more = Show(kGameStageMenuMore, "more");
-  ExpectCovered(more);
-  Region buttons;
-  ExpectButtonsHoldTheirTexts(more, 3, &buttons);
-  // The switch button's two lines, both on its face.
-  ASSERT_GE(Port::g_switchButton, 0);
-  const GUIControl& button = Control(Port::g_switchButton);
-  const Region face = Find(more, SpriteOf(button));
-  for (float dy : {0.0f, -15.0f}) {
-    const float x = button.position.x + button.textOffset.x, y = button.position.y + button.textOffset.y + dy;
-    const Region line = Find(more, [x, y](const DrawRecord& r) { return r.text && r.x == x && r.y == y; });
-    EXPECT_GT(line.count, 20) << dy;
-    EXPECT_TRUE(line.Within(face)) << "line " << Box(line) << " off the button " << Box(face);
-  }
-  const Region version = Find(more, vktest::TextContaining(menu->deviceInfoText));
-  EXPECT_FALSE(version.Empty());
-  EXPECT_FALSE(version.Touches(buttons)) << Box(version);
+  vktest::InAProcessOfItsOwn([&] {
+    const Frame more = Show(kGameStageMenuMore, "more");
+    ExpectCovered(more);
+    Region buttons;
+    ExpectButtonsHoldTheirTexts(more, 3, &buttons);
+    // The switch button's two lines, both on its face.
+    ASSERT_GE(Port::g_switchButton, 0);
+    const GUIControl& button = Control(Port::g_switchButton);
+    const Region face = Find(more, SpriteOf(button));
+    for (float dy : {0.0f, -15.0f}) {
+      const float x = button.position.x + button.textOffset.x, y = button.position.y + button.textOffset.y + dy;
+      const Region line = Find(more, [x, y](const DrawRecord& r) { return r.text && r.x == x && r.y == y; });
+      EXPECT_GT(line.count, 20) << dy;
+      EXPECT_TRUE(line.Within(face)) << "line " << Box(line) << " off the button " << Box(face);
+    }
+    const Region version = Find(more, vktest::TextContaining(menu->deviceInfoText));
+    EXPECT_FALSE(version.Empty());
+    EXPECT_FALSE(version.Touches(buttons)) << Box(version);
+  });
 }
 
 TEST_P(MenuScreenPicturesTest, OptionsRowsKeepTheirLabelsValuesAndButtonsApart) {
-  SetStage(kGameStageMenuMore);
-  Menu::StartTransition(10);
-  Settle();
-  ASSERT_TRUE(menu->optionsMenu->shown);
-  const Frame options = Show(kGameStageMenuOptions, "options");
-  ExpectCovered(options);
-  const float labelX = VirtualScreenCenterX - 188, valueX = VirtualScreenCenterX + 101;
-  const Region labels = Find(options, [labelX](const DrawRecord& r) { return r.text && r.x == labelX; });
-  const Region values = Find(options, [valueX](const DrawRecord& r) {
-    return (r.text && r.x == valueX) || (!r.text && r.name.compare(0, 7, "slider_") == 0);
+  vktest::InAProcessOfItsOwn([&] {
+    SetStage(kGameStageMenuMore);
+    Menu::StartTransition(10);
+    Settle();
+    ASSERT_TRUE(menu->optionsMenu->shown);
+    const Frame options = Show(kGameStageMenuOptions, "options");
+    ExpectCovered(options);
+    const float labelX = VirtualScreenCenterX - 188, valueX = VirtualScreenCenterX + 101;
+    const Region labels = Find(options, [labelX](const DrawRecord& r) { return r.text && r.x == labelX; });
+    const Region values = Find(options, [valueX](const DrawRecord& r) {
+      return (r.text && r.x == valueX) || (!r.text && r.name.compare(0, 7, "slider_") == 0);
+    });
+    const OptionsMenu& screen = *menu->optionsMenu;
+    Region buttons = Find(options, SpriteOf(Control(screen.backButton)));
+    for (int index : {screen.backButton, screen.controlsButton, screen.resetButton})
+      buttons |= Find(options, TextOf(Control(index)));
+    EXPECT_GT(labels.count, 500);
+    EXPECT_GT(values.count, 500);
+    EXPECT_FALSE(labels.Touches(values)) << Box(labels) << " " << Box(values);
+    EXPECT_FALSE(buttons.Touches(labels)) << Box(buttons) << " " << Box(labels);
+    EXPECT_FALSE(buttons.Touches(values)) << Box(buttons) << " " << Box(values);
   });
-  const OptionsMenu& screen = *menu->optionsMenu;
-  Region buttons = Find(options, SpriteOf(Control(screen.backButton)));
-  for (int index : {screen.backButton, screen.controlsButton, screen.resetButton})
-    buttons |= Find(options, TextOf(Control(index)));
-  EXPECT_GT(labels.count, 500);
-  EXPECT_GT(values.count, 500);
-  EXPECT_FALSE(labels.Touches(values)) << Box(labels) << " " << Box(values);
-  EXPECT_FALSE(buttons.Touches(labels)) << Box(buttons) << " " << Box(labels);
-  EXPECT_FALSE(buttons.Touches(values)) << Box(buttons) << " " << Box(values);
 }
 
 // The first game's own screens: the shop and two popups.
@@ -285,101 +294,107 @@ class FirstGameScreenPicturesTest : public MenuScreenPicturesTest {};
 // The credit shop: the offer's title and lines right of the
 // cells, the price in the second line, BUY below them.
 TEST_P(FirstGameScreenPicturesTest, ShopShowsTheOfferBesideItsCellsWithItsPrice) {
-  int cost = 0;
-  ASSERT_TRUE(FreetoplayShop::GetOfferCost(ShopOffer_Relocation, cost));
-  ProfileManager::GetInstance()->playerProfile.score = cost;
-  const Frame shop = Show(kGameStageMenuShop, "shop");
-  ExpectCovered(shop);
-  const float textX = VirtualScreenCenterX + 225, cy = VirtualScreenCenterY;
-  auto panelLine = [textX](float y) {
-    return [textX, y](const DrawRecord& r) { return r.text && r.x == textX && r.y == y; };
-  };
-  const Region title = Find(shop, panelLine(cy + 125)), first = Find(shop, panelLine(cy + 85)),
-               second = Find(shop, panelLine(cy - 35));
-  Region cells;
-  for (const char* prefix : {"menu_hunt_cell_button", "menu_hunt_cell_selector", "menu_shop_re", "button_mini"})
-    cells |= Find(shop, vktest::SpritesStartingWith(prefix));
-  cells |= Find(shop, [](const DrawRecord& r) { return r.text && r.font == "ofs13" && r.layer == 2020; });
-  const GUIControl& buy = Control(menu->shop->buyButton);
-  Region buyButton = Find(shop, SpriteOf(buy));
-  buyButton |= Find(shop, TextOf(buy));
-  const std::pair<const char*, const Region*> parts[] = {
-      {"title", &title}, {"first line", &first}, {"second line", &second}, {"cells", &cells}, {"BUY", &buyButton}};
-  for (std::size_t i = 0; i < std::size(parts); ++i) {
-    EXPECT_GT(parts[i].second->count, 20) << parts[i].first;
-    for (std::size_t j = i + 1; j < std::size(parts); ++j)
-      EXPECT_FALSE(parts[i].second->Touches(*parts[j].second))
-          << parts[i].first << " " << Box(*parts[i].second) << " on " << parts[j].first << " " << Box(*parts[j].second);
-  }
-  // One credit short, the price in the second line turns to its warning
-  // colours: the line holds the price.
-  ProfileManager::GetInstance()->playerProfile.score = cost - 1;
-  const Region changed = vktest::Changed(shop, frames_->Draw(Name("shop_short")));
-  EXPECT_TRUE(changed.Touches(second, 0)) << "no price in the second line " << Box(second);
+  vktest::InAProcessOfItsOwn([&] {
+    int cost = 0;
+    ASSERT_TRUE(FreetoplayShop::GetOfferCost(ShopOffer_Relocation, cost));
+    ProfileManager::GetInstance()->playerProfile.score = cost;
+    const Frame shop = Show(kGameStageMenuShop, "shop");
+    ExpectCovered(shop);
+    const float textX = VirtualScreenCenterX + 225, cy = VirtualScreenCenterY;
+    auto panelLine = [textX](float y) {
+      return [textX, y](const DrawRecord& r) { return r.text && r.x == textX && r.y == y; };
+    };
+    const Region title = Find(shop, panelLine(cy + 125)), first = Find(shop, panelLine(cy + 85)),
+                 second = Find(shop, panelLine(cy - 35));
+    Region cells;
+    for (const char* prefix : {"menu_hunt_cell_button", "menu_hunt_cell_selector", "menu_shop_re", "button_mini"})
+      cells |= Find(shop, vktest::SpritesStartingWith(prefix));
+    cells |= Find(shop, [](const DrawRecord& r) { return r.text && r.font == "ofs13" && r.layer == 2020; });
+    const GUIControl& buy = Control(menu->shop->buyButton);
+    Region buyButton = Find(shop, SpriteOf(buy));
+    buyButton |= Find(shop, TextOf(buy));
+    const std::pair<const char*, const Region*> parts[] = {
+        {"title", &title}, {"first line", &first}, {"second line", &second}, {"cells", &cells}, {"BUY", &buyButton}};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+      EXPECT_GT(parts[i].second->count, 20) << parts[i].first;
+      for (std::size_t j = i + 1; j < std::size(parts); ++j)
+        EXPECT_FALSE(parts[i].second->Touches(*parts[j].second))
+            << parts[i].first << " " << Box(*parts[i].second) << " on " << parts[j].first << " " << Box(*parts[j].second);
+    }
+    // One credit short, the price in the second line turns to its warning
+    // colours: the line holds the price.
+    ProfileManager::GetInstance()->playerProfile.score = cost - 1;
+    const Region changed = vktest::Changed(shop, frames_->Draw(Name("shop_short")));
+    EXPECT_TRUE(changed.Touches(second, 0)) << "no price in the second line " << Box(second);
+  });
 }
 
 // The daily reward over the main screen: the title and the text right of
 // the two cells, their counts on them, all of it in the window.
 TEST_P(FirstGameScreenPicturesTest, DailyRewardKeepsItsTextsClearOfTheCellsInItsWindow) {
-  SetStage(kGameStageMenuMain);
-  g_frameTime = 0;
-  menu->Process();
-  menu->dailyRewardPopup->showWithRewards(1, 1);
-  const Frame reward = frames_->Draw(Name("daily_reward"));
-  const Region window = Find(reward, vktest::SpriteNamed("game_stats_window"));
-  const Region title = Find(reward, vktest::TextContaining(Localize_Text("STR_DAILYOFFER_TITLE")));
-  const Region text = Find(reward, [](const DrawRecord& r) {
-    return r.text && r.name == Localize_Text("STR_DAILYOFFER_TEXT");
+  vktest::InAProcessOfItsOwn([&] {
+    SetStage(kGameStageMenuMain);
+    g_frameTime = 0;
+    menu->Process();
+    menu->dailyRewardPopup->showWithRewards(1, 1);
+    const Frame reward = frames_->Draw(Name("daily_reward"));
+    const Region window = Find(reward, vktest::SpriteNamed("game_stats_window"));
+    const Region title = Find(reward, vktest::TextContaining(Localize_Text("STR_DAILYOFFER_TITLE")));
+    const Region text = Find(reward, [](const DrawRecord& r) {
+      return r.text && r.name == Localize_Text("STR_DAILYOFFER_TEXT");
+    });
+    Region cells = Find(reward, vktest::SpriteNamed("menu_cell_daily_reward"));
+    cells |= Find(reward, vktest::SpritesStartingWith("menu_shop_re"));
+    const Region counts = Find(reward, vktest::TextContaining("+1"));
+    const GUIControl& ok = Control(menu->dailyRewardPopup->okButton);
+    Region okButton = Find(reward, SpriteOf(ok));
+    okButton |= Find(reward, TextOf(ok));
+    const std::pair<const char*, const Region*> parts[] = {
+        {"title", &title}, {"text", &text}, {"cells", &cells}, {"counts", &counts}, {"OK", &okButton}};
+    for (const auto& [name, region] : parts) {
+      EXPECT_GT(region->count, 20) << name;
+      EXPECT_TRUE(region->Within(window)) << name << " " << Box(*region) << " off the window " << Box(window);
+    }
+    for (const Region* words : {&title, &text}) {
+      EXPECT_FALSE(words->Touches(cells)) << Box(*words) << " on the cells " << Box(cells);
+      EXPECT_FALSE(words->Touches(counts)) << Box(*words) << " on the counts " << Box(counts);
+      EXPECT_FALSE(words->Touches(okButton)) << Box(*words) << " on OK " << Box(okButton);
+    }
+    EXPECT_FALSE(title.Touches(text));
+    EXPECT_TRUE(counts.Within(cells)) << "the counts " << Box(counts) << " off their cells " << Box(cells);
+    menu->dailyRewardPopup->SetShown(false);
   });
-  Region cells = Find(reward, vktest::SpriteNamed("menu_cell_daily_reward"));
-  cells |= Find(reward, vktest::SpritesStartingWith("menu_shop_re"));
-  const Region counts = Find(reward, vktest::TextContaining("+1"));
-  const GUIControl& ok = Control(menu->dailyRewardPopup->okButton);
-  Region okButton = Find(reward, SpriteOf(ok));
-  okButton |= Find(reward, TextOf(ok));
-  const std::pair<const char*, const Region*> parts[] = {
-      {"title", &title}, {"text", &text}, {"cells", &cells}, {"counts", &counts}, {"OK", &okButton}};
-  for (const auto& [name, region] : parts) {
-    EXPECT_GT(region->count, 20) << name;
-    EXPECT_TRUE(region->Within(window)) << name << " " << Box(*region) << " off the window " << Box(window);
-  }
-  for (const Region* words : {&title, &text}) {
-    EXPECT_FALSE(words->Touches(cells)) << Box(*words) << " on the cells " << Box(cells);
-    EXPECT_FALSE(words->Touches(counts)) << Box(*words) << " on the counts " << Box(counts);
-    EXPECT_FALSE(words->Touches(okButton)) << Box(*words) << " on OK " << Box(okButton);
-  }
-  EXPECT_FALSE(title.Touches(text));
-  EXPECT_TRUE(counts.Within(cells)) << "the counts " << Box(counts) << " off their cells " << Box(cells);
-  menu->dailyRewardPopup->SetShown(false);
 }
 
 // The unlock popup over the hunt set-up, for the species with the longest
 // name: its question in the window, clear of BUY and the close button.
 TEST_P(FirstGameScreenPicturesTest, UnlockPopupKeepsItsQuestionClearOfItsButtons) {
-  SetStage(kGameStageMenuMain);
-  Menu::StartTransition(4);
-  Settle();
-  SetStage(kGameStageMenuHunt);
-  menu->stepMask = 4;
-  menu->slidePosition = menu->slideTarget = 1;
-  g_frameTime = 0;
-  menu->Process();
-  menu->unlockItemPopup->Setup(1, 9, Localize_Text("STR_PACHYCEPHALLOSAURUS"), 1500);
-  menu->unlockItemPopup->SetShown(true);
-  const Frame popup = frames_->Draw(Name("unlock"));
-  const Region window = Find(popup, vktest::SpriteNamed("game_stats_window_2"));
-  const Region question = Find(popup, [](const DrawRecord& r) { return r.text && r.layer == 2110; });
-  const UnlockItemPopup& unlock = *menu->unlockItemPopup;
-  Region buy = Find(popup, SpriteOf(Control(unlock.buyButton)));
-  buy |= Find(popup, TextOf(Control(unlock.buyButton)));
-  const Region close = Find(popup, SpriteOf(Control(unlock.closeButton)));
-  EXPECT_GT(question.count, 100);
-  EXPECT_TRUE(question.Within(window)) << Box(question) << " off the window " << Box(window);
-  EXPECT_TRUE(buy.Within(window)) << Box(buy);
-  EXPECT_TRUE(close.Within(window, 8)) << Box(close);
-  EXPECT_FALSE(question.Touches(close)) << "the close button " << Box(close) << " on the question " << Box(question);
-  EXPECT_FALSE(question.Touches(buy)) << "BUY " << Box(buy) << " on the question " << Box(question);
-  menu->unlockItemPopup->SetShown(false);
+  vktest::InAProcessOfItsOwn([&] {
+    SetStage(kGameStageMenuMain);
+    Menu::StartTransition(4);
+    Settle();
+    SetStage(kGameStageMenuHunt);
+    menu->stepMask = 4;
+    menu->slidePosition = menu->slideTarget = 1;
+    g_frameTime = 0;
+    menu->Process();
+    menu->unlockItemPopup->Setup(1, 9, Localize_Text("STR_PACHYCEPHALLOSAURUS"), 1500);
+    menu->unlockItemPopup->SetShown(true);
+    const Frame popup = frames_->Draw(Name("unlock"));
+    const Region window = Find(popup, vktest::SpriteNamed("game_stats_window_2"));
+    const Region question = Find(popup, [](const DrawRecord& r) { return r.text && r.layer == 2110; });
+    const UnlockItemPopup& unlock = *menu->unlockItemPopup;
+    Region buy = Find(popup, SpriteOf(Control(unlock.buyButton)));
+    buy |= Find(popup, TextOf(Control(unlock.buyButton)));
+    const Region close = Find(popup, SpriteOf(Control(unlock.closeButton)));
+    EXPECT_GT(question.count, 100);
+    EXPECT_TRUE(question.Within(window)) << Box(question) << " off the window " << Box(window);
+    EXPECT_TRUE(buy.Within(window)) << Box(buy);
+    EXPECT_TRUE(close.Within(window, 8)) << Box(close);
+    EXPECT_FALSE(question.Touches(close)) << "the close button " << Box(close) << " on the question " << Box(question);
+    EXPECT_FALSE(question.Touches(buy)) << "BUY " << Box(buy) << " on the question " << Box(question);
+    menu->unlockItemPopup->SetShown(false);
+  });
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ScreenCase>& info) {

@@ -23,6 +23,7 @@
 #include "Game/SaveGameManager.h"
 #include "Port/App/DesktopMenus.h"
 #include "Port/System/Paths.h"
+#include "Support/OwnProcess.h"
 #include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
@@ -84,51 +85,53 @@ TEST_F(MenuHarness, TransitionKindsLeadToTheirStages) {
 
 TEST_F(MenuHarness, SwitchPointsSetTheScreensState) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  SetStage(kGameStageMenuMain);
-  Menu::StartTransition(4);
-  Settle();
-  EXPECT_TRUE(menu->balanceBar->shown);
-  EXPECT_EQ(menu->stepMask, 2);
-  SetStage(kGameStageMenuHunt);
-  Menu::StartTransition(8);
-  Settle();
-  EXPECT_FALSE(menu->balanceBar->shown);
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    SetStage(kGameStageMenuMain);
+    Menu::StartTransition(4);
+    Settle();
+    EXPECT_TRUE(menu->balanceBar->shown);
+    EXPECT_EQ(menu->stepMask, 2);
+    SetStage(kGameStageMenuHunt);
+    Menu::StartTransition(8);
+    Settle();
+    EXPECT_FALSE(menu->balanceBar->shown);
 
-  SetStage(kGameStageMenuMain);
-  Menu::StartTransition(6);
-  Settle();
-  EXPECT_EQ(menu->helpReturnStage, 0);
-  SetStage(kGameStageMenuMore);
-  Menu::StartTransition(11);
-  Settle();
-  EXPECT_EQ(menu->helpReturnStage, 3);
+    SetStage(kGameStageMenuMain);
+    Menu::StartTransition(6);
+    Settle();
+    EXPECT_EQ(menu->helpReturnStage, 0);
+    SetStage(kGameStageMenuMore);
+    Menu::StartTransition(11);
+    Settle();
+    EXPECT_EQ(menu->helpReturnStage, 3);
 
-  SetStage(kGameStageMenuMore);
-  Menu::StartTransition(10);
-  Settle();
-  EXPECT_TRUE(menu->optionsMenu->shown);
-  SetStage(kGameStageMenuOptions);
-  Menu::StartTransition(13);
-  Settle();
-  EXPECT_FALSE(menu->optionsMenu->shown);
+    SetStage(kGameStageMenuMore);
+    Menu::StartTransition(10);
+    Settle();
+    EXPECT_TRUE(menu->optionsMenu->shown);
+    SetStage(kGameStageMenuOptions);
+    Menu::StartTransition(13);
+    Settle();
+    EXPECT_FALSE(menu->optionsMenu->shown);
 
-  // The about text is built on its screen's frames, rises from y = -20 and
-  // is emptied when the screen is left.
-  SetStage(kGameStageMenuMore);
-  Menu::StartTransition(14);
-  Settle();
-  EXPECT_FLOAT_EQ(menu->aboutScroll, 0);
-  SetStage(kGameStageMenuAbout);
-  g_frameTime = 0.5f;
-  menu->Process();
-  EXPECT_FALSE(menu->creditsText.empty());
-  EXPECT_FLOAT_EQ(menu->aboutScroll, 0.5f);
-  Menu::StartTransition(15);
-  g_frameTime = kMenuStep;
-  for (int i = 0; i < 20 && game->nextStage == kGameStageMenuAbout; ++i) menu->Process();
-  EXPECT_EQ(game->nextStage, kGameStageMenuMore);
-  EXPECT_TRUE(menu->creditsText.empty());
+    // The about text is built on its screen's frames, rises from y = -20 and
+    // is emptied when the screen is left.
+    SetStage(kGameStageMenuMore);
+    Menu::StartTransition(14);
+    Settle();
+    EXPECT_FLOAT_EQ(menu->aboutScroll, 0);
+    SetStage(kGameStageMenuAbout);
+    g_frameTime = 0.5f;
+    menu->Process();
+    EXPECT_FALSE(menu->creditsText.empty());
+    EXPECT_FLOAT_EQ(menu->aboutScroll, 0.5f);
+    Menu::StartTransition(15);
+    g_frameTime = kMenuStep;
+    for (int i = 0; i < 20 && game->nextStage == kGameStageMenuAbout; ++i) menu->Process();
+    EXPECT_EQ(game->nextStage, kGameStageMenuMore);
+    EXPECT_TRUE(menu->creditsText.empty());
+  });
 }
 
 // What the back key does on each screen: the kind of the transition it
@@ -255,24 +258,26 @@ INSTANTIATE_TEST_SUITE_P(Games, MenuHuntHarness, ::testing::ValuesIn(vktest::kGa
 // click does not act when the popup closes.
 TEST_F(MenuHarness, ALockedButtonsClickNeverFiresLate) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  SetStage(kGameStageMenuMain);
-  menu->Process();
-  menu->fewPointsPopup->SetShown(true);
-  ASSERT_TRUE(menu->inputLocked);
-  Tap(menu->moreButton);
-  menu->Process();
-  menu->fewPointsPopup->SetShown(false);
-  ASSERT_FALSE(menu->inputLocked);
-  controls->transitionKind = -1;
-  for (int i = 0; i < 3; ++i) menu->Process();
-  EXPECT_EQ(controls->transitionKind, -1);
-  EXPECT_EQ(game->nextStage, kGameStageMenuMain);
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    SetStage(kGameStageMenuMain);
+    menu->Process();
+    menu->fewPointsPopup->SetShown(true);
+    ASSERT_TRUE(menu->inputLocked);
+    Tap(menu->moreButton);
+    menu->Process();
+    menu->fewPointsPopup->SetShown(false);
+    ASSERT_FALSE(menu->inputLocked);
+    controls->transitionKind = -1;
+    for (int i = 0; i < 3; ++i) menu->Process();
+    EXPECT_EQ(controls->transitionKind, -1);
+    EXPECT_EQ(game->nextStage, kGameStageMenuMain);
 
-  // Unlocked, the same tap starts the fade to the More screen.
-  Tap(menu->moreButton);
-  menu->Process();
-  EXPECT_EQ(controls->transitionKind, 5);
+    // Unlocked, the same tap starts the fade to the More screen.
+    Tap(menu->moreButton);
+    menu->Process();
+    EXPECT_EQ(controls->transitionKind, 5);
+  });
 }
 
 // A rebuild of the menus (the game's "gameMenu reloaded") destroys the
@@ -308,20 +313,22 @@ TEST_F(MenuHarness, RebuildingTheMenusDropsTheDestroyedPopupsFromTheList) {
 // gliding leave it at its top, at a finite place.
 TEST_F(MenuHarness, AShortDocumentStaysAtItsTopWhenDragged) {
   VKTEST_USE_GAME(0);
-  Open(0);
-  SetStage(kGameStageMenuMain);
-  Menu::StartTransition(25);
-  Settle();
-  SetStage(kGameStageMenuPrivacyDocTou);
-  menu->Process();
-  ASSERT_EQ(menu->policyDocumentText, "Sample terms of use.\n");
-  ASSERT_LE(menu->documentScrollRange, 0);
-  for (float dy : {40.0f, -25.0f, 300.0f}) {
-    Drag(dy);
-    for (int i = 0; i < 5; ++i) menu->Process();
-    EXPECT_TRUE(std::isfinite(menu->documentScroll)) << dy;
-    EXPECT_FLOAT_EQ(menu->documentScrollRange * menu->documentScroll, 0) << dy;
-  }
+  vktest::InAProcessOfItsOwn([&] {
+    Open(0);
+    SetStage(kGameStageMenuMain);
+    Menu::StartTransition(25);
+    Settle();
+    SetStage(kGameStageMenuPrivacyDocTou);
+    menu->Process();
+    ASSERT_EQ(menu->policyDocumentText, "Sample terms of use.\n");
+    ASSERT_LE(menu->documentScrollRange, 0);
+    for (float dy : {40.0f, -25.0f, 300.0f}) {
+      Drag(dy);
+      for (int i = 0; i < 5; ++i) menu->Process();
+      EXPECT_TRUE(std::isfinite(menu->documentScroll)) << dy;
+      EXPECT_FLOAT_EQ(menu->documentScrollRange * menu->documentScroll, 0) << dy;
+    }
+  });
 }
 
 // The document's drag and glide over a long document: dragging past the
