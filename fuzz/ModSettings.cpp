@@ -9,8 +9,8 @@
 
 #include "Core/JsonText.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Support/FuzzTarget.h"
 
 VK_FUZZ_TARGET(ModSettings, 0)

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "Port/Scripts/NetConsent.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
 #include "Port/Scripts/Scripts.h"
 #include "Support/FuzzTarget.h"
 

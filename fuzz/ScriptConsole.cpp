@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"
 

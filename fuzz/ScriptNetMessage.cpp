@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/FuzzTarget.h"

@@ -78,7 +78,7 @@ start=$SECONDS
 #    daily-reward greeting (frame 10), the main menu (frame 60) and the hunt
 #    set-up into a hunt on area 1 (frame 370), with the window of the
 #    program tests (the clicks' places are those of
-#    tests/Port/GameMainTest.cpp's HuntByClicks). Both programs run on
+#    tests/Port/App/GameMainTest.cpp's HuntByClicks). Both programs run on
 #    recorded time with a fixed random seed (VELDRAKKEN_RECORD), on desktop
 #    GL through the same Mesa, so the pictures are the same byte for byte.
 #    The Windows program's saves folder is the roaming one of Wine's user.

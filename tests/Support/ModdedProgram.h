@@ -35,7 +35,7 @@ class ModdedProgram {
   std::string Program() const;
   std::string Shot(const std::string& name) const { return dir_ / (name + ".bmp"); }
 
-  // The clicks of tests/Port/GameMainTest.cpp's HuntByClicks in the 16:10
+  // The clicks of tests/Port/App/GameMainTest.cpp's HuntByClicks in the 16:10
   // window, which start a hunt on "area1" by day: the first game's
   // greeting closed, the hunt button, the area step's next button, species
   // 0, the species step's next button and the hunt button.

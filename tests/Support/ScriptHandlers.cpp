@@ -1,10 +1,10 @@
 #include "Support/ScriptHandlers.h"
 
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/Scripts/Scripts.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 
 namespace vktest {
 

@@ -13,8 +13,8 @@
 #include "Port/App/GameSwitch.h"
 #include "Port/App/GameTable.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Layer.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/Ui/Layer.h"
 
 namespace Port {
 

@@ -18,7 +18,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/Data/Internal.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Data {
 

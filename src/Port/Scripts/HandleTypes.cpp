@@ -15,9 +15,9 @@
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/World.h"
+#include "Port/Scripts/World/World.h"
 
 namespace Scripts {
 

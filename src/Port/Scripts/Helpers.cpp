@@ -11,7 +11,7 @@
 #include "Game/GUIControls.h"
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

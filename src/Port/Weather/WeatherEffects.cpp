@@ -21,7 +21,7 @@ extern "C" {
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/App/GameTable.h"
-#include "Port/Scripts/Outgoing.h"
+#include "Port/Scripts/Runtime/Outgoing.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/Weather.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Port/World/Groups.h"
 #include "Port/World/Populations.h"
 #include "Port/World/Zones.h"

@@ -12,7 +12,7 @@
 #include "Game/CharactersManager.h"
 #include "Game/Player.h"
 #include "Port/App/GameTable.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/World/GroupInternals.h"
 #include "Port/World/Groups.h"
 

@@ -15,7 +15,7 @@
 #include "Game/Player.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/World/GroupInternals.h"
 #include "Port/World/Groups.h"
 

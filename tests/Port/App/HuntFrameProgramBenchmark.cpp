@@ -32,7 +32,7 @@ namespace {
 constexpr int kWarmUpFrames = 20;  // hunt frames left out: the first draws make the driver's programs
 constexpr int kQuitFrame = 290;    // about 70 hunt frames after the hunt begins at frame 214 or so
 
-// The clicks of tests/Port/GameMainTest.cpp's HuntByClicks in a 16:9 window:
+// The clicks of tests/Port/App/GameMainTest.cpp's HuntByClicks in a 16:9 window:
 // the greeting closed, the hunt button, the area step's next button,
 // species 0 (its cell lies elsewhere at this shape), the species step's next
 // button and the hunt button.

@@ -11,7 +11,7 @@
 
 #include "Port/Content/Content.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/World/Populations.h"
 #include "Support/ModdingGuide.h"
 

@@ -22,7 +22,7 @@
 #include "Port/Content/Internal.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/Paths.h"
 #include "SamplePack.h"
 #include "Support/GameChoice.h"

@@ -17,7 +17,7 @@
 #include "Core/Application.h"
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "JournalFixture.h"
 #include "Support/TestSupport.h"
 

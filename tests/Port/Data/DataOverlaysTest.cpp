@@ -17,7 +17,7 @@
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Overrides.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "SamplePack.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"

@@ -15,7 +15,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Overrides.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "JournalFixture.h"
 #include "Support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "Core/Application.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Support/TestSupport.h"
 
 namespace vktest {

@@ -16,7 +16,7 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Game/Player.h"
-#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Ui/Menus.h"
 #include "Port/App/GameTable.h"
 #include "Port/Input/Input.h"
 #include "Port/Input/KeyBindings.h"

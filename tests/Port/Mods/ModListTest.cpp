@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
-#include "Port/ModFixtures.h"
+#include "Port/Mods/ModFixtures.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"

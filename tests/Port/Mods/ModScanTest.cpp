@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Port/App/GameTable.h"
-#include "Port/ModFixtures.h"
+#include "Port/Mods/ModFixtures.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"

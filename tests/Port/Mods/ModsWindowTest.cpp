@@ -23,7 +23,7 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/Package/LooseFilesManager.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/LeakCheck.h"
 #include "Port/System/Paths.h"

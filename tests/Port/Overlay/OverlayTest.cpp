@@ -24,7 +24,7 @@
 #include "Port/System/LeakCheck.h"
 #include "Port/Overlay/Overlay.h"
 #include "Port/System/Paths.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
 #include "Support/OwnProcess.h"

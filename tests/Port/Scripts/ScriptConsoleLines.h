@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Support/TestSupport.h"
 

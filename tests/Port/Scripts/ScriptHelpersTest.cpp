@@ -19,7 +19,7 @@
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Api.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Support/TestSupport.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/TestSupport.h"

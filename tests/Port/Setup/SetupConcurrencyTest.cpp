@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "PackageFixtures.h"
+#include "Port/Package/PackageFixtures.h"
 #include "Port/Package/DataInstall.h"
 #include "Port/App/GameTable.h"
 #include "Port/Setup/SetupPages.h"

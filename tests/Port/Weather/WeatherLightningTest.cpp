@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "Game/Game.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Weather/WeatherFixture.h"
 

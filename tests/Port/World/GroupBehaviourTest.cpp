@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/World/World3.h"
 #include "Support/AiWorld.h"
 #include "Support/GroupWorld.h"

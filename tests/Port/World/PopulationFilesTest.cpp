@@ -9,7 +9,7 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/Content/ContentFixture.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/World/World3.h"
 #include "SamplePack.h"

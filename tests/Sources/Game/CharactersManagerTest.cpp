@@ -20,7 +20,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "SamplePack.h"
 #include "Support/GameChoice.h"
 #include "Support/SampleData.h"

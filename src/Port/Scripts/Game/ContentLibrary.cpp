@@ -21,7 +21,7 @@
 // that reloads the content, redefines a definition or lists again would
 // free or change what is being read. So the collector is held while a
 // listing or a record is pushed, and finalizers wait for the step after.
-#include "Port/Scripts/ContentLibrary.h"
+#include "Port/Scripts/Game/ContentLibrary.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,11 +34,11 @@
 #include "Game/CharactersManager.h"
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -14,12 +14,12 @@
 #include "Game/Menu/Menu.h"
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

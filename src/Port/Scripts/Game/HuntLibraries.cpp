@@ -19,9 +19,9 @@
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

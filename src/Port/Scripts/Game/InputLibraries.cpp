@@ -16,11 +16,11 @@
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/Overlay/OverlayKeys.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -14,12 +14,12 @@
 
 #include "Port/Net/HuntSync.h"
 #include "Port/Net/Net.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

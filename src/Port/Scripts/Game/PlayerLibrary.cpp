@@ -14,14 +14,14 @@
 #include "Game/ProfileManager.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
 #include "Port/Scripts/Overrides.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
-#include "Port/Scripts/World.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/World.h"
 
 namespace Scripts {
 

@@ -22,8 +22,8 @@
 #include "Port/Render/Shaders.h"
 #include "Port/Scripts/Api.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

@@ -16,8 +16,8 @@
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

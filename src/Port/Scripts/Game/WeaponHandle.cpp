@@ -13,8 +13,8 @@
 #include "Port/Content/Definitions.h"
 #include "Port/Content/Json.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

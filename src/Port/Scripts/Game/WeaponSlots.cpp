@@ -14,9 +14,9 @@
 #include "Game/Menu/GameGUI.h"
 #include "Port/Content/Content.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -14,11 +14,11 @@
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Outgoing.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Runtime/Outgoing.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

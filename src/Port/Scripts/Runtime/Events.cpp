@@ -2,7 +2,7 @@
 // list and finds each handler again by id before and after its call, so a
 // handler may add, remove or raise events while it runs. The copy lives in
 // Lua memory: a Lua error (they unwind with longjmp) cannot leak it.
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Runtime/Events.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "Port/Data/Numbers.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Outgoing.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Outgoing.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -6,7 +6,7 @@
 // the conversion, so that a script error raised inside (a full stack, a
 // refused value, memory, the time limit) is caught before it could skip
 // their destructors, and raised again once they are gone.
-#include "Port/Scripts/Json.h"
+#include "Port/Scripts/Runtime/Json.h"
 
 #include <climits>
 #include <cmath>
@@ -21,7 +21,7 @@
 #include "Core/JsonText.h"
 #include "Port/Scripts/Helpers.h"
 #include "Port/Package/DataInstall.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/System.h"
 
 namespace Scripts {

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <string>
 
-#include "Port/Scripts/ContentLibrary.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/World.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/GameLibraries.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/ModSettings.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Menus.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/ZoneLibrary.h"
-#include "Port/Scripts/Ui.h"
+#include "Port/Scripts/Game/ContentLibrary.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/World.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Game/GameLibraries.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/ModSettings.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Ui/Menus.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
+#include "Port/Scripts/Ui/Ui.h"
 
 namespace Scripts {
 

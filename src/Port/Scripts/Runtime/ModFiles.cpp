@@ -6,7 +6,7 @@
 // folder they were met in, and only regular files are read, so that a
 // mod's folder or data folder never leads a script to a file elsewhere, or
 // to a device or a pipe that never ends.
-#include "Port/Scripts/ModFiles.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +18,8 @@
 
 #include "Core/JsonText.h"
 #include "Port/Package/DataInstall.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 

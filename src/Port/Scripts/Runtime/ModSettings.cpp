@@ -8,7 +8,7 @@
 // is written last, the settings file is decoded under a pcall of its own,
 // and the tab reads and writes mod.settings through small pcalls over plain
 // records.
-#include "Port/Scripts/ModSettings.h"
+#include "Port/Scripts/Runtime/ModSettings.h"
 
 #include <imgui.h>
 
@@ -23,9 +23,9 @@
 
 #include "Port/Mods/Mods.h"
 #include "Port/Package/DataInstall.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 
 namespace Scripts {

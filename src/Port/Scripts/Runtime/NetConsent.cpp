@@ -1,6 +1,6 @@
 // The mods' network consent: net.request, the answers to its questions,
 // the consent file and the Network tab of the mod menu.
-#include "Port/Scripts/NetConsent.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
 
 #include <imgui.h>
 #include <rapidjson/document.h>
@@ -17,9 +17,9 @@
 #include "Port/Mods/Mods.h"
 #include "Port/Net/Net.h"
 #include "Port/Package/DataInstall.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/System.h"
 

@@ -7,10 +7,10 @@
 
 #include <lua.hpp>
 
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

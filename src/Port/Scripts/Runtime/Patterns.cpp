@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

@@ -3,7 +3,7 @@
 // table hold its additions; and the globals inspect and class. It keeps the
 // standard functions it uses in locals, so a mod that replaces one in its
 // copies changes nothing here.
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/System/System.h"
 
 namespace Scripts {

@@ -4,7 +4,7 @@
 // dependencies) and closed by Stop, which first gives the game back
 // everything the scripts changed. A reload is a stop, a new scan of the
 // mods folder and a start, carried out between frames.
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 #include <rapidjson/document.h>
 
@@ -23,15 +23,15 @@
 #include "Port/Hud/HudElements.h"
 #include "Port/Mods/Mods.h"
 #include "Port/Render/Shaders.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/ModSettings.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Ui.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/ModSettings.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Ui/Ui.h"
 #include "Port/System/Paths.h"
 
 namespace Scripts {

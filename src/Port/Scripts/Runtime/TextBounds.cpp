@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

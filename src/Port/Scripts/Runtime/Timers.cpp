@@ -7,11 +7,11 @@
 
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Outgoing.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Outgoing.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Port/Weather/Weather.h"
 
 namespace Scripts {

@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/Ui/Draw.h"
 
 namespace Scripts {
 

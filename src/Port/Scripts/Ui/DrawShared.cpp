@@ -1,12 +1,12 @@
 // The Dear ImGui frame test, its guard, the colour option and the display
 // size that the draw and ui libraries share.
-#include "Port/Scripts/Draw.h"
+#include "Port/Scripts/Ui/Draw.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -2,7 +2,7 @@
 // button ids, the scripts' hiding and moving of those buttons, the menu
 // events before the menus act on a click, and the tie of the whole menu
 // state to the Lua state that made it.
-#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,10 +21,10 @@
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Layer.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Ui/Layer.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 
 namespace Scripts {

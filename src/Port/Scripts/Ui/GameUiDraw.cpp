@@ -20,11 +20,11 @@
 #include "Core/TextureManager.h"
 #include "Game/GUIControls.h"
 #include "Port/Content/Json.h"
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 namespace Scripts {
 

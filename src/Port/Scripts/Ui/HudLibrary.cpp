@@ -11,7 +11,7 @@
 #include "Port/App/HuntPause.h"
 #include "Port/Hud/HudElements.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

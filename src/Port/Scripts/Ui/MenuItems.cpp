@@ -12,12 +12,12 @@
 #include "Core/Sprites.h"
 #include "Game/GUIControls.h"
 #include "Port/Content/Json.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Menus.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Menus.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

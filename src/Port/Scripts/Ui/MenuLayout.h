@@ -8,8 +8,8 @@
 
 #include "Core/Color.h"
 #include "Core/Math.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Menus.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 namespace Scripts {
 

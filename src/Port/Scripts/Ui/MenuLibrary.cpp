@@ -12,8 +12,9 @@
 #include "Port/Content/Content.h"
 #include "Port/Content/Definitions.h"
 #include "Port/Content/Json.h"
-#include "Port/Scripts/Menus.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 namespace Scripts {
 

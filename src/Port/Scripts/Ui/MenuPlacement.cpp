@@ -4,7 +4,7 @@
 // of buttons, game cells and lists with their clicks. Handlers run inside
 // this step and may add or remove items and pages: every record is looked
 // up again by its id after a script call.
-#include "Port/Scripts/MenuLayout.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +23,9 @@
 #include "Game/Menu/GameGUI.h"
 #include "Game/Menu/Menu.h"
 #include "Port/Content/Json.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 
 namespace Scripts {
 

@@ -14,10 +14,10 @@
 #include "Game/GUIControls.h"
 #include "Game/Menu/GameGUI.h"
 #include "Port/Content/Json.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Layer.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Layer.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
 
 namespace Scripts {
 

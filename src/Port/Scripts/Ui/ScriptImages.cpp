@@ -18,9 +18,9 @@
 #include "Core/FilesManager.h"
 #include "Port/Mods/Image.h"
 #include "Port/Package/LooseFilesManager.h"
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/ModFiles.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/ModFiles.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Draw.h"
 #include "Port/System/Paths.h"
 #include "Port/System/System.h"
 

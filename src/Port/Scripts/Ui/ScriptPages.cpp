@@ -7,12 +7,12 @@
 #include "Game/Game.h"
 #include "Game/GUIControls.h"
 #include "Port/App/HuntPause.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Layer.h"
-#include "Port/Scripts/Menus.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Ui/Layer.h"
+#include "Port/Scripts/Ui/Menus.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 
 namespace Scripts {

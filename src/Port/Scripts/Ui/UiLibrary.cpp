@@ -12,11 +12,11 @@
 #include <imgui_internal.h>
 
 #include "Port/Overlay/Overlay.h"
-#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/Ui.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
+#include "Port/Scripts/Ui/Ui.h"
 
 namespace Scripts {
 

@@ -11,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/Ui.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Ui/Ui.h"
 
 namespace Scripts {
 

@@ -16,10 +16,10 @@
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -14,9 +14,9 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Outgoing.h"
+#include "Port/Scripts/Runtime/Outgoing.h"
 #include "Port/Scripts/ScriptHooks.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -19,8 +19,8 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

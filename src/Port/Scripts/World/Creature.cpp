@@ -14,8 +14,8 @@
 #include "Port/Content/Definitions.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -22,9 +22,9 @@
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Overlay/Overlay.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace Scripts {
 

@@ -14,7 +14,7 @@
 #include <lua.hpp>
 
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 
 // Before SpeciesDrive below: the function's name hides the drive
 // registry's record of the same name, which Helpers.h declares.

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Game/CharactersManager.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

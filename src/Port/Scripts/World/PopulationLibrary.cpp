@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

@@ -15,9 +15,9 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/App/GameTable.h"
 #include "Port/Data/Data.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/World.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/World.h"
 #include "Port/Weather/Weather.h"
 
 namespace Scripts {

@@ -9,8 +9,8 @@
 
 #include "Port/Data/Data.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/World.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/World.h"
 #include "Port/Weather/Weather.h"
 
 namespace Scripts {

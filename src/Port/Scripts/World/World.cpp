@@ -17,11 +17,11 @@
 #include "Port/Content/Definitions.h"
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
-#include "Port/Scripts/Runtime.h"
-#include "Port/Scripts/World.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/Runtime/Runtime.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/World.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

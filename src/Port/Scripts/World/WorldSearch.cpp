@@ -10,9 +10,9 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/World.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/World/World.h"
 
 namespace Scripts {
 

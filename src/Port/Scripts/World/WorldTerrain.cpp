@@ -10,8 +10,8 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

@@ -6,7 +6,7 @@
 // no pointer into the zone map is kept across a call that can run a
 // script's finalizer (every allocating Lua call): the id is kept and the
 // zone looked up again.
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,11 +18,11 @@
 #include "Game/CharactersManager.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Port/Scripts/Api.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Port/World/World3.h"
 
 namespace Scripts {

@@ -17,12 +17,12 @@
 #include "Game/Game.h"
 #include "Port/Content/Content.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Game/Render.h"
 #include "Game/Game.h"
 #include "Game/Menu/Menu.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Scripts/ScriptWorld.h"
 

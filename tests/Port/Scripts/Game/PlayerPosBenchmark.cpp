@@ -10,7 +10,7 @@
 
 #include "Game/Game.h"
 #include "Game/Player.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Support/BenchmarkGoal.h"
 #include "Support/TestSupport.h"
 

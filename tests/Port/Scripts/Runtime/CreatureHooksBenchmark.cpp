@@ -13,7 +13,7 @@
 #include "Game/Game.h"
 #include "Game/Player.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"

@@ -8,8 +8,8 @@
 #include <lua.hpp>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/BenchmarkGoal.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Json.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Json.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptModFixture.h"
 #include "Support/TestSupport.h"
 

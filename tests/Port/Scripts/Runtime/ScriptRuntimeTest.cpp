@@ -15,9 +15,9 @@
 
 #include "Port/Data/Data.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Events.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Events.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/TestSupport.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/ModSettings.h"
-#include "Port/Scripts/NetConsent.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/ModSettings.h"
+#include "Port/Scripts/Runtime/NetConsent.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Port/Scripts/ModMenuHarness.h"

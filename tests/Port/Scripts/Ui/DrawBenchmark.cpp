@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/BenchmarkGoal.h"

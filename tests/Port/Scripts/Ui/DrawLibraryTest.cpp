@@ -15,12 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/GameLibraries.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Game/GameLibraries.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/Scripts/ScriptModFixture.h"
+#include "Port/Scripts/Runtime/Events.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "Core/TextureManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
-#include "Port/Scripts/Draw.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Layer.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Menus.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Ui/Layer.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 // A namespace of its own: the test files are compiled in batches.
 namespace gameuidraw {

@@ -23,10 +23,10 @@
 #include "Game/Menu/Menu.h"
 #include "Port/App/DesktopMenus.h"
 #include "Port/Scripts/Helpers.h"
-#include "Port/Scripts/Layer.h"
-#include "Port/Scripts/MenuLayout.h"
-#include "Port/Scripts/Menus.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/Ui/Layer.h"
+#include "Port/Scripts/Ui/MenuLayout.h"
+#include "Port/Scripts/Ui/Menus.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Port/Mods/Image.h"
-#include "Port/Scripts/Draw.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Ui/Draw.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "SamplePack.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"

@@ -14,7 +14,7 @@
 #include "Port/Overlay/Overlay.h"
 #include "Port/Scripts/ModMenuHarness.h"
 #include "Port/Scripts/ScriptModFixture.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"

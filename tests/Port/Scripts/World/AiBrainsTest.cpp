@@ -14,10 +14,10 @@
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Port/Scripts/ScriptHooks.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace {
 

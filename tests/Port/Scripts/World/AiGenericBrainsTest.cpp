@@ -12,9 +12,9 @@
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace {
 

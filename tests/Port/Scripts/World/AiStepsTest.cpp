@@ -12,8 +12,8 @@
 #include "Game/Game.h"
 #include "Port/Data/Data.h"
 #include "Port/DevTools/DevWorld.h"
-#include "Port/Scripts/Creatures.h"
 #include "Port/Scripts/ScriptWorld.h"
+#include "Port/Scripts/World/Creatures.h"
 
 namespace {
 

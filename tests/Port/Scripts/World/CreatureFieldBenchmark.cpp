@@ -10,8 +10,8 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
+#include "Port/Scripts/World/Creatures.h"
 #include "Support/BenchmarkGoal.h"
 #include "Support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "Game/CharactersManager.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/World/Groups.h"
 #include "Port/World/Populations.h"
 #include "Support/TestSupport.h"

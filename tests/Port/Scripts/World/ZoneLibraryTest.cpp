@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Game/CharactersManager.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/ScriptConsoleLines.h"
 #include "Port/Scripts/ScriptWorld.h"
-#include "Port/Scripts/ZoneLibrary.h"
+#include "Port/Scripts/World/ZoneLibrary.h"
 #include "Port/World/World3.h"
 
 namespace {

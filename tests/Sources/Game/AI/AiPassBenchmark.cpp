@@ -22,7 +22,7 @@
 #include "Support/FlatGround.h"
 #include "Port/App/GameTable.h"
 #include "Port/Mods/Mods.h"
-#include "Port/Scripts/Runtime.h"
+#include "Port/Scripts/Runtime/Runtime.h"
 #include "Port/Scripts/Scripts.h"
 #include "Port/System/Paths.h"
 #include "Support/BenchmarkGoal.h"

@@ -14,8 +14,8 @@
 #include "Support/AiWorld.h"
 #include "Support/HuntPayloads.h"
 #include "Core/ParticleSystem.h"
-#include "Port/Scripts/Creatures.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/World/Creatures.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Support/ScriptHandlers.h"
 #include "Support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Support/AiWorld.h"
-#include "Port/Scripts/Hooks.h"
+#include "Port/Scripts/Runtime/Hooks.h"
 #include "Support/ScriptHandlers.h"
 
 namespace {

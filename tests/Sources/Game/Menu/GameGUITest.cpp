@@ -22,7 +22,7 @@
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
 #include "Game/Menu/GameGUI.h"
-#include "Port/Scripts/Events.h"
+#include "Port/Scripts/Runtime/Events.h"
 #include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
