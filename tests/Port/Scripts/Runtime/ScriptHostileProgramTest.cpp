@@ -113,24 +113,42 @@ TEST_P(ScriptHostileProgram, AHugeMessageIsCutAndTheHuntGoesOn) {
 }
 
 #ifndef _WIN32
+// The program started with the mods, sent SIGTERM once its "Stuck" mod
+// says it is stuck (SIGKILL if it never does): how long it took to end
+// after the signal, and what it wrote.
+struct Terminated {
+  bool started = false;
+  bool stuck = false;
+  double seconds = 0;
+  vktest::ProgramResult result;
+};
+
+Terminated TerminateOnceStuck(vktest::RunningProgram program) {
+  Terminated t;
+  t.started = program.pid > 0;
+  if (!t.started) return t;
+  for (int i = 0; i < 600 && !t.stuck; ++i) {
+    t.stuck = Contains(vktest::ErrorOutputSoFar(program), "lua: [Stuck] stuck\n");
+    if (!t.stuck) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  kill(program.pid, t.stuck ? SIGTERM : SIGKILL);
+  t.result = vktest::WaitForProgram(program, 60);
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  return t;
+}
+
 // The main script loops for its 10 s; a request to end strikes the time
 // limit at once, the other mods start in a short limit, and the program
 // ends through its shutdown with the saves.
 TEST_P(ScriptHostileProgram, SigtermEndsAProgramWhoseModIsStuck) {
   Mod("Stuck", "print('stuck') while true do string.rep('', 2^62) end");
   Mod("Later", "print('later') events.on('unload', function() print('unloaded') end)");
-  vktest::RunningProgram program = Start(GetParam(), "3000 quit\n");
-  ASSERT_GT(program.pid, 0);
-  bool stuck = false;
-  for (int i = 0; i < 600 && !stuck; ++i) {
-    stuck = Contains(vktest::ErrorOutputSoFar(program), "lua: [Stuck] stuck\n");
-    if (!stuck) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const auto sent = std::chrono::steady_clock::now();
-  kill(program.pid, stuck ? SIGTERM : SIGKILL);
-  const vktest::ProgramResult r = vktest::WaitForProgram(program, 60);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  ASSERT_TRUE(stuck) << r.err;
+  const Terminated t = TerminateOnceStuck(Start(GetParam(), "3000 quit\n"));
+  ASSERT_TRUE(t.started);
+  const vktest::ProgramResult& r = t.result;
+  const double seconds = t.seconds;
+  ASSERT_TRUE(t.stuck) << r.err;
   EXPECT_LT(seconds, 5.0) << r.err;
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Contains(r.err, "lua: [Stuck] error in main.lua: Stuck/main.lua:1: the script was stopped: the program is ending"))
@@ -146,18 +164,11 @@ TEST_P(ScriptHostileProgram, SigtermEndsAProgramWhoseModIsStuck) {
 TEST_P(ScriptHostileProgram, SigtermEndsAProgramStuckWhereTheLimitCannotReach) {
   Mod("Stuck", "local a, b = string.rep('a', 2^27) .. 'x', string.rep('a', 2^27) .. 'y'\n"
                "print('stuck') while true do local same = a == b end");
-  vktest::RunningProgram program = Start(GetParam(), "3000 quit\n");
-  ASSERT_GT(program.pid, 0);
-  bool stuck = false;
-  for (int i = 0; i < 600 && !stuck; ++i) {
-    stuck = Contains(vktest::ErrorOutputSoFar(program), "lua: [Stuck] stuck\n");
-    if (!stuck) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const auto sent = std::chrono::steady_clock::now();
-  kill(program.pid, stuck ? SIGTERM : SIGKILL);
-  const vktest::ProgramResult r = vktest::WaitForProgram(program, 60);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  ASSERT_TRUE(stuck) << r.err;
+  const Terminated t = TerminateOnceStuck(Start(GetParam(), "3000 quit\n"));
+  ASSERT_TRUE(t.started);
+  const vktest::ProgramResult& r = t.result;
+  const double seconds = t.seconds;
+  ASSERT_TRUE(t.stuck) << r.err;
   EXPECT_LT(seconds, 5.0) << r.err;
   EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "veldrakken: the program did not end within 3 s of the request to end: it ends now, "
