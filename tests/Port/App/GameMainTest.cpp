@@ -684,6 +684,12 @@ bool ResultsShown(const BmpPicture& p) {
 int RedPixels(const BmpPicture& p) {
   return CountPixels(p, 0.31, 0.69, 0.3, 0.7, [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; });
 }
+// The hunter's pale body in the middle of the view: red above 200, where
+// the water, the sky and the ground seen through the water all stay below
+// 170 (the compass in the corner lies outside).
+int BodyPixels(const BmpPicture& p) {
+  return CountPixels(p, 0.15, 0.85, 0.15, 0.85, [](int r, int, int) { return r > 200; });
+}
 
 }  // namespace
 
@@ -691,8 +697,10 @@ int RedPixels(const BmpPicture& p) {
 // game step, a quarter of a second. The map (M) is opened, a touch on it
 // picks the middle of the area's lake, the relocate button moves the hunter
 // there: he sinks under the water, dives a little and drowns after 16 s.
-// His body falls where he drowned, the death camera circles it for 5 s, and
-// the death's revive offer ends the hunt on the results with his fate.
+// His body lies where he drowned, in the middle of the death camera's view
+// while it circles it for 5 s (the body's fall itself, its animation, is
+// the unit tests'), and the death's revive offer ends the hunt on the
+// results with his fate.
 TEST_P(GameMainHunt, AHunterRelocatedIntoTheLakeDrownsAndTheHuntEndsOnHisDeath) {
   const int game = GetParam();
   GameRun run(game);
@@ -716,9 +724,10 @@ TEST_P(GameMainHunt, AHunterRelocatedIntoTheLakeDrownsAndTheHuntEndsOnHisDeath) 
     EXPECT_TRUE(p.Read(run.path(std::to_string(frame) + ".bmp"))) << frame;
     return p;
   };
-  // Under water, alive: the whole view is blue.
+  // Under water, alive: the whole view is blue, and no body in it.
   const BmpPicture under = read(300);
   ASSERT_TRUE(CompassShown(under));
+  EXPECT_EQ(BodyPixels(under), 0);
   const std::array<double, 3> low = under.Mean(under.height / 2, under.height);  // b, g, r
   EXPECT_GT(low[0], low[1]) << "under water, not on the green ground";
   EXPECT_GT(low[0], low[2] + 60);
@@ -735,9 +744,12 @@ TEST_P(GameMainHunt, AHunterRelocatedIntoTheLakeDrownsAndTheHuntEndsOnHisDeath) 
   EXPECT_GT(death, 330) << "16 s of breath, 4 frames a second";
   ASSERT_GT(results, death) << "no results after his death";
   EXPECT_GE(results - death, 16) << "the death camera runs for 5 s first";
-  // The body falls in view of the death camera.
+  // From the death camera's first step to the results: his body in the
+  // middle of every picture, the view around it changing as the camera
+  // circles it.
   ASSERT_LT(death + 6, results);
-  EXPECT_FALSE(SamePicture(read(death + 2), read(death + 6)));
+  for (int f = death + 2; f < results; f += 2) EXPECT_GT(BodyPixels(read(f)), 10) << "no body in view at " << f;
+  EXPECT_FALSE(SamePicture(read(death + 2), read(results - 2)));
   EXPECT_GT(RedPixels(read(results)), 20) << "the fate line tells his death";
 }
 
