@@ -113,8 +113,9 @@ void TestScript::RunContentCommand(const std::string& args) {
         kind == 0 ? menu->areaCells : kind == 1 ? menu->speciesCells : menu->weaponCells;
     if (index < 0 || index >= static_cast<int>(cells.size())) return;
     const SelectButton* cell = cells[static_cast<std::size_t>(index)];
-    std::fprintf(stderr, "veldrakken: cell %d %d: look %d, selected %d, placed %d\n", kind, index, cell->look,
-                 cell->selected ? 1 : 0, cell->position.x > -10000 ? 1 : 0);
+    std::fprintf(stderr, "veldrakken: cell %d %d: look %d, selected %d, placed %d, at %.1f %.1f\n", kind, index,
+                 cell->look, cell->selected ? 1 : 0, cell->position.x > -10000 ? 1 : 0,
+                 static_cast<double>(cell->position.x), static_cast<double>(cell->position.y));
   } else if (command == "species?") {
     const Content::SpeciesDef* s = Content::FindSpecies(rest);
     if (s == nullptr) {

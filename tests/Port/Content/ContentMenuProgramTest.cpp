@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,6 +36,38 @@ int CmIconPixels(const vktest::Picture& p) {
     if (p.rgba[i + 2] > p.rgba[i] + 60 && p.rgba[i + 2] > p.rgba[i + 1] + 60) ++n;
   }
   return n;
+}
+
+// A species cell as the driver prints it: "I: look L, selected S, placed
+// P, at X Y", its place in interface units from the bottom left.
+struct CmCell {
+  int index = -1;
+  bool placed = false;
+  double x = 0, y = 0;
+};
+std::vector<CmCell> CmCells(const std::vector<std::string>& lines) {
+  std::vector<CmCell> cells;
+  for (const std::string& line : lines) {
+    CmCell c;
+    int placed = 0;
+    if (std::sscanf(line.c_str(), "%d: look %*d, selected %*d, placed %d, at %lf %lf", &c.index, &placed, &c.x,
+                    &c.y) == 4) {
+      c.placed = placed != 0;
+      cells.push_back(c);
+    }
+  }
+  return cells;
+}
+
+// The pure blue icon at a cell's middle: the cells stand 65 units apart
+// across, 57 down, each icon a square a little larger than its cell, so
+// that 32 units in from its lower left corner no neighbour's square
+// reaches (the interface is 512 x 320 units).
+bool CmBlueAtCell(const vktest::Picture& p, const CmCell& c) {
+  const int x = static_cast<int>((c.x + 32) * p.width / 512), y = static_cast<int>((320 - (c.y + 32)) * p.height / 320);
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
+  const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+  return p.rgba[i + 2] > p.rgba[i] + 60 && p.rgba[i + 2] > p.rgba[i + 1] + 60;
 }
 
 class ContentMenuProgram : public ::testing::TestWithParam<int>, protected vktest::ModdedProgram {
@@ -102,12 +135,18 @@ TEST_P(ContentMenuProgram, AddedSpeciesPagesAndEquipmentOnTheHuntSetUp) {
   }
   vktest::WriteFile(mod + "/content/equipment/gear.json", gear + "]");
 
+  // Every species cell's state and place, printed in the frame given.
+  auto cellsAt = [](int frame) {
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += std::to_string(frame) + " content cell 1 " + std::to_string(i) + "\n";
+    return lines;
+  };
   std::string script = fc ? "20 click 0.5 0.75\n" : "";
   script +=
       "40 click 0.36 0.515\n80 click 0.8398 0.9656\n"
       "110 content cell 1 1\n120 content tap cell 1 1\n130 content cell 1 1\n"
-      "135 content tap cell 1 0\n140 shot " + Shot("first") + "\n"
-      "150 content tap arrow 1 1\n160 content menu\n170 shot " + Shot("second") + "\n"
+      "135 content tap cell 1 0\n140 shot " + Shot("first") + "\n" + cellsAt(141) +
+      "150 content tap arrow 1 1\n160 content menu\n170 shot " + Shot("second") + "\n" + cellsAt(171) +
       "180 content tap arrow 1 1\n190 content menu\n"
       "200 click 0.8398 0.9656\n230 content menu\n235 shot " + Shot("gear1") + "\n240 content tap equipment-arrow 1\n"
       "260 content tap toggle 0\n280 content menu\n285 shot " + Shot("gear2") + "\n290 content tap equipment-arrow 1\n"
@@ -120,7 +159,7 @@ TEST_P(ContentMenuProgram, AddedSpeciesPagesAndEquipmentOnTheHuntSetUp) {
   EXPECT_EQ(run.err.find("content: error: icon"), std::string::npos) << run.err;
   // The species the area does not allow is greyed and stays unchosen.
   const std::vector<std::string> cells = vktest::LinesWith(run.err, "veldrakken: cell 1 1: ");
-  ASSERT_EQ(cells.size(), 2u) << run.err;
+  ASSERT_EQ(cells.size(), 4u) << run.err;
   for (const std::string& cell : cells) {
     EXPECT_EQ(cell.substr(0, 20), "look 2, selected 0, ") << cell;
   }
@@ -146,10 +185,31 @@ TEST_P(ContentMenuProgram, AddedSpeciesPagesAndEquipmentOnTheHuntSetUp) {
   EXPECT_EQ(cost(menu[3]), cost(menu[2]) + 150) << menu[2] << " / " << menu[3];
   EXPECT_EQ(cost(menu[4]), cost(menu[3])) << menu[4];
 
-  // Looked at: the ten icons show on the second page, not on the first.
+  // Looked at: the ten icons show on the second page, not on the first,
+  // each in the cell the grid places it in. The cells printed after each
+  // picture: the first page's, then the second's.
   const vktest::Picture firstShot = Load("first"), secondShot = Load("second");
   EXPECT_EQ(CmIconPixels(firstShot), 0);
-  EXPECT_GT(CmIconPixels(secondShot), 10 * 50) << run.err;
+  const std::vector<CmCell> all = CmCells(vktest::LinesWith(run.err, "veldrakken: cell 1 "));
+  ASSERT_EQ(all.size() % 2, 0u);
+  ASSERT_GT(all.size(), 4u);
+  const std::size_t count = (all.size() - 2) / 2;
+  std::vector<CmCell> firstPage, secondPage;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (all[2 + i].placed) firstPage.push_back(all[2 + i]);
+    if (all[2 + count + i].placed) secondPage.push_back(all[2 + count + i]);
+  }
+  ASSERT_EQ(secondPage.size(), 10u) << run.err;
+  ASSERT_FALSE(firstPage.empty());
+  for (const CmCell& c : secondPage) {
+    EXPECT_GT(c.index, firstPage.back().index) << "an added species after the game's own";
+    EXPECT_TRUE(CmBlueAtCell(secondShot, c)) << "no icon in cell " << c.index << " at " << c.x << " " << c.y;
+  }
+  for (const CmCell& c : firstPage) {
+    bool taken = false;
+    for (const CmCell& added : secondPage) taken = taken || (added.x == c.x && added.y == c.y);
+    EXPECT_EQ(CmBlueAtCell(secondShot, c), taken) << "the place of cell " << c.index << " at " << c.x << " " << c.y;
+  }
 
   // Looked at: every toggle shows its item's icon. The first page's
   // toggles are the game's four (camouflage, cover scent, tranquilizer,
