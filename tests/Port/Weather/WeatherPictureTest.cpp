@@ -55,6 +55,9 @@ void SetChannel(int i, float value) {
   Weather_SetChannels(values, mask, 0, nullptr);
 }
 
+// A hunt scene is the first of its process (the body runs in a process of
+// its own): the renderer's programs and targets, made at its first frame,
+// belong to the first GL context.
 class WeatherPicture : public ::testing::TestWithParam<std::tuple<int, const char*>> {
  protected:
   void TearDown() override { Data::UndoAll(); }

@@ -30,6 +30,9 @@ int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::u
   return n;
 }
 
+// A hunt scene is the first of its process (the body runs in a process of
+// its own): the renderer's programs and targets, made at its first frame,
+// belong to the first GL context.
 class CharacterDraw : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CharacterDraw, APlacedCreatureIsDrawnAndAnimates) {

@@ -32,6 +32,9 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   return n;
 }
 
+// A hunt scene is the first of its process (the body runs in a process of
+// its own): the renderer's programs and targets, made at its first frame,
+// belong to the first GL context.
 class CompassDraw : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CompassDraw, ShownInItsCornerAndTurnedByTheWind) {

@@ -40,7 +40,10 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   return n;
 }
 
-// A hunt scene of the first game with the hunt's interface sprites and font.
+// A hunt scene of the first game with the hunt's interface sprites and font,
+// the first of its process (each test's body runs in a process of its own):
+// the renderer's programs and targets, made at its first frame, belong to
+// the first GL context.
 bool OpenHudScene(vktest::HuntScene& scene, std::string* why) {
   if (!scene.Open(0, "es", kHudWidth, kHudHeight, why)) return false;
   UIRenderer_Init();

@@ -45,6 +45,9 @@ bool Project(const Math::Matrix4x4& m, const Math::Vector3& p, int* x, int* y) {
   return *x >= 0 && *x < kHuntFrameWidth && *y >= 0 && *y < kHuntFrameHeight;
 }
 
+// A hunt scene is the first of its process (the body runs in a process of
+// its own): the renderer's programs and targets, made at its first frame,
+// belong to the first GL context.
 class HuntFrame : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
 
 TEST_P(HuntFrame, SkyAboveGroundBelowAndTheLakesWater) {

@@ -53,6 +53,9 @@ void SavePicturesFor(const std::string& folder, const std::string& prefix, const
   vktest::SaveFramePicture(folder + "/" + prefix + "_second.ppm", second, kWidth, kHeight);
 }
 
+// A hunt scene is the first of its process (the body runs in a process of
+// its own): the renderer's programs and targets, made at its first frame,
+// belong to the first GL context.
 class RimefallBrainPicture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RimefallBrainPicture, AWolfWalksAcrossTheView) {
