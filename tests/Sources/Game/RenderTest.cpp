@@ -15,6 +15,7 @@
 #include "Game/Menu/Menu.h"
 #include "Game/Render.h"
 #include "Support/GameChoice.h"
+#include "Support/OwnProcess.h"
 #include "Support/Screenshots.h"
 #include "Support/GlTestContext.h"
 
@@ -64,80 +65,84 @@ class RenderTest : public ::testing::TestWithParam<const char*> {
   std::unique_ptr<SampleData> data_;
 };
 
+// The renderer's first frame (its programs, targets and interface matrix
+// made once) in a process of its own.
 TEST_P(RenderTest, AMenuFrameShowsTheMenuQuadBrightenedByTheOverlay) {
-  RenderPipeline* pipeline = RenderPipeline::GetInstance();
-  EXPECT_EQ(pipeline->guiMatrix.m[0], 0.0f);  // zero until the first menu frame
-  pipeline->Initialize();
-  EXPECT_EQ(pipeline->screenWidth, 480);
-  EXPECT_EQ(pipeline->screenHeight, 320);
-  OffscreenTarget target(480, 320);
-  ASSERT_TRUE(target.complete());
-  pipeline->targetFramebuffer = target.framebuffer();
+  vktest::InAProcessOfItsOwn([&] {
+    RenderPipeline* pipeline = RenderPipeline::GetInstance();
+    EXPECT_EQ(pipeline->guiMatrix.m[0], 0.0f);  // zero until the first menu frame
+    pipeline->Initialize();
+    EXPECT_EQ(pipeline->screenWidth, 480);
+    EXPECT_EQ(pipeline->screenHeight, 320);
+    OffscreenTarget target(480, 320);
+    ASSERT_TRUE(target.complete());
+    pipeline->targetFramebuffer = target.framebuffer();
 
-  QuadLayer layer;
-  layer.shown = true;
-  QuadLayer hidden;
-  Menu::GetInstance()->AddRenderableObject(&layer);
-  Menu::GetInstance()->AddRenderableObject(&hidden);
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  pipeline->Render();  // the first frame makes the targets and the GUI matrix
-  EXPECT_NE(pipeline->reflectionTarget.framebuffer, 0u);
-  EXPECT_NE(pipeline->shadowTarget.texture, 0u);
-  EXPECT_FLOAT_EQ(pipeline->guiMatrix.m[0], 2.0f / 480.0f);
-  EXPECT_FLOAT_EQ(pipeline->screenQuad[3][0], 480.0f);
+    QuadLayer layer;
+    layer.shown = true;
+    QuadLayer hidden;
+    Menu::GetInstance()->AddRenderableObject(&layer);
+    Menu::GetInstance()->AddRenderableObject(&hidden);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    pipeline->Render();  // the first frame makes the targets and the GUI matrix
+    EXPECT_NE(pipeline->reflectionTarget.framebuffer, 0u);
+    EXPECT_NE(pipeline->shadowTarget.texture, 0u);
+    EXPECT_FLOAT_EQ(pipeline->guiMatrix.m[0], 2.0f / 480.0f);
+    EXPECT_FLOAT_EQ(pipeline->screenQuad[3][0], 480.0f);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  pipeline->Render();
-  EXPECT_EQ(layer.frames, 2);
-  EXPECT_EQ(hidden.frames, 0);
-  EXPECT_EQ(target.Pixel(150, 100), 0x804020FFu);  // (64, 32, 16) doubled by the overlay
-  EXPECT_EQ(target.Pixel(20, 20) & 0xFFFFFF00u, 0u);
-  EXPECT_EQ(target.Pixel(250, 100) & 0xFFFFFF00u, 0u);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pipeline->Render();
+    EXPECT_EQ(layer.frames, 2);
+    EXPECT_EQ(hidden.frames, 0);
+    EXPECT_EQ(target.Pixel(150, 100), 0x804020FFu);  // (64, 32, 16) doubled by the overlay
+    EXPECT_EQ(target.Pixel(20, 20) & 0xFFFFFF00u, 0u);
+    EXPECT_EQ(target.Pixel(250, 100) & 0xFFFFFF00u, 0u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-  // While a hunt area loads there is no overlay.
-  Game::GetInstance()->loading = true;
-  Game::GetInstance()->loadingStep = 8;
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  glClear(GL_COLOR_BUFFER_BIT);
-  pipeline->Render();
-  EXPECT_EQ(target.Pixel(150, 100), 0x402010FFu);
-  Game::GetInstance()->loading = false;
+    // While a hunt area loads there is no overlay.
+    Game::GetInstance()->loading = true;
+    Game::GetInstance()->loadingStep = 8;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    glClear(GL_COLOR_BUFFER_BIT);
+    pipeline->Render();
+    EXPECT_EQ(target.Pixel(150, 100), 0x402010FFu);
+    Game::GetInstance()->loading = false;
 
-  // The screenshot: the frame's bytes, top row first.
-  pipeline->AllocateScreenshotBuffers();
-  ASSERT_NE(pipeline->screenshotFlipped, nullptr);
-  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
-  vktest::ScreenshotFolder shots;
-  pipeline->MakeScreenshot();
-  std::vector<vktest::Picture> pictures = shots.Taken();
-  ASSERT_EQ(pictures.size(), 1u);
-  const vktest::Picture& shot = pictures[0];
-  EXPECT_EQ(shot.path.substr(shot.path.size() - 4), ".bmp");
-  EXPECT_EQ(shot.width, 480);
-  EXPECT_EQ(shot.height, 320);
-  ASSERT_EQ(shot.rgba.size(), 480u * 320 * 4);
-  std::vector<std::uint8_t> frame = target.Read();  // bottom row first
-  for (int row = 0; row < 320; ++row)
-    for (int x = 0; x < 480; ++x)
-      for (int c = 0; c < 3; ++c)  // a BMP of 32-bit pixels need not keep the alpha
-        ASSERT_EQ(shot.rgba[(static_cast<std::size_t>(row) * 480 + x) * 4 + c],
-                  frame[(static_cast<std::size_t>(319 - row) * 480 + x) * 4 + c])
-            << row << "," << x;
-  const std::uint8_t* quadPixel = &shot.rgba[(static_cast<std::size_t>(319 - 100) * 480 + 150) * 4];
-  EXPECT_EQ(quadPixel[0], 0x40);
-  EXPECT_EQ(quadPixel[1], 0x20);
-  EXPECT_EQ(quadPixel[2], 0x10);
+    // The screenshot: the frame's bytes, top row first.
+    pipeline->AllocateScreenshotBuffers();
+    ASSERT_NE(pipeline->screenshotFlipped, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+    vktest::ScreenshotFolder shots;
+    pipeline->MakeScreenshot();
+    std::vector<vktest::Picture> pictures = shots.Taken();
+    ASSERT_EQ(pictures.size(), 1u);
+    const vktest::Picture& shot = pictures[0];
+    EXPECT_EQ(shot.path.substr(shot.path.size() - 4), ".bmp");
+    EXPECT_EQ(shot.width, 480);
+    EXPECT_EQ(shot.height, 320);
+    ASSERT_EQ(shot.rgba.size(), 480u * 320 * 4);
+    std::vector<std::uint8_t> frame = target.Read();  // bottom row first
+    for (int row = 0; row < 320; ++row)
+      for (int x = 0; x < 480; ++x)
+        for (int c = 0; c < 3; ++c)  // a BMP of 32-bit pixels need not keep the alpha
+          ASSERT_EQ(shot.rgba[(static_cast<std::size_t>(row) * 480 + x) * 4 + c],
+                    frame[(static_cast<std::size_t>(319 - row) * 480 + x) * 4 + c])
+              << row << "," << x;
+    const std::uint8_t* quadPixel = &shot.rgba[(static_cast<std::size_t>(319 - 100) * 480 + 150) * 4];
+    EXPECT_EQ(quadPixel[0], 0x40);
+    EXPECT_EQ(quadPixel[1], 0x20);
+    EXPECT_EQ(quadPixel[2], 0x10);
 
-  // A menu frame frees the buffers; a capture without them reads nothing.
-  pipeline->Render();
-  EXPECT_EQ(pipeline->screenshotPixels, nullptr);
-  std::filesystem::remove(shot.path);
-  pipeline->MakeScreenshot();
-  EXPECT_TRUE(shots.Taken().empty());
-  Menu::GetInstance()->renderableObjects.clear();
+    // A menu frame frees the buffers; a capture without them reads nothing.
+    pipeline->Render();
+    EXPECT_EQ(pipeline->screenshotPixels, nullptr);
+    std::filesystem::remove(shot.path);
+    pipeline->MakeScreenshot();
+    EXPECT_TRUE(shots.Taken().empty());
+    Menu::GetInstance()->renderableObjects.clear();
+  });
 }
 
 TEST_P(RenderTest, TargetsAreForgottenOnContextLossAndMadeAgain) {

@@ -28,8 +28,9 @@ class AiPass : public vktest::AiWorld {
   void SetUp() override {
     AiWorld::SetUp();
     g_gameTimeStep = kFrame;
-    for (int type : {7, 8, 9, 12, 16, 17, 18, 20, 24, 25, 26}) {
+    for (int type : kTypes) {
       CharacterInfo& info = cm().m_characterInfos[type];
+      keptInfos.emplace(type, info);  // the first set-up's: a test may set up again
       for (int p = 0; p < 10; ++p) {
         info.animations[p].length = 1.0f + 0.25f * static_cast<float>(p % 3);
         info.animSound[p] = -1;
@@ -39,6 +40,8 @@ class AiPass : public vktest::AiWorld {
     hunter.x = hunter.z = -100000;  // far off the map
   }
   void TearDown() override {
+    // The species as the set-up found them (a test may give one a model).
+    for (const auto& [type, info] : keptInfos) cm().m_characterInfos[type] = info;
     g_gameTimeStep = 0;
     Game::GetInstance()->currentStage = kGameStageMenuMain;
     scripts.reset();
@@ -56,6 +59,8 @@ class AiPass : public vktest::AiWorld {
       });
     }
   }
+  static constexpr int kTypes[] = {7, 8, 9, 12, 16, 17, 18, 20, 24, 25, 26};
+  std::map<int, CharacterInfo> keptInfos;
   std::vector<std::string> calls;
   std::map<std::string, float> answers;
   std::unique_ptr<vktest::ScriptHandlers> scripts;

@@ -1,7 +1,7 @@
 #pragma once
 // A small map filled in memory for the per-frame preparation: rolling
 // ground, a lake around the camera, grass everywhere and one object type
-// on every fourth cell.
+// on every fourth cell, and the model queue empty.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -67,6 +67,9 @@ inline Terrain& BuildPrepareMap() {
   t.m_objects[0].modelIndex = kFixtureModel;
   t.m_objects[0].lodDistFactor = 6750;  // models within 1000 units, sprites to about 7070
   t.m_objects[0].lodSpriteIndex = 6;
+  // No model instances queued by an earlier frame: the count of a first
+  // preparation is its own.
+  ModelManager::GetInstance().EndMainPass();
   return t;
 }
 
