@@ -114,6 +114,7 @@ class HuntFrameGlState : public ::testing::TestWithParam<std::tuple<int, const c
     }
     Port::ShutdownOverlay();
     Data::UndoAll();
+    Weather_Reset(true);
     Shaders_RevertAll();
     ScreenEffects_FreeTargets();
     GameGUI* gui = GameGUI::GetInstance();
