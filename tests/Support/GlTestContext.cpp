@@ -10,6 +10,8 @@
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/Render.h"
 #include "Port/App/GameWindow.h"
+#include "Port/Render/ScreenEffects.h"
+#include "Port/Render/Shaders.h"
 
 namespace vktest {
 namespace {
@@ -140,11 +142,18 @@ std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height) {
 void ReleaseRenderPrograms() {
   RenderPipeline& pipeline = *RenderPipeline::GetInstance();
   pipeline.Release(false);
+  pipeline.FreeScreenshotBuffers();
   for (GraphicsEffect*& program : pipeline.programs) {
     delete program;
     program = nullptr;
   }
-  pipeline.initialized = false;
+  // Back to the pipeline of a new process: the next Initialize makes the
+  // programs, the next first frame the targets and the screen quad of that
+  // test's screen size; the shader layer and the screen effects start
+  // without the files, programs and targets of this context.
+  pipeline = RenderPipeline();
+  Shaders_ResetForTest();
+  ScreenEffects_ResetForTest();
 }
 
 }  // namespace vktest

@@ -47,9 +47,12 @@ class GlTestContext {
 // after the drawing has finished: RGBA rows, the top row first.
 std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height);
 
-// The renderer's programs (RenderPipeline's) belong to the context they
-// were made in: deletes them while that context is still current, so that
-// the next test's context makes its own at the pipeline's next Initialize.
+// The renderer's programs and targets (RenderPipeline's), the shader
+// layer's post shaders and the screen effects' program and targets belong
+// to the context they were made in: deletes them while that context is
+// still current and gives the pipeline and the layer back their first
+// state, so that the next test's context makes its own at the pipeline's
+// next Initialize and first frame.
 void ReleaseRenderPrograms();
 
 // A framebuffer with an RGBA colour texture (and depth), bound while it lives.

@@ -206,6 +206,18 @@ void ScreenEffects_FreeTargets() {
   g_targets.width = g_targets.height = 0;
 }
 
+void ScreenEffects_ResetForTest() {
+  ScreenEffects_FreeTargets();
+  if (g_effectProgram) glDeleteProgram(g_effectProgram);
+  g_effectProgram = 0;
+  g_uTex = g_uRes = g_uP = -1;
+  g_effectFailed = false;
+  g_offscreen = false;
+  if (g_redirected) RenderPipeline::GetInstance()->targetFramebuffer = 0;
+  g_redirected = false;
+  g_lastPasses = 0;
+}
+
 int ScreenEffects_LastDrawCount() { return g_lastPasses; }
 
 void ScreenEffects_BeginFrame(SDL_Window* window) {

@@ -20,6 +20,10 @@ void ScreenEffects_EndFrame();
 // when it does not build.
 bool ScreenEffects_BuildProgram();
 void ScreenEffects_FreeTargets();
+// For the tests, whose frames live in a GL context each: frees the targets
+// and the screen-effect program while their context is current, so that
+// the next context builds its own, as in a new process.
+void ScreenEffects_ResetForTest();
 // The full-screen draws of the last frame (0 when it was not redirected).
 int ScreenEffects_LastDrawCount();
 

@@ -382,3 +382,15 @@ unsigned char* Shaders_TargetFlag(int target) { return &g_targets[target]; }
 void Shaders_ResetTargets() {
   for (int i = 0; i < kDrawTargetCount; ++i) g_targets[i] = kDefaultTargets[i];
 }
+
+void Shaders_ResetForTest() {
+  Shaders_ResetColorParams();
+  Shaders_ResetFxParams();
+  Shaders_ResetTargets();
+  for (std::vector<int> ids = Shaders_PostShaderIds(); !ids.empty(); ids.pop_back()) Shaders_RemovePostShader(ids.back());
+  Shaders_PackParams(0.0);
+  g_files.clear();
+  g_programs.clear();
+  g_programIndex.clear();
+  g_builtTargets = 0;
+}

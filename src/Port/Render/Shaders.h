@@ -79,3 +79,9 @@ std::vector<ShaderProgramInfo> Shaders_ListPrograms();
 // The switch byte of a draw target (0 to 7): 1 = the API's effects apply.
 unsigned char* Shaders_TargetFlag(int target);
 void Shaders_ResetTargets();
+
+// For the tests, whose programs live in a GL context each: the layer as a
+// new process finds it, with no files recorded, no post shaders and the
+// parameters and switches at their defaults. The post shaders' context is
+// current, and the game's programs were deleted before.
+void Shaders_ResetForTest();

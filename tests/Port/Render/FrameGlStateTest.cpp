@@ -14,6 +14,7 @@
 
 #include <epoxy/gl.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -114,6 +115,7 @@ class HuntFrameGlState : public ::testing::TestWithParam<std::tuple<int, const c
     }
     Port::ShutdownOverlay();
     Data::UndoAll();
+    Weather_Reset(true);
     Shaders_RevertAll();
     ScreenEffects_FreeTargets();
     GameGUI* gui = GameGUI::GetInstance();
@@ -121,11 +123,15 @@ class HuntFrameGlState : public ::testing::TestWithParam<std::tuple<int, const c
     *gui = GameGUI();
     GUIControlManager::GetInstance()->Init();
     FontManager::GetInstance()->RemoveAllFonts();
+    Sprites_RemoveAll();
     CharactersManager* cm = CharactersManager::GetInstance();
+    cm->ReleaseCompass();
+    if (pistolModel_) cm->m_characterInfos[1].modelIndex = *pistolModel_;
     cm->m_weaponSlots[0] = WeaponSlot{};
     cm->m_currentWeapon = -1;
   }
-  vktest::HuntScene scene;  // its context outlives the clean-up
+  std::optional<int> pistolModel_;  // the pistol's own model, while the test lends it the compass's
+  vktest::HuntScene scene;          // its context outlives the clean-up
 };
 
 TEST_P(HuntFrameGlState, EveryPassLeavesTheAttributeArraysOff) {
@@ -155,6 +161,7 @@ TEST_P(HuntFrameGlState, EveryPassLeavesTheAttributeArraysOff) {
   slot = WeaponSlot{};
   slot.type = 1;
   slot.state = 1;
+  pistolModel_ = cm->m_characterInfos[slot.type].modelIndex;
   cm->m_characterInfos[slot.type].modelIndex = compassModel;
   cm->m_currentWeapon = 0;
   scene.hunter.health = 128;

@@ -15,6 +15,7 @@
 #include "../../Sources/Game/HuntScene.h"
 #include "Port/Render/ScreenEffects.h"
 #include "Port/Render/Shaders.h"
+#include "Support/GameChoice.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int kShadersSize = 64;  // the frame's and the test window's size
 
 class HuntShadersTest : public ::testing::TestWithParam<const char*> {
  protected:
+  // A hunt of the first game: the second game's process skips.
+  void SetUp() override { VKTEST_USE_GAME(0); }
   void TearDown() override {
     Shaders_RevertAll();
     ScreenEffects_FreeTargets();

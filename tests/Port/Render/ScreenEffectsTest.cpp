@@ -41,9 +41,9 @@ class ScreenEffectsTest : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     Shaders_RevertAll();
   }
+  // The stage's program, targets and post shaders go with the context.
   void TearDown() override {
-    Shaders_RevertAll();
-    ScreenEffects_FreeTargets();
+    if (gl_ && gl_->ok()) vktest::ReleaseRenderPrograms();
   }
 
   // The game's part of a frame: the pattern into the framebuffer the

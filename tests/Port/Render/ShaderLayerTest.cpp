@@ -12,6 +12,7 @@
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/Render.h"
 #include "Port/Render/Shaders.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -29,6 +30,8 @@ const char* const kRedFragment =
 
 class ShaderLayerTest : public ::testing::TestWithParam<const char*> {
  protected:
+  // The sample package of the first game: the second game's process skips.
+  void SetUp() override { VKTEST_USE_GAME(0); }
   void Start(const std::map<std::string, std::string>& files = {}) {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
@@ -40,9 +43,10 @@ class ShaderLayerTest : public ::testing::TestWithParam<const char*> {
     target_ = std::make_unique<OffscreenTarget>(8, 8);
     ASSERT_TRUE(target_->complete());
   }
+  // The programs and the layer's records go with the context.
   void TearDown() override {
-    Shaders_ResetColorParams();
-    Shaders_ResetTargets();
+    target_.reset();
+    if (gl_ && gl_->ok()) vktest::ReleaseRenderPrograms();
   }
 
   // A full-target quad of one colour through the interface's plain program,

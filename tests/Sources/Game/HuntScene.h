@@ -118,6 +118,16 @@ class HuntScene {
       g->player = nullptr;
       g->currentStage = kGameStageMenuMain;
     }
+    // What the hunt loaded into the context goes with it, as the game's end
+    // releases it: the map's models and textures, the particles' texture,
+    // every other texture, and the renderer's programs and targets.
+    if (gl_ && gl_->ok()) {
+      Terrain::GetInstance()->Release();
+      ParticleSystem::GetInstance().Release();
+      ModelManager::GetInstance().ReleaseAllModels();
+      TextureManager::GetInstance()->ReleaseAllTextures();
+      ReleaseRenderPrograms();
+    }
   }
 
   // The hunter standing a little above the ground at cell (i, j), looking

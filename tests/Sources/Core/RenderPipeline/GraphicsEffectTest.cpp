@@ -10,6 +10,7 @@
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Game/Render.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -77,11 +78,16 @@ const std::map<std::string, std::vector<const char*>> kUniforms = {
 
 class GraphicsEffectTest : public ::testing::TestWithParam<const char*> {
  protected:
+  // The sample package of the first game: the second game's process skips.
+  void SetUp() override { VKTEST_USE_GAME(0); }
   void Start(const std::map<std::string, std::string>& files = {}) {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
     data_ = std::make_unique<SampleData>(0, files);
     ASSERT_TRUE(data_->initialised());
+  }
+  void TearDown() override {
+    if (gl_ && gl_->ok()) vktest::ReleaseRenderPrograms();
   }
   std::unique_ptr<GlTestContext> gl_;
   std::unique_ptr<SampleData> data_;

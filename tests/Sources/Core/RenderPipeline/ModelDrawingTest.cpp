@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../ModelFixtures.h"
@@ -39,10 +40,30 @@ class ModelDrawingTest : public ::testing::TestWithParam<std::tuple<const char*,
     ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
     VirtualScreenScale = {1, 1};
+    Terrain& terrain = *Terrain::GetInstance();
+    fog_ = {terrain.m_fogStart, terrain.m_fogEnd};
+    detailMap_ = terrain.m_detailMapTextureId;
+    quality_ = g_graphicsQuality;
+  }
+  // The models, their textures and the programs go while their context
+  // lives; the terrain's fog and detail map and the quality as they were.
+  void TearDown() override {
+    if (!gl_ || !gl_->ok()) return;
+    models().ReleaseAllModels();
+    TextureManager::GetInstance()->ReleaseAllTextures();
+    vktest::ReleaseRenderPrograms();
+    Terrain& terrain = *Terrain::GetInstance();
+    terrain.m_fogStart = fog_.first;
+    terrain.m_fogEnd = fog_.second;
+    terrain.m_detailMapTextureId = detailMap_;
+    g_graphicsQuality = quality_;
   }
   static ModelManager& models() { return ModelManager::GetInstance(); }
   std::unique_ptr<GlTestContext> gl_;
   std::unique_ptr<SampleData> data_;
+  std::pair<float, float> fog_;
+  int detailMap_ = -1;
+  float quality_ = 1;
 };
 
 TEST_P(ModelDrawingTest, TheSampleModelsLoadWithTheirTextures) {

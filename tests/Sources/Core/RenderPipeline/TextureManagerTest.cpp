@@ -12,6 +12,7 @@
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
 #include "Core/TextureManager.h"
+#include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 
 using vktest::GlTestContext;
@@ -72,6 +73,8 @@ std::string Vdt(int width, int height) {
 
 class TextureManagerTest : public ::testing::TestWithParam<const char*> {
  protected:
+  // The sample package of the first game: the second game's process skips.
+  void SetUp() override { VKTEST_USE_GAME(0); }
   void SetUpContext(const std::map<std::string, std::string>& files = {}) {
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
