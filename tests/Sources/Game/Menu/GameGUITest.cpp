@@ -27,6 +27,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/ScriptHandlers.h"
+#include "ContextObjects.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ class GameGUITest : public ::testing::Test {
     gui_->Release();
     *gui_ = GameGUI();
     GUIControlManager::GetInstance()->Init();
-    FontManager::GetInstance()->RemoveAllFonts();
+    if (gl_ != nullptr && gl_->ok()) vktest::ReleaseContextObjects();
     Game* game = Game::GetInstance();
     game->player = nullptr;
     game->currentStage = kGameStageMenuMain;

@@ -52,6 +52,7 @@ class GameMenuTest : public vktest::ScreenObjectFixture {
  protected:
   void SetUp() override {
     vktest::ScreenObjectFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     FontManager::GetInstance()->AddFont("ccra14");
     LocalizationManager::GetInstance().SetLanguage("en");
     SoundManager* sound = SoundManager::GetInstance();
@@ -641,6 +642,7 @@ class GameMenuPicturesTest : public GameMenuTest {
   };
   void SetUp() override {
     GameMenuTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     pipeline = RenderPipeline::GetInstance();
     pipeline->Initialize();
     target = std::make_unique<vktest::OffscreenTarget>(kWidth, kHeight);

@@ -32,6 +32,7 @@
 #include "Support/GameChoice.h"
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
+#include "ContextObjects.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ class HudTest : public ::testing::Test {
     gui_->Release();
     *gui_ = GameGUI();
     GUIControlManager::GetInstance()->Init();
-    FontManager::GetInstance()->RemoveAllFonts();
+    if (gl_ != nullptr && gl_->ok()) vktest::ReleaseContextObjects();
     UIRenderer_Init();
     Game* game = Game::GetInstance();
     game->player = nullptr;

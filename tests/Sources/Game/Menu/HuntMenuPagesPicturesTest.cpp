@@ -18,6 +18,7 @@
 #include "Port/Content/PageArrow.h"
 #include "Port/Mods/Mods.h"
 #include "Port/System/Paths.h"
+#include "Support/OwnProcess.h"
 #include "Support/Screenshots.h"
 
 namespace {
@@ -26,10 +27,10 @@ using vktest::DrawChoice;
 using vktest::Frame;
 using vktest::Region;
 
-// One test a game: the render pipeline and the textures are made once a
-// process, for the GL context of the first test that draws through them;
-// a later harness's context draws black frames through them (as the menu
-// screens' pictures do when another GL test ran before them).
+// One test a game, its body in a process of its own over a set-up of its
+// own: the game's first frame builds the menus and loads their textures
+// once a process, for the GL context of the first test that gets there; a
+// later harness's context would draw black frames through them.
 class HuntMenuPagesPictures : public vktest::MenuHarness, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
@@ -169,10 +170,12 @@ void HuntMenuPagesPictures::ExpectTheLastPageDrawn(int kind, int count) {
 }
 
 TEST_P(HuntMenuPagesPictures, TheLastPageOfManyItemsDrawsItsArrowsDotsCreditsAndCells) {
-  ExpectTheLastPageDrawn(0, 10000);
-  ExpectTheLastPageDrawn(1, 200);
-  ExpectTheLastPageDrawn(1, 1000);
-  ExpectTheLastPageDrawn(2, 200);
+  vktest::InAProcessOfItsOwn([&] {
+    ExpectTheLastPageDrawn(0, 10000);
+    ExpectTheLastPageDrawn(1, 200);
+    ExpectTheLastPageDrawn(1, 1000);
+    ExpectTheLastPageDrawn(2, 200);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntMenuPagesPictures, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -45,6 +45,7 @@ class HuntSetupTest : public vktest::ScreenObjectFixture, public ::testing::With
 
   void SetUp() override {
     vktest::ScreenObjectFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     game->player = &hunter;
     game->loading = false;
     game->currentStage = kGameStageMenuHunt;
@@ -334,8 +335,16 @@ TEST_P(HuntSetupTest, InfoTextsCarryTheBonusesAndTheCellsTheirNames) {
 
 INSTANTIATE_TEST_SUITE_P(Games, HuntSetupTest, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
 
-// The first game's licences and the hunt's price.
-class LicenceTest : public HuntSetupTest {};
+// The first game's licences and the hunt's price. The balance values a
+// test changes are read again, and the content takes them up.
+class LicenceTest : public HuntSetupTest {
+ protected:
+  void TearDown() override {
+    BalanceManager_Init();
+    Content::SyncWithGame();
+    HuntSetupTest::TearDown();
+  }
+};
 
 TEST_P(LicenceTest, ALockedSpeciesStandsAloneAndItsButtonBuysIt) {
   PlayerProfile& profile = ProfileManager::GetInstance()->playerProfile;
@@ -611,6 +620,7 @@ class HuntSetupPicturesTest : public HuntSetupTest {
   static constexpr int kWidth = 480, kHeight = 320;
   void SetUp() override {
     HuntSetupTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     pipeline = RenderPipeline::GetInstance();
     pipeline->Initialize();
     target = std::make_unique<vktest::OffscreenTarget>(kWidth, kHeight);

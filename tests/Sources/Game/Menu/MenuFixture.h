@@ -28,6 +28,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
+#include "ContextObjects.h"
 #include "ScreenObjectFixture.h"
 
 namespace vktest {
@@ -52,7 +53,7 @@ class MenuDrawFixture : public ::testing::Test {
   }
   void TearDown() override {
     g_frameTime = savedFrameTime_;
-    FontManager::GetInstance()->RemoveAllFonts();
+    if (gl_ != nullptr && gl_->ok()) ReleaseContextObjects();
     UIRenderer_Init();
   }
 
@@ -112,7 +113,12 @@ class MenuHarness : public ::testing::Test {
     if (menu->dailyRewardPopup != nullptr && menu->dailyRewardPopup->shown) menu->dailyRewardPopup->SetShown(false);
     Settle();
   }
-  void TearDown() override { AppCore::GetInstance()->SetFixedClock(-1); }
+  // The game's tables keep what its first frame loaded in this context: the
+  // next test's context loads its own.
+  void TearDown() override {
+    AppCore::GetInstance()->SetFixedClock(-1);
+    if (gl_ != nullptr && gl_->ok()) ReleaseContextObjects();
+  }
 
   // Menu frames of 1/60 s until the registry's transition is over.
   void Settle() {

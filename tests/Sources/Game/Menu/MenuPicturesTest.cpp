@@ -36,6 +36,7 @@ class MenuPicturesTest : public vktest::ScreenObjectFixture {
  protected:
   void SetUp() override {
     vktest::ScreenObjectFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     pipeline = RenderPipeline::GetInstance();
     pipeline->Initialize();
     target = std::make_unique<vktest::OffscreenTarget>(kPicturesWidth, kPicturesHeight);

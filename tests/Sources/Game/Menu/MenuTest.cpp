@@ -192,64 +192,68 @@ class MenuHuntHarness : public MenuHarness, public ::testing::WithParamInterface
 };
 
 TEST_P(MenuHuntHarness, OptionsFromTheGameMenuReturnToTheHunt) {
-  Open(GetParam());
-  gameHunter_ = game->player;
-  GameGUI* gui = GameGUI::GetInstance();
-  for (const bool trophyRoom : {false, true}) {
-    SCOPED_TRACE(trophyRoom ? "trophy room" : "hunt");
-    // The main screen was the last menu screen seen.
-    SetStage(kGameStageMenuMain);
-    Frame();
-    ASSERT_EQ(menu->optionsReturnStage, kGameStageMenuMain);
-    Player hunter;
-    hunter.health = 128;
-    hunter.trophyRoom = trophyRoom ? 1 : 0;
-    game->player = &hunter;
-    SetStage(kGameStageGame);
-    gui->OnNewGame();
-    menu->inputLocked = true;  // as the hunt's launch leaves it
-    Frame();
-    const int play = trophyRoom ? GameGUIState_TrophyRoom : GameGUIState_Hunt;
-    const int open = trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
-    ASSERT_EQ(gui->m_event, play);
-
-    // The back key opens the game menu, its options entry the options.
-    EXPECT_TRUE(menu->OnBackPressed());
-    ASSERT_EQ(gui->m_event, open);
-    EXPECT_TRUE(g_gamePaused);
-    Frame();
-    Tap(gui->m_menuOptions);
-    Frame();
-    ASSERT_EQ(controls->transitionKind, 1);
-    Run();
-    ASSERT_EQ(game->currentStage, kGameStageMenuOptions);
-    ASSERT_TRUE(menu->optionsMenu->shown);
-
-    // Back from the options: the hunt with its menu, still paused.
-    if (trophyRoom) {
-      EXPECT_TRUE(menu->OnBackPressed());
-    } else {
-      Tap(menu->optionsMenu->backButton);
+  // The menus are built once a process, at its first frame: here the game
+  // menu and the options of a first frame of this test's own.
+  vktest::InAProcessOfItsOwn([&] {
+    Open(GetParam());
+    gameHunter_ = game->player;
+    GameGUI* gui = GameGUI::GetInstance();
+    for (const bool trophyRoom : {false, true}) {
+      SCOPED_TRACE(trophyRoom ? "trophy room" : "hunt");
+      // The main screen was the last menu screen seen.
+      SetStage(kGameStageMenuMain);
       Frame();
-    }
-    ASSERT_EQ(controls->transitionKind, 13);
-    Run();
-    EXPECT_EQ(game->currentStage, kGameStageGame);
-    EXPECT_FALSE(menu->optionsMenu->shown);
-    EXPECT_EQ(gui->m_event, open);
-    EXPECT_TRUE(g_gamePaused);
+      ASSERT_EQ(menu->optionsReturnStage, kGameStageMenuMain);
+      Player hunter;
+      hunter.health = 128;
+      hunter.trophyRoom = trophyRoom ? 1 : 0;
+      game->player = &hunter;
+      SetStage(kGameStageGame);
+      gui->OnNewGame();
+      menu->inputLocked = true;  // as the hunt's launch leaves it
+      Frame();
+      const int play = trophyRoom ? GameGUIState_TrophyRoom : GameGUIState_Hunt;
+      const int open = trophyRoom ? GameGUIState_TrophyRoomMenu : GameGUIState_GameMenu;
+      ASSERT_EQ(gui->m_event, play);
 
-    // A tap beside the menu returns to play; the back key opens it again.
-    Frame();
-    Tap(gui->m_menuOutside);
-    Frame();
-    EXPECT_EQ(gui->m_event, play);
-    EXPECT_FALSE(g_gamePaused);
-    EXPECT_TRUE(menu->OnBackPressed());
-    EXPECT_EQ(gui->m_event, open);
-    g_gamePaused = false;
-    game->player = gameHunter_;
-  }
+      // The back key opens the game menu, its options entry the options.
+      EXPECT_TRUE(menu->OnBackPressed());
+      ASSERT_EQ(gui->m_event, open);
+      EXPECT_TRUE(g_gamePaused);
+      Frame();
+      Tap(gui->m_menuOptions);
+      Frame();
+      ASSERT_EQ(controls->transitionKind, 1);
+      Run();
+      ASSERT_EQ(game->currentStage, kGameStageMenuOptions);
+      ASSERT_TRUE(menu->optionsMenu->shown);
+
+      // Back from the options: the hunt with its menu, still paused.
+      if (trophyRoom) {
+        EXPECT_TRUE(menu->OnBackPressed());
+      } else {
+        Tap(menu->optionsMenu->backButton);
+        Frame();
+      }
+      ASSERT_EQ(controls->transitionKind, 13);
+      Run();
+      EXPECT_EQ(game->currentStage, kGameStageGame);
+      EXPECT_FALSE(menu->optionsMenu->shown);
+      EXPECT_EQ(gui->m_event, open);
+      EXPECT_TRUE(g_gamePaused);
+
+      // A tap beside the menu returns to play; the back key opens it again.
+      Frame();
+      Tap(gui->m_menuOutside);
+      Frame();
+      EXPECT_EQ(gui->m_event, play);
+      EXPECT_FALSE(g_gamePaused);
+      EXPECT_TRUE(menu->OnBackPressed());
+      EXPECT_EQ(gui->m_event, open);
+      g_gamePaused = false;
+      game->player = gameHunter_;
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, MenuHuntHarness, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/Menu/Menu.h"
+#include "Utils/LoadingViewManager.h"
 #include "MenuFixture.h"
 
 namespace {
@@ -16,16 +17,20 @@ class NotificationBarTest : public vktest::MenuDrawFixture {
  protected:
   void SetUp() override {
     MenuDrawFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Drain();
   }
   void TearDown() override {
     Drain();
     MenuDrawFixture::TearDown();
   }
-  // Shows out whatever an earlier test left queued.
+  // Shows out whatever an earlier test left queued, and fades out the cloud
+  // icons of a cloud save or load an earlier game frame began.
   void Drain() {
     g_frameTime = 100;
     for (int i = 0; i < 80; ++i) menu->RenderNotificationBar();
+    LoadingViewManager::GetInstance()->HideCloudIndicators();
+    for (int i = 0; i < 4; ++i) menu->RenderCloudIcons();
     UIRenderer_Init();
   }
   struct Shown {

@@ -45,6 +45,7 @@ class OptionsScreenTest : public vktest::ScreenObjectFixture {
   }
   void SetUp() override {
     vktest::ScreenObjectFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     screen = std::make_unique<OptionsMenu>();  // after the registry is emptied
   }
   void Show() {

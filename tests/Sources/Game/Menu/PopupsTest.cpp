@@ -51,6 +51,7 @@ class CreditShopTest : public PopupsTest {
  protected:
   void SetUp() override {
     PopupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     shop = std::make_unique<FreetoplayShop>();
     bar = std::make_unique<BalanceBar>();
     shop->balanceBar = bar.get();
@@ -58,7 +59,8 @@ class CreditShopTest : public PopupsTest {
     controls->SetActiveGroup(6, 1);
   }
   void TearDown() override {
-    for (SelectButton* cell : shop->cells) delete cell;  // the menu's list would keep them for good
+    if (shop != nullptr)
+      for (SelectButton* cell : shop->cells) delete cell;  // the menu's list would keep them for good
     PopupsTest::TearDown();
   }
   void Buy() {
@@ -165,6 +167,7 @@ class UnlockItemPopupTest : public PopupsTest {
  protected:
   void SetUp() override {
     PopupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     popup = std::make_unique<UnlockItemPopup>();
     controls->SetActiveGroup(1, 2);
   }

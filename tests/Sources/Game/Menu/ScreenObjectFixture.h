@@ -1,7 +1,8 @@
 #pragma once
 // A GL context with a game's sample data, the menu sprites and fonts, an
-// empty control registry, a fresh user folder with a reset profile, and
-// taps on controls by their touch rectangles.
+// empty control registry, no hunt interface holding its controls and no
+// objects on the menus' draw list, no settings, a fresh user folder with a
+// reset profile, and taps on controls by their touch rectangles.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,14 @@
 
 #include "Core/AppCore.h"
 #include "Core/Font.h"
+#include "Core/SettingsManager.h"
 #include "Core/Sprites.h"
 #include "Core/UIRenderer.h"
 #include "Game/BalanceManager.h"
 #include "Game/GUIControls.h"
 #include "Game/Game.h"
+#include "Game/Menu/GameGUI.h"
+#include "Game/Menu/Menu.h"
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
 #include "Port/App/GameTable.h"
@@ -24,6 +28,7 @@
 #include "Support/GlTestContext.h"
 #include "Support/SampleData.h"
 #include "Support/TestSupport.h"
+#include "ContextObjects.h"
 
 extern bool firstLaunch;
 
@@ -50,6 +55,7 @@ class ScreenObjectFixture : public ::testing::Test {
     data_ = std::make_unique<SampleData>(GameNumber(), ExtraData());
     ASSERT_TRUE(data_->initialised());
     Port::SetUserDataPath(user_.path());
+    SettingsManager::GetInstance().ResetForTest();  // the user folder's settings are none yet
     VirtualScreenSize = {480, 320};
     VirtualScreenScale = {1, 1};
     VirtualScreenCenterX = 240;
@@ -63,6 +69,14 @@ class ScreenObjectFixture : public ::testing::Test {
     for (const char* font : {"ofs13", "ofs15", "lith18"}) FontManager::GetInstance()->AddFont(font);
     UIRenderer_Init();
     controls->Init();
+    // The hunt's interface of an earlier test's first frame would hold
+    // indices of the emptied registry, and a hunt's launch would hide or
+    // disable whichever controls now stand there.
+    GameGUI::GetInstance()->Release();
+    *GameGUI::GetInstance() = GameGUI();
+    // Nor do the screens of such a frame stay on the menus' draw list, which
+    // the objects a test makes join.
+    Menu::GetInstance()->renderableObjects.clear();
     BalanceManager_Init();
     SaveGameManager::GetInstance()->LoadGame();
     ProfileManager::GetInstance()->ResetProfile();
@@ -72,7 +86,8 @@ class ScreenObjectFixture : public ::testing::Test {
   void TearDown() override {
     g_frameTime = savedFrameTime_;
     controls->Init();
-    FontManager::GetInstance()->RemoveAllFonts();
+    SettingsManager::GetInstance().ResetForTest();
+    if (gl_ != nullptr && gl_->ok()) ReleaseContextObjects();
     UIRenderer_Init();
   }
 

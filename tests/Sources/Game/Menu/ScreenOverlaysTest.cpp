@@ -34,17 +34,20 @@ class ScreenOverlaysTest : public ::testing::Test {
     savedScreen_ = VirtualScreenSize;
     VirtualScreenSize = {kOverlaysWidth, kOverlaysHeight};
     VirtualScreenScale = {1, 1};
+    textures_->ReleaseAllTextures();
+    textures_->boundTexture = -1;
     RenderPipeline::GetInstance()->Initialize();
     target_ = std::make_unique<vktest::OffscreenTarget>(kOverlaysWidth, kOverlaysHeight);
     ASSERT_TRUE(target_->complete());
-    textures_->ReleaseAllTextures();
-    textures_->boundTexture = -1;
     white_ = textures_->AddTexture("white.tga", 0);
     ASSERT_GE(white_, 0);
   }
   void TearDown() override {
     target_.reset();
-    textures_->ReleaseAllTextures();
+    if (gl_ != nullptr && gl_->ok()) {
+      textures_->ReleaseAllTextures();
+      vktest::ReleaseRenderPrograms();
+    }
     textures_->boundTexture = -1;
     VirtualScreenSize = savedScreen_;
   }
