@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/TextureManager.h"
 #include "Game/Render.h"
 #include "Port/App/GameWindow.h"
 
@@ -145,6 +146,14 @@ void ReleaseRenderPrograms() {
     program = nullptr;
   }
   pipeline.initialized = false;
+}
+
+void ReleaseGameGlObjects() {
+  TextureManager::GetInstance()->ReleaseAllTextures();
+  RenderPipeline& pipeline = *RenderPipeline::GetInstance();
+  pipeline.targetFramebuffer = 0;  // a test's own target may be gone already
+  ReleaseRenderPrograms();
+  pipeline.targetsPending = true;
 }
 
 }  // namespace vktest
