@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Core/RenderPipeline/GraphicsEffect.h"
+#include "Core/TextureManager.h"
 #include "Game/Render.h"
 #include "Port/App/GameWindow.h"
 #include "Port/Render/ScreenEffects.h"
@@ -154,6 +155,14 @@ void ReleaseRenderPrograms() {
   pipeline = RenderPipeline();
   Shaders_ResetForTest();
   ScreenEffects_ResetForTest();
+}
+
+void ReleaseGameGlObjects() {
+  TextureManager::GetInstance()->ReleaseAllTextures();
+  RenderPipeline& pipeline = *RenderPipeline::GetInstance();
+  pipeline.targetFramebuffer = 0;  // a test's own target may be gone already
+  ReleaseRenderPrograms();
+  pipeline.targetsPending = true;
 }
 
 }  // namespace vktest

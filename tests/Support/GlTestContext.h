@@ -55,6 +55,15 @@ std::vector<std::uint8_t> ReadPixelsTopDown(int width, int height);
 // next Initialize and first frame.
 void ReleaseRenderPrograms();
 
+// The GL objects of the game's tables deleted in the current context and
+// the tables emptied: the texture table's textures and the render
+// pipeline's programs and targets (its next frame makes them again), so
+// that the next test's context loads and builds its own. A fixture calls
+// it in its TearDown while its context is current, and right after making
+// its context for what an earlier test left behind (the names of a context
+// that is gone are no objects in a new one).
+void ReleaseGameGlObjects();
+
 // A framebuffer with an RGBA colour texture (and depth), bound while it lives.
 class OffscreenTarget {
  public:

@@ -24,6 +24,7 @@
 #include "Support/GameChoice.h"
 #include "Support/SampleData.h"
 #include "Support/GameEnv.h"
+#include "Support/OwnProcess.h"
 #include "Support/TestPrograms.h"
 
 namespace {
@@ -124,26 +125,30 @@ TEST(GameSwitch, WindowStateOfTheGameWindow) {
   SDL_Quit();
 }
 
+// A process with no switch pending and no launch options stored: a switch
+// ends the process that asked for it, so neither ever goes back.
 TEST(GameSwitch, TheHandlerIsQueuedOnceAndSwitches) {
   vktest::GameEnv sandbox;
   VKTEST_USE_GAME(0);
-  Port::RegisterGameSwitchCallback();
-  {
+  vktest::InAProcessOfItsOwn([&] {
+    Port::RegisterGameSwitchCallback();
+    {
+      vktest::StderrCapture err;
+      Port::RunMainThreadTasks();
+      EXPECT_EQ(err.Take(), "") << "no data, no launch options: nothing at all";
+    }
+    EXPECT_FALSE(Port::IsGameSwitchPending());
+
+    sandbox.env().Set("VELDRAKKEN_RF_DATA", sandbox.dir() / "rf");
+    Port::RegisterGameSwitchCallback();
+    Port::RegisterGameSwitchCallback();
     vktest::StderrCapture err;
     Port::RunMainThreadTasks();
-    EXPECT_EQ(err.Take(), "") << "no data, no launch options: nothing at all";
-  }
-  EXPECT_FALSE(Port::IsGameSwitchPending());
-
-  sandbox.env().Set("VELDRAKKEN_RF_DATA", sandbox.dir() / "rf");
-  Port::RegisterGameSwitchCallback();
-  Port::RegisterGameSwitchCallback();
-  vktest::StderrCapture err;
-  Port::RunMainThreadTasks();
-  EXPECT_TRUE(Port::IsGameSwitchPending());
-  Port::RegisterGameSwitchCallback();
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(err.Take(), "veldrakken: switching to Veldrakken: Rimefall\n");
+    EXPECT_TRUE(Port::IsGameSwitchPending());
+    Port::RegisterGameSwitchCallback();
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(err.Take(), "veldrakken: switching to Veldrakken: Rimefall\n");
+  });
 }
 
 TEST(GameSwitch, StartsTheOtherGamesProcess) {
@@ -188,7 +193,11 @@ TEST(GameSwitch, StartsTheOtherGamesProcess) {
   EXPECT_FALSE(Port::System::ExecutablePath().empty());
 }
 
-// The setup over the running game, in add mode.
+// The setup over the running game, in add mode. Each test runs in a
+// process of its own (no switch pending, as in a game that has not yet
+// switched), where it opens the game's window and stores its launch
+// options; the hooks point into the fixture, which the next test's process
+// never sees.
 class AddGameSetup : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -200,6 +209,8 @@ class AddGameSetup : public ::testing::Test {
                           "VELDRAKKEN_SETUP_PLAY"}) {
       sandbox.env().Unset(v);
     }
+  }
+  void OpenTheGame() {
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     window = SDL_CreateWindow("game", 640, 480, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
@@ -209,8 +220,9 @@ class AddGameSetup : public ::testing::Test {
     options.resumeHook = [this] { ++resumes; };
     Port::StoreLaunchOptions(options);
   }
-  void TearDown() override {
+  void CloseTheGame() {
     if (window) SDL_DestroyWindow(window);
+    window = nullptr;
     PinLoadedLibraries();
     SDL_Quit();
   }
@@ -224,40 +236,48 @@ class AddGameSetup : public ::testing::Test {
 };
 
 TEST_F(AddGameSetup, BackReturnsToTheGame) {
-  sandbox.env().Set("VELDRAKKEN_SETUP_BACK", "1");
-  vktest::StderrCapture err;
-  Port::RegisterGameSwitchCallback();
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(err.Take(),
-            "veldrakken: Veldrakken: Rimefall is not installed: the setup asks for its APK\n"
-            "veldrakken: back to Veldrakken: Fernmoor Chase HD\n");
-  EXPECT_FALSE(Port::IsGameSwitchPending());
-  EXPECT_EQ(pauses, 1);
-  EXPECT_EQ(resumes, 1);
-  EXPECT_TRUE(fs::exists(shots / "shot_add_0.bmp"));
-  EXPECT_EQ(SetupFolders(temp.path()), 0);
+  vktest::InAProcessOfItsOwn([&] {
+    ASSERT_NO_FATAL_FAILURE(OpenTheGame());
+    sandbox.env().Set("VELDRAKKEN_SETUP_BACK", "1");
+    vktest::StderrCapture err;
+    Port::RegisterGameSwitchCallback();
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(err.Take(),
+              "veldrakken: Veldrakken: Rimefall is not installed: the setup asks for its APK\n"
+              "veldrakken: back to Veldrakken: Fernmoor Chase HD\n");
+    EXPECT_FALSE(Port::IsGameSwitchPending());
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_TRUE(fs::exists(shots / "shot_add_0.bmp"));
+    EXPECT_EQ(SetupFolders(temp.path()), 0);
 
-  // A new request is taken after a handler that did not switch.
-  Port::RegisterGameSwitchCallback();
-  Port::RunMainThreadTasks();
-  EXPECT_EQ(pauses, 2);
+    // A new request is taken after a handler that did not switch.
+    Port::RegisterGameSwitchCallback();
+    Port::RunMainThreadTasks();
+    EXPECT_EQ(pauses, 2);
+    CloseTheGame();
+  });
 }
 
 TEST_F(AddGameSetup, InstallsTheOtherGameAndSwitches) {
-  const std::string apk = temp / "rf.apk";
-  ASSERT_TRUE(vktest::WriteSampleApk(1, apk));
-  sandbox.env().Set("VELDRAKKEN_SETUP_APK", apk);
-  sandbox.env().Set("VELDRAKKEN_SETUP_PLAY", "fernmoor");  // not offered: the requested game starts
-  vktest::StderrCapture err;
-  Port::RegisterGameSwitchCallback();
-  Port::RunMainThreadTasks();
-  const std::string log = err.Take();
-  EXPECT_NE(log.find("veldrakken: switching to Veldrakken: Rimefall\n"), std::string::npos) << log;
-  EXPECT_TRUE(Port::IsGameSwitchPending());
-  EXPECT_TRUE(Port::HasGameData(1));
-  EXPECT_EQ(resumes, 1);
-  EXPECT_TRUE(fs::exists(shots / "shot_add_5.bmp"));
-  EXPECT_EQ(SetupFolders(temp.path()), 0);
+  vktest::InAProcessOfItsOwn([&] {
+    ASSERT_NO_FATAL_FAILURE(OpenTheGame());
+    const std::string apk = temp / "rf.apk";
+    ASSERT_TRUE(vktest::WriteSampleApk(1, apk));
+    sandbox.env().Set("VELDRAKKEN_SETUP_APK", apk);
+    sandbox.env().Set("VELDRAKKEN_SETUP_PLAY", "fernmoor");  // not offered: the requested game starts
+    vktest::StderrCapture err;
+    Port::RegisterGameSwitchCallback();
+    Port::RunMainThreadTasks();
+    const std::string log = err.Take();
+    EXPECT_NE(log.find("veldrakken: switching to Veldrakken: Rimefall\n"), std::string::npos) << log;
+    EXPECT_TRUE(Port::IsGameSwitchPending());
+    EXPECT_TRUE(Port::HasGameData(1));
+    EXPECT_EQ(resumes, 1);
+    EXPECT_TRUE(fs::exists(shots / "shot_add_5.bmp"));
+    EXPECT_EQ(SetupFolders(temp.path()), 0);
+    CloseTheGame();
+  });
 }
 
 TEST(GameSwitch, QuotedArguments) {

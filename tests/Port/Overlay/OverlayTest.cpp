@@ -18,6 +18,7 @@
 
 #include "Core/AppCore.h"
 #include "Game/Render.h"
+#include "Port/App/GameTable.h"
 #include "Port/App/GameWindow.h"
 #include "Port/Input/KeyBindings.h"
 #include "Port/Mods/Mods.h"
@@ -77,6 +78,7 @@ class OverlayTest : public ::testing::TestWithParam<bool> {
       Scripts::Stop();
     }
     Port::ShutdownOverlay();
+    if (context) vktest::ReleaseGameGlObjects();  // while their context is current
     if (context) SDL_GL_DestroyContext(context);
     if (window) SDL_DestroyWindow(window);
     if (sdlUp) SDL_Quit();
@@ -336,8 +338,9 @@ TEST_P(OverlayTest, ControlsWindowShowsAConflictPair) {
 // The game's own frames under the overlay, as the main loop draws them: a
 // window opened and closed again leaves nothing behind in the window.
 TEST_P(OverlayTest, ClosingAWindowLeavesTheGameFrameAsItWas) {
-  vktest::SampleData data(0);
+  vktest::SampleData data(Port::GetCurrentGame());
   ASSERT_TRUE(data.initialised());
+  vktest::ReleaseGameGlObjects();  // the pipeline builds its programs in this context
   VirtualScreenSize = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
   VirtualScreenScale = {1, 1};
   RenderPipeline* pipeline = RenderPipeline::GetInstance();

@@ -49,9 +49,16 @@ class FontTest : public ::testing::Test {
   // process skips it.
   virtual int TestsGame() const { return 0; }
   void SetUp() override { VKTEST_USE_GAME(TestsGame()); }
+  // The fonts and their pages go while the test's context is current.
+  void TearDown() override {
+    if (!gl_ || !gl_->ok()) return;
+    FontManager::GetInstance()->RemoveAllFonts();
+    vktest::ReleaseGameGlObjects();
+  }
   void Start(int game = 0, const std::map<std::string, std::string>& extra = {}) {
     gl_ = std::make_unique<GlTestContext>("es");
     ASSERT_TRUE(gl_->ok()) << gl_->error();
+    vktest::ReleaseGameGlObjects();  // no texture of an earlier test holds a page's name
     std::map<std::string, std::string> files = {{"fonts/fixture.fnt", FixtureFont()},
                                                 {"fonts/fixturehd.fnthd", FixtureFont()}};
     files.insert(extra.begin(), extra.end());
@@ -93,8 +100,8 @@ class FontTest : public ::testing::Test {
 };
 
 TEST_F(FontTest, FixtureFileIsRead) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   const FontRecord* font = FontManager::GetInstance()->FindFont("fixture");
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->scale, 1.0f);
@@ -118,10 +125,10 @@ TEST_F(FontTest, FixtureFileIsRead) {
 }
 
 TEST_F(FontTest, RefusedFilesAddNoFont) {
-  Start(0, {{"fonts/twopages.fnt", FixtureFont("pages=2")},
-            {"fonts/wide.fnt", FixtureFont("", "unicode=1")},
-            {"fonts/kerned.fnt", FixtureFont("", "unicode=0", 2048)},
-            {"fonts/kerned2047.fnt", FixtureFont("", "unicode=0", 2047)}});
+  ASSERT_NO_FATAL_FAILURE(Start(0, {{"fonts/twopages.fnt", FixtureFont("pages=2")},
+                                    {"fonts/wide.fnt", FixtureFont("", "unicode=1")},
+                                    {"fonts/kerned.fnt", FixtureFont("", "unicode=0", 2048)},
+                                    {"fonts/kerned2047.fnt", FixtureFont("", "unicode=0", 2047)}}));
   FontManager* fonts = FontManager::GetInstance();
   StderrCapture log;
   for (const char* name : {"twopages", "wide", "kerned", "nope"}) fonts->AddFont(name);
@@ -151,7 +158,7 @@ TEST_F(FontTest, NumbersBeyondAnIntAreHeldToItsRange) {
   odd += "kerning first=nan second=1e30 amount=-5\n";
   std::string huge = FixtureFont();
   huge.replace(huge.find("kernings count=2"), 16, "kernings count=1e10");
-  Start(0, {{"fonts/odd.fnt", odd}, {"fonts/huge.fnt", huge}});
+  ASSERT_NO_FATAL_FAILURE(Start(0, {{"fonts/odd.fnt", odd}, {"fonts/huge.fnt", huge}}));
   FontManager* fonts = FontManager::GetInstance();
   StderrCapture log;
   fonts->AddFont("huge");
@@ -167,8 +174,8 @@ TEST_F(FontTest, NumbersBeyondAnIntAreHeldToItsRange) {
 }
 
 TEST_F(FontTest, LinesBreakOneLineHeightApartAtTheirFontsScale) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   Print(100.4f, 200, "AB\nC");
   ASSERT_EQ(LastCount(), 3);
   EXPECT_EQ(UIBatches[0].layer, 3);
@@ -198,8 +205,8 @@ TEST_F(FontTest, LinesBreakOneLineHeightApartAtTheirFontsScale) {
 }
 
 TEST_F(FontTest, AlignmentMovesEachLine) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   struct Case {
     unsigned flags;
     float left;
@@ -217,8 +224,8 @@ TEST_F(FontTest, AlignmentMovesEachLine) {
 }
 
 TEST_F(FontTest, ColourCodes) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   const color::rgba<unsigned char> call{10, 20, 30, 40};
   auto same = [](color::rgba<unsigned char> a, color::rgba<unsigned char> b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -244,8 +251,8 @@ TEST_F(FontTest, ColourCodes) {
 }
 
 TEST_F(FontTest, MeasurementCountsGlyphsButNotCodes) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   struct Case {
     const char* text;
     float width, height;
@@ -271,8 +278,8 @@ TEST_F(FontTest, MeasurementCountsGlyphsButNotCodes) {
 // A text that ends in "#" is read up to its terminator and no further: the
 // buffers hold exactly the text, so the sanitizer sees any read past it.
 TEST_F(FontTest, ATrailingHashEndsTheText) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   for (const char* source : {"AB#", "#", "A\n#"}) {
     const std::size_t n = std::strlen(source) + 1;
     std::unique_ptr<char[]> text(new char[n]);
@@ -290,8 +297,8 @@ TEST_F(FontTest, ATrailingHashEndsTheText) {
 }
 
 TEST_F(FontTest, CulledGlyphsKeepThePenAndTheCapDropsTheRest) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   Print(100, 100, "HA");  // H lies far above the screen
   ASSERT_EQ(LastCount(), 1);
   EXPECT_EQ(At(0).left, 108.0f);
@@ -306,8 +313,8 @@ TEST_F(FontTest, CulledGlyphsKeepThePenAndTheCapDropsTheRest) {
 }
 
 TEST_F(FontTest, RemovingTheFontsReleasesTheirPages) {
-  Start();
-  Fixture();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Fixture());
   TextureManager* textures = TextureManager::GetInstance();
   ASSERT_GE(textures->GetTextureIndexByName("white.tga"), 0);
   FontManager::GetInstance()->RemoveAllFonts();
@@ -321,7 +328,7 @@ class SampleFontTest : public FontTest, public ::testing::WithParamInterface<int
 };
 
 TEST_P(SampleFontTest, TheFourFontsCoverTheLanguagesLetters) {
-  Start(GetParam());
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
   FontManager* fonts = FontManager::GetInstance();
   StderrCapture log;
   for (const char* name : {"ccra14", "lith18", "ofs13", "ofs15"}) fonts->AddFont(name);

@@ -25,9 +25,25 @@ std::string Text(const char* key) {
 }
 
 std::string Latin1(const std::string& utf8) { return Port::Utf8ToLatin1(utf8); }
+
+// Each test starts as the program does, with no language selected and no
+// text table read, and leaves the same for the next: a table that a test
+// read stays until the next load replaces it, and a load that finds no
+// file keeps it.
+class Localization : public ::testing::Test {
+ protected:
+  void SetUp() override { Forget(); }
+  void TearDown() override { Forget(); }
+  static void Forget() {
+    LocalizationManager& lm = LocalizationManager::GetInstance();
+    lm.language.clear();
+    lm.column = -1;
+    CSV_InitWithData(nullptr, 0);
+  }
+};
 }  // namespace
 
-TEST(Localization, LanguageFromTheEnvironment) {
+TEST_F(Localization, LanguageFromTheEnvironment) {
   struct Case {
     std::map<std::string, std::string> env;
     std::string language;
@@ -52,7 +68,7 @@ TEST(Localization, LanguageFromTheEnvironment) {
   }
 }
 
-TEST(Localization, Utf8ToLatin1) {
+TEST_F(Localization, Utf8ToLatin1) {
   struct Case {
     std::string in, out;
   } cases[] = {
@@ -75,7 +91,7 @@ TEST(Localization, Utf8ToLatin1) {
   }
 }
 
-TEST(Localization, PortStringsAndKilledByText) {
+TEST_F(Localization, PortStringsAndKilledByText) {
   LocalizationManager& lm = LocalizationManager::GetInstance();
   EXPECT_EQ(std::string(Port::GetPortString("STR_PORT_QUIT")), "quit") << "no language selected yet: English";
   lm.language = "fr";
@@ -105,7 +121,7 @@ TEST(Localization, PortStringsAndKilledByText) {
   EXPECT_EQ(Port::KilledByText("b\xC3\xA4r"), "IHR WURDET VON EINEM B\xC4R GET\xD6TET!");
 }
 
-TEST(Localization, SetLanguageChoosesOneOfFour) {
+TEST_F(Localization, SetLanguageChoosesOneOfFour) {
   VKTEST_USE_GAME(0);
   vktest::SampleData data(0);
   LocalizationManager& lm = LocalizationManager::GetInstance();
@@ -123,7 +139,7 @@ TEST(Localization, SetLanguageChoosesOneOfFour) {
   }
 }
 
-TEST(Localization, FrenchTextsOfFernmoor) {
+TEST_F(Localization, FrenchTextsOfFernmoor) {
   VKTEST_USE_GAME(0);
   vktest::EnvGuard env;
   SetLanguageEnv(env, {{"VELDRAKKEN_LANG", "fr"}, {"LANG", "de_DE.UTF-8"}});
@@ -163,7 +179,7 @@ TEST(Localization, FrenchTextsOfFernmoor) {
   EXPECT_EQ(std::string(Localize_TextOr("STR_PORT_QUIT", "fallback")), "fallback");
 }
 
-TEST(Localization, RimefallJoinsItsTwoTables) {
+TEST_F(Localization, RimefallJoinsItsTwoTables) {
   VKTEST_USE_GAME(1);
   vktest::EnvGuard env;
   SetLanguageEnv(env, {{"VELDRAKKEN_LANG", "fr_CA"}});
@@ -192,7 +208,7 @@ TEST(Localization, RimefallJoinsItsTwoTables) {
   EXPECT_STREQ(CSV_GetCell(0, commonHeader - 1), "STR_KILLED_TITANIS");
 }
 
-TEST(Localization, MissingTablesAndNoLanguage) {
+TEST_F(Localization, MissingTablesAndNoLanguage) {
   VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"localizations/strings.csv", ""}});
   LocalizationManager& lm = LocalizationManager::GetInstance();
@@ -207,7 +223,7 @@ TEST(Localization, MissingTablesAndNoLanguage) {
   EXPECT_NE(log.find("Localization line for key 'STR_HUNT' not found!"), std::string::npos) << log;
 }
 
-TEST(Localization, TableWithoutTheLanguageReadsColumnOne) {
+TEST_F(Localization, TableWithoutTheLanguageReadsColumnOne) {
   VKTEST_USE_GAME(0);
   vktest::SampleData data(0, {{"localizations/strings.csv", "KEY,en\nSTR_HUNT,HUNT\nSTR_SHORT\n"}});
   LocalizationManager& lm = LocalizationManager::GetInstance();
@@ -219,7 +235,7 @@ TEST(Localization, TableWithoutTheLanguageReadsColumnOne) {
   EXPECT_NE(log.find("language not selected!"), std::string::npos) << log;
 }
 
-TEST(Localization, RimefallWithoutItsOwnTable) {
+TEST_F(Localization, RimefallWithoutItsOwnTable) {
   VKTEST_USE_GAME(1);
   vktest::SampleData data(1, {{"localizations/strings_rf.csv", ""}});
   vktest::StderrCapture capture;

@@ -59,7 +59,7 @@ class SpritesTest : public ::testing::Test {
 
 // photoframe.tga is 64 x 32 pixels: 32 x 16 in half-pixel units.
 TEST_F(SpritesTest, AddedSpriteTakesItsRectangleInHalfPixels) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int a = Sprites_AddSprite("photoframe.tga", 8, 4, 16, 8);
   ASSERT_EQ(a, 0);
   EXPECT_STREQ(Sprites[a].name, "");
@@ -79,7 +79,7 @@ TEST_F(SpritesTest, AddedSpriteTakesItsRectangleInHalfPixels) {
 }
 
 TEST_F(SpritesTest, ExtentsAndAnchorsOfTheQueuedQuad) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int i = Sprites_AddSprite("white.tga", 0, 0, 64, 32);
   const color::rgba<unsigned char> tint{10, 20, 30, 40};
   struct Case {
@@ -112,7 +112,7 @@ TEST_F(SpritesTest, ExtentsAndAnchorsOfTheQueuedQuad) {
 }
 
 TEST_F(SpritesTest, RotationTurnsClockwiseAndMirroringOnlySwapsCoordinates) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int i = Sprites_AddSprite("photoframe.tga", 8, 4, 16, 8);
   Sprites[i].width = 64;
   Sprites[i].height = 32;
@@ -154,7 +154,7 @@ TEST_F(SpritesTest, RotationTurnsClockwiseAndMirroringOnlySwapsCoordinates) {
 }
 
 TEST_F(SpritesTest, TableOperationsAndTheirRefusals) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   for (int i = 0; i < 10; ++i) {
     const int index = Sprites_AddSprite("white.tga", 0, 0, static_cast<float>(i + 1), 1);
     std::snprintf(Sprites[index].name, sizeof Sprites[index].name, "s%d", i);
@@ -218,7 +218,7 @@ const char* const kFixture =
     "sprite = cut { texture = white tc_width = 2\n";
 
 TEST_F(SpritesTest, DescriptionFileOnATablet) {
-  Start(0, {{"sprites/sprites_fixture.cfg", kFixture}});
+  ASSERT_NO_FATAL_FAILURE(Start(0, {{"sprites/sprites_fixture.cfg", kFixture}}));
   DeviceIsTablet = true;
   StderrCapture log;
   Sprites_AddSpritesFromFile("sprites_fixture.cfg");
@@ -244,7 +244,7 @@ TEST_F(SpritesTest, DescriptionFileOnATablet) {
 }
 
 TEST_F(SpritesTest, DescriptionFileOnAPhoneAndMissingFiles) {
-  Start(0, {{"sprites/sprites_fixture.cfg", kFixture}, {"sprites/empty.cfg", " \n"}});
+  ASSERT_NO_FATAL_FAILURE(Start(0, {{"sprites/sprites_fixture.cfg", kFixture}, {"sprites/empty.cfg", " \n"}}));
   DeviceIsTablet = false;
   StderrCapture log;
   Sprites_AddSpritesFromFile("sprites_fixture.cfg");
@@ -264,9 +264,10 @@ TEST_F(SpritesTest, DescriptionFileOnAPhoneAndMissingFiles) {
 // The sprites hold each texture once; one that an updated entry no longer
 // draws with goes when no other sprite does, else it would outlive them all.
 TEST_F(SpritesTest, AnUpdatedSpriteLetsGoOfATextureNoSpriteDrawsWithAnyMore) {
-  Start(0, {{"sprites/first.cfg", "sprite = a { texture = photoframe }\nsprite = b { texture = photoframe }\n"},
-            {"sprites/second.cfg", "sprite = a { texture = white }\n"},
-            {"sprites/third.cfg", "sprite = b { texture = missing }\n"}});
+  ASSERT_NO_FATAL_FAILURE(
+      Start(0, {{"sprites/first.cfg", "sprite = a { texture = photoframe }\nsprite = b { texture = photoframe }\n"},
+                {"sprites/second.cfg", "sprite = a { texture = white }\n"},
+                {"sprites/third.cfg", "sprite = b { texture = missing }\n"}}));
   TextureManager* textures = TextureManager::GetInstance();
   Sprites_AddSpritesFromFile("first.cfg");
   Sprites_AddSpritesFromFile("second.cfg");
@@ -294,7 +295,7 @@ class SampleSpritesTest : public SpritesTest, public ::testing::WithParamInterfa
 
 TEST_P(SampleSpritesTest, TheMenusFilesGiveEveryDrawnSpriteATexture) {
   const int game = GetParam();
-  Start(game);
+  ASSERT_NO_FATAL_FAILURE(Start(game));
   Math::Vector2 tablet[kMaxSprites];
   for (bool isTablet : {true, false}) {
     DeviceIsTablet = isTablet;

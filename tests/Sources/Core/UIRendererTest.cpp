@@ -175,6 +175,7 @@ class UIRendererDrawTest : public ::testing::TestWithParam<const char*> {
     VKTEST_USE_GAME(0);
     gl_ = std::make_unique<GlTestContext>(GetParam());
     ASSERT_TRUE(gl_->ok()) << gl_->error();
+    vktest::ReleaseGameGlObjects();  // this context's own programs and textures
     data_ = std::make_unique<SampleData>(0);
     ASSERT_TRUE(data_->initialised());
     VirtualScreenSize = {480, 320};
@@ -213,6 +214,8 @@ class UIRendererDrawTest : public ::testing::TestWithParam<const char*> {
       epoxy_glDrawElements = g_realDraw;
       epoxy_glVertexAttribPointer = g_realPointer;
     }
+    UIRenderer_Init();
+    if (gl_ && gl_->ok()) vktest::ReleaseGameGlObjects();
   }
   GLuint Gl(int id) const { return TextureManager::GetInstance()->textures[static_cast<std::size_t>(id)].texture; }
 

@@ -14,6 +14,7 @@
 #include "Game/AI/AiFrame.h"
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
 #include "Port/Mods/Mods.h"
@@ -245,6 +246,7 @@ TEST_F(CsCreatures, AScriptedFlightRunsFromTheHunterInsteadOfThinkingUntilItsCre
 
 TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
   Character& c = cm_->m_characters[1];
+  const int predator = Port::GetCurrentGame() == 1 ? 118 : 24;  // the wolf, the T. rex
   struct Case {
     const char* what;
     std::function<void()> set;
@@ -264,7 +266,7 @@ TEST_F(CsCreatures, HuntingAndFleeingFollowTheCreaturesStateAndTarget) {
          devworld::Rows[1].fightMode = 1;
        }, false, false},
       {"running away", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500; }, false, true},
-      {"a predator running", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.cType = 24; }, false, false},
+      {"a predator running", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.cType = predator; }, false, false},
       {"alarmed, going nowhere farther", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1200; }, false, false},
       {"running from a dead hunter", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, hunter_.health = 0; }, false, false},
       {"dead", [&] { c.afraid = 3, c.tgx = 100, c.tgz = -1500, c.health = 0; }, false, false},

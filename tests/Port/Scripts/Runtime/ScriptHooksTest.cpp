@@ -18,6 +18,7 @@
 
 #include "Game/CharactersManager.h"
 #include "Game/Game.h"
+#include "Port/App/GameTable.h"
 #include "Port/DevTools/DevWorld.h"
 #include "Game/Player.h"
 #include "Port/App/FrameLoop.h"
@@ -182,6 +183,10 @@ TEST_F(GhHooks, EachEventCarriesItsFieldsAndTheHitsChainIntoDamage) {
     std::vector<std::string> printed;
   };
   float damage = 5;
+  // A species of the game that calls: the chasmosaurus, the wolf.
+  const bool rimefall = Port::GetCurrentGame() == 1;
+  const int caller = rimefall ? 118 : 20;
+  const std::string callerName = rimefall ? "wolf" : "chasmosaurus";
   const std::vector<Case> cases = {
       {"key", [] { ScriptHooks::OnKey(SDL_SCANCODE_A, false); }, {"key key=A scancode=4 down=false"}},
       {"mouse", [] { ScriptHooks::OnMouse("wheel", false, 3, 4, -1); }, {"mouse button=wheel down=false x=3 y=4 wheel=-1"}},
@@ -193,7 +198,7 @@ TEST_F(GhHooks, EachEventCarriesItsFieldsAndTheHitsChainIntoDamage) {
       {"reload", [] { ScriptHooks::OnReload(2); }, {"reload weapon=2 rounds=5 ammo=7"}},
       {"no slot, no reload", [] { ScriptHooks::OnReload(-1); }, {}},
       {"shot", [] { ScriptHooks::OnShot(2); }, {"shot weapon=2"}},
-      {"call", [] { ScriptHooks::OnCall(20); }, {"call species=chasmosaurus"}},
+      {"call", [caller] { ScriptHooks::OnCall(caller); }, {"call species=" + callerName}},
       {"noise", [] { ScriptHooks::OnNoise(1, 2.5f, 3, 640); }, {"noise x=1 y=2.5 z=3 radius=640"}},
       {"notice", [] { ScriptHooks::OnNotice(2, "smell"); }, {"notice creature=2 sense=smell"}},
       {"a hit", [] { ScriptHooks::OnHunterHit(3, 1, 10); },

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Port/App/GameTable.h"
 #include "Port/Mods/Image.h"
 #include "Port/Scripts/Ui/Draw.h"
 #include "Port/Scripts/Runtime/Runtime.h"
@@ -67,10 +68,11 @@ class ScriptImagesTest : public vktest::ScriptModFixture {
   }
 };
 
-// The data folder's own files (the sample package's, and extra ones)
-// answer a mod's name by its base name.
+// The data folder's own files (the sample package's of the process's game,
+// and extra ones) answer a mod's name by its base name.
 std::unique_ptr<vktest::SampleData> ImgGameFiles(const std::string& png) {
-  return std::make_unique<vktest::SampleData>(0, std::map<std::string, std::string>{{"t/gamelogo.png", png}});
+  return std::make_unique<vktest::SampleData>(Port::GetCurrentGame(),
+                                              std::map<std::string, std::string>{{"t/gamelogo.png", png}});
 }
 
 TEST_F(ScriptImagesTest, RefusedNamesReachNoFileAndAreLoggedOnce) {
