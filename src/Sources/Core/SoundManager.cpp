@@ -39,6 +39,9 @@ SoundManager::~SoundManager() = default;
 void SoundManager::initialize() {
   Log_MessageF(LOG_PRIORITY_INFO, kSource, kInitialize, 26, "begin");
   muted_ = false;
+  // The new engine starts at its own master volume, whatever the one before
+  // was set to: the first update sets the game's volume on it.
+  lastMasterVolume_ = 1.0f;
 
   FMOD_RESULT result = FMOD::System_Create(&system_, FMOD_VERSION);
   if (result == FMOD_OK) {

@@ -67,6 +67,10 @@ class SaveGameManager {
   static std::string SavePath();
   static std::string OldSavePath();
 
+  // Back to the state of a fresh start: the save file not read yet, so
+  // nothing is saved until LoadGame. For the tests that share one process.
+  void ResetForTest() { loaded_ = false; }
+
  private:
   SaveGameManager() = default;
 

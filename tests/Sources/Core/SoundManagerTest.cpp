@@ -353,6 +353,15 @@ TEST_F(SoundManagerFixture, MuteSilencesEverythingAndMasterIsSetOnlyOnChange) {
   master->setVolume(0.3f);
   sm->update(nullptr, nullptr, nullptr, 0.016f, NAN);
   EXPECT_TRUE(std::isnan(sys()->masterVolume));
+
+  // A new engine after a release starts at its own master volume: the first
+  // update sets the game's on it, the same as the old engine had.
+  sm->update(nullptr, nullptr, nullptr, 0.016f, 0.8f);
+  sm->releaseAll();
+  sm->initialize();
+  EXPECT_EQ(sys()->masterVolume, 1.0f);
+  sm->update(nullptr, nullptr, nullptr, 0.016f, 0.8f);
+  EXPECT_EQ(sys()->masterVolume, 0.8f);
 }
 
 TEST_F(SoundManagerFixture, ErrorLinesAndRelease) {

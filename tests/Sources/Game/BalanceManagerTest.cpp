@@ -100,6 +100,7 @@ std::string Missing(const char* name) {
 }  // namespace
 
 TEST(Balance, FernmoorDefaults) {
+  VKTEST_USE_GAME(0);
   ExpectDefaults(0);
   EXPECT_EQ(BalanceManager_GetValue("DINO_T_REX_HEALTH"), 1024);
   EXPECT_EQ(BalanceManager_GetValue("AREA6_PRICE"), 850);
@@ -107,6 +108,7 @@ TEST(Balance, FernmoorDefaults) {
 }
 
 TEST(Balance, RimefallDefaults) {
+  VKTEST_USE_GAME(1);
   ExpectDefaults(1);
   std::string log = Missing("AREA6_PRICE");
   EXPECT_EQ(log.rfind("E/BalanceManager: BalanceManager:", 0), 0u) << log;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,6 +99,24 @@ class GameHarness : public ::testing::Test {
       ++frames;
     }
     return frames;
+  }
+
+  // The body in a process of its own (the hunt's frame count is a first
+  // start's), in a hunt on the first map with the one species licensed,
+  // its fade-in over.
+  void InAFreshHunt(int game, int species, const std::function<void()>& body) {
+    vktest::InAProcessOfItsOwn([&] {
+      bool started = false;
+      [&] {
+        Open(game);
+        ASSERT_NE(Game::GetInstance()->player, nullptr) << "the game did not start";
+        License({species});
+        ASSERT_EQ(Hunt("area1"), 12);
+        for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
+        started = true;
+      }();
+      if (started) body();
+    });
   }
 
   void License(std::initializer_list<int> types) {
@@ -814,12 +833,7 @@ TEST_F(GameHarness, SecondGameDeathsSendOnlyTheKillersSpecies) {
 // The hunter's death in a running hunt of either game, frame by frame.
 class HunterDeath : public GameHarness, public ::testing::WithParamInterface<int> {
  protected:
-  void SetUp() override {
-    Open(GetParam());
-    License({GetParam() == 0 ? 17 : 120});
-    ASSERT_EQ(Hunt("area1"), 12);
-    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
-  }
+  void InAHunt(const std::function<void()>& body) { InAFreshHunt(GetParam(), GetParam() == 0 ? 17 : 120, body); }
   void TearDown() override {
     g_gamePaused = false;
     GameHarness::TearDown();
@@ -867,129 +881,135 @@ void StandInTheDeepestWater(Player& h) {
 // hunter body's steps: a drowned hunter falls, then lies still; a creature's
 // kill and poisonous fog loop their animation.
 TEST_P(HunterDeath, TheBodyShowsTheAnimationOfTheDeath) {
-  Game* g = Game::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  Player& h = *g->player;
-  const CharacterAnimation* hunterAnimations = cm->m_characterInfos[6].animations;
-  struct Case {
-    const char* name;
-    bool drown, byCreature;
-    int cause, first, later;
-    bool still;
-  };
-  const Case cases[] = {
-      {"drowned", true, false, 1, 1, 2, true},
-      {"poisonous fog", false, false, 0, 0, 0, false},
-      {"a creature's kill", false, true, 3, 3, 3, false},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    if (h.health <= 0) {
-      g->RevivePlayer();
-      for (int f = 0; f < 10; ++f) Frame(kGameStep);  // his eyes back on him
-    }
-    const int killer = k.byCreature ? AddCreature() : -1;
-    const int count = cm->m_charactersCount;
-    if (k.drown) {
-      // Under water with his last breath.
-      StandInTheDeepestWater(h);
-      h.health = 1;
-      for (int f = 0; f < 60 && h.health > 0; ++f) Frame(kGameStep);
-      ASSERT_LE(h.health, 0);
-      EXPECT_EQ(h.killer, -1);
-    } else {
-      KillPlayer(killer, k.cause);
-      Frame(kGameStep);
-    }
-    ASSERT_EQ(cm->m_charactersCount, count + 1);
-    const int body = count;
-    const Character& b = cm->m_characters[body];
-    ASSERT_EQ(b.cType, 6);
-    EXPECT_EQ(b.phase, k.first);
-    EXPECT_EQ(b.prevPhase, b.phase) << "the body does not blend";
-    EXPECT_GT(b.fTime, 0) << "its animation runs";
-    ASSERT_GT(hunterAnimations[k.first].length, 0);
+  InAHunt([&] {
+    Game* g = Game::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    Player& h = *g->player;
+    const CharacterAnimation* hunterAnimations = cm->m_characterInfos[6].animations;
+    struct Case {
+      const char* name;
+      bool drown, byCreature;
+      int cause, first, later;
+      bool still;
+    };
+    const Case cases[] = {
+        {"drowned", true, false, 1, 1, 2, true},
+        {"poisonous fog", false, false, 0, 0, 0, false},
+        {"a creature's kill", false, true, 3, 3, 3, false},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      if (h.health <= 0) {
+        g->RevivePlayer();
+        for (int f = 0; f < 10; ++f) Frame(kGameStep);  // his eyes back on him
+      }
+      const int killer = k.byCreature ? AddCreature() : -1;
+      const int count = cm->m_charactersCount;
+      if (k.drown) {
+        // Under water with his last breath.
+        StandInTheDeepestWater(h);
+        h.health = 1;
+        for (int f = 0; f < 60 && h.health > 0; ++f) Frame(kGameStep);
+        ASSERT_LE(h.health, 0);
+        EXPECT_EQ(h.killer, -1);
+      } else {
+        KillPlayer(killer, k.cause);
+        Frame(kGameStep);
+      }
+      ASSERT_EQ(cm->m_charactersCount, count + 1);
+      const int body = count;
+      const Character& b = cm->m_characters[body];
+      ASSERT_EQ(b.cType, 6);
+      EXPECT_EQ(b.phase, k.first);
+      EXPECT_EQ(b.prevPhase, b.phase) << "the body does not blend";
+      EXPECT_GT(b.fTime, 0) << "its animation runs";
+      ASSERT_GT(hunterAnimations[k.first].length, 0);
 
-    // Past the first animation's end, and a while more: the death camera
-    // draws the body in the animation of its phase.
-    const float length = hunterAnimations[k.first].length;
-    int drawn = 0;
-    for (int f = 0; f < (length + 1.5f) * 60; ++f) {
+      // Past the first animation's end, and a while more: the death camera
+      // draws the body in the animation of its phase.
+      const float length = hunterAnimations[k.first].length;
+      int drawn = 0;
+      for (int f = 0; f < (length + 1.5f) * 60; ++f) {
+        Frame(kGameStep);
+        ASSERT_TRUE(b.phase == k.first || b.phase == k.later) << b.phase;
+        if (!b.visible) continue;
+        ++drawn;
+        ASSERT_EQ(b.aniState.animation, &hunterAnimations[b.phase]) << "frame " << f;
+      }
+      EXPECT_GT(drawn, 30);
+      EXPECT_EQ(b.phase, k.later);
+      const float fTime = b.fTime;
       Frame(kGameStep);
-      ASSERT_TRUE(b.phase == k.first || b.phase == k.later) << b.phase;
-      if (!b.visible) continue;
-      ++drawn;
-      ASSERT_EQ(b.aniState.animation, &hunterAnimations[b.phase]) << "frame " << f;
+      EXPECT_EQ(b.phase, k.later);
+      if (k.still)
+        EXPECT_FLOAT_EQ(b.fTime, hunterAnimations[k.later].length - 0.001f) << "it lies on the last frame";
+      else
+        EXPECT_NE(b.fTime, fTime) << "the animation loops on";
+      EXPECT_LT(b.fTime, hunterAnimations[k.later].length);
     }
-    EXPECT_GT(drawn, 30);
-    EXPECT_EQ(b.phase, k.later);
-    const float fTime = b.fTime;
-    Frame(kGameStep);
-    EXPECT_EQ(b.phase, k.later);
-    if (k.still)
-      EXPECT_FLOAT_EQ(b.fTime, hunterAnimations[k.later].length - 0.001f) << "it lies on the last frame";
-    else
-      EXPECT_NE(b.fTime, fTime) << "the animation loops on";
-    EXPECT_LT(b.fTime, hunterAnimations[k.later].length);
-  }
+  });
 }
 
 // A death without a killer names none: the revive removes the bodies, not
 // the living creature in slot 0 or the one that killed him in an earlier
 // life.
 TEST_P(HunterDeath, AReviveAfterADeathWithoutAKillerKeepsEveryLivingCreature) {
-  Game* g = Game::GetInstance();
-  CharactersManager* cm = CharactersManager::GetInstance();
-  const int creature = AddCreature();
-  struct Case {
-    const char* name;
-    int stale;  // the killer index left from before
-    int cause;
-  };
-  const Case cases[] = {{"slot 0, drowned", 0, 1}, {"slot 0, fog", 0, 0}, {"an earlier killer, drowned", creature, 1}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    std::vector<int> living;
-    for (int i = 0; i < cm->m_charactersCount; ++i)
-      if (cm->m_characters[i].inUse && cm->m_characters[i].health > 0) living.push_back(i);
-    ASSERT_NE(std::find(living.begin(), living.end(), k.stale), living.end());
-    g_killerCharacter = k.stale;
-    KillPlayer(-1, k.cause);
-    const int body = cm->m_charactersCount - 1;
-    EXPECT_EQ(g_killerCharacter, -1);
-    g->RevivePlayer();
-    EXPECT_FALSE(cm->m_characters[body].inUse) << "the body goes";
-    for (int i : living) EXPECT_TRUE(cm->m_characters[i].inUse) << "creature " << i << " was removed";
-  }
+  InAHunt([&] {
+    Game* g = Game::GetInstance();
+    CharactersManager* cm = CharactersManager::GetInstance();
+    const int creature = AddCreature();
+    struct Case {
+      const char* name;
+      int stale;  // the killer index left from before
+      int cause;
+    };
+    const Case cases[] = {{"slot 0, drowned", 0, 1}, {"slot 0, fog", 0, 0}, {"an earlier killer, drowned", creature, 1}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      std::vector<int> living;
+      for (int i = 0; i < cm->m_charactersCount; ++i)
+        if (cm->m_characters[i].inUse && cm->m_characters[i].health > 0) living.push_back(i);
+      ASSERT_NE(std::find(living.begin(), living.end(), k.stale), living.end());
+      g_killerCharacter = k.stale;
+      KillPlayer(-1, k.cause);
+      const int body = cm->m_charactersCount - 1;
+      EXPECT_EQ(g_killerCharacter, -1);
+      g->RevivePlayer();
+      EXPECT_FALSE(cm->m_characters[body].inUse) << "the body goes";
+      for (int i : living) EXPECT_TRUE(cm->m_characters[i].inUse) << "creature " << i << " was removed";
+    }
+  });
 }
 
 // A death while an evacuation or a relocation counts down ends the
 // countdown: the death camera runs its course, the hunter stays where he
 // fell, and the hunt ends through the revive offer.
 TEST_P(HunterDeath, ADeathEndsAnEvacuationOrARelocationUnderWay) {
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  Player& h = *g->player;
-  for (int exitState : {1, 2}) {
-    SCOPED_TRACE(exitState);
-    if (h.health <= 0) g->RevivePlayer();
-    g->m_relocatePos[0] = h.x + 20000;
-    g->m_relocatePos[2] = h.z - 20000;
-    h.exitState = exitState;
-    h.exitTimer = 1;
-    gui->m_event = GameGUIState_Hunt;
-    const float x = h.x, z = h.z;
-    KillPlayer(-1, 0);
-    EXPECT_EQ(h.exitState, 0);
-    EXPECT_EQ(h.exitTimer, 0);
-    for (int f = 0; f < 120; ++f) Frame(kGameStep);
-    EXPECT_EQ(gui->m_event, GameGUIState_Death) << "two seconds on, the death camera still runs";
-    EXPECT_EQ(h.x, x);
-    EXPECT_EQ(h.z, z);
-    EXPECT_TRUE(FramesUntil(GameGUIState_Statistics, 6));
-    EXPECT_EQ(h.x, x);
-    g_gamePaused = false;
-  }
+  InAHunt([&] {
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    Player& h = *g->player;
+    for (int exitState : {1, 2}) {
+      SCOPED_TRACE(exitState);
+      if (h.health <= 0) g->RevivePlayer();
+      g->m_relocatePos[0] = h.x + 20000;
+      g->m_relocatePos[2] = h.z - 20000;
+      h.exitState = exitState;
+      h.exitTimer = 1;
+      gui->m_event = GameGUIState_Hunt;
+      const float x = h.x, z = h.z;
+      KillPlayer(-1, 0);
+      EXPECT_EQ(h.exitState, 0);
+      EXPECT_EQ(h.exitTimer, 0);
+      for (int f = 0; f < 120; ++f) Frame(kGameStep);
+      EXPECT_EQ(gui->m_event, GameGUIState_Death) << "two seconds on, the death camera still runs";
+      EXPECT_EQ(h.x, x);
+      EXPECT_EQ(h.z, z);
+      EXPECT_TRUE(FramesUntil(GameGUIState_Statistics, 6));
+      EXPECT_EQ(h.x, x);
+      g_gamePaused = false;
+    }
+  });
 }
 
 // A death in a normal hunt raises the death-pending flag and holds it while
@@ -998,41 +1018,43 @@ TEST_P(HunterDeath, ADeathEndsAnEvacuationOrARelocationUnderWay) {
 // statistics shown over the paused hunt, which is reported as a death,
 // never as a successful end.
 TEST_P(HunterDeath, ADeathOffersTheReviveAndIsReportedAsADeath) {
-  GameGUI* gui = GameGUI::GetInstance();
-  Player& h = *Game::GetInstance()->player;
-  RevivePopup* revive = Menu::GetInstance()->revivePopup;
-  ASSERT_NE(revive, nullptr);
-  std::vector<std::string> events;
-  AnalyticsEventTracker::SetRecorder([&](const std::string& line) { events.push_back(line); });
-  KillPlayer(AddCreature(), 0);
-  EXPECT_TRUE(g_playerDead);
-  int frames = 0;
-  for (; frames < 10 * 60; ++frames) {
-    Frame(kGameStep);
-    if (h.exitState != 0) break;
-    ASSERT_TRUE(g_playerDead) << "the offer waits for the death camera, frame " << frames;
-    ASSERT_EQ(gui->m_event, GameGUIState_Death) << frames;
-    ASSERT_FALSE(g_gamePaused) << frames;
-  }
-  EXPECT_GE(frames, 4 * 60) << "the death camera circles the body first";
-  ASSERT_NE(h.exitState, 0) << "the death camera never ended";
-  // The offer, and its end as nothing shows it, come with the camera's end
-  // or on the frame after it.
-  if (gui->m_event == GameGUIState_Death) Frame(kGameStep);
-  EXPECT_FALSE(revive->shown);
-  EXPECT_FALSE(g_playerDead);
-  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
-  EXPECT_TRUE(g_gamePaused);
-  for (int f = 0; f < 30; ++f) Frame(kGameStep);
-  EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
-  AnalyticsEventTracker::SetRecorder(nullptr);
-  int fail = 0;
-  for (const std::string& e : events) {
-    EXPECT_EQ(e.find("huntResults:success"), std::string::npos) << e;
-    fail += e.find("huntResults:fail") != std::string::npos;
-  }
-  // The first game reports the death itself; the second reports no result.
-  EXPECT_EQ(fail > 0, GetParam() == 0);
+  InAHunt([&] {
+    GameGUI* gui = GameGUI::GetInstance();
+    Player& h = *Game::GetInstance()->player;
+    RevivePopup* revive = Menu::GetInstance()->revivePopup;
+    ASSERT_NE(revive, nullptr);
+    std::vector<std::string> events;
+    AnalyticsEventTracker::SetRecorder([&](const std::string& line) { events.push_back(line); });
+    KillPlayer(AddCreature(), 0);
+    EXPECT_TRUE(g_playerDead);
+    int frames = 0;
+    for (; frames < 10 * 60; ++frames) {
+      Frame(kGameStep);
+      if (h.exitState != 0) break;
+      ASSERT_TRUE(g_playerDead) << "the offer waits for the death camera, frame " << frames;
+      ASSERT_EQ(gui->m_event, GameGUIState_Death) << frames;
+      ASSERT_FALSE(g_gamePaused) << frames;
+    }
+    EXPECT_GE(frames, 4 * 60) << "the death camera circles the body first";
+    ASSERT_NE(h.exitState, 0) << "the death camera never ended";
+    // The offer, and its end as nothing shows it, come with the camera's end
+    // or on the frame after it.
+    if (gui->m_event == GameGUIState_Death) Frame(kGameStep);
+    EXPECT_FALSE(revive->shown);
+    EXPECT_FALSE(g_playerDead);
+    EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+    EXPECT_TRUE(g_gamePaused);
+    for (int f = 0; f < 30; ++f) Frame(kGameStep);
+    EXPECT_EQ(gui->m_event, GameGUIState_Statistics);
+    AnalyticsEventTracker::SetRecorder(nullptr);
+    int fail = 0;
+    for (const std::string& e : events) {
+      EXPECT_EQ(e.find("huntResults:success"), std::string::npos) << e;
+      fail += e.find("huntResults:fail") != std::string::npos;
+    }
+    // The first game reports the death itself; the second reports no result.
+    EXPECT_EQ(fail > 0, GetParam() == 0);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, HunterDeath, ::testing::ValuesIn(vktest::kGames), vktest::GameName());
@@ -1206,6 +1228,10 @@ TEST(HuntItemKeys, BuiltInKeysAndNoneOutsideTheTables) {
 class HuntResults : public GameHarness {
  protected:
   void ExpectKeys(int game) {
+    VKTEST_USE_GAME(game);
+    vktest::InAProcessOfItsOwn([&] { ExpectKeysOfAFreshStart(game); });
+  }
+  void ExpectKeysOfAFreshStart(int game) {
     Open(game);
     const int base = game == 0 ? 16 : 116;
     License({base + 1});
@@ -1416,12 +1442,7 @@ TEST_F(GameHarness, PlayAgainChargesTheHuntAndStartsItAgain) {
 // where he stood in the old one.
 class HuntAgain : public GameHarness, public ::testing::WithParamInterface<int> {
  protected:
-  void SetUp() override {
-    Open(GetParam());
-    License({GetParam() == 0 ? 17 : 120});
-    ASSERT_EQ(Hunt("area1"), 12);
-    for (int i = 0; i < 120 && GUIControlManager::GetInstance()->transitionTimeLeft > 0; ++i) Frame(kGameStep);
-  }
+  void InAHunt(const std::function<void()>& body) { InAFreshHunt(GetParam(), GetParam() == 0 ? 17 : 120, body); }
   void TearDown() override {
     devworld::Unpossess();
     g_gamePaused = false;
@@ -1440,36 +1461,38 @@ class HuntAgain : public GameHarness, public ::testing::WithParamInterface<int> 
 };
 
 TEST_P(HuntAgain, APossessionAcrossPlayAgainEndsWhereTheHunterStandsNow) {
-  Game* g = Game::GetInstance();
-  GameGUI* gui = GameGUI::GetInstance();
-  Player& h = *g->player;
-  vktest::StderrCapture quiet;
-  const int first = Possessable();
-  ASSERT_GE(first, 0);
-  const float oldX = h.x, oldZ = h.z;
-  ASSERT_TRUE(devworld::Possess(first));
-  for (int i = 0; i < 10; ++i) Frame(kGameStep);
+  InAHunt([&] {
+    Game* g = Game::GetInstance();
+    GameGUI* gui = GameGUI::GetInstance();
+    Player& h = *g->player;
+    vktest::StderrCapture quiet;
+    const int first = Possessable();
+    ASSERT_GE(first, 0);
+    const float oldX = h.x, oldZ = h.z;
+    ASSERT_TRUE(devworld::Possess(first));
+    for (int i = 0; i < 10; ++i) Frame(kGameStep);
 
-  Menu::GetInstance()->huntCost = 0;
-  gui->m_event = GameGUIState_Statistics;
-  g_gamePaused = true;
-  Frame(kGameStep);  // the statistics buttons
-  TapInHunt(gui->m_statsPlayAgain);
-  Frame(kGameStep);
-  ASSERT_EQ(gui->m_event, GameGUIState_Hunt) << "played again";
-  EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
-  const float x = h.x, y = h.y, z = h.z, yaw = h.yaw;
-  ASSERT_GT(std::hypot(x - oldX, z - oldZ), 1) << "the new hunt starts at another place";
+    Menu::GetInstance()->huntCost = 0;
+    gui->m_event = GameGUIState_Statistics;
+    g_gamePaused = true;
+    Frame(kGameStep);  // the statistics buttons
+    TapInHunt(gui->m_statsPlayAgain);
+    Frame(kGameStep);
+    ASSERT_EQ(gui->m_event, GameGUIState_Hunt) << "played again";
+    EXPECT_EQ(devworld::GetPossessedCharacter(), -1);
+    const float x = h.x, y = h.y, z = h.z, yaw = h.yaw;
+    ASSERT_GT(std::hypot(x - oldX, z - oldZ), 1) << "the new hunt starts at another place";
 
-  const int second = Possessable();
-  ASSERT_GE(second, 0);
-  ASSERT_TRUE(devworld::Possess(second));
-  for (int i = 0; i < 10; ++i) Frame(kGameStep);
-  devworld::Unpossess();
-  EXPECT_EQ(h.x, x);
-  EXPECT_EQ(h.z, z);
-  EXPECT_EQ(h.y, y);
-  EXPECT_EQ(h.yaw, yaw);
+    const int second = Possessable();
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(devworld::Possess(second));
+    for (int i = 0; i < 10; ++i) Frame(kGameStep);
+    devworld::Unpossess();
+    EXPECT_EQ(h.x, x);
+    EXPECT_EQ(h.z, z);
+    EXPECT_EQ(h.y, y);
+    EXPECT_EQ(h.yaw, yaw);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, HuntAgain, ::testing::ValuesIn(vktest::kGames), vktest::GameName());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Game/GUIControls.h"
 #include "Sources/Game/HuntScene.h"
 #include "Support/TestSupport.h"
 
@@ -24,6 +25,12 @@ class HunterFrame : public ::testing::TestWithParam<int> {
     DefaultFieldOfView = {50.0f * kHunterFrameWidth / kHunterFrameHeight, 50.0f};
     scene.hunter.LoadSounds();
     scene.hunter.Reset();
+    // A hunt an earlier test started in this process may have left its
+    // fade-in under way, which covers the frame: it runs to its end here,
+    // as the game's frames would have run it.
+    GUIControlManager* controls = GUIControlManager::GetInstance();
+    int kind = -1;
+    if (controls->transitionTimeLeft > 0) controls->Update(kind, controls->transitionTimeLeft);
   }
   void TearDown() override { scene.hunter.ReleaseSounds(); }
 

@@ -71,10 +71,11 @@ class HunterTest : public ::testing::Test {
     SoundManager::GetInstance()->releaseAll();
   }
 
-  // A flat map of the height byte, without water, fog or objects, with the
-  // movement bounds of a full map.
+  // A flat map of the height byte, without water, fog, objects or
+  // birthplaces, with the movement bounds of a full map.
   static void Flat(int heightByte) {
     Terrain& t = *Terrain::GetInstance();
+    t.m_birthplaces.clear();
     std::memset(t.m_heightMap, heightByte, sizeof t.m_heightMap);
     std::memset(t.m_objectMap, 255, sizeof t.m_objectMap);
     std::memset(t.m_objectHeightMap, 0, sizeof t.m_objectHeightMap);

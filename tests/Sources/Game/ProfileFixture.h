@@ -1,6 +1,7 @@
 #pragma once
 // A profile of one game in a fresh user data folder, for the profile and
-// save file tests (each test case runs in a process of its own).
+// save file tests: each starts as a run of its own, with no settings and
+// the save file not read yet, and leaves no settings behind.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "Core/SettingsManager.h"
 #include "Game/BalanceManager.h"
 #include "Game/ProfileManager.h"
 #include "Game/SaveGameManager.h"
@@ -23,6 +25,8 @@ class ProfileFixture : public ::testing::TestWithParam<int> {
   void SetUp() override {
     VKTEST_USE_GAME(GetParam());
     Port::SetUserDataPath(dir_.path());
+    SettingsManager::GetInstance().ResetForTest();
+    saves()->ResetForTest();
     BalanceManager_Init();
     // As at the start of a run: the (missing) save file is read before
     // anything may save.
@@ -30,6 +34,7 @@ class ProfileFixture : public ::testing::TestWithParam<int> {
     profile()->ResetProfile();
     firstLaunch = false;
   }
+  void TearDown() override { SettingsManager::GetInstance().ResetForTest(); }
   virtual bool ReadsTheSaveFirst() const { return true; }
 
   int game() const { return GetParam(); }

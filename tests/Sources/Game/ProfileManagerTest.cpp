@@ -11,6 +11,7 @@
 #include "Port/System/MainThreadTasks.h"
 #include "Utils/CloudManager.h"
 #include "ProfileFixture.h"
+#include "Support/OwnProcess.h"
 
 using ProfileManagerTest = ProfileFixture;
 
@@ -80,44 +81,48 @@ TEST_P(ProfileManagerTest, FreshProfile) {
   EXPECT_TRUE(profile()->profileValid);
 }
 
+// The cloud manager connects once, to the first cloud bridge of its
+// process: the test's body runs in a process of its own.
 TEST_P(ProfileManagerTest, UnlocksSaveAndAskTheCloud) {
-  CloudUploads uploads;
-  profile()->UnlockArea(3);
-  EXPECT_TRUE(profile()->IsAreaUnlocked(3));
-  EXPECT_EQ(profile()->itemsStatus.words[3], 1);
-  EXPECT_EQ(profile()->ItemsUnlocked(), 1);
-  EXPECT_TRUE(Port::IsFile(savePath()));
-  EXPECT_EQ(uploads.Count(), 1);
+  vktest::InAProcessOfItsOwn([&] {
+    CloudUploads uploads;
+    profile()->UnlockArea(3);
+    EXPECT_TRUE(profile()->IsAreaUnlocked(3));
+    EXPECT_EQ(profile()->itemsStatus.words[3], 1);
+    EXPECT_EQ(profile()->ItemsUnlocked(), 1);
+    EXPECT_TRUE(Port::IsFile(savePath()));
+    EXPECT_EQ(uploads.Count(), 1);
 
-  profile()->UnlockDino(2);
-  EXPECT_EQ(profile()->itemsStatus.words[row().firstWord[kProfileSpecies] + 2], 1);
-  profile()->UnlockWeapon(7);
-  EXPECT_EQ(profile()->itemsStatus.words[game() == 0 ? 32 : 27], 1);
-  EXPECT_EQ(profile()->ItemsUnlocked(), 3);
+    profile()->UnlockDino(2);
+    EXPECT_EQ(profile()->itemsStatus.words[row().firstWord[kProfileSpecies] + 2], 1);
+    profile()->UnlockWeapon(7);
+    EXPECT_EQ(profile()->itemsStatus.words[game() == 0 ? 32 : 27], 1);
+    EXPECT_EQ(profile()->ItemsUnlocked(), 3);
 
-  // Beyond the game's own items: the content rules' licence of the added
-  // area on that button, saved in the content save file; no cloud request.
-  std::string error;
-  ASSERT_TRUE(Content::DefineFromText(Content::kMap, R"({"id": "far_lake", "terrain": "area2", "price": 90})", "test",
-                                      &error))
-      << error;
-  ASSERT_EQ(Content::FindMap("far_lake")->menuIndex, row().itemCount[kProfileArea]);
-  const std::string contentFile = dir_ / "veldrakken.content.json";
-  std::remove(contentFile.c_str());
-  const int cloud = uploads.Count();
-  EXPECT_FALSE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
-  profile()->UnlockArea(row().itemCount[kProfileArea]);
-  EXPECT_TRUE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
-  const std::string saved = vktest::ReadFile(contentFile);
-  EXPECT_NE(saved.find("\"maps\": [\"far_lake\"]"), std::string::npos) << saved;
-  EXPECT_EQ(uploads.Count(), cloud);
+    // Beyond the game's own items: the content rules' licence of the added
+    // area on that button, saved in the content save file; no cloud request.
+    std::string error;
+    ASSERT_TRUE(Content::DefineFromText(Content::kMap, R"({"id": "far_lake", "terrain": "area2", "price": 90})", "test",
+                                        &error))
+        << error;
+    ASSERT_EQ(Content::FindMap("far_lake")->menuIndex, row().itemCount[kProfileArea]);
+    const std::string contentFile = dir_ / "veldrakken.content.json";
+    std::remove(contentFile.c_str());
+    const int cloud = uploads.Count();
+    EXPECT_FALSE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
+    profile()->UnlockArea(row().itemCount[kProfileArea]);
+    EXPECT_TRUE(profile()->IsAreaUnlocked(row().itemCount[kProfileArea]));
+    const std::string saved = vktest::ReadFile(contentFile);
+    EXPECT_NE(saved.find("\"maps\": [\"far_lake\"]"), std::string::npos) << saved;
+    EXPECT_EQ(uploads.Count(), cloud);
 
-  std::remove(contentFile.c_str());
-  profile()->UnlockDino(-1);
-  EXPECT_FALSE(Port::IsFile(contentFile));
-  EXPECT_FALSE(profile()->IsDinoUnlocked(-1));
-  EXPECT_FALSE(profile()->IsDinoUnlocked(row().itemCount[kProfileSpecies]));  // the content rules know none
-  EXPECT_EQ(profile()->ItemsUnlocked(), 3);
+    std::remove(contentFile.c_str());
+    profile()->UnlockDino(-1);
+    EXPECT_FALSE(Port::IsFile(contentFile));
+    EXPECT_FALSE(profile()->IsDinoUnlocked(-1));
+    EXPECT_FALSE(profile()->IsDinoUnlocked(row().itemCount[kProfileSpecies]));  // the content rules know none
+    EXPECT_EQ(profile()->ItemsUnlocked(), 3);
+  });
 }
 
 TEST_P(ProfileManagerTest, TrophySlots) {
