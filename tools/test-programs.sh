@@ -45,20 +45,11 @@ for g in fernmoor rimefall; do
     || { echo "programs: the sample packages were not written" >&2; exit 1; }
 done
 
-# The tests known to fail still when their program runs as one process,
-# left out here (CTest runs them, each in a process of its own) until
-# their fixtures reset what they change: the test names of
-# tests/one-process-pending.txt.
-PENDING="$ROOT/tests/one-process-pending.txt"
-export PENDING
-
 # One program in one game: its log and a result line
 # "program game passed failed seconds note".
 run_one() { # program game
-  local program="$1" game="$2" log="$LOGS/$1.$2.log" start=$SECONDS rc=0 left
-  left="$(sed -e 's/#.*//' "$PENDING" 2>/dev/null | awk 'NF >= 1 {print $1}' | paste -sd: -)"
+  local program="$1" game="$2" log="$LOGS/$1.$2.log" start=$SECONDS rc=0
   local args=(--game "$game")
-  [ -z "$left" ] || args+=("--gtest_filter=-$left")
   # -noreset: the server otherwise resets whenever its last client leaves.
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$DIR/$program" "${args[@]}" >"$log" 2>&1 || rc=$?
   local passed failed note=""

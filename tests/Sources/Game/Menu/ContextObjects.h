@@ -6,7 +6,6 @@
 
 #include "Core/Font.h"
 #include "Core/Sprites.h"
-#include "Core/TextureManager.h"
 #include "Support/GlTestContext.h"
 
 namespace vktest {
@@ -16,8 +15,7 @@ namespace vktest {
 inline void ReleaseContextObjects() {
   FontManager::GetInstance()->RemoveAllFonts();
   Sprites_RemoveAll();
-  TextureManager::GetInstance()->ReleaseAllTextures();
-  ReleaseRenderPrograms();
+  ReleaseGameGlObjects();
 }
 
 }  // namespace vktest
