@@ -14,6 +14,7 @@
 #include "Game/Terrain/Terrain.h"
 #include "Port/Content/Content.h"
 #include "Port/App/GameTable.h"
+#include "Port/Data/Data.h"
 #include "Port/Data/Numbers.h"
 #include "Port/Scripts/Overrides.h"
 #include "Port/Scripts/ScriptHooks.h"
@@ -95,6 +96,11 @@ void CharactersManager::Character_Add(int* outIndex, int cType, Math::Vector3* p
 
 void CharactersManager::InitCharacter(int index, int cType, Math::Vector3* pos) {
   SetUpSlot(m_characters[index], cType, *pos);
+  // A slot set up again (a survival wave's creature, a client's copy of the
+  // host's) measures a later rescale of its species from what that species
+  // was now, not from the slot's earlier creature.
+  const CharacterInfo& info = m_characterInfos[cType];
+  Data::SetSpawnBasis(index, info.health0, info.scale0, info.scaleA);
 }
 
 void CharactersManager::PlaceCharacter(int index, Math::Vector3* pos, float heading) {

@@ -188,6 +188,33 @@ TEST_P(SpeciesHandles, LivingCreaturesRescaleOnceAndTheChangesUndo) {
   EXPECT_EQ(info.health0, 40);
 }
 
+// A survival wave sets its creatures up again in the slots of dead ones: a
+// creature in the slot of a dead creature of another species rescales by
+// what its own species was when it was set up.
+TEST_P(SpeciesHandles, ACreatureSetUpInADeadOnesSlotRescalesByItsOwnSpecies) {
+  CharacterInfo& other = Info(species.predator);
+  other.health0 = 400;
+  other.scale0 = 3;
+  other.scaleA = 0;
+  CharacterInfo& info = Info(species.prey);
+  info.health0 = 40;
+  info.scale0 = 0.8f;
+  info.scaleA = 0.4f;
+  int slot = -1;
+  Math::Vector3 at = Ahead(2000);
+  cm().Character_Add(&slot, species.predator, &at);
+  ASSERT_GE(slot, 0);
+  cm().m_characters[slot].health = 0;
+  cm().InitCharacter(slot, species.prey, &at);
+  const Character& c = cm().m_characters[slot];
+  ASSERT_FLOAT_EQ(c.health, 40);
+  const float scale = c.scale;
+  Lua("s = species(" + std::to_string(species.prey) + ")");
+  EXPECT_EQ(Lua("s.health = 80 s.scaleMin = 1.6 s.scaleRange = 0.8 return s:applyToLiving()"), "1");
+  EXPECT_FLOAT_EQ(c.health, 80);
+  EXPECT_FLOAT_EQ(c.scale, scale * 2);
+}
+
 // Weapon definitions share the overlay: their text, own names, the fields
 // and their undo.
 TEST_P(SpeciesHandles, WeaponDefinitionsReadWriteAndReset) {
