@@ -63,3 +63,5 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 void FuzzSeeds(vkfuzz::Seeds& seeds) { vkfuzz::AddSampleFiles(seeds, "tirex_a1.ani", 64 * 1024); }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(Animation, [] { vkfuzz::SamplePack(0); })

@@ -39,3 +39,5 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
 }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(CharacterFile, [] { vkfuzz::SamplePack(0); })

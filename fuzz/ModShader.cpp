@@ -78,3 +78,5 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
 }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(ModShader, [] { vkfuzz::SampleShaderPrograms(0); })

@@ -30,3 +30,5 @@ void FuzzOne(const std::uint8_t* data, std::size_t size) {
 void FuzzSeeds(vkfuzz::Seeds& seeds) { vkfuzz::AddSampleFiles(seeds, "muzzle_flash_fire.ani"); }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(MuzzleFlash, [] { vkfuzz::SamplePack(0); })

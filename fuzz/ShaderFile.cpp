@@ -61,3 +61,5 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
 }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(ShaderFile, [] { vkfuzz::SampleShaderPrograms(0); })

@@ -82,3 +82,5 @@ void FuzzSeeds(vkfuzz::Seeds& seeds) {
 }
 
 }  // namespace
+
+VK_FUZZ_PREPARE(Sprites, [] { Sheets(); })

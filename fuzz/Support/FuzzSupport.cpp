@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -134,6 +135,18 @@ bool Register(const Target& target) {
   return true;
 }
 
+namespace {
+std::map<std::string, void (*)()>& Preparations() {
+  static std::map<std::string, void (*)()> preparations;
+  return preparations;
+}
+}  // namespace
+
+bool RegisterPreparation(const char* target, void (*prepare)()) {
+  Preparations()[target] = prepare;
+  return true;
+}
+
 const std::vector<Target>& Targets() { return Registry(); }
 
 const Target* FindTarget(const std::string& name) {
@@ -194,6 +207,7 @@ void Start(const Target& target) {
   Port::System::SetEnvironmentValue("XDG_DATA_HOME", UserFolder().c_str());
   Port::System::SetEnvironmentValue("HOME", (g_sandbox + "/home").c_str());
   Port::SetUserDataPath(UserFolder());
+  if (const auto found = Preparations().find(target.name); found != Preparations().end()) found->second();
 }
 
 void WritePlayerFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -51,8 +51,15 @@ const std::vector<Target>& Targets();
 const Target* FindTarget(const std::string& name);
 
 // Prepares the process for a target: its game, a quiet log, and a
-// temporary sandbox (user data folder and HOME) that is removed at exit.
+// temporary sandbox (user data folder and HOME) that is removed at exit;
+// then the target's preparation, when it has one.
 void Start(const Target& target);
+
+// What a target builds once and keeps for every input (the sample
+// packages, seconds under the sanitizers on a busy machine), made before
+// libFuzzer starts timing the inputs: on the first input it would count
+// towards that input's time limit.
+bool RegisterPreparation(const char* target, void (*prepare)());
 
 // The sandbox's folders: the user data folder the saves, settings and key
 // bindings live in (XDG_DATA_HOME), the data folder the file manager
@@ -166,6 +173,12 @@ void AddSampleFiles(Seeds& seeds, const std::string& suffix, std::size_t maxSize
   namespace {                                                           \
   void FuzzOne(const std::uint8_t* data, std::size_t size);            \
   void FuzzSeeds(vkfuzz::Seeds& seeds);                                 \
+  }
+
+// After the definitions the preparation uses.
+#define VK_FUZZ_PREPARE(name, prepare) \
+  namespace {                          \
+  const bool prepared_##name = vkfuzz::RegisterPreparation(#name, prepare); \
   }
 
 #define VK_FUZZ_TARGET(name, game) \
