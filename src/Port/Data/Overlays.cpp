@@ -335,10 +335,6 @@ namespace Overrides {
 void ApplySpeciesOverrides(int type) {
   if (type < 0 || type >= kMaxCharacterTypes) return;
   if (Data::Overlay* overlay = Data::Find(type); overlay && Data::OverlaysEnabled()) Data::ApplyOverlay(type, *overlay);
-  // The slot the new creature takes.
-  const CharactersManager& m = *CharactersManager::GetInstance();
-  const CharacterInfo& info = m.m_characterInfos[type];
-  Data::SetSpawnBasis(m.m_charactersCount, info.health0, info.scale0, info.scaleA);
 }
 
 }  // namespace Overrides

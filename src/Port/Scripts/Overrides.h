@@ -5,8 +5,8 @@
 
 namespace Overrides {
 
-// Applies the scripts' per-species overrides to the type's record and
-// notes the base values of the creature about to be added.
+// Applies the scripts' per-species overrides to the type's record (the
+// creature set up from it then notes them as its base values).
 void ApplySpeciesOverrides(int type);
 // min(limit, value) when a script set a view-distance limit, else value.
 float ClampViewDistance(float value);

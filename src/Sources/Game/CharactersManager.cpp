@@ -88,7 +88,7 @@ void CharactersManager::Character_Add(int* outIndex, int cType, Math::Vector3* p
   Content::ApplySpeciesInfo(cType);
   Overrides::ApplySpeciesOverrides(cType);
   const int s = m_charactersCount;
-  SetUpSlot(m_characters[s], cType, *pos);
+  InitCharacter(s, cType, pos);
   if (outIndex) *outIndex = s;
   m_charactersCount = s + 1;
   ScriptHooks::OnSpawn(s);
@@ -96,9 +96,10 @@ void CharactersManager::Character_Add(int* outIndex, int cType, Math::Vector3* p
 
 void CharactersManager::InitCharacter(int index, int cType, Math::Vector3* pos) {
   SetUpSlot(m_characters[index], cType, *pos);
-  // A slot set up again (a survival wave's creature, a client's copy of the
-  // host's) measures a later rescale of its species from what that species
-  // was now, not from the slot's earlier creature.
+  // Every creature set up, added or in a slot set up again (a survival
+  // wave's, a client's copy of the host's), measures a later rescale of its
+  // species from what that species was now, not from the slot's earlier
+  // creature.
   const CharacterInfo& info = m_characterInfos[cType];
   Data::SetSpawnBasis(index, info.health0, info.scale0, info.scaleA);
 }
